@@ -523,6 +523,38 @@ void VLM_FreeExportRange(SaveContext *context) {
   context->range = nullptr;
 }
 
+// The picture written stands for its file: the filter's name and the path
+// the module call names, the file name alone when no folder is given (a
+// script's FILE word) or joined to the folder, as the module loader names
+// the file it writes. While the file is being written a linked picture
+// stops watching its old file; once it is written the watch starts on the
+// new one.
+void talvenor::vlm::relinkWrittenPicture(Object *object, const TagItem *tags, bool written) {
+  if (!object || object->kind != KIND_PICTURE) return;
+  auto &p = *reinterpret_cast<PictureObj *>(object);
+  const auto **called = reinterpret_cast<const char **>(tagData(tags, MODTAG_CalledName));
+  if (called && *called)
+    if (char *name = TV_DuplicatePath(vlmApp, *called)) {
+      if (p.format) TV_FreePath(p.format);
+      p.format = name;
+    }
+  const auto *file = reinterpret_cast<const char *>(tagData(tags, MODTAG_FileName));
+  const auto *folder = reinterpret_cast<const char *>(tagData(tags, MODTAG_Folder));
+  char *path = nullptr;
+  if (file && *file)
+    path = folder && *folder ? TV_CreatePath(vlmApp, folder, file) : TV_CreatePath(vlmApp, file, nullptr);
+  if (path && (!p.path || std::strcmp(p.path, path) != 0)) {
+    if (p.watch) TV_EndFileNotify(p.watch);
+    p.watch = nullptr;
+    if (p.path) TV_FreePath(p.path);
+    p.path = path;
+    path = nullptr;
+  }
+  if (path) TV_FreePath(path);
+  if (written && !p.watch && (p.link & PICTURE_LINKED) && p.path && *p.path)
+    p.watch = TV_StartFileNotify(vlmApp, p.path, reinterpret_cast<uintptr_t>(object), TAG_END);
+}
+
 // One picture is written as its own bitmap, and (unless the filter only
 // checks) linked to the file written: the filter that writes it and the
 // file's path. Anything else is rendered into a bitmap first.
@@ -556,22 +588,7 @@ void *VLM_ResolveBitmapSave(SaveContext *context, const TagItem *tags) {
         if (!context->renderedBitmap) TVD_FreeBitmap(full);
       }
   }
-  if (tagData(tags, MODCHECK_Command) != MODCMD_Check) {
-    const auto **called = reinterpret_cast<const char **>(tagData(tags, MODTAG_CalledName));
-    if (called && *called)
-      if (char *name = TV_DuplicatePath(vlmApp, *called)) {
-        if (p.format) TV_FreePath(p.format);
-        p.format = name;
-      }
-    const auto *file = reinterpret_cast<const char *>(tagData(tags, MODTAG_FileName));
-    const auto *folder = reinterpret_cast<const char *>(tagData(tags, MODTAG_Folder));
-    char path[TV_PATHSIZE] = {};
-    if (file && *file && folder && *folder && TV_MakePathAH(vlmApp, folder, file, path, sizeof path))
-      if (char *copy = TV_DuplicatePath(vlmApp, path)) {
-        if (p.path) TV_FreePath(p.path);
-        p.path = copy;
-      }
-  }
+  if (tagData(tags, MODCHECK_Command) != MODCMD_Check) relinkWrittenPicture(object, tags, false);
   if (!p.bitmap) return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE), nullptr;
   context->sourceObject = object;
   return context->renderedBitmap ? context->renderedBitmap : p.bitmap;

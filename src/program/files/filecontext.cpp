@@ -475,6 +475,9 @@ int32_t VLM_EndSaveA(SaveContext *context, const TagItem *tags) {
     }
     if (const char *filter = filterNameFromTags(tags)) replaceString(document->le.filtername, filter);
   }
+  // A picture written as it is stands for its new file from now on.
+  if (context->kind == DATAKIND_BITMAP && context->sourceObject && !isCheckCall(tags))
+    relinkWrittenPicture(context->sourceObject, tags, true);
   dropFileState(context->before);
   VLM_FreeExportRange(context);
   TV_FreeNode(context);

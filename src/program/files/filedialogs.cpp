@@ -1,7 +1,18 @@
+// The File menu's dialogs: PDF, import and export, text and graphics,
+// preferences, printing, the report and the revision history. Export
+// Graphic is built; each other item does nothing until its dialogs and
+// commands exist.
+#include <cstring>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
 #include "files/files.h"
-// The File menu's dialogs: PDF, import and export, text and graphics, preferences, printing, the report and the
-// revision history. Each item does nothing until its dialogs and commands exist. STAND-IN: File, print, PDF and
-// preference dialogs
+#include "objects/objects.h"
+#include "shell/shell.h"
+#include "windows/windows.h"
+
+// STAND-IN: File, print, PDF and preference dialogs
 void Rsave_pdf(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rimport(void) {}
@@ -13,8 +24,6 @@ void Rinsert_text(void) {}
 void Rplace_graphic(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rexport_text(void) {}
-// STAND-IN: File, print, PDF and preference dialogs
-void Rexport_graphic(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rpreferences(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
@@ -32,3 +41,88 @@ void Rrevision_history(void) {}
 // Revision tracking asks nothing until its dialog exists: the save goes on.
 // STAND-IN: File, print, PDF and preference dialogs
 int32_t Radd_revision(void) { return 1; }
+
+// ------------------------------------------------------------ Export Graphic
+
+namespace {
+
+constexpr uint32_t kDisplayTag = 0x800000EEu;
+constexpr uint32_t kRecordedLine = TAG_USER + 0x1D;
+constexpr uint32_t kChoiceText = TAG_USER + 0x15;
+// The title of the dialogs, in the program's texts.
+constexpr int32_t kMenuTextTable = 101;
+constexpr uint16_t kExportGraphicTitle = 94;
+
+}  // namespace
+
+// The selection written through the filter the user picks in the file
+// dialog, rendered when that filter takes another kind of data. The
+// command that repeats it is recorded, not run: the filter adds its option
+// words while it writes, and the file and filter chosen follow.
+void Rexport_graphic(void) {
+  Document *document = CurDocument;
+  if (!document) return;
+  List *objects = VLM_CloneSelection(document, 1);
+  OBEntry *cursor = nullptr;
+  if (!objects || !VLM_FirstObject(objects, &cursor)) {
+    if (objects) VLM_FreeOBList(objects);
+    return;
+  }
+  MacroCmd *line = TV_BeginCmd(vlmApp, "EXPORTGRAPHIC");
+  SaveContext *context = line ? VLM_BeginSave(DATAKIND_VECTOR, document, objects, TAG_END) : nullptr;
+  if (!context) {
+    if (line) TV_FreeCmd(line);
+    VLM_FreeOBList(objects);
+    return;
+  }
+  char name[TV_PATHSIZE] = {}, folder[TV_PATHSIZE] = {};
+  StringCopy(folder, gd->graphicpath);
+  const char *called = nullptr;
+  const char *title = TV_GetString(vlmApp, kMenuTextTable, kExportGraphicTitle);
+  const TagItem tags[] = {
+      {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(modfunctbl)},
+      {kDisplayTag, reinterpret_cast<uintptr_t>(gd->display)},
+      {MODTAG_CalledName, reinterpret_cast<uintptr_t>(&called)},
+      {MODTAG_Selected, reinterpret_cast<uintptr_t>("iff-ilus")},
+      {MODTAG_FileName, reinterpret_cast<uintptr_t>(name)},
+      {MODTAG_FileNameSize, sizeof name},
+      {MODTAG_Folder, reinterpret_cast<uintptr_t>(folder)},
+      {MODTAG_FolderSize, sizeof folder},
+      {MODTAG_RequesterTitle, reinterpret_cast<uintptr_t>(title)},
+      {MODTAG_ChoiceTitle, reinterpret_cast<uintptr_t>(title)},
+      {MODTAG_ChoiceButton1, reinterpret_cast<uintptr_t>(talvenor::vlm::programText(STR_SAVEBUTTON))},
+      {MODTAG_ChoiceButton2, reinterpret_cast<uintptr_t>(talvenor::vlm::programText(STR_FILECANCEL))},
+      {kChoiceText, reinterpret_cast<uintptr_t>(talvenor::vlm::programText(STR_FILEFORMAT))},
+      {MODTAG_Progress, 1},
+      {kRecordedLine, reinterpret_cast<uintptr_t>(line)},
+      {MODTAG_NoInteraction, 0},
+      {CurDWindow ? MODTAG_Window : TAG_IGNORE, reinterpret_cast<uintptr_t>(CurDWindow ? CurDWindow->window : nullptr)},
+      {MODTAG_Backup, 0},
+      {MODTAG_OptionsCallback, reinterpret_cast<uintptr_t>(AppGUI)},
+      {MODTAG_Object, reinterpret_cast<uintptr_t>(context)},
+      {TAG_END, 0}};
+  VLM_SetBusyPointer(vlmApp);
+  const bool saved = TV_DoModuleA(gd->filtermodules, MODCMD_Save, VLM_GetSaveDTypes(context, 1), context, tags) != 0;
+  if (saved) {
+    VLM_EndSaveA(context, tags);
+    char path[TV_PATHSIZE] = {};
+    if (name[0] && TV_MakePathAH(vlmApp, folder, name, path, sizeof path)) {
+      TV_AddCmdStr(line, "FILE");
+      TV_AddCmdStr(line, path);
+    }
+    if (called && *called) {
+      TV_AddCmdStr(line, "FILTER");
+      TV_AddCmdStr(line, called);
+    }
+    TV_AddCmdStr(line, "STATUS");
+    TV_AddCmdStr(line, "ALERT");
+    // The dialog opens next time in the folder chosen now.
+    if (folder[0] && std::strlen(folder) < sizeof gd->graphicpath) StringCopy(gd->graphicpath, folder);
+    TV_RecordCmd(line);
+  } else {
+    VLM_AbortSave(context);
+    TV_FreeCmd(line);
+  }
+  VLM_RestorePointer(vlmApp);
+  VLM_FreeOBList(objects);
+}

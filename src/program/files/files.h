@@ -296,6 +296,10 @@ void Rrevision_history(void);
 namespace talvenor::vlm {
 // AppendDocument's work: the path of the file appended into `appended`.
 bool appendDocument(int32_t count, char **words, std::string &appended);
+// A picture written as it is stands for the file the module call names:
+// the filter's name and the path; `written` once the file is complete,
+// when a linked picture starts watching it.
+void relinkWrittenPicture(struct Object *picture, const struct TagItem *tags, bool written);
 }  // namespace talvenor::vlm
 
 namespace talvenor::vlm::files {

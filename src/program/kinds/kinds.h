@@ -780,10 +780,13 @@ int32_t VLM_RenderEPS(struct Document *document, struct List *objects, struct Fi
  * window page by tm: 1 when it started a drag or made a point, 0 when the
  * press concerned nothing of the path. */
 int32_t VLM_reshapePath(struct Object *object, MHandle path, const TM2D *tm, const struct TagItem *tags);
-/* The picture's interactive events: its keys, the crop drags. */
+/* The picture's interactive events: its keys, the crop drags, the resize
+ * drag and the handle grab. */
 uintptr_t winmsg_PICTURE(struct Object *picture, const struct TagItem *tags);
 uintptr_t crop_PICTURE(struct Object *picture, const struct TagItem *tags);
 uintptr_t cropmove_PICTURE(struct Object *picture, const struct TagItem *tags);
+uintptr_t resize_PICTURE(struct Object *picture, const struct TagItem *tags);
+uintptr_t pointgrab_PICTURE(struct Object *picture, const struct TagItem *tags);
 void Rscalecontentup5_picture(struct Object *picture);
 void Rscalecontentup1_picture(struct Object *picture);
 void Rscalecontentdown5_picture(struct Object *picture);

@@ -657,7 +657,7 @@ int32_t buildreport_PICTURE(Object *object, const TagItem *tags) {
   return static_cast<int32_t>(fn(object, more));
 }
 
-// Event 41 of the reshape tool: the frame path's points dragged.
+// Event 43 of the reshape tool: the frame path's points dragged.
 int32_t reshape_PICTURE(Object *object, const TagItem *tags) {
   PictureObj &p = pic(object);
   if (!hasPoints(p.framepath)) return 0;
@@ -775,6 +775,8 @@ uintptr_t objectevent_picture(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_RESHAPEMOVE: return 0;
     case OBJEVENT_CROP: return crop_PICTURE(object, tags);
     case OBJEVENT_CROPMOVE: return cropmove_PICTURE(object, tags);
+    case OBJEVENT_RESIZE: return resize_PICTURE(object, tags);
+    case OBJEVENT_POINTGRAB: return pointgrab_PICTURE(object, tags);
     case OBJEVENT_WINMSG: return winmsg_PICTURE(object, tags);
     case OBJEVENT_MAKEMASK:
     case OBJEVENT_RELEASEMASK:

@@ -13,16 +13,20 @@
 #include <vector>
 
 #include "TalvenorApp_testing.h"
+#include "Vellumet_testing.h"
 #include "host_testing.h"
 
 #include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "files/files.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "shell/shell.h"
+#include "windows/windows.h"
 #include "tests/filter_fixture.h"
 #include "tests/object_fixture.h"
+#include "tests/recording_fixture.h"
 #include "../../../Filters/TIFF/tests/fixture_list.h"
 
 namespace {
@@ -438,6 +442,387 @@ TEST_F(Pictures, TheSmallBitmapTableHasItsFourteenEntries) {
   EXPECT_EQ(pic(object).bitmap, nullptr);
 }
 
+// ------------------------------------------------------------ crop drags
+
+namespace host = talvenor::host;
+
+// The crop and crop-move drags on a document window without a display:
+// the drag starts as the crop tool starts it (events 45 and 46) and the
+// window's messages follow as the framework sends them. The oracle is the
+// line recorded and the picture it leaves.
+class PictureDrags : public Pictures {
+ protected:
+  void SetUp() override {
+    Pictures::SetUp();
+    host::test::SetClockMode(host::test::ClockMode::Manual);
+    window = VLM_TestOpenDWindow(document, 600, 500, 1000);
+    ASSERT_NE(window, nullptr);
+    hostWindow = static_cast<host::Window *>(window->window->hostwindow);
+    if (!hostWindow) GTEST_SKIP() << "the test window has no host window";
+    window->flags &= ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES |
+                       DWFLAG_SNAPPAGEGUIDES | DWFLAG_GRID | DWFLAG_GUIDES);
+    TV_RevealWindow(window->window);
+    host::test::RunUntilIdle();
+    CurDWindow = window;
+    CurDocument = document;
+  }
+  void TearDown() override {
+    host::test::SetClockMode(host::test::ClockMode::RealTime);
+    Pictures::TearDown();
+  }
+
+  // A framed picture whose frame (1.5, 1.5) to (2.5, 2.5) inches shows the
+  // middle of a 2-inch content from (1, 1) to (3, 3); `content` inches wide
+  // and high when given.
+  Object *croppable(double content = 2) {
+    Object *object = draw("1.5 1.5 2.5 2.5");
+    if (!object || !run("EditPicture INTERNAL OBJECTID " + idOf(object))) return nullptr;
+    const auto pixels = static_cast<size_t>(content * 72);
+    if (!greyBitmap(object, std::vector<std::string>(pixels, std::string(pixels, '.')))) return nullptr;
+    PictureObj &p = pic(object);
+    p.contentoffset[0] = p.contentoffset[1] = -kInch / 2;
+    return object;
+  }
+
+  TM2D *ownMap(Object *object) {
+    TM2D *parent = VLM_CreateObjectParentTM2D(object);
+    TM2D *turned = parent ? talvenor::vlm::turnedMap(parent, *object) : nullptr;
+    if (parent) TV_FreeTM2D(parent);
+    return turned;
+  }
+  // The window pixel of a point of the picture's own coordinates.
+  std::pair<int32_t, int32_t> pixelOfOwn(Object *object, COORD x, COORD y) {
+    TM2D *map = ownMap(object);
+    COORD px = x, py = y;
+    if (map) TV_ApplyTM2D(map, &px, &py, x, y);
+    if (map) TV_FreeTM2D(map);
+    int32_t pixel[2] = {};
+    VLM_SetDWindowTM2D(window);
+    TVD_ApplyTM2D(window->output, pixel, px, py);
+    return {pixel[0], pixel[1]};
+  }
+  std::pair<COORD, COORD> layoutOf(int32_t x, int32_t y) {
+    int32_t point[2] = {};
+    VLM_SetDWindowTM2D(window);
+    TVD_ApplyITM2D(window->output, point, x, y);
+    return {point[0], point[1]};
+  }
+  // The point of the picture's own coordinates under a window pixel.
+  std::pair<COORD, COORD> ownOf(Object *object, int32_t x, int32_t y) {
+    const auto [lx, ly] = layoutOf(x, y);
+    COORD own[2] = {lx, ly};
+    if (TM2D *map = ownMap(object)) {
+      TV_InverseApplyTM2D(map, &own[0], &own[1], lx, ly);
+      TV_FreeTM2D(map);
+    }
+    return {own[0], own[1]};
+  }
+
+  void send(uint16_t type, int32_t x, int32_t y, uint16_t qualifiers = 0) {
+    WinMsg message{};
+    message.window = window->window;
+    message.type = type;
+    message.x = static_cast<int16_t>(x);
+    message.y = static_cast<int16_t>(y);
+    message.qualifiers = qualifiers;
+    dwindow_event(&message);
+  }
+
+  // Event 45 with a hit rectangle `reach` pixels around a window pixel.
+  uintptr_t grab(Object *object, int32_t x, int32_t y, int32_t reach = 2) {
+    const auto a = layoutOf(x - reach, y - reach), b = layoutOf(x + reach, y + reach), start = layoutOf(x, y);
+    CBBox rect{std::min(a.first, b.first), std::min(a.second, b.second), std::max(a.first, b.first),
+               std::max(a.second, b.second)};
+    COORD point[2] = {start.first, start.second};
+    TM2D *parent = VLM_CreateObjectParentTM2D(object);
+    const uintptr_t answer =
+        VLM_ObjectEvent(object, OBJEVENT_CROP, OBJTAG_Box, &rect, OBJTAG_Point, point, OBJTAG_TM2D, parent, TAG_END);
+    TV_FreeTM2D(parent);
+    return answer;
+  }
+  // Event 41 as the object tool sends it for a press at a window pixel.
+  uintptr_t grabHandle(Object *object, int32_t x, int32_t y, bool constrain) {
+    const auto a = layoutOf(x - 2, y - 2), b = layoutOf(x + 2, y + 2), start = layoutOf(x, y);
+    CBBox rect{std::min(a.first, b.first), std::min(a.second, b.second), std::max(a.first, b.first),
+               std::max(a.second, b.second)};
+    COORD point[2] = {start.first, start.second};
+    WinMsg press{};
+    press.window = window->window;
+    press.type = WINMSG_BUTTONDOWN;
+    press.x = static_cast<int16_t>(x);
+    press.y = static_cast<int16_t>(y);
+    TM2D *parent = VLM_CreateObjectParentTM2D(object);
+    const uintptr_t answer =
+        VLM_ObjectEvent(object, OBJEVENT_RESIZE, OBJTAG_TM2D, parent, OBJTAG_Box, &rect, OBJTAG_Point, point,
+                        OBJTAG_Data, &press, OBJTAG_Output, window->output, OBJTAG_Mode, uintptr_t{constrain}, TAG_END);
+    TV_FreeTM2D(parent);
+    return answer;
+  }
+  uintptr_t grabContent(Object *object, int32_t x, int32_t y) {
+    const auto start = layoutOf(x, y);
+    COORD point[2] = {start.first, start.second};
+    return VLM_ObjectEvent(object, OBJEVENT_CROPMOVE, OBJTAG_Point, point, TAG_END);
+  }
+  // Moves through the points, then the button goes up at the last.
+  void dragTo(const std::vector<std::pair<int32_t, int32_t>> &points, uint16_t qualifiers = 0) {
+    for (const auto &[x, y] : points) send(WINMSG_MOUSEMOVE, x, y, qualifiers);
+    send(WINMSG_BUTTONUP, points.back().first, points.back().second, qualifiers);
+  }
+
+  std::vector<uint32_t> shown() {
+    host::test::RunUntilIdle();
+    std::vector<uint32_t> seen;
+    for (int32_t y = 0; y < window->viewheight; ++y)
+      for (int32_t x = 0; x < window->viewwidth; ++x) seen.push_back(host::test::ReadPixel(hostWindow, x, y));
+    return seen;
+  }
+  uint32_t at(const std::vector<uint32_t> &seen, int32_t x, int32_t y) const {
+    return seen[static_cast<size_t>(y) * window->viewwidth + x];
+  }
+
+  DWindow *window = nullptr;
+  host::Window *hostWindow = nullptr;
+};
+
+// Each handle moves its sides toward the mouse, never past the content box
+// nor past the opposite side; the command is EDITPICTURE POSITION ... ADJUST
+// FRAMED, and a press that hardly moves issues nothing.
+TEST_F(PictureDrags, CropHandlesMoveTheirSidesWithinTheContent) {
+  const COORD q = kInch / 4;
+  struct Case {
+    const char *name;
+    COORD hx, hy;    // the handle grabbed, own coordinates
+    int32_t dx, dy;  // the mouse's move in pixels
+    CBBox frame;     // the frame after the command
+    bool exact[4];   // sides compared exactly (the others within a pixel)
+  } cases[] = {
+      {"left middle far left", 6 * q, 8 * q, -400, 0, {4 * q, 6 * q, 10 * q, 10 * q}, {true, true, true, true}},
+      {"left middle past the right", 6 * q, 8 * q, 400, 0, {10 * q, 6 * q, 10 * q, 10 * q}, {true, true, true, true}},
+      {"bottom right far out", 10 * q, 10 * q, 400, 400, {6 * q, 6 * q, 12 * q, 12 * q}, {true, true, true, true}},
+      {"top middle a little up", 8 * q, 6 * q, 0, -20, {6 * q, 0, 10 * q, 10 * q}, {true, false, true, true}},
+      {"a press that hardly moves", 10 * q, 10 * q, 2, 2, {6 * q, 6 * q, 10 * q, 10 * q}, {true, true, true, true}},
+  };
+  for (const Case &c : cases) {
+    Object *object = croppable();
+    ASSERT_NE(object, nullptr) << c.name;
+    const auto [x, y] = pixelOfOwn(object, c.hx, c.hy);
+    ASSERT_EQ(run("StartRecording"), 1);
+    ASSERT_EQ(grab(object, x, y), 1u) << c.name;
+    ASSERT_NE(window->dragcallback, nullptr) << c.name;
+    dragTo({{x + c.dx / 2, y + c.dy / 2}, {x + c.dx, y + c.dy}});
+    const std::vector<std::string> lines = recordedCommands();
+    EXPECT_EQ(window->dragcallback, nullptr) << c.name;
+    const CBBox &f = pic(object).frame;
+    const bool moved = std::abs(c.dx) > 2 || std::abs(c.dy) > 2;
+    ASSERT_EQ(lines.size(), moved ? 1u : 0u) << c.name << ": " << joinedLines(lines);
+    if (moved) {
+      EXPECT_EQ(lines[0].rfind("EDITPICTURE POSITION ", 0), 0u) << lines[0];
+      EXPECT_NE(lines[0].find(" ADJUST FRAMED"), std::string::npos) << lines[0];
+    }
+    // A side the drag set freely is where the mouse was, to within a pixel
+    // (the line writes it in the user's units).
+    const COORD pixel = layoutOf(1, 0).first - layoutOf(0, 0).first;
+    const auto [mx, my] = ownOf(object, x + c.dx, y + c.dy);
+    const COORD got[4] = {f.left, f.top, f.right, f.bottom};
+    const COORD want[4] = {c.exact[0] ? c.frame.left : mx, c.exact[1] ? c.frame.top : my,
+                           c.exact[2] ? c.frame.right : mx, c.exact[3] ? c.frame.bottom : my};
+    for (int side = 0; side < 4; ++side) {
+      if (c.exact[side])
+        EXPECT_EQ(got[side], want[side]) << c.name << " side " << side;
+      else
+        EXPECT_NEAR(got[side], want[side], pixel) << c.name << " side " << side;
+    }
+  }
+}
+
+// A hit rectangle over several handles grabs the highest numbered one, the
+// left middle: only the left side follows the mouse.
+TEST_F(PictureDrags, TheLeftMiddleHandleWinsWhenSeveralAreHit) {
+  Object *object = croppable();
+  ASSERT_NE(object, nullptr);
+  const auto [x, y] = pixelOfOwn(object, 2 * kInch, 2 * kInch);
+  ASSERT_EQ(grab(object, x, y, 400), 1u);
+  dragTo({{x + 5, y + 5}, {x + 10, y + 10}});
+  const CBBox &f = pic(object).frame;
+  EXPECT_GT(f.left, 6 * kInch / 4);
+  EXPECT_EQ(f.top, 6 * kInch / 4);
+  EXPECT_EQ(f.right, 10 * kInch / 4);
+  EXPECT_EQ(f.bottom, 10 * kInch / 4);
+  EXPECT_EQ(grab(object, 5, 5), 0u) << "no handle, no drag";
+  EXPECT_EQ(window->dragcallback, nullptr);
+}
+
+// Crop-moving keeps the content over the frame; a content smaller than the
+// frame stays against the frame's right and bottom sides.
+TEST_F(PictureDrags, CropMovesKeepTheContentOverTheFrame) {
+  struct Case {
+    const char *name;
+    double content;  // inches
+    int32_t dx, dy;
+    COORD right, bottom;  // the content box's sides after the move, from the frame's
+  } cases[] = {
+      {"larger, dragged far down right", 2, 400, 400, kInch, kInch},
+      {"smaller, dragged far up left", 0.5, -400, -400, 0, 0},
+  };
+  for (const Case &c : cases) {
+    Object *object = croppable(c.content);
+    ASSERT_NE(object, nullptr) << c.name;
+    const auto [x, y] = pixelOfOwn(object, 2 * kInch, 2 * kInch);
+    ASSERT_EQ(run("StartRecording"), 1);
+    ASSERT_EQ(grabContent(object, x, y), 1u) << c.name;
+    dragTo({{x + c.dx / 2, y + c.dy / 2}, {x + c.dx, y + c.dy}});
+    const std::vector<std::string> lines = recordedCommands();
+    ASSERT_EQ(lines.size(), 1u) << c.name << ": " << joinedLines(lines);
+    EXPECT_EQ(lines[0].rfind("MOVE OFFSET ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" NOSNAP CONTENTONLY"), std::string::npos) << lines[0];
+    const PictureObj &p = pic(object);
+    const COORD size = static_cast<COORD>(c.content * kInch);
+    EXPECT_EQ(p.frame.left + p.contentoffset[0] + size - p.frame.right, c.right) << c.name;
+    EXPECT_EQ(p.frame.top + p.contentoffset[1] + size - p.frame.bottom, c.bottom) << c.name;
+    EXPECT_EQ(p.frame.right - p.frame.left, kInch) << "the frame stays";
+  }
+}
+
+// The crop feedback lies inside the picture's rotation: the frame drawn
+// turned, gone again when the drag ends without a move.
+TEST_F(PictureDrags, TheCropFeedbackTurnsWithThePicture) {
+  Object *object = croppable();
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(run("Rotate 30 OBJECTID " + idOf(object)), 1) << errorText();
+  const std::vector<uint32_t> before = shown();
+  const PictureObj &p = pic(object);
+  const auto [x, y] = pixelOfOwn(object, p.frame.right, p.frame.bottom);
+  ASSERT_EQ(grab(object, x, y), 1u);
+  send(WINMSG_MOUSEMOVE, x + 10, y + 10);
+  const std::vector<uint32_t> during = shown();
+  // The turned frame's left side, half-way down, carries the feedback; the
+  // unturned frame's does not.
+  const auto top = pixelOfOwn(object, p.frame.left, p.frame.top);
+  const auto bottom = pixelOfOwn(object, p.frame.left, p.frame.bottom);
+  const int32_t mx = (top.first + bottom.first) / 2, my = (top.second + bottom.second) / 2;
+  int32_t changed = 0;
+  for (int32_t dy = -1; dy <= 1; ++dy)
+    for (int32_t dx = -1; dx <= 1; ++dx) changed += at(during, mx + dx, my + dy) != at(before, mx + dx, my + dy);
+  EXPECT_GT(changed, 0) << "the turned side is drawn";
+  COORD ux = p.frame.left, uy = (p.frame.top + p.frame.bottom) / 2;
+  if (TM2D *parent = VLM_CreateObjectParentTM2D(object)) {
+    TV_ApplyTM2D(parent, &ux, &uy, p.frame.left, (p.frame.top + p.frame.bottom) / 2);
+    TV_FreeTM2D(parent);
+  }
+  int32_t pixel[2] = {};
+  VLM_SetDWindowTM2D(window);
+  TVD_ApplyTM2D(window->output, pixel, ux, uy);
+  const int32_t unturnedX = pixel[0], unturnedY = pixel[1];
+  EXPECT_EQ(at(during, unturnedX, unturnedY), at(before, unturnedX, unturnedY)) << "no unturned side";
+  send(WINMSG_DRAGABORT, x + 10, y + 10);
+  EXPECT_TRUE(shown() == before) << "the feedback goes with the drag";
+}
+
+// The resize drag of the frame's handles ends in EDITPICTURE POSITION ...
+// ADJUST SCALECONTENT: the content scales with the frame. Corners keep the
+// proportions when Shift and the constrain default differ.
+TEST_F(PictureDrags, ResizingTheFrameScalesItsContent) {
+  const COORD q = kInch / 4;
+  struct Case {
+    const char *name;
+    COORD hx, hy;
+    int32_t dx, dy;
+    bool constrain;
+    uint16_t qualifiers;
+    bool square;  // the frame stays as wide as high
+  } cases[] = {
+      {"right middle", 10 * q, 8 * q, 30, 0, true, 0, false},
+      {"bottom right kept in proportion", 10 * q, 10 * q, 40, 10, true, 0, true},
+      {"bottom right with shift", 10 * q, 10 * q, 40, 10, true, QUAL_SHIFT, false},
+      {"bottom right unconstrained", 10 * q, 10 * q, 40, 10, false, 0, false},
+      {"a press that hardly moves", 10 * q, 10 * q, 1, 2, true, 0, true},
+  };
+  for (const Case &c : cases) {
+    Object *object = croppable();
+    ASSERT_NE(object, nullptr) << c.name;
+    const PictureObj &p = pic(object);
+    const CBBox before = p.frame;
+    const int32_t scale = p.contentscale[0];
+    const auto [x, y] = pixelOfOwn(object, c.hx, c.hy);
+    ASSERT_EQ(run("StartRecording"), 1);
+    ASSERT_EQ(grabHandle(object, x, y, c.constrain), 1u) << c.name;
+    ASSERT_NE(window->dragcallback, nullptr) << c.name;
+    dragTo({{x + c.dx / 2, y + c.dy / 2}, {x + c.dx, y + c.dy}}, c.qualifiers);
+    const std::vector<std::string> lines = recordedCommands();
+    EXPECT_EQ(window->dragcallback, nullptr) << c.name;
+    const bool moved = std::abs(c.dx) > 2 || std::abs(c.dy) > 2;
+    ASSERT_EQ(lines.size(), moved ? 1u : 0u) << c.name << ": " << joinedLines(lines);
+    const COORD width = p.frame.right - p.frame.left, height = p.frame.bottom - p.frame.top;
+    if (!moved) {
+      EXPECT_EQ(p.frame.right, before.right) << c.name;
+      continue;
+    }
+    EXPECT_EQ(lines[0].rfind("EDITPICTURE POSITION ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" ADJUST SCALECONTENT"), std::string::npos) << lines[0];
+    EXPECT_EQ(p.frame.left, before.left) << c.name << ": the opposite side stays";
+    EXPECT_EQ(p.frame.top, before.top) << c.name;
+    EXPECT_GT(width, kInch) << c.name;
+    const COORD pixel = layoutOf(1, 0).first - layoutOf(0, 0).first;
+    if (c.square)
+      EXPECT_NEAR(width, height, pixel) << c.name;
+    else
+      EXPECT_GT(std::abs(width - height), pixel) << c.name;
+    EXPECT_NEAR(p.contentscale[0], double(width) * scale / kInch, 1) << c.name << ": the content scaled";
+  }
+}
+
+// Event 53 names the handle under the rectangle and leaves in it the point
+// that stays and the handle's own, for a resize of several objects.
+TEST_F(PictureDrags, APointGrabNamesTheHandleAndItsAnchor) {
+  Object *object = croppable();
+  ASSERT_NE(object, nullptr);
+  const COORD q = kInch / 4;
+  const struct {
+    COORD x, y;
+    uintptr_t code;
+    CBBox record;
+  } cases[] = {{6 * q, 6 * q, 9, {10 * q, 10 * q, 6 * q, 6 * q}},
+               {10 * q, 8 * q, 2, {6 * q, 8 * q, 10 * q, 8 * q}},
+               {8 * q, 8 * q, 0, {}}};
+  for (const auto &c : cases) {
+    const auto [x, y] = pixelOfOwn(object, c.x, c.y);
+    const auto a = layoutOf(x - 2, y - 2), b = layoutOf(x + 2, y + 2);
+    CBBox rect{a.first, a.second, b.first, b.second};
+    const CBBox asked = rect;
+    TM2D *parent = VLM_CreateObjectParentTM2D(object);
+    EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_POINTGRAB, OBJTAG_TM2D, parent, OBJTAG_Box, &rect, TAG_END), c.code);
+    TV_FreeTM2D(parent);
+    const CBBox want = c.code ? c.record : asked;
+    EXPECT_EQ(rect.left, want.left) << c.code;
+    EXPECT_EQ(rect.top, want.top) << c.code;
+    EXPECT_EQ(rect.right, want.right) << c.code;
+    EXPECT_EQ(rect.bottom, want.bottom) << c.code;
+  }
+}
+
+// An open edit palette follows the crop: the frame's left and top as page
+// coordinates of the picture.
+TEST_F(PictureDrags, TheEditPaletteFollowsTheCrop) {
+  WindowHandle *palette = talvenor::vlm::windows::editpaletteWindow();
+  if (!palette) GTEST_SKIP() << "no edit palette in this scene";
+  window->toolmode = window->mousemode = TOOL_CROP;
+  refresh_editpalette();
+  if (talvenor::vlm::windows::editpalettePage() != 3016) GTEST_SKIP() << "the palette shows no position page";
+  Object *object = croppable();
+  ASSERT_NE(object, nullptr);
+  const auto [x, y] = pixelOfOwn(object, 6 * kInch / 4, 6 * kInch / 4);
+  ASSERT_EQ(grab(object, x, y), 1u);
+  send(WINMSG_MOUSEMOVE, x - 400, y - 400);
+  auto field = [&](uint16_t id) {
+    const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(palette, id, CTRLATTR_String));
+    return std::string(text ? text : "");
+  };
+  char text[TV_CTOA_SIZE];
+  EXPECT_EQ(field(10), VLM_DWObjectHCtoA(object, kInch, text)) << "the clamped left side";
+  EXPECT_EQ(field(12), VLM_DWObjectVCtoA(object, kInch, text)) << "the clamped top";
+  send(WINMSG_DRAGABORT, x - 400, y - 400);
+}
+
 // ----------------------------------------------------------- linked files
 
 const std::string kPictureFilter = std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Pictures/pnmfilter.gfl";
@@ -775,4 +1160,117 @@ TEST_F(TiffPictures, ALinkedCoarsePictureExportsAtItsFullPixelSize) {
   EXPECT_NE(info.find("Image Width: 64 Image Length: 48"), std::string::npos) << info;
   EXPECT_EQ(differing(out, source), "0");
   EXPECT_EQ(bitmapOf(object), copy) << "the screen copy stays";
+}
+
+// A picture written as it is stands for the file written from then on: the
+// filter's name and the file's path; a linked one watches the new file.
+TEST_F(TiffPictures, AnExportedPictureStandsForTheFileWritten) {
+  const std::string source = fixture("rgb-none.tif");
+  Object *linked = draw("1 1 2 2 FILE " + source);
+  ASSERT_NE(linked, nullptr) << errorText();
+  ASSERT_NE(loadpicture(nullptr, linked, 0), nullptr);
+  ASSERT_EQ(run("PlaceGraphic FILE " + source), 1) << errorText();
+  ASSERT_EQ(selected().size(), 1u);
+  Object *embedded = selected().front();
+  ASSERT_FALSE(pic(embedded).link & PICTURE_LINKED);
+  std::filesystem::create_directories(path("written"));
+  CurDocument = document;
+  struct Case {
+    Object *picture;
+    std::string file;
+    bool watched;
+  } cases[] = {{linked, path("written/linked.tif"), true}, {embedded, path("written/embedded.tif"), false}};
+  for (const Case &c : cases) {
+    VLM_ClearSelection(document);
+    ASSERT_EQ(VLM_SelectObject(c.picture), 1);
+    ASSERT_EQ(run("ExportGraphic FILE " + c.file + " FILTER TIFF COMPRESSION NONE"), 1) << c.file << errorText();
+    const PictureObj &p = pic(c.picture);
+    ASSERT_NE(p.path, nullptr) << c.file;
+    EXPECT_EQ(std::string(p.path), c.file);
+    EXPECT_STREQ(p.format, "TIFF") << c.file;
+    ASSERT_EQ(p.watch != nullptr, c.watched) << c.file;
+    if (c.watched) {
+      EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetFileNotifyAttr(p.watch, FNATTR_Path)), c.file.c_str())
+          << "the watch follows the file";
+    }
+  }
+  // A failed export leaves the picture as it was.
+  VLM_ClearSelection(document);
+  ASSERT_EQ(VLM_SelectObject(linked), 1);
+  EXPECT_EQ(run("ExportGraphic FILE " + path("missing/folder/x.tif") + " FILTER TIFF"), 0);
+  EXPECT_EQ(std::string(pic(linked).path), path("written/linked.tif"));
+}
+
+// The choice of filter confirmed as the user confirms it: a click on its
+// first button.
+static void confirmChoice(WindowHandle *requester, void *) {
+  if (TV_GetWindowAttr(requester, WINATTR_RequesterId) != 101) return;
+  auto *confirm = getcontrol(static_cast<CtrlHandle *>(requester->maintree), 1);
+  ASSERT_NE(confirm, nullptr);
+  auto *view = static_cast<talvenor::host::View *>(confirm->view);
+  const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+  driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                talvenor::host::kButtonPrimary, 1, 0);
+}
+
+// File › Export Graphic: the user picks the file and the filter's options;
+// the line recorded carries the options the filter added and, run again,
+// writes the same file.
+TEST_F(TiffPictures, TheExportGraphicItemRecordsTheFiltersWords) {
+  ASSERT_EQ(run("PlaceGraphic FILE " + fixture("rgb-none.tif")), 1) << errorText();
+  ASSERT_NE(placedBitmap(), nullptr);
+  CurDocument = document;
+  located = path("menu/picked.tif");
+  std::filesystem::create_directories(path("menu"));
+  struct Choice {
+    int shown = 0;
+    static void pick(WindowHandle *requester, void *data) {
+      // The module loader's choice of filter is its requester 101.
+      if (TV_GetWindowAttr(requester, WINATTR_RequesterId) != 101) return;
+      ++static_cast<Choice *>(data)->shown;
+      // The TIFF panel: PackBits, Intel byte order.
+      TV_SetReqObjAttr(requester, 100, CTRLATTR_Current, 1, TAG_END);
+      TV_SetReqObjAttr(requester, 102, CTRLATTR_Current, 1, TAG_END);
+      confirmChoice(requester, nullptr);
+    }
+  } choice;
+  TV_TestSetRequesterHook(Choice::pick, &choice);
+  ASSERT_EQ(run("StartRecording"), 1);
+  Rexport_graphic();
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  const std::vector<std::string> lines = recordedCommands();
+  EXPECT_EQ(choice.shown, 1);
+  EXPECT_EQ(asked, 1) << "the file dialog asked once";
+  ASSERT_EQ(lines.size(), 1u) << joinedLines(lines);
+  EXPECT_EQ(lines[0],
+            "EXPORTGRAPHIC BYTEORDER INTEL COMPRESSION PACKBITS FILE " + located + " FILTER TIFF STATUS ALERT");
+  const std::vector<uint8_t> written = readAll(located);
+  ASSERT_GE(written.size(), 8u);
+  EXPECT_EQ(std::string(written.begin(), written.begin() + 2), "II");
+  EXPECT_STREQ(gd->graphicpath, path("menu").c_str()) << "the dialog opens there next time";
+  // The recorded line run as a script writes the same bytes.
+  std::filesystem::remove(located);
+  ASSERT_EQ(run(lines[0]), 1) << errorText();
+  EXPECT_TRUE(readAll(located) == written);
+}
+
+// A cancelled file dialog records nothing and leaves the picture and the
+// folder the dialog opens in as they were.
+TEST_F(TiffPictures, ACancelledExportGraphicItemRecordsNothing) {
+  ASSERT_EQ(run("PlaceGraphic FILE " + fixture("rgb-none.tif")), 1) << errorText();
+  ASSERT_EQ(selected().size(), 1u);
+  const PictureObj &p = pic(selected().front());
+  const std::string path = p.path ? p.path : "", format = p.format ? p.format : "";
+  const std::string folder = gd->graphicpath;
+  CurDocument = document;
+  located.clear();
+  TV_TestSetRequesterHook(confirmChoice, nullptr);
+  ASSERT_EQ(run("StartRecording"), 1);
+  Rexport_graphic();
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_TRUE(recordedCommands().empty());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(std::string(p.path ? p.path : ""), path);
+  EXPECT_EQ(std::string(p.format ? p.format : ""), format);
+  EXPECT_EQ(std::string(gd->graphicpath), folder);
 }
