@@ -150,7 +150,7 @@ struct FeatureBlock {
   std::string text;
 };
 bool endadd(Job &job, std::vector<FeatureBlock> &list, int32_t order);
-int32_t getorder(const char *orderdependency);
+int32_t getorder(const PPDUI *ui);
 bool PS_sendfile(Job &job, const char *name);
 // Whether the user cancelled the job's output.
 bool cancelled(const Job &job);
