@@ -40,7 +40,7 @@ Mx Mdx Min mul add My Mdy Min mul add moveto Mdx Mlen mul Mdy Mlen mul rlineto}f
 Stx Sty translate Ssx Ssy scale Scx neg Scy neg translate}bind def
 % Embedded EPS data: minus its box's left and bottom, the factors and the
 % place; the data may leave anything behind.
-/BeginEPS{/EPSsave save def/EPSdicts countdictstack defcount 6 sub/EPSops exch def userdict begin
+/BeginEPS{/EPSsave save def/EPSdicts countdictstack def count 6 sub/EPSops exch def userdict begin
 /showpage{}def 0 setgray 0 setlinecap 1 setlinewidth 0 setlinejoin 10 setmiterlimit[]0 setdash newpath
 false setoverprint translate scale translate}bind def
 /EndEPS{count EPSops sub{pop}repeat countdictstack EPSdicts sub{end}repeat EPSsave restore}bind def
