@@ -12,7 +12,9 @@ CobbleDict begin
 % height. A landscape tile lies turned on the paper.
 /BeginTile{/Tph exch def/Tpw exch def/Tsy exch def/Tsx exch def/Tland exch def/Th exch def/Tw exch def
 gsave Tland{Tpw 0 translate 90 rotate}if Tsx Tsy scale}bind def
-/EndTile{grestore}bind def
+% A sheet that unloads its fonts saved the printer's state after BeginTile:
+% its end gives it back before the sheet's own graphics state.
+/EndTile{count 0 gt{dup type/savetype eq{restore}if}if grestore}bind def
 % Marks of a thumbnail: its label, its far corner and its near corner.
 /ThumbnailMarks{gsave/Ty2 exch def/Tx2 exch def/Ty1 exch def/Tx1 exch def/Tlab exch def
 0 setgray 0.25 setlinewidth newpath Tx2 Ty2 moveto Tx1 Ty2 lineto Tx1 Ty1 lineto Tx2 Ty1 lineto closepath stroke
