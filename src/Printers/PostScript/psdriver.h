@@ -119,6 +119,9 @@ struct Job {
   // A disk or EPS file the job opened itself: written beside the target
   // and put in its place only once the trailer is written.
   bool ownsfile;
+  // A command of the job failed: its file is not whole and never takes
+  // the target's place.
+  bool failed;
   char target[OSFILE_PATHSIZE];
   char partial[OSFILE_PATHSIZE + 8];
 };

@@ -113,6 +113,20 @@ TEST_F(PostScriptJobs, AThreePageDocumentIsAWholeFileThatCountsItsPages) {
   EXPECT_FALSE(std::ifstream(file + ".part").good()) << "the file took its target's place";
 }
 
+// A job that fails half-way leaves the file it was to replace as it was,
+// and nothing beside it: the driver paints nothing yet, so a box fails the
+// job.
+TEST_F(PostScriptJobs, AFailedJobLeavesTheFileItWasToReplace) {
+  ASSERT_NE(drawBox("1i 1i 2i 2i PAGE 1"), nullptr) << errorText();
+  ASSERT_EQ(run("Filled ON"), 1);
+  file = path("kept.ps");
+  std::ofstream(file, std::ios::binary) << "the last good job";
+  EXPECT_EQ(run("PrintDocument PAGE 1 DISKFILE '" + file + "'"), 0);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "the last good job");
+  EXPECT_FALSE(std::ifstream(file + ".part").good());
+}
+
 // Separating a page with one spot colour sends five sheets: the four
 // process plates and the spot colour's, each selected by name. The driver
 // paints nothing yet, so the page holds an object of the logging kind,
