@@ -9,14 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
-#include "gtk_fixture.h"
+#include "gtk_app.h"
 #include "options.h"
 
 namespace {
@@ -55,25 +53,15 @@ class GtkPrintSetupTest : public GtkFixture {
     setenv("CUPS_SERVER", (root / "no-cups.sock").c_str(), 1);
     cupsSetServer(nullptr);
     host::SetEventHandler(onEvent, this);
-    app = createapprecord();
+    app = startGtkApp("SetupGtkTests");
     ASSERT_NE(app, nullptr);
-    TV_SetAppAttr(app, APPATTR_Name, "SetupGtkTests", TAG_END);
-    InitCharacterSets(app);
-    host::ScreenInfo screen;
-    ASSERT_TRUE(host::GetScreen(0, screen));
-    app->screenwidth = app->desktopright = static_cast<uint32_t>(screen.bounds.right + 1);
-    app->screenheight = app->desktopbottom = static_cast<uint32_t>(screen.bounds.bottom + 1);
-    ASSERT_EQ(init_window_classes(app), 1);
-    ASSERT_EQ(create_mdi_frame_window(app), 1);
     display = TVD_DisplayInitA(app, nullptr);
     ASSERT_NE(display, nullptr);
   }
   void TearDown() override {
     host::StopTimer(timer);
     if (app) {
-      while (auto *window = static_cast<WindowHandle *>(TV_FirstNode(app->windows))) TV_FreeWindow(window);
-      close_mdi_frame_window(app);
-      cleanup_window_classes(app);
+      endGtkApp(app);
       if (display) TVD_DisplayExit(display);
       freeapprecord(app);
       host::SetEventHandler(nullptr, nullptr);
@@ -91,9 +79,7 @@ class GtkPrintSetupTest : public GtkFixture {
       self.tick();
       return 1;
     }
-    int32_t answer = 0;
-    if (!talvenor::app::win::HandleViewEvent(event, answer)) talvenor::app::controls::HandleControlEvent(event, answer);
-    return answer;
+    return routeGtkEvent(event);
   }
 
   // The print setup's requester while it shows.
