@@ -99,8 +99,10 @@ class GtkPrintSetupTest : public GtkFixture {
   }
 
   // Each step waits for a tick of its own, so that what the last one did
-  // has been drawn and told: the photograph, the click on the option, the
-  // click that accepts.
+  // has been drawn and told: the photograph and the click on the option,
+  // then, once the box shows it checked (or after a while), the click that
+  // accepts; a requester still open long after is cancelled rather than
+  // left to hang the test.
   void tick() {
     WindowHandle *shown = shownRequester();
     if (!shown || ++ticks < 6) return;
@@ -109,11 +111,13 @@ class GtkPrintSetupTest : public GtkFixture {
       checkPanelInside(shown);
       before = TV_GetReqObjAttr(shown, kErrorHandler, CTRLATTR_State);
       click(shown, kErrorHandler);
-    } else if (ticks == 8) {
+    } else if (!accepting) {
       after = TV_GetReqObjAttr(shown, kErrorHandler, CTRLATTR_State);
+      if (after == before && ticks < 30) return;
+      accepting = true;
       click(shown, kUse);
-    } else if (ticks > 40) {
-      sendwinmsg(shown, WINMSG_CONTROL, 3, 0, 0);  // cancel rather than hang
+    } else if (ticks > 60) {
+      sendwinmsg(shown, WINMSG_CONTROL, 3, 0, 0);
     }
   }
 
@@ -141,6 +145,7 @@ class GtkPrintSetupTest : public GtkFixture {
   int ticks = 0;
   uintmax_t bytes = 0;
   uintptr_t before = 0, after = 0;
+  bool accepting = false;
 };
 
 TEST_F(GtkPrintSetupTest, AnOptionChangedInThePanelReachesTheJob) {
