@@ -70,7 +70,7 @@ void Run(Bytes payload) {
     for (const char *name : {"PageSize", "InputSlot", "Duplex", "ManualFeed", "MirrorPrint"}) {
       const PPDUI *ui = ppdFindUI(d, name);
       if (ui) checkKeys(ui->keys);
-      ppdOrderNumber(ui);
+      PPDGet(d, kPPDUI, ui, kPPDGetKey, "OrderDependency");
       ppdOptionCode(d, name, "True");
     }
     int32_t width = 0, height = 0, area[4] = {};

@@ -12,7 +12,9 @@ CobbleDict begin
 % height. A landscape tile lies turned on the paper.
 /BeginTile{/Tph exch def/Tpw exch def/Tsy exch def/Tsx exch def/Tland exch def/Th exch def/Tw exch def
 gsave Tland{Tpw 0 translate 90 rotate}if Tsx Tsy scale}bind def
-/EndTile{grestore}bind def
+% A sheet that unloads its fonts saved the printer's state after BeginTile:
+% its end gives it back before the sheet's own graphics state.
+/EndTile{count 0 gt{dup type/savetype eq{restore}if}if grestore}bind def
 % Marks of a thumbnail: its label, its far corner and its near corner.
 /ThumbnailMarks{gsave/Ty2 exch def/Tx2 exch def/Ty1 exch def/Tx1 exch def/Tlab exch def
 0 setgray 0.25 setlinewidth newpath Tx2 Ty2 moveto Tx1 Ty2 lineto Tx1 Ty1 lineto Tx2 Ty1 lineto closepath stroke
@@ -40,7 +42,7 @@ Mx Mdx Min mul add My Mdy Min mul add moveto Mdx Mlen mul Mdy Mlen mul rlineto}f
 Stx Sty translate Ssx Ssy scale Scx neg Scy neg translate}bind def
 % Embedded EPS data: minus its box's left and bottom, the factors and the
 % place; the data may leave anything behind.
-/BeginEPS{/EPSsave save def/EPSdicts countdictstack defcount 6 sub/EPSops exch def userdict begin
+/BeginEPS{/EPSsave save def/EPSdicts countdictstack def count 6 sub/EPSops exch def userdict begin
 /showpage{}def 0 setgray 0 setlinecap 1 setlinewidth 0 setlinejoin 10 setmiterlimit[]0 setdash newpath
 false setoverprint translate scale translate}bind def
 /EndEPS{count EPSops sub{pop}repeat countdictstack EPSdicts sub{end}repeat EPSsave restore}bind def

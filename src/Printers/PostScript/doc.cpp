@@ -189,7 +189,7 @@ const char *featureCode(const PPDDescription *ppd, const char *group, const char
   }
   const PPDKey *key = ppdChooseOption(ui, entry, option);
   if (!key || !key->value) return nullptr;
-  order = ppdOrderNumber(ui);
+  order = getorder(ui);
   return key->value;
 }
 

@@ -156,7 +156,7 @@ uintptr_t PS_CloseOutput(apphandle, const TagItem *tags) {
   const bool written = writeTrailer(*job);
   bool placed = written;
   if (job->ownsfile && !TV_FindTagItem(DRVTAG_File, tags)) {
-    placed = TV_FlushFile(job->file) && written;
+    placed = TV_FlushFile(job->file) && written && !job->failed && !cancelled(*job);
     TV_CloseFile(job->file);
     if (placed) placed = OS_ReplaceFile(job->partial, job->target) != 0;
     if (!placed) OS_DeleteFile(job->partial);
@@ -178,6 +178,16 @@ constexpr uint32_t kPathMoveTo = TAG_USER + 0x4B;
 constexpr uint32_t kPathLineTo = TAG_USER + 0x4C;
 constexpr uint32_t kPathCurveTo = TAG_USER + 0x4D;
 constexpr uint32_t kPathClose = TAG_USER + 0x4E;
+
+// A command of a job that fails marks the job, whose file then stays beside
+// its target: a job that failed half-way must not replace a whole file.
+template <uintptr_t (*Command)(apphandle, const TagItem *)>
+uintptr_t noted(apphandle app, const TagItem *tags) {
+  const uintptr_t answer = Command(app, tags);
+  if (!answer)
+    if (ps::Job *job = ps::jobOf(tags)) job->failed = true;
+  return answer;
+}
 
 }  // namespace
 
@@ -225,35 +235,36 @@ const ModuleFunction cmd[] = {
     TVMODULE_FUNCTION(TVD_CMD_SHOWGUI, ps::showgui),
     TVMODULE_FUNCTION(TVD_CMD_OPENOUTPUT, ps::PS_OpenOutput),
     TVMODULE_FUNCTION(TVD_CMD_CLOSEOUTPUT, ps::PS_CloseOutput),
-    TVMODULE_FUNCTION(TVD_CMD_BEGINDOCUMENT, ps::PS_BeginDocument),
-    TVMODULE_FUNCTION(TVD_CMD_ENDDOCUMENT, ps::PS_EndDocument),
-    TVMODULE_FUNCTION(TVD_CMD_BEGINTILE, ps::PS_BeginTile),
-    TVMODULE_FUNCTION(TVD_CMD_ENDTILE, ps::PS_EndTile),
-    TVMODULE_FUNCTION(TVD_CMD_BEGINTHUMBNAIL, ps::PS_BeginThumbnail),
-    TVMODULE_FUNCTION(TVD_CMD_ENDTHUMBNAIL, ps::PS_EndThumbnail),
-    TVMODULE_FUNCTION(TVD_CMD_BEGINPAGE, ps::PS_BeginPage),
-    TVMODULE_FUNCTION(TVD_CMD_ENDPAGE, ps::PS_EndPage),
-    TVMODULE_FUNCTION(TVD_CMD_BEGINOBJECT, ps::PS_BeginObject),
-    TVMODULE_FUNCTION(TVD_CMD_ENDOBJECT, ps::PS_EndObject),
-    TVMODULE_FUNCTION(kBeginPath, ps::PS_BeginPath),
-    TVMODULE_FUNCTION(kPathMoveTo, ps::PS_PathMoveTo),
-    TVMODULE_FUNCTION(kPathLineTo, ps::PS_PathLineTo),
-    TVMODULE_FUNCTION(kPathCurveTo, ps::PS_PathCurveTo),
-    TVMODULE_FUNCTION(kPathClose, ps::PS_PathClose),
-    TVMODULE_FUNCTION(kWritePath, ps::PS_WritePath),
-    TVMODULE_FUNCTION(TVD_CMD_BEGINCLIP, ps::PS_BeginClip),
-    TVMODULE_FUNCTION(TVD_CMD_ENDCLIP, ps::PS_EndClip),
-    TVMODULE_FUNCTION(TVD_CMD_FILLPATH, ps::PS_FillPath),
-    TVMODULE_FUNCTION(TVD_CMD_STROKEPATH, ps::PS_StrokePath),
-    TVMODULE_FUNCTION(TVD_CMD_SENDEPS, ps::PS_SendEps),
-    TVMODULE_FUNCTION(TVD_CMD_SENDBITMAP, ps::PS_SendBitmap),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINDOCUMENT, noted<ps::PS_BeginDocument>),
+    TVMODULE_FUNCTION(TVD_CMD_ENDDOCUMENT, noted<ps::PS_EndDocument>),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINTILE, noted<ps::PS_BeginTile>),
+    TVMODULE_FUNCTION(TVD_CMD_ENDTILE, noted<ps::PS_EndTile>),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINTHUMBNAIL, noted<ps::PS_BeginThumbnail>),
+    TVMODULE_FUNCTION(TVD_CMD_ENDTHUMBNAIL, noted<ps::PS_EndThumbnail>),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINPAGE, noted<ps::PS_BeginPage>),
+    TVMODULE_FUNCTION(TVD_CMD_ENDPAGE, noted<ps::PS_EndPage>),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINOBJECT, noted<ps::PS_BeginObject>),
+    TVMODULE_FUNCTION(TVD_CMD_ENDOBJECT, noted<ps::PS_EndObject>),
+    TVMODULE_FUNCTION(kBeginPath, noted<ps::PS_BeginPath>),
+    TVMODULE_FUNCTION(kPathMoveTo, noted<ps::PS_PathMoveTo>),
+    TVMODULE_FUNCTION(kPathLineTo, noted<ps::PS_PathLineTo>),
+    TVMODULE_FUNCTION(kPathCurveTo, noted<ps::PS_PathCurveTo>),
+    TVMODULE_FUNCTION(kPathClose, noted<ps::PS_PathClose>),
+    TVMODULE_FUNCTION(kWritePath, noted<ps::PS_WritePath>),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINCLIP, noted<ps::PS_BeginClip>),
+    TVMODULE_FUNCTION(TVD_CMD_ENDCLIP, noted<ps::PS_EndClip>),
+    TVMODULE_FUNCTION(TVD_CMD_FILLPATH, noted<ps::PS_FillPath>),
+    TVMODULE_FUNCTION(TVD_CMD_STROKEPATH, noted<ps::PS_StrokePath>),
+    TVMODULE_FUNCTION(TVD_CMD_SENDEPS, noted<ps::PS_SendEps>),
+    TVMODULE_FUNCTION(TVD_CMD_SENDBITMAP, noted<ps::PS_SendBitmap>),
+    // Its 0 says that the font needs no download, not that anything failed.
     TVMODULE_FUNCTION(TVD_CMD_DOWNLOADFONTQ, ps::PS_DownloadFontQ),
-    TVMODULE_FUNCTION(TVD_CMD_DOWNLOADFONT, ps::PS_DownloadFont),
-    TVMODULE_FUNCTION(TVD_CMD_FILLTEXT, ps::PS_FillText),
-    TVMODULE_FUNCTION(TVD_CMD_STROKETEXT, ps::PS_StrokeText),
-    TVMODULE_FUNCTION(TVD_CMD_ROTATETM, ps::PS_RotateTM),
-    TVMODULE_FUNCTION(TVD_CMD_SCALETM, ps::PS_ScaleTM),
-    TVMODULE_FUNCTION(TVD_CMD_TRANSLATETM, ps::PS_TranslateTM),
+    TVMODULE_FUNCTION(TVD_CMD_DOWNLOADFONT, noted<ps::PS_DownloadFont>),
+    TVMODULE_FUNCTION(TVD_CMD_FILLTEXT, noted<ps::PS_FillText>),
+    TVMODULE_FUNCTION(TVD_CMD_STROKETEXT, noted<ps::PS_StrokeText>),
+    TVMODULE_FUNCTION(TVD_CMD_ROTATETM, noted<ps::PS_RotateTM>),
+    TVMODULE_FUNCTION(TVD_CMD_SCALETM, noted<ps::PS_ScaleTM>),
+    TVMODULE_FUNCTION(TVD_CMD_TRANSLATETM, noted<ps::PS_TranslateTM>),
     TVMODULE_END,
 };
 

@@ -559,12 +559,6 @@ const char *ppdOptionCode(const PPDDescription *description, const char *keyword
   return key ? key->value : nullptr;
 }
 
-int32_t ppdOrderNumber(const PPDUI *ui) {
-  const PPDKey *key = ui ? firstKey(ui->keys, "OrderDependency") : nullptr;
-  if (!key || !key->value) return -16;
-  return static_cast<int32_t>(std::strtol(key->value, nullptr, 10));
-}
-
 const char *ppdTopValue(const PPDDescription *description, const char *keyword) {
   const PPDKey *key = description ? firstKey(description->keys, keyword) : nullptr;
   return key ? key->value : nullptr;

@@ -131,9 +131,6 @@ const PPDKey *ppdChooseOption(const PPDUI *ui, const char *keyword, const char *
 // The invocation code of an option: the value of the option chosen in the
 // UI entry named `keyword`; NULL when there is none.
 const char *ppdOptionCode(const PPDDescription *description, const char *keyword, const char *option);
-// The order number of a UI entry: the integer that starts the value of its
-// OrderDependency key, -16 when it has none.
-int32_t ppdOrderNumber(const PPDUI *ui);
 // The value of the first top-level key with the keyword, or NULL.
 const char *ppdTopValue(const PPDDescription *description, const char *keyword);
 // The first top-level key with the keyword and option, or NULL.

@@ -119,6 +119,9 @@ struct Job {
   // A disk or EPS file the job opened itself: written beside the target
   // and put in its place only once the trailer is written.
   bool ownsfile;
+  // A command of the job failed: its file is not whole and never takes
+  // the target's place.
+  bool failed;
   char target[OSFILE_PATHSIZE];
   char partial[OSFILE_PATHSIZE + 8];
 };
@@ -150,7 +153,7 @@ struct FeatureBlock {
   std::string text;
 };
 bool endadd(Job &job, std::vector<FeatureBlock> &list, int32_t order);
-int32_t getorder(const char *orderdependency);
+int32_t getorder(const PPDUI *ui);
 bool PS_sendfile(Job &job, const char *name);
 // Whether the user cancelled the job's output.
 bool cancelled(const Job &job);

@@ -4,6 +4,7 @@
 // number in the file gets its look here.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "psdriver.h"
@@ -152,9 +153,11 @@ bool endadd(Job &job, std::vector<FeatureBlock> &list, int32_t order) {
   return true;
 }
 
-int32_t getorder(const char *orderdependency) {
-  if (!orderdependency || !*orderdependency) return -16;
-  return static_cast<int32_t>(std::strtol(orderdependency, nullptr, 10));
+int32_t getorder(const PPDUI *ui) {
+  for (const PPDKey *key = ui ? ui->keys : nullptr; key; key = key->next)
+    if (key->keyword && !std::strcmp(key->keyword, "OrderDependency"))
+      return key->value && *key->value ? static_cast<int32_t>(std::strtol(key->value, nullptr, 10)) : -16;
+  return -16;
 }
 
 // ------------------------------------------------------------ outside files and cancelling

@@ -176,6 +176,37 @@ TEST_F(DocumentTest, TilesPagesObjectsAndTransformsWriteTheirLines) {
   EXPECT_EQ(std::vector<std::string>(lines.begin() + page, lines.begin() + page + long(expected.size())), expected);
 }
 
+// A sheet that unloads its fonts saves the printer's state at its start;
+// its end gives it back, so that sheets neither pile up save levels (a
+// printer allows few) nor leave save objects on the operand stack. After
+// three sheets Ghostscript finds the stack and the save level as a job
+// that unloads nothing leaves them.
+TEST_F(DocumentTest, EverySheetEndsAtTheStateItBegan) {
+  if (!haveGhostscript()) GTEST_SKIP() << "Ghostscript (Debian's ghostscript) is not installed";
+  std::string states[3];
+  for (uint16_t fontunload : {uint16_t(0), uint16_t(1), uint16_t(2)}) {
+    Options options = letter();
+    options.fontunload = fontunload;
+    Job *j = open(&options);
+    ASSERT_NE(j, nullptr);
+    ASSERT_EQ(call(ps::PS_BeginDocument, j), 1u);
+    for (int sheet = 0; sheet < 3; ++sheet) {
+      ASSERT_EQ(call(ps::PS_BeginTile, j), 1u);
+      ASSERT_EQ(call(ps::PS_EndTile, j), 1u);
+    }
+    ASSERT_EQ(call(ps::PS_EndDocument, j), 1u);
+    const fs::path file = root / "sheets.ps";
+    writeFile(file, close(j));
+    ASSERT_EQ(
+        run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + file.string() + "' -c 'count = vmstatus pop pop ='",
+            &states[fontunload]),
+        0)
+        << states[fontunload];
+  }
+  EXPECT_EQ(states[1], states[0]) << "unloaded after each page";
+  EXPECT_EQ(states[2], states[0]) << "never unloaded";
+}
+
 TEST_F(DocumentTest, EpsOutputHasTheEpsHeaderAndTheLetterBoxByDefault) {
   Job *j = open(nullptr);
   ASSERT_NE(j, nullptr);

@@ -168,6 +168,55 @@ TEST_F(FeaturesTest, TheOrderNumbersSortUnsignedAndTheImagesetterCarriesTheFallb
   }
 }
 
+// A mirrored job whose printer cannot mirror: every sheet, not only the
+// first, lands mirrored, whether the sheets unload their fonts or not. Each
+// sheet embeds a square an inch from the left, which Ghostscript finds an
+// inch from the right on every page of a mirrored job.
+TEST_F(FeaturesTest, EverySheetOfAMirroredJobIsMirrored) {
+  if (!haveGhostscript()) GTEST_SKIP() << "Ghostscript (Debian's ghostscript) is not installed";
+  const std::string square = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n0 0 72 72 rectfill\n";
+  const int32_t box[4] = {0, 0, 72 * 25400, 72 * 25400}, position[2] = {72 * 25400, 144 * 25400};
+  const struct {
+    uint16_t mirror, fontunload;
+    const char *left;  // of the square on each page, in points
+  } cases[] = {{0, 0, "71"}, {1, 0, "467"}, {1, 1, "467"}, {1, 2, "467"}};
+  for (const auto &c : cases) {
+    Options options = letter();
+    options.ppd =
+        ppd("*PPD-Adobe: \"4.3\"\n*OpenUI *PageRegion: PickOne\n"
+            "*PageRegion Letter: \"<< /PageSize [612 792] >> setpagedevice\"\n*CloseUI: *PageRegion\n");
+    ASSERT_NE(options.ppd, nullptr);
+    options.fontunload = c.fontunload;
+    Job *j = open(&options);
+    ASSERT_NE(j, nullptr);
+    ASSERT_EQ(call(ps::PS_BeginDocument, j), 1u);
+    for (int sheet = 0; sheet < 3; ++sheet) {
+      ASSERT_EQ(call(ps::PS_BeginTile, j, {{DRVTAG_Mirror, c.mirror}}), 1u);
+      ASSERT_EQ(call(ps::PS_SendEps, j,
+                     {{DRVTAG_Data, word(square.data())},
+                      {DRVTAG_DataLength, square.size()},
+                      {DRVTAG_EPSBox, word(box)},
+                      {DRVTAG_Position, word(position)}}),
+                1u);
+      ASSERT_EQ(call(ps::PS_EndTile, j), 1u);
+    }
+    ASSERT_EQ(call(ps::PS_EndDocument, j), 1u);
+    last = close(j);
+    ps::PPDFree(options.ppd);
+    const fs::path file = root / "mirrored.ps";
+    writeFile(file, last);
+    std::string boxes;
+    ASSERT_EQ(run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + file.string() + "'", &boxes), 0) << boxes;
+    std::vector<std::string> lefts;
+    std::istringstream in(boxes);
+    for (std::string item; in >> item;)
+      if (item == "%%BoundingBox:" && in >> item) lefts.push_back(item);
+    EXPECT_EQ(lefts, std::vector<std::string>(3, c.left))
+        << "mirror " << c.mirror << ", font unload " << c.fontunload << "\n"
+        << boxes;
+  }
+}
+
 TEST_F(FeaturesTest, TheSetupIsWrittenOnceAndOnlyForAPrinterJobWithAPPD) {
   Options options = letter();
   options.ppd = ppd(kImagesetter);

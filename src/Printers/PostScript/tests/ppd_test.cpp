@@ -98,7 +98,9 @@ TEST_F(PPDTest, StructureOfUIEntriesAndGroups) {
        k = reinterpret_cast<const PPDKey *>(PPDGet(d, kPPDKey, k, kPPDNext, "Duplex")))
     options.push_back(k->option);
   EXPECT_EQ(options, (std::vector<std::string>{"None", "DuplexNoTumble"}));
-  EXPECT_EQ(ppdOrderNumber(u), 50);
+  const auto *order = reinterpret_cast<const PPDKey *>(PPDGet(d, kPPDUI, u, kPPDGetKey, "OrderDependency"));
+  ASSERT_NE(order, nullptr);
+  EXPECT_STREQ(order->value, "50 AnySetup *Duplex") << "a UI entry keeps its order as an ordinary key";
   EXPECT_STREQ(ppdOptionCode(d, "Duplex", "DuplexNoTumble"), "<</Duplex true>>setpagedevice");
   PPDFree(d);
 

@@ -71,8 +71,20 @@ TEST_F(WritersTest, FeatureBlocksCollectInTheBufferAndOrderNumbersComeFromTheirK
   EXPECT_EQ(blocks[0].text, "PPDSetup{\r\n0.5 1 7 ");
   EXPECT_EQ(blocks[0].order, 20);
   EXPECT_EQ(blocks[1].text, "x");
-  EXPECT_EQ(ps::getorder("10 AnySetup *PageSize"), 10);
-  EXPECT_EQ(ps::getorder("-5 DocumentSetup *Duplex"), -5);
+  // The order of a UI entry is the number that starts its OrderDependency
+  // key; an entry without one sorts as -16.
+  char orderWord[] = "OrderDependency", defaultWord[] = "DefaultPageSize", letter[] = "Letter";
+  char pageSize[] = "10 AnySetup *PageSize", duplex[] = "-5 DocumentSetup *Duplex";
+  ps::PPDKey later{nullptr, orderWord, nullptr, nullptr, ps::kPPDText, duplex, nullptr};
+  ps::PPDKey order{&later, orderWord, nullptr, nullptr, ps::kPPDText, pageSize, nullptr};
+  ps::PPDKey numberedDefault{&order, defaultWord, nullptr, nullptr, ps::kPPDSymbol, letter, nullptr};
+  ps::PPDKey aloneDefault{nullptr, defaultWord, nullptr, nullptr, ps::kPPDSymbol, letter, nullptr};
+  const ps::PPDUI numbered{nullptr, ps::kPPDPickOne, nullptr, &numberedDefault};
+  const ps::PPDUI negative{nullptr, ps::kPPDPickOne, nullptr, &later};
+  const ps::PPDUI unnumbered{nullptr, ps::kPPDPickOne, nullptr, &aloneDefault};
+  EXPECT_EQ(ps::getorder(&numbered), 10) << "the first OrderDependency key counts";
+  EXPECT_EQ(ps::getorder(&negative), -5);
+  EXPECT_EQ(ps::getorder(&unnumbered), -16);
   EXPECT_EQ(ps::getorder(nullptr), -16);
   close(job);
 }

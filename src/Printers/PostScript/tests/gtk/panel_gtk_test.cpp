@@ -6,8 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "TalvenorApp_testing.h"
-#include "gtk_fixture.h"
+#include "gtk_app.h"
 #include "options.h"
 
 namespace {
@@ -23,16 +22,8 @@ class GtkPanelTest : public GtkFixture {
   void SetUp() override {
     if (backend != host::Backend::Gtk) GTEST_SKIP() << "no X display: the GTK backend cannot start";
     host::SetEventHandler(onEvent, nullptr);
-    app = createapprecord();
+    app = startGtkApp("PanelGtkTests");
     ASSERT_NE(app, nullptr);
-    TV_SetAppAttr(app, APPATTR_Name, "PanelGtkTests", TAG_END);
-    InitCharacterSets(app);
-    host::ScreenInfo screen;
-    ASSERT_TRUE(host::GetScreen(0, screen));
-    app->screenwidth = app->desktopright = static_cast<uint32_t>(screen.bounds.right + 1);
-    app->screenheight = app->desktopbottom = static_cast<uint32_t>(screen.bounds.bottom + 1);
-    ASSERT_EQ(init_window_classes(app), 1);
-    ASSERT_EQ(create_mdi_frame_window(app), 1);
     app->rsrc = RSRC_CreateRsrcHandle(app, (std::string(TALVENOR_PPD_TESTS) + "/../PostScript.rsc").c_str());
     ASSERT_NE(app->rsrc, nullptr);
     display = RSRC_CreateRsrcHandle(app, (std::string(TALVENOR_RUN_DIR) + "/TalvenorDisp.rsc").c_str());
@@ -40,9 +31,7 @@ class GtkPanelTest : public GtkFixture {
   }
   void TearDown() override {
     if (!app) return;
-    while (auto *window = static_cast<WindowHandle *>(TV_FirstNode(app->windows))) TV_FreeWindow(window);
-    close_mdi_frame_window(app);
-    cleanup_window_classes(app);
+    endGtkApp(app);
     RSRC_DestroyRsrcHandle(display);
     RSRC_DestroyRsrcHandle(static_cast<RsrcHandle *>(app->rsrc));
     app->rsrc = nullptr;
@@ -50,11 +39,7 @@ class GtkPanelTest : public GtkFixture {
     host::SetEventHandler(nullptr, nullptr);
   }
 
-  static int32_t onEvent(host::Event &event, void *) {
-    int32_t answer = 0;
-    if (!talvenor::app::win::HandleViewEvent(event, answer)) talvenor::app::controls::HandleControlEvent(event, answer);
-    return answer;
-  }
+  static int32_t onEvent(host::Event &event, void *) { return routeGtkEvent(event); }
 
   apphandle app = nullptr;
   RsrcHandle *display = nullptr;
