@@ -220,20 +220,22 @@ TEST_F(TextEdits, LaggingOffsetsReadAsTheWalkThatMovesThemAtOnce) {
   // delete again and again in one container and the ones after it (the
   // lag grows), before it, on boundaries and across them (the walk), and
   // undo and redo; the last ones delete from the container last changed
-  // into the next one alone, the later ones lagging before and after.
+  // into the next one alone, the later ones lagging before and after, and
+  // then a little way past it.
   constexpr size_t kAll = 6;
   constexpr uint32_t kEnd = UINT32_MAX;  // the text's end
   const std::vector<Step> steps = {
-      {kInsert, 250, 5, 2},    {kInsert, 255, 3, 1},    {kInsert, 258, 7, 3},    {kInsert, 230, 1, 0},
-      {kInsert, 266, 2, kAll}, {kDelete, 262, 3, 1},    {kInsert, 300, 4, 2},    {kInsert, 340, 9, 4},
-      {kDelete, 345, 2, 3},    {kInsert, 341, 1, 3},    {kInsert, 620, 6, 1},    {kInsert, 628, 2, kAll},
-      {kInsert, 40, 3, 2},     {kInsert, 420, 11, 5},   {kDelete, 435, 20, 3},   {kDelete, 100, 30, 2},
-      {kInsert, 280, 6, 4},    {kUndo, 0, 0, 3},        {kUndo, 0, 0, 1},        {kRedo, 0, 0, 2},
-      {kInsert, 281, 4, 0},    {kInsert, 290, 2, 5},    {kInsert, 292, 1, kAll}, {kInsert, 500, 3, 5},
-      {kInsert, 503, 3, 1},    {kDelete, 498, 4, kAll}, {kInsert, 498, 8, 2},    {kUndo, 0, 0, kAll},
-      {kInsert, kEnd, 5, 0},   {kDelete, 601, 2, 2},    {kInsert, 0, 2, kAll},   {kInsert, 250, 5, 1},
-      {kDelete, 300, 12, 2},   {kInsert, 251, 2, 1},    {kDelete, 290, 40, 4},   {kUndo, 0, 0, 2},
-      {kDelete, 299, 3, 3},    {kInsert, 252, 1, kAll},
+      {kInsert, 250, 5, 2},    {kInsert, 255, 3, 1},    {kInsert, 258, 7, 3},      {kInsert, 230, 1, 0},
+      {kInsert, 266, 2, kAll}, {kDelete, 262, 3, 1},    {kInsert, 300, 4, 2},      {kInsert, 340, 9, 4},
+      {kDelete, 345, 2, 3},    {kInsert, 341, 1, 3},    {kInsert, 620, 6, 1},      {kInsert, 628, 2, kAll},
+      {kInsert, 40, 3, 2},     {kInsert, 420, 11, 5},   {kDelete, 435, 20, 3},     {kDelete, 100, 30, 2},
+      {kInsert, 280, 6, 4},    {kUndo, 0, 0, 3},        {kUndo, 0, 0, 1},          {kRedo, 0, 0, 2},
+      {kInsert, 281, 4, 0},    {kInsert, 290, 2, 5},    {kInsert, 292, 1, kAll},   {kInsert, 500, 3, 5},
+      {kInsert, 503, 3, 1},    {kDelete, 498, 4, kAll}, {kInsert, 498, 8, 2},      {kUndo, 0, 0, kAll},
+      {kInsert, kEnd, 5, 0},   {kDelete, 601, 2, 2},    {kInsert, 0, 2, kAll},     {kInsert, 250, 5, 1},
+      {kDelete, 300, 12, 2},   {kInsert, 251, 2, 1},    {kDelete, 290, 40, 4},     {kUndo, 0, 0, 2},
+      {kDelete, 299, 3, 3},    {kInsert, 252, 1, kAll}, {kInsert, 250, 1, 1},      {kDelete, 290, 118, 3},
+      {kUndo, 0, 0, 2},        {kInsert, 250, 1, 1},    {kDelete, 290, 125, kAll},
   };
   Bytes text;
   for (int i = 0; i < 600; ++i) text.push_back(static_cast<uint8_t>('a' + i % 26));
