@@ -9,7 +9,8 @@
 //               bold set as the pending attributes, the first words
 //               inserted, bold off, the rest inserted, a paragraph end
 //               (SetParagraphStyle, SetBold, Insert, SetBold, Insert,
-//               InsertControl); then saves the document as a native file,
+//               InsertControl), the phase ending with the article
+//               composed; then saves the document as a native file,
 //               opens it again and exports the opened document as PDF. Each
 //               phase is timed inside the process; its peak memory is the
 //               whole process's from the first phase on (the words the
@@ -37,7 +38,9 @@
 // --child=FOLDER --pages=N --by=paragraphs|frames is one size of this side,
 // and --until=frames|text|open ends it after that phase (for a profile);
 // --walk-offsets has every insertion move the offsets of the containers
-// after it at once instead of when read (its outputs are the same).
+// after it at once instead of when read, and --place-carets has every
+// insertion's caret placed (its frame composed) at once instead of when
+// first read (for a child; their outputs are the same).
 // bench/text/install-peers.sh installs the peers; one that is missing or
 // cannot run here is reported as such.
 #include <stdlib.h>
@@ -148,13 +151,22 @@ bool makeFrames(int pages, int32_t &first, std::string &error) {
   return true;
 }
 
+bool placeCarets = false;
+
+// The carets placed after an insertion, as something reading them would.
+void placedIfAsked() {
+  if (placeCarets) VLM_GetTSPositions(CurDocument);
+}
+
 bool byParagraphs(const std::vector<Paragraph> &paragraphs, std::string &error) {
   const std::string tag = std::string("SetParagraphStyle ") + kTag;
   for (const Paragraph &p : paragraphs)
     for (const std::string &line :
          {tag, std::string("SetBold ON"), "Insert " + quoted(p.bold), std::string("SetBold OFF"),
-          "Insert " + quoted(p.rest), std::string("InsertControl NEWPARAGRAPH")})
+          "Insert " + quoted(p.rest), std::string("InsertControl NEWPARAGRAPH")}) {
       if (!Program::run(line, &error)) return error = line + ": " + error, false;
+      if (line.compare(0, 6, "Insert") == 0) placedIfAsked();
+    }
   return true;
 }
 
@@ -198,6 +210,7 @@ bool byFrames(const std::vector<Paragraph> &paragraphs, int frames, std::string 
     const auto length = static_cast<uint32_t>(share.bytes().size());
     if (!capture || !talvenor::vlm::insertItemsStep(CurDocument, share.bytes().data(), length, capture, true))
       return error = "a frame's insertion failed", false;
+    placedIfAsked();
   }
   return true;
 }
@@ -244,8 +257,10 @@ int child(const fs::path &folder, int pages, bool paragraphsEach, const std::str
   start = Clock::now();
   if (!Program::run("SelectText INOBJECT " + std::to_string(first), &error)) return failed("SelectText: " + error);
   if (!(paragraphsEach ? byParagraphs(paragraphs, error) : byFrames(paragraphs, pages, error))) return failed(error);
-  phases.emplace_back("text", since(start));
+  // The phase ends with the article composed: the edits leave the
+  // composing of what nothing has read yet to the first reader.
   const std::string state = articleState(built);
+  phases.emplace_back("text", since(start));
   if (until == "text") return writePhases(folder, phases, state), fs::remove(folder / "vellumet.err"), 0;
 
   const fs::path file = folder / "scaling.vlm";
@@ -502,6 +517,7 @@ int main(int argc, char **argv) {
     if (std::strcmp(argv[i], "--no-peers") == 0) peers = false;
     if (std::strncmp(argv[i], "--outputs=", 10) == 0) outputs = argv[i] + 10;
     if (std::strcmp(argv[i], "--walk-offsets") == 0) talvenor::vlm::deferOffsetShifts(false);
+    if (std::strcmp(argv[i], "--place-carets") == 0) placeCarets = true;
   }
   if (!childFolder.empty()) return child(childFolder, pages, paragraphsEach, until);
   if (sizes.empty()) return std::fprintf(stderr, "--sizes names no size\n"), 1;

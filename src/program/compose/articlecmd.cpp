@@ -501,6 +501,9 @@ int32_t break_article(Article *article, int32_t position, UndoCapture *capture) 
   if (!article || position <= 0 || position >= article->containercount) return 1;
   Container *first = containerAt(article, position);
   if (!first) return 1;
+  // The selections move with the frames they lie in: where they lie is
+  // read before the text is cut.
+  placeArticleTS(article);
   settleOffsets(article);
   const TextBytes bytes = textBytes(article->text);
   const uint32_t length = static_cast<uint32_t>(bytes.length);
@@ -576,6 +579,7 @@ bool breakAtSelections(Document *document, bool after, bool before, UndoCapture 
   for (void *node = TV_FirstNode(document->textselections); node; node = TV_NextNode(node)) {
     auto *select = static_cast<ArticleSelect *>(node);
     if (select->common.kind != TEXTKIND_ARTICLE) continue;
+    placeTS(&select->common);
     select->common.end = select->common.start;
     select->endcontainer = select->startcontainer;
     select->endline = select->startline;

@@ -566,11 +566,24 @@ bool redrawContainer(DWindow *window, Article *article, Container *container, Ar
   return made;
 }
 
+// An unplaced selection no longer tells which lines showed it before the
+// edits made since: the article's frames on the window are drawn again
+// whole, and it is placed now.
+void placeForRefresh(DWindow *window, Article *article, ArticleSelect *select) {
+  if (!select || !(select->common.flags & TEXTSELECT_UNPLACED)) return;
+  for (Container *container = firstContainer(article); container; container = nextContainer(container))
+    if (onWindow(window, container)) VLM_DamageObject(container->frame);
+  placeTS(&select->common);
+}
+
 uintptr_t refresh(ArticleSelect *select, const TagItem *tags) {
   DWindow *window = CurDWindow;
   Article *article = articleOf(select);
   if (!window || !article) return 1;
-  const Span span = spanOf(select, tagValue<ArticleSelect *>(tags, TSETAG_Other));
+  auto *other = tagValue<ArticleSelect *>(tags, TSETAG_Other);
+  placeForRefresh(window, article, select);
+  placeForRefresh(window, article, other);
+  const Span span = spanOf(select, other);
   Container *noted = nullptr;
   // The span's lines compose again; those before its first line's
   // paragraph stay as they are.

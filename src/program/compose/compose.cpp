@@ -375,10 +375,15 @@ int32_t composeContainer(void *page, Article *article, Container *container) {
   if (ArticleCaches *caches = article->caches; caches && caches->grown) {
     // An offset before the container the last edit changed moved: it
     // goes; after it, the least offset there may be this one.
-    if (container->position < caches->grown->position)
+    if (container->position < caches->grown->position) {
       caches->grown = nullptr;
-    else
+    } else {
       caches->floor = std::min(caches->floor, view.end);
+      // This one's end, and the next one's start, lie past the one after
+      // the changed one.
+      if (container->position > caches->grown->position)
+        caches->floorPastNext = std::min(caches->floorPastNext, view.end);
+    }
   }
   if (Container *next = nextContainer(container)) {
     settleOffsets(article, next);

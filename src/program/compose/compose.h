@@ -552,12 +552,14 @@ struct ArticleCaches {
   // changed, `before` the greatest offset of those before it and `floor`
   // no more than the least of those after it: an edit past `before` into
   // `grown` or a later container needs no walk, a deletion only when it
-  // ends before `floor`.
+  // ends before `floor`, or before `floorPastNext` (no more than the least
+  // offset of those after the one after `grown`) when it runs into that
+  // one alone.
   Container *lagging = nullptr;
   int32_t laggingPosition = 0;
   int64_t lag = 0;
   Container *grown = nullptr;
-  uint32_t before = 0, floor = 0;
+  uint32_t before = 0, floor = 0, floorPastNext = 0;
   // Known: the containers' numbers rise strictly along the chain, so that
   // a number set between its neighbours' leaves the order as it is.
   bool numbersRise = false;

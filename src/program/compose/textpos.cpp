@@ -170,6 +170,9 @@ void position_string(PositionStruct *p, const uint8_t *bytes, int32_t length) {
 // --------------------------------------------------------------- selections
 
 int32_t gettsposition(TextSelect *select) {
+  // Cleared first: what placing reports goes through events that would
+  // otherwise place it again.
+  select->flags = static_cast<uint8_t>(select->flags & ~TEXTSELECT_UNPLACED);
   if (select->start < select->end && select->text) {
     TV_MHLock(select->text);
     const TextBytes text = textBytes(select->text);

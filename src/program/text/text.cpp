@@ -118,6 +118,11 @@ uintptr_t dispatch(const TextEventRow *table, void *target, uint32_t event, cons
 }  // namespace
 
 uintptr_t VLM_TextSelectEventA(void *select, uint32_t event, const TagItem *tags) {
+  if (select && readsPlace(event, tags)) {
+    placeTS(static_cast<TextSelect *>(select));
+    if (event == TSE_EXTENDPOINT || event == TSE_COPYPOINT || event == TSE_DAMAGE)
+      placeTS(tagValue<TextSelect *>(tags, TSETAG_Other));
+  }
   return dispatch(textselectevent_func, select, event, tags);
 }
 

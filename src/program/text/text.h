@@ -18,6 +18,7 @@
 #include "common/common.h"
 #include "paint/paint.h"
 
+struct Article;
 struct DWindow;
 struct Document;
 struct FormatStruct;
@@ -570,6 +571,10 @@ struct TextEdit {
  * its container with the size its kind needs. Code outside the container
  * reads only these common fields; the kind's own position part follows. */
 #define TEXTSELECT_BACKWARDS 0x2u /* the moving end is the start */
+/* An insertion moved the selection and nothing has asked where its ends
+ * lie since: the container, line, x and attribute fields are found the
+ * first time something reads them (placeTS). */
+#define TEXTSELECT_UNPLACED 0x4u
 struct TextSelect {
   uint8_t kind;                     /* TEXTKIND_ */
   uint8_t flags;                    /* TEXTSELECT_ */
@@ -1075,6 +1080,16 @@ void VLM_ExitFind(void);
 }  // extern "C"
 
 namespace talvenor::vlm {
+// Where a selection's ends lie (containers, lines, x, the attributes at
+// its start) is found after an insertion only when first read: every
+// reader of those fields asks placeTS first, which places a selection
+// left unplaced and does nothing to one that is placed. Text selection
+// events that read them ask it themselves.
+void placeTS(struct TextSelect *select);
+// Every unplaced selection of the document that shows the article placed.
+void placeArticleTS(struct Article *article);
+// Whether a text event reads where a selection's ends lie.
+bool readsPlace(uint32_t event, const struct TagItem *tags);
 // Items of a text being built: characters and commands as VNUMs.
 using ItemBytes = std::vector<uint8_t>;
 void addVnum(ItemBytes &out, uint32_t number);

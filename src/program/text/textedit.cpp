@@ -115,15 +115,18 @@ void lagAfter(ArticleCaches &caches, Container *holder, int64_t change) {
     caches.lag += change;
   }
   caches.floor = moved(caches.floor, change);
+  caches.floorPastNext = moved(caches.floorPastNext, change);
 }
 
 #ifndef NDEBUG
 // Checking builds hold what the kept move assumes to the chain: places
 // are the order, the lagging ones follow the changed one, `before` is
-// the greatest offset before it and `floor` no more than any after it.
+// the greatest offset before it, `floor` no more than any after it and
+// `floorPastNext` no more than any after the next one.
 void checkGrown(Article *article, const ArticleCaches &caches) {
   int32_t place = 0;
   uint32_t before = 0;
+  int32_t after = 0;  // containers met after the grown one
   bool grownMet = false, laggingMet = caches.lagging == nullptr, sound = true;
   for (Container *container = firstContainer(article); container; container = nextContainer(container), ++place) {
     sound = sound && container->position == place;
@@ -133,8 +136,8 @@ void checkGrown(Article *article, const ArticleCaches &caches) {
     }
     if (grownMet) {
       const int64_t lag = laggingMet ? caches.lag : 0;
-      sound = sound && int64_t{container->textstart} + lag >= caches.floor &&
-              int64_t{container->textend} + lag >= caches.floor;
+      const uint32_t least = ++after > 1 ? std::min(caches.floor, caches.floorPastNext) : caches.floor;
+      sound = sound && int64_t{container->textstart} + lag >= least && int64_t{container->textend} + lag >= least;
     }
     if (container == caches.grown) grownMet = true;
     if (!grownMet) before = std::max(before, greatestOffset(container));
@@ -203,7 +206,7 @@ void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool m
   // The walk: containers whose places are their order may be left lagging.
   bool passed = false, ordered = caches != nullptr, shiftedBefore = false;
   int32_t place = 0;
-  uint32_t floor = std::numeric_limits<uint32_t>::max();
+  uint32_t floor = std::numeric_limits<uint32_t>::max(), floorPastNext = floor;
   before = 0;
   Container *holder = nullptr;
   eachContainer(article, [&](Container *container) {
@@ -212,6 +215,7 @@ void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool m
       if (!passed) shiftedBefore = true;
       moveWhole(container, change);
       floor = std::min(floor, leastOffset(container));
+      if (holder && container != nextContainer(holder)) floorPastNext = std::min(floorPastNext, leastOffset(container));
     } else if (container->textend >= offset) {
       grow(container, offset, change, mark);
       passed = true;
@@ -226,6 +230,7 @@ void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool m
     caches->grown = holder;
     caches->before = before;
     caches->floor = floor;
+    caches->floorPastNext = floorPastNext;
   }
   shiftSelections(article, offset, change);
 }
@@ -235,16 +240,31 @@ void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool m
 // text began inside them lost its first lines' text: it composes again
 // even where the container before it ends as it did. A deletion within
 // the container the last edit changed, ending before every later one,
-// leaves them lagging.
+// leaves them lagging; so does one that runs into the next container
+// alone, which goes back on its own.
 void shiftForDeletion(Article *article, uint32_t offset, uint32_t length) {
   ArticleCaches *caches = keptMove(article, -int64_t{length});
   uint32_t before = 0;
   Container *holder = caches ? holderFromGrown(article, *caches, offset, before) : nullptr;
-  if (holder && int64_t{offset} + length <= caches->floor) {
+  Container *next = holder ? nextContainer(holder) : nullptr;
+  const int64_t end = int64_t{offset} + length;
+  if (holder && end <= caches->floor) {
     lagAfter(*caches, holder, -int64_t{length});
     shrink(holder, offset, length);
     caches->grown = holder;
     caches->before = before;
+  } else if (next && end <= caches->floorPastNext) {
+    settleOffsets(article, next);
+    lagAfter(*caches, next, -int64_t{length});
+    // As the walk below moves a container after the one holding the
+    // offset.
+    if (next->textstart - offset < length) linesStale(next);
+    next->textstart = back(next->textstart, length, offset);
+    next->textend = back(next->textend, length, offset);
+    shrink(holder, offset, length);
+    caches->grown = holder;
+    caches->before = before;
+    caches->floor = std::min(leastOffset(next), caches->floorPastNext);
   } else {
     settleOffsets(article);
     if (article->caches) article->caches->grown = nullptr;
@@ -573,7 +593,65 @@ bool applyPending(Document *document, MHandle pending, UndoCapture *capture) {
   return true;
 }
 
+// A caret in an article is placed when something first reads where it
+// lies, not after every insertion: placing it composes its frame, and a
+// script that inserts paragraph after paragraph would compose each frame
+// again and again for a caret nobody looks at. With a window, the redraw
+// after the next edit reads the lines the caret was on before it, so
+// carets are placed at once there, as are those of other texts.
+void placeAfterInsertion(Document *document) {
+  bool now = false;
+  eachTextSelect(document, [&now](TextSelect *select) {
+    if (!CurDWindow && select->kind == TEXTKIND_ARTICLE)
+      select->flags |= TEXTSELECT_UNPLACED;
+    else
+      now = true;
+    return true;
+  });
+  if (now) VLM_GetTSPositions(document);
+}
+
 }  // namespace
+
+void talvenor::vlm::placeTS(TextSelect *select) {
+  if (!select || !(select->flags & TEXTSELECT_UNPLACED)) return;
+  if (gd && gd->measuringoutput) {
+    VLM_GetTSPosition(select);
+  } else {
+    // Nothing can measure: it stays where it was, as a placing that
+    // cannot begin leaves it.
+    select->flags = static_cast<uint8_t>(select->flags & ~TEXTSELECT_UNPLACED);
+  }
+}
+
+void talvenor::vlm::placeArticleTS(Article *article) {
+  Document *document = article ? VLM_ParentDOC(article) : nullptr;
+  if (!document) return;
+  for (void *node = TV_FirstNode(document->textselections); node; node = TV_NextNode(node))
+    if (static_cast<TextSelect *>(node)->owner == article) placeTS(static_cast<TextSelect *>(node));
+}
+
+bool talvenor::vlm::readsPlace(uint32_t event, const TagItem *tags) {
+  switch (event) {
+    case TSE_DRAWHILIGHT:
+    case TSE_INSELECTION:
+    case TSE_EXTENDPOINT:
+    case TSE_SELECTPOINT:
+    case TSE_SETPOSITION:
+    case TSE_COPYPOINT:
+    case TSE_DAMAGE: return true;
+    case TSE_GETPOSITION:
+      // Asking only what holds the selection reads none of its place.
+      for (const TagItem *tag = tags; tag && tag->ti_Tag != TAG_END; ++tag)
+        if (tag->ti_Tag != TSETAG_KindName && tag->ti_Tag != TSETAG_Owner && tag->ti_Tag != TSETAG_Article &&
+            tag->ti_Tag != TSETAG_Cell && tag->ti_Tag != TSETAG_ContainerCount)
+          return true;
+      return false;
+    // TSE_REFRESH places an unplaced selection itself, after marking what
+    // it showed for redrawing.
+    default: return false;
+  }
+}
 
 int32_t insert_data(Document *document, const uint8_t *data, uint32_t length, UndoCapture *capture, int16_t redraw) {
   return insert_data2(document, data, length, capture, redraw, 1);
@@ -606,7 +684,7 @@ int32_t insert_data2(Document *document, const uint8_t *data, uint32_t length, U
     refreshTS(select, nullptr);
     return true;
   });
-  VLM_GetTSPositions(document);
+  placeAfterInsertion(document);
   if (redraw) {
     VLM_RefreshNewTextSelection(document);
     if (deleted) RefreshFlags |= REFRESH_MENUS | REFRESH_TEXTATTRIBUTES;

@@ -152,6 +152,7 @@ TextAttributes *selectedObjects(Document *document, bool reshape, const char **m
 TextAttributes *selectedText(Document *document) {
   auto *select = static_cast<TextSelect *>(TV_FirstNode(document->textselections));
   if (!select) return nullptr;
+  placeTS(select);
   auto *record = static_cast<TextAttributes *>(TV_MAlloc(vlmApp, sizeof(TextAttributes)));
   if (!record) return nullptr;
   *record = select->attributes;

@@ -73,7 +73,8 @@ bool localisedBy(const char *language, uint32_t &glyph) {
 // layout element's default.
 void caretLanguage(const DWindow *window, char (&name)[TEXT_NAMESIZE]) {
   name[0] = 0;
-  const auto *select = static_cast<const TextSelect *>(TV_FirstNode(window->document->textselections));
+  auto *select = static_cast<TextSelect *>(TV_FirstNode(window->document->textselections));
+  placeTS(select);
   if (select && select->attributes.language.length && nativeName(select->attributes.language, name, sizeof name))
     return;
   name[0] = 0;

@@ -373,3 +373,234 @@ TEST_F(ArticleSelections, EverySelectionOfTheDocumentIsPositionedAgain) {
   EXPECT_EQ(late->endline, 1);
   EXPECT_GT(late->endx, late->startx);
 }
+
+namespace {
+
+using ReadAnswer = std::vector<int64_t>;
+
+uintptr_t tagPointer(const void *value) { return reinterpret_cast<uintptr_t>(value); }
+
+// Where a selection's ends lie and the attributes at its start.
+ReadAnswer selectionPlace(const ArticleSelect *select) {
+  return {select->common.start,
+          select->common.end,
+          select->startcontainer,
+          select->startline,
+          select->startx,
+          select->endcontainer,
+          select->endline,
+          select->endx,
+          select->common.attributes.typeSize,
+          select->common.attributes.styleBits};
+}
+
+// Offsets move at once for as long as it lives.
+class OffsetsWalked {
+ public:
+  explicit OffsetsWalked(bool on) { talvenor::vlm::deferOffsetShifts(!on); }
+  ~OffsetsWalked() { talvenor::vlm::deferOffsetShifts(true); }
+  OffsetsWalked(const OffsetsWalked &) = delete;
+  OffsetsWalked &operator=(const OffsetsWalked &) = delete;
+};
+
+}  // namespace
+
+// A script's insertion leaves its caret unplaced and composes nothing;
+// whatever reads where the caret lies first places it, and reads what
+// placing it at once would have given. Asking only what holds it, or
+// copying it, places nothing.
+TEST_F(ArticleSelections, AnInsertedCaretIsPlacedByWhatFirstReadsItAsAtOnce) {
+  using namespace talvenor::vlm;
+  ASSERT_EQ(CurDWindow, nullptr) << "a window places carets at once";
+  Object *third = frame("1 5 4 6.5");
+  Object *fourth = frame("5 5 8 8");
+  ASSERT_NE(fourth, nullptr);
+  compose(400);
+  const uint32_t at = startOf(third, 1) + 3;
+  const LineEntry firstLine = lines(third)[0];
+  ArticleSelect *caret = selection(at, at);
+  ASSERT_NE(caret, nullptr);
+  // Selections of no document: the insertions go to every one of those.
+  List *scratch = TV_CreateList(vlmApp, TAG_END);
+  ASSERT_NE(scratch, nullptr);
+  const auto other = [&] {
+    TextEdit *edit = createtextedit_ARTICLE(article);
+    auto *made = reinterpret_cast<ArticleSelect *>(VLM_TextEditEvent(
+        edit, TEE_ADDTEXTSELECT, TEETAG_Start, uintptr_t{0}, TEETAG_End, uintptr_t{0}, TEETAG_List, scratch, TAG_END));
+    TV_MFree(edit);
+    if (made) VLM_GetTSPosition(&made->common);
+    return made;
+  };
+  struct Reader {
+    const char *name;
+    std::function<ReadAnswer()> read;
+  };
+  const Reader readers[] = {
+      {"its line box, place, baseline and frame",
+       [&] {
+         COORD box[4] = {}, place[2] = {}, baseline = 0;
+         Object *frameOf = nullptr;
+         event(caret, TSE_GETPOSITION,
+               {{TSETAG_StartLineBox, tagPointer(box)},
+                {TSETAG_StartPlace, tagPointer(place)},
+                {TSETAG_EndBaseline, tagPointer(&baseline)},
+                {TSETAG_StartFrame, tagPointer(&frameOf)}});
+         return ReadAnswer{box[0], box[1], box[2], box[3], place[0], place[1], baseline, frameOf == third};
+       }},
+      {"the attributes at the caret",
+       [&] {
+         TextAttributes *record = VLM_GetTSTextAttributes(nullptr);
+         ReadAnswer answer{record != nullptr, record ? record->typeSize : 0, record ? record->styleBits : 0};
+         TV_MFree(record);
+         return answer;
+       }},
+      {"an end put at a point of its frame",
+       [&] {
+         event(caret, TSE_SELECTPOINT,
+               {{TSETAG_PointMode, 1},
+                {TSETAG_EndX, word(firstLine.linebox.left)},
+                {TSETAG_EndY, word(middle(firstLine))}});
+         return ReadAnswer{};
+       }},
+      {"another's end copied from it",
+       [&] {
+         ArticleSelect *copy = other();
+         event(copy, TSE_COPYPOINT, {{TSETAG_Other, tagPointer(caret)}, {TSETAG_FromEnd, 0}, {TSETAG_ToEnd, 1}});
+         return selectionPlace(copy);
+       }},
+      {"another extended to it",
+       [&] {
+         ArticleSelect *extended = other();
+         event(extended, TSE_EXTENDPOINT, {{TSETAG_Other, tagPointer(caret)}});
+         return selectionPlace(extended);
+       }},
+      {"its x set",
+       [&] {
+         return ReadAnswer{static_cast<int64_t>(event(caret, TSE_SETPOSITION, {{TSETAG_EndX, 7}}))};
+       }},
+      {"a hit test",
+       [&] {
+         const COORD point[2] = {third->displaybox.left + 10, third->displaybox.top + middle(firstLine)};
+         return ReadAnswer{static_cast<int64_t>(
+             event(caret, TSE_INSELECTION, {{TSETAG_TopPage, tagPointer(page1)}, {TSETAG_Point, tagPointer(point)}}))};
+       }},
+      {"its lines kept before an edit",
+       [&] {
+         event(caret, TSE_DAMAGE);
+         ReadAnswer kept;
+         for (void *node = TV_FirstNode(article->containers); node; node = TV_NextNode(node)) {
+           auto *container = static_cast<Container *>(node);
+           kept.insert(kept.end(), {container->savedlines != nullptr, container->damagedfirst, container->damagedlast});
+           TV_MHFree(container->savedlines);
+           container->savedlines = nullptr;
+         }
+         return kept;
+       }},
+      {"a line down", [&] { return ReadAnswer{run("TextCursor DOWN")}; }},
+      {"a line up, extending", [&] { return ReadAnswer{run("TextCursor UP EXTEND")}; }},
+  };
+  for (const Reader &reader : readers) {
+    SCOPED_TRACE(reader.name);
+    ReadAnswer answers[2], places[2];
+    for (int lazy = 0; lazy < 2; ++lazy) {
+      caret->common.start = caret->common.end = at;
+      VLM_GetTSPositions(document);
+      ASSERT_EQ(run("SetBold ON"), 1);
+      const uint64_t composed = article->caches->composed;
+      ASSERT_EQ(run("Insert \"abc de\""), 1);
+      EXPECT_TRUE(caret->common.flags & TEXTSELECT_UNPLACED);
+      EXPECT_EQ(article->caches->composed, composed) << "the insertion composes nothing";
+      if (!lazy) VLM_GetTSPositions(document);
+      answers[lazy] = reader.read();
+      EXPECT_FALSE(caret->common.flags & TEXTSELECT_UNPLACED);
+      places[lazy] = selectionPlace(caret);
+      ASSERT_EQ(run("Undo"), 1);
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ(places[0], places[1]);
+  }
+
+  ASSERT_EQ(run("Insert \"abc de\""), 1);
+  const uint64_t composed = article->caches->composed;
+  void *owner = nullptr;
+  char kind[8] = {};
+  event(caret, TSE_GETPOSITION, {{TSETAG_Owner, tagPointer(&owner)}, {TSETAG_KindName, tagPointer(kind)}});
+  EXPECT_EQ(owner, article);
+  auto *copy = reinterpret_cast<ArticleSelect *>(event(caret, TSE_DUPLICATE));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(caret->common.flags & TEXTSELECT_UNPLACED);
+  EXPECT_EQ(article->caches->composed, composed);
+  placeTS(&copy->common);
+  placeTS(&caret->common);
+  EXPECT_EQ(selectionPlace(copy), selectionPlace(caret)) << "the copy places itself as the selection does";
+  TV_FreeNode(copy);
+  TV_FreeList(scratch);
+}
+
+// A chain filled by script a paragraph at a time shows the same lines
+// whether each insertion's caret is placed at once or only when read, and
+// whether the offsets after an edit move at once or lag; left unplaced,
+// the insertions compose nothing.
+TEST_F(ArticleSelections, ParagraphsInsertedByScriptComposeAlikeWhereverTheirCaretIsPlaced) {
+  using namespace talvenor::vlm;
+  ASSERT_EQ(CurDWindow, nullptr) << "a window places carets at once";
+  frame("1 5 4 6.5");
+  Object *fourth = frame("5 5 8 8");
+  ASSERT_NE(fourth, nullptr);
+  struct Mode {
+    const char *name;
+    bool placed, walked;
+  };
+  const Mode modes[] = {{"placed when read", false, false},
+                        {"placed at once", true, false},
+                        {"placed at once, offsets walked", true, true}};
+  struct Shown {
+    std::vector<uint8_t> text;
+    ReadAnswer offsets, lines, caret;
+    bool operator==(const Shown &) const = default;
+  };
+  std::vector<Shown> shown;
+  for (const Mode &mode : modes) {
+    SCOPED_TRACE(mode.name);
+    setText(Stream());
+    ASSERT_EQ(VLM_FormatTextContainer(nullptr, article, nullptr), 1);
+    VLM_ClearTextSelection(document);
+    const auto length = static_cast<uint32_t>(textBytes(article->text).length);
+    ArticleSelect *caret = selection(length, length);
+    ASSERT_NE(caret, nullptr);
+    VLM_GetTSPositions(document);
+    const OffsetsWalked walk(mode.walked);
+    const uint64_t composed = article->caches->composed;
+    for (int paragraph = 0; paragraph < 30; ++paragraph) {
+      const std::string rest = std::string(paragraph % 7 + 2, 'w') + " lorem ipsum dolor sit amet consectetur";
+      for (const std::string &line :
+           {std::string("SetBold ON"), std::string("Insert \"Sed ut \""), std::string("SetBold OFF"),
+            "Insert \"" + rest + "\"", std::string("InsertControl NEWPARAGRAPH")}) {
+        ASSERT_EQ(run(line), 1) << line;
+        if (mode.placed && line.compare(0, 6, "Insert") == 0) VLM_GetTSPositions(document);
+      }
+    }
+    if (!mode.placed) {
+      EXPECT_EQ(article->caches->composed, composed) << "nothing composed";
+    }
+    ASSERT_EQ(VLM_FormatTextContainer(nullptr, article, nullptr), 1);
+    VLM_GetTSPositions(document);
+    Shown now;
+    const TextBytes text = textBytes(article->text);
+    now.text.assign(text.items, text.items + text.length);
+    for (void *node = TV_FirstNode(article->containers); node; node = TV_NextNode(node)) {
+      auto *container = static_cast<Container *>(node);
+      now.offsets.insert(now.offsets.end(), {container->textstart, container->textend, container->linecount});
+      for (int32_t i = 0; i < container->linecount; ++i) {
+        const LineEntry &e = static_cast<const LineEntry *>(container->lines->data)[i];
+        now.lines.insert(now.lines.end(), {e.flags, e.start, e.end, e.linebox.left, e.linebox.top, e.linebox.right,
+                                           e.linebox.bottom, e.x, e.baseline, e.width, e.wordextra});
+      }
+    }
+    now.caret = selectionPlace(caret);
+    shown.push_back(now);
+    ASSERT_GT(containerOf(fourth)->textend, containerOf(fourth)->textstart) << "text in every frame";
+  }
+  EXPECT_TRUE(shown[0] == shown[1]) << "placed when read against at once";
+  EXPECT_TRUE(shown[1] == shown[2]) << "offsets kept against walked";
+}

@@ -219,18 +219,23 @@ TEST_F(TextEdits, LaggingOffsetsReadAsTheWalkThatMovesThemAtOnce) {
   // Six containers of 100 bytes, two lines each; the steps insert and
   // delete again and again in one container and the ones after it (the
   // lag grows), before it, on boundaries and across them (the walk), and
-  // undo and redo.
+  // undo and redo; the last ones delete from the container last changed
+  // into the next one alone, the later ones lagging before and after, and
+  // then a little way past it.
   constexpr size_t kAll = 6;
   constexpr uint32_t kEnd = UINT32_MAX;  // the text's end
   const std::vector<Step> steps = {
-      {kInsert, 250, 5, 2},    {kInsert, 255, 3, 1},    {kInsert, 258, 7, 3},    {kInsert, 230, 1, 0},
-      {kInsert, 266, 2, kAll}, {kDelete, 262, 3, 1},    {kInsert, 300, 4, 2},    {kInsert, 340, 9, 4},
-      {kDelete, 345, 2, 3},    {kInsert, 341, 1, 3},    {kInsert, 620, 6, 1},    {kInsert, 628, 2, kAll},
-      {kInsert, 40, 3, 2},     {kInsert, 420, 11, 5},   {kDelete, 435, 20, 3},   {kDelete, 100, 30, 2},
-      {kInsert, 280, 6, 4},    {kUndo, 0, 0, 3},        {kUndo, 0, 0, 1},        {kRedo, 0, 0, 2},
-      {kInsert, 281, 4, 0},    {kInsert, 290, 2, 5},    {kInsert, 292, 1, kAll}, {kInsert, 500, 3, 5},
-      {kInsert, 503, 3, 1},    {kDelete, 498, 4, kAll}, {kInsert, 498, 8, 2},    {kUndo, 0, 0, kAll},
-      {kInsert, kEnd, 5, 0},   {kDelete, 601, 2, 2},    {kInsert, 0, 2, kAll},
+      {kInsert, 250, 5, 2},    {kInsert, 255, 3, 1},    {kInsert, 258, 7, 3},      {kInsert, 230, 1, 0},
+      {kInsert, 266, 2, kAll}, {kDelete, 262, 3, 1},    {kInsert, 300, 4, 2},      {kInsert, 340, 9, 4},
+      {kDelete, 345, 2, 3},    {kInsert, 341, 1, 3},    {kInsert, 620, 6, 1},      {kInsert, 628, 2, kAll},
+      {kInsert, 40, 3, 2},     {kInsert, 420, 11, 5},   {kDelete, 435, 20, 3},     {kDelete, 100, 30, 2},
+      {kInsert, 280, 6, 4},    {kUndo, 0, 0, 3},        {kUndo, 0, 0, 1},          {kRedo, 0, 0, 2},
+      {kInsert, 281, 4, 0},    {kInsert, 290, 2, 5},    {kInsert, 292, 1, kAll},   {kInsert, 500, 3, 5},
+      {kInsert, 503, 3, 1},    {kDelete, 498, 4, kAll}, {kInsert, 498, 8, 2},      {kUndo, 0, 0, kAll},
+      {kInsert, kEnd, 5, 0},   {kDelete, 601, 2, 2},    {kInsert, 0, 2, kAll},     {kInsert, 250, 5, 1},
+      {kDelete, 300, 12, 2},   {kInsert, 251, 2, 1},    {kDelete, 290, 40, 4},     {kUndo, 0, 0, 2},
+      {kDelete, 299, 3, 3},    {kInsert, 252, 1, kAll}, {kInsert, 250, 1, 1},      {kDelete, 290, 118, 3},
+      {kUndo, 0, 0, 2},        {kInsert, 250, 1, 1},    {kDelete, 290, 125, kAll},
   };
   Bytes text;
   for (int i = 0; i < 600; ++i) text.push_back(static_cast<uint8_t>('a' + i % 26));
@@ -265,11 +270,22 @@ TEST_F(TextEdits, LaggingOffsetsReadAsTheWalkThatMovesThemAtOnce) {
   };
   // The kept move grows over the steps: some step reads past containers
   // still lagging, and the last reads all of them.
-  bool lagged = false, deletionLagged = false;
+  bool lagged = false, deletionLagged = false, crossingKept = false;
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step &step = steps[i];
     SCOPED_TRACE("step " + std::to_string(i));
     const int64_t lagBefore = lagging->caches && lagging->caches->lagging ? lagging->caches->lag : 0;
+    // Whether the deletion runs past the start of the container after the
+    // one holding its offset, read on the walked article.
+    bool crossing = false;
+    if (step.kind == kDelete) {
+      const std::vector<Container *> chain = containersOf(walked);
+      for (size_t c = 0; c + 1 < chain.size(); ++c)
+        if (chain[c]->textend >= step.offset) {
+          crossing = step.offset + step.length > chain[c + 1]->textstart;
+          break;
+        }
+    }
     // Each edit is made on both articles, each in its own capture.
     for (Article *each : {lagging, walked}) {
       deferOffsetShifts(each == lagging);
@@ -296,11 +312,13 @@ TEST_F(TextEdits, LaggingOffsetsReadAsTheWalkThatMovesThemAtOnce) {
     lagged = lagged || (lagging->caches && lagging->caches->lag != 0 && step.through + 1 < kAll);
     deletionLagged = deletionLagged || (step.kind == kDelete && lagging->caches->lagging &&
                                         lagging->caches->lag == lagBefore - int64_t{step.length});
+    crossingKept = crossingKept || (crossing && lagging->caches->grown && lagging->caches->lagging);
     EXPECT_EQ(textOf(lagging), textOf(walked));
     EXPECT_EQ(shown(lagging, step.through), shown(walked, step.through));
   }
   EXPECT_TRUE(lagged) << "no step left offsets lagging: the table tests only the walk";
   EXPECT_TRUE(deletionLagged) << "no deletion kept the move";
+  EXPECT_TRUE(crossingKept) << "no deletion into the next container kept the move";
   EXPECT_EQ(shown(lagging, kAll), shown(walked, kAll));
 }
 
