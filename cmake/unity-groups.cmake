@@ -130,143 +130,149 @@ talvenor_unity_group(TalvenorOS
   src/libs/os/tags.cpp
   src/libs/os/template.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/windows/redraw.cpp
-  src/program/windows/scriptpalette.cpp
+  src/program/windows/stylepalette.cpp
   src/program/windows/toolbox.cpp
   src/program/windows/viewmenu.cpp
   src/program/windows/window.cpp
-  src/program/windows/windowcmd.cpp)
+  src/program/windows/windowcmd.cpp
+  src/program/windows/windowreq.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/windows/stylepalette.cpp
-  src/program/windows/windowbar.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/windows/display.cpp
-  src/program/windows/documentpalette.cpp
+  src/program/windows/editpalette.cpp
   src/program/windows/navigator.cpp
   src/program/windows/palette.cpp
   src/program/windows/palettemenu.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textsetcmd.cpp
-  src/program/text/textsummary.cpp
+  src/program/windows/palettes.cpp
+  src/program/windows/redraw.cpp
+  src/program/windows/scriptpalette.cpp)
+talvenor_unity_group(VellumetProgram
   src/program/text/texttool.cpp
   src/program/text/texttyping.cpp
   src/program/text/typecmd.cpp
   src/program/text/typemenu.cpp
-  src/program/windows/attributecmd.cpp)
+  src/program/windows/attributecmd.cpp
+  src/program/windows/display.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textcodes.cpp
-  src/program/text/textcursor.cpp
   src/program/text/textdata.cpp
   src/program/text/textedit.cpp
   src/program/text/textgetattr.cpp
-  src/program/text/textinsert.cpp)
+  src/program/text/textinsert.cpp
+  src/program/text/textissue.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textdamage.cpp
-  src/program/text/textmarkcmd.cpp)
+  src/program/text/textmarkcmd.cpp
+  src/program/text/textsetcmd.cpp
+  src/program/text/textsummary.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/findreplace.cpp
-  src/program/text/glyphpreview.cpp
-  src/program/text/insertmenu.cpp
   src/program/text/text.cpp
   src/program/text/text_req.cpp
   src/program/text/textattr.cpp
   src/program/text/textcheckpoint.cpp
-  src/program/text/textclip.cpp)
+  src/program/text/textclip.cpp
+  src/program/text/textcodes.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/styles/tagfilereq.cpp
-  src/program/styles/taginuse.cpp
-  src/program/testing.cpp)
+  src/program/text/textcursor.cpp
+  src/program/text/textdamage.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/styles/tagrename.cpp
-  src/program/text/charselector.cpp)
+  src/program/styles/textvar.cpp
+  src/program/testing.cpp
+  src/program/text/charselector.cpp
+  src/program/text/findreplace.cpp
+  src/program/text/glyphpreview.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/styles/toc.cpp
-  src/program/text/bookmark.cpp)
+  src/program/text/bookmark.cpp
+  src/program/text/insertmenu.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/styles/index.cpp
-  src/program/styles/indexhost.cpp
   src/program/styles/language.cpp
   src/program/styles/styleapply.cpp
-  src/program/styles/tagfile.cpp)
+  src/program/styles/tagfile.cpp
+  src/program/styles/tagfilereq.cpp
+  src/program/styles/taginuse.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/styles/indexcmd.cpp
-  src/program/styles/stylelist.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/shell/module.cpp
-  src/program/shell/objectmenu.cpp
-  src/program/shell/scripts.cpp
   src/program/shell/scripttable.cpp
   src/program/shell/startup.cpp
   src/program/styles/figure.cpp
-  src/program/styles/generatemenu.cpp)
+  src/program/styles/generatemenu.cpp
+  src/program/styles/indexhost.cpp
+  src/program/styles/indexlist.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/prefs/prefs.cpp
-  src/program/print/pagewalk.cpp
-  src/program/print/plates.cpp
+  src/program/print/printjob.cpp
   src/program/shell/about.cpp
   src/program/shell/menustate.cpp
-  src/program/shell/menutable.cpp)
+  src/program/shell/menutable.cpp
+  src/program/shell/module.cpp
+  src/program/shell/objectmenu.cpp
+  src/program/shell/scripts.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/pdf/pdfmd5.cpp
+  src/program/prefs/prefs.cpp
+  src/program/print/mailmerge.cpp
+  src/program/print/pagewalk.cpp
+  src/program/print/plates.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pdf/pdffont.cpp
+  src/program/pdf/pdfimage.cpp
   src/program/pdf/pdfoutline.cpp
   src/program/pdf/pdfoutput.cpp
   src/program/pdf/pdfsecurity.cpp
   src/program/pdf/pdfstream.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/pdf/pdfmd5.cpp
+  src/program/pdf/pdfstroke.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/paint/fsedit.cpp
+  src/program/paint/fsissue.cpp
   src/program/paint/mask.cpp
   src/program/paint/mask_req.cpp
   src/program/paint/objblend.cpp
   src/program/paint/paintmenu.cpp
-  src/program/pdf/pdf.cpp
-  src/program/pdf/pdfimage.cpp)
+  src/program/pdf/pdf.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/pdf/pdffill.cpp
-  src/program/pdf/pdffont.cpp)
-talvenor_unity_group(VellumetProgram
+  src/program/pages/pagemove.cpp
+  src/program/paint/colorlib.cpp
   src/program/paint/colorlist.cpp
   src/program/paint/colorstyle_req.cpp
   src/program/paint/fillstroke_req.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/paint/fscmd.cpp
-  src/program/paint/fsedit.cpp
-  src/program/paint/fsissue.cpp)
+  src/program/pages/spread.cpp
+  src/program/paint/fillstroke.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/objects/snapping.cpp
+  src/program/objects/transformcmd.cpp
   src/program/pages/griddialogs.cpp
   src/program/pages/layout.cpp
   src/program/pages/layoutmenu.cpp
   src/program/pages/pagedialogs.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/objects/objectmod.cpp
+  src/program/objects/objectselect.cpp
   src/program/objects/objecttool.cpp
   src/program/objects/objpoints.cpp
   src/program/objects/objwrap.cpp
   src/program/objects/oblist.cpp
-  src/program/objects/selection.cpp
-  src/program/objects/snapping.cpp)
+  src/program/objects/selection.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/objects/objalign.cpp
+  src/program/objects/objarrange.cpp
   src/program/objects/object.cpp
   src/program/objects/object_req.cpp
   src/program/objects/objectdialogs.cpp
   src/program/objects/objectdrag.cpp
   src/program/objects/objectgeneric.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/objects/objectdo.cpp
-  src/program/objects/objectmod.cpp
-  src/program/objects/objectselect.cpp)
-talvenor_unity_group(VellumetProgram
+  src/program/kinds/table.cpp
   src/program/kinds/textobj.cpp
   src/program/objects/damage.cpp
   src/program/objects/editmenu.cpp
-  src/program/objects/geometry.cpp
   src/program/objects/handles.cpp
-  src/program/objects/infomenu.cpp
-  src/program/objects/objarrange.cpp)
+  src/program/objects/infomenu.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/pathmenu.cpp
-  src/program/kinds/pathobj.cpp
+  src/program/kinds/pathwarp.cpp
   src/program/kinds/picture.cpp
   src/program/kinds/polygon_req.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/pathpoint.cpp
+  src/program/kinds/picture_req.cpp
   src/program/kinds/polygon.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/grouptool.cpp
@@ -526,6 +532,11 @@ talvenor_unity_group(plugin_Suomi
 talvenor_unity_group(plugin_Svenska
   src/Engines/common/format.cpp
   src/Engines/Svenska/tables.cpp)
+talvenor_unity_group(plugin_TIFF
+  src/Filters/TIFF/main.cpp
+  src/Filters/TIFF/load.cpp
+  src/Filters/TIFF/strip.cpp
+  src/Filters/TIFF/save.cpp)
 talvenor_unity_group(plugin_iff-ctxt
   src/Filters/iff-ctxt/main.cpp
   src/Filters/iff-ctxt/load.cpp
@@ -538,6 +549,11 @@ talvenor_unity_group(plugin_iff-ilus
   src/Filters/iff-ilus/load.cpp
   src/Filters/iff-ilus/pathdata.cpp
   src/Filters/iff-ilus/media.cpp)
+talvenor_unity_group(ppd_tests
+  src/Printers/PostScript/tests/ppd_test.cpp
+  src/Printers/PostScript/tests/options_test.cpp
+  src/Printers/PostScript/tests/panel_test.cpp
+  src/Printers/PostScript/tests/leak_suppressions.cpp)
 talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/layoutdialogs_gtk_test.cpp
   src/program/tests/gtk/maskdialog_gtk_test.cpp
@@ -547,94 +563,99 @@ talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/palettes_gtk_test.cpp
   src/program/tests/gtk/scriptdialogs_gtk_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/windows/tests/window_test.cpp
-  src/program/windows/tests/windowbar_test.cpp)
-talvenor_unity_group(program_tests
   src/program/windows/tests/attributetext_test.cpp
   src/program/windows/tests/colorpalette_test.cpp
-  src/program/windows/tests/palettes_test.cpp)
+  src/program/windows/tests/palettes_test.cpp
+  src/program/windows/tests/window_test.cpp)
 talvenor_unity_group(program_tests
   src/program/windows/tests/pagepalette_test.cpp
   src/program/windows/tests/stylepalette_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/text/tests/textmarkcmd_test.cpp
-  src/program/text/tests/textsetcmd_test.cpp
   src/program/text/tests/textsummary_test.cpp
   src/program/text/tests/texttool_test.cpp
-  src/program/text/tests/texttoolcompose_test.cpp
   src/program/text/tests/texttyping_test.cpp
   src/program/text/tests/textunder_test.cpp
-  src/program/text/tests/typecmd_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/text/tests/textclip_test.cpp
-  src/program/text/tests/textcursor_test.cpp
-  src/program/text/tests/textdamage_test.cpp
-  src/program/text/tests/textgetattr_test.cpp
-  src/program/text/tests/textinsert_test.cpp
-  src/program/text/tests/textkern_test.cpp)
+  src/program/text/tests/typecmd_test.cpp
+  src/program/text/tests/typingcompose_test.cpp)
 talvenor_unity_group(program_tests
   src/program/text/tests/textdata_test.cpp
-  src/program/text/tests/textedit_test.cpp)
+  src/program/text/tests/textedit_test.cpp
+  src/program/text/tests/textgetattr_test.cpp
+  src/program/text/tests/textinsert_test.cpp
+  src/program/text/tests/textissue_test.cpp
+  src/program/text/tests/textkern_test.cpp
+  src/program/text/tests/textmarkcmd_test.cpp
+  src/program/text/tests/textsetcmd_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/styles/tests/textvar_test.cpp
-  src/program/tests/leak_suppressions.cpp
   src/program/text/tests/charselector_test.cpp
-  src/program/text/tests/findreplace_test.cpp)
+  src/program/text/tests/findreplace_test.cpp
+  src/program/text/tests/textdamage_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/text/tests/bookmark_test.cpp
-  src/program/text/tests/insertmenu_test.cpp)
+  src/program/text/tests/insertmenu_test.cpp
+  src/program/text/tests/textcheckpoint_test.cpp
+  src/program/text/tests/textclip_test.cpp
+  src/program/text/tests/textcursor_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/styles/tests/language_test.cpp
-  src/program/styles/tests/styleapply_test.cpp
   src/program/styles/tests/stylelist_test.cpp
   src/program/styles/tests/styletag_test.cpp
   src/program/styles/tests/tagfile_test.cpp
-  src/program/styles/tests/taginuse_test.cpp)
+  src/program/styles/tests/taginuse_test.cpp
+  src/program/styles/tests/textvar_test.cpp
+  src/program/tests/leak_suppressions.cpp)
 talvenor_unity_group(program_tests
-  src/program/print/tests/plates_test.cpp
-  src/program/print/tests/print_test.cpp
-  src/program/shell/tests/menus_test.cpp
-  src/program/shell/tests/scriptdialogs_test.cpp)
+  src/program/styles/tests/tagrename_test.cpp
+  src/program/text/tests/bookmark_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/shell/tests/scripts_test.cpp
+  src/program/shell/tests/scriptdialogs_test.cpp
   src/program/shell/tests/shell_test.cpp
   src/program/shell/tests/startup_test.cpp
-  src/program/shell/tests/tables_test.cpp)
+  src/program/shell/tests/tables_test.cpp
+  src/program/styles/tests/language_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/pdf/tests/pdf_test.cpp
-  src/program/pdf/tests/pdfwriter_test.cpp
   src/program/prefs/tests/prefs_test.cpp
-  src/program/print/tests/pagewalk_test.cpp)
+  src/program/print/tests/mailmerge_test.cpp
+  src/program/print/tests/pagearray_test.cpp
+  src/program/print/tests/pagewalk_test.cpp
+  src/program/print/tests/print_test.cpp
+  src/program/shell/tests/menus_test.cpp)
 talvenor_unity_group(program_tests
+  src/program/print/tests/plates_test.cpp
+  src/program/print/tests/printjob_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/paint/tests/maskdialog_test.cpp
+  src/program/paint/tests/objblend_test.cpp
+  src/program/pdf/tests/pdf_test.cpp
+  src/program/pdf/tests/pdfimage_test.cpp
+  src/program/pdf/tests/pdfwriter_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/pages/tests/layout_test.cpp
+  src/program/pages/tests/layoutdialogs_test.cpp
   src/program/pages/tests/pages_test.cpp
   src/program/paint/tests/colors_test.cpp
   src/program/paint/tests/fillstroke_test.cpp
   src/program/paint/tests/fscmd_test.cpp
-  src/program/paint/tests/fsissue_test.cpp
-  src/program/paint/tests/mask_test.cpp
-  src/program/paint/tests/maskdialog_test.cpp)
+  src/program/paint/tests/fsissue_test.cpp)
 talvenor_unity_group(program_tests
+  src/program/objects/tests/objectmod_test.cpp
+  src/program/objects/tests/objecttool_test.cpp
   src/program/objects/tests/objpoints_test.cpp
   src/program/objects/tests/objtransform_test.cpp
   src/program/objects/tests/objwrap_test.cpp
   src/program/objects/tests/select_test.cpp
-  src/program/objects/tests/undo_test.cpp
-  src/program/pages/tests/layout_test.cpp
-  src/program/pages/tests/layoutdialogs_test.cpp)
+  src/program/objects/tests/undo_test.cpp)
 talvenor_unity_group(program_tests
+  src/program/kinds/tests/tablecompose_test.cpp
   src/program/objects/tests/lists_test.cpp
   src/program/objects/tests/marquee_test.cpp
   src/program/objects/tests/objalign_test.cpp
   src/program/objects/tests/objarrange_test.cpp
   src/program/objects/tests/object_test.cpp
-  src/program/objects/tests/objectgeneric_test.cpp
-  src/program/objects/tests/objectmod_test.cpp
-  src/program/objects/tests/objecttool_test.cpp)
+  src/program/objects/tests/objectgeneric_test.cpp)
 talvenor_unity_group(program_tests
   src/program/kinds/tests/pathbool_test.cpp
   src/program/kinds/tests/pathobj_test.cpp
-  src/program/kinds/tests/table_test.cpp
-  src/program/kinds/tests/tablecompose_test.cpp)
+  src/program/kinds/tests/pathwarp_test.cpp
+  src/program/kinds/tests/table_test.cpp)
 talvenor_unity_group(program_tests
   src/program/kinds/tests/polygon_test.cpp
   src/program/kinds/tests/tablecmd_test.cpp)
@@ -661,6 +682,27 @@ talvenor_unity_group(program_tests
 talvenor_unity_group(program_tests
   src/program/compose/tests/compose_test.cpp
   src/program/compose/tests/hyphenate_test.cpp)
+talvenor_unity_group(psdriver
+  src/Printers/PostScript/main.cpp
+  src/Printers/PostScript/sup.cpp
+  src/Printers/PostScript/doc.cpp
+  src/Printers/PostScript/path.cpp
+  src/Printers/PostScript/bm.cpp
+  src/Printers/PostScript/text.cpp
+  src/Printers/PostScript/fs.cpp)
+talvenor_unity_group(psdriver_tests
+  src/Printers/PostScript/tests/writers_test.cpp
+  src/Printers/PostScript/tests/document_test.cpp
+  src/Printers/PostScript/tests/features_test.cpp
+  src/Printers/PostScript/tests/plates_test.cpp
+  src/Printers/PostScript/tests/print_test.cpp)
 talvenor_unity_group(sample_app_tests
   src/sample-app/tests/sampleapp_test.cpp
   src/program/tests/leak_suppressions.cpp)
+talvenor_unity_group(talvenor_ppd
+  src/Printers/PostScript/ppd.cpp
+  src/Printers/PostScript/options.cpp
+  src/Printers/PostScript/req.cpp)
+talvenor_unity_group(tiff_tests
+  src/Filters/TIFF/tests/tiff_test.cpp
+  src/Filters/bitmap-common/tests/packbits_test.cpp)

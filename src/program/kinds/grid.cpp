@@ -496,8 +496,9 @@ int32_t get_grid(int32_t count, char **words) {
   using Fill = bool (*)(MacroArray *, Object *);
   const std::pair<const char *, Fill> arrays[] = {
       {"POSITION", fillPosition}, {"POINTS", fillPoints}, {"DIVISIONS", fillDivisions}};
-  for (const auto &[keyword, fill] : arrays)
-    if (const char *name = keywordValue(count, words, keyword))
-      if (!setArray(name, [&](MacroArray *array) { return fill(array, object); })) return 0;
+  // A named pair, not a structured binding: clang before 16 cannot capture one.
+  for (const auto &entry : arrays)
+    if (const char *name = keywordValue(count, words, entry.first))
+      if (!setArray(name, [&](MacroArray *array) { return entry.second(array, object); })) return 0;
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }
