@@ -492,6 +492,35 @@ TEST_F(TrialDocument, SavedOpenedAndExportedItComesBackWhole) {
   if (!poppler || !widths) GTEST_SKIP() << "pdftoppm, qpdf or fontTools is missing: the exports were not compared";
 }
 
+// A figure-number field shows its figure's number in the file drawn, both
+// after InsertFigure and once the document is opened again: the marks are
+// numbered before the text is composed, with no GetFigureMark or
+// GenerateTOF asked for.
+TEST_F(TrialDocument, FigureNumberFieldsShowTheirFiguresInsertedAndReopened) {
+  if (!addDejaVu()) GTEST_SKIP() << "the DejaVu fonts (fonts-dejavu) are not installed";
+  ASSERT_NE(plainDocument(), nullptr);
+  tag("Body", {"SetFont \"DejaVu Sans\"", "SetTypeSize 12"});
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1) << errorText();
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(resultInt())), 1) << errorText();
+  for (const char *line : {"SetParagraphStyle Body", "Insert \"Plate \"", "InsertNumber FIGURENUM 1",
+                           "Insert \" shows a cat.\"", "InsertFigure NAME Cat"})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  const std::string before = file("figure-before.pdf"), after = file("figure-after.pdf");
+  ASSERT_EQ(run("ExportPDF FILE \"" + before + "\""), 1) << errorText();
+  ASSERT_EQ(save(file("figure.vlm")), 1) << errorText();
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  ASSERT_EQ(open(file("figure.vlm")), 1) << errorText();
+  Document *opened = CurDocument;
+  ASSERT_NE(opened, nullptr);
+  ASSERT_EQ(run("ExportPDF FILE \"" + after + "\""), 1) << errorText();
+  const FigureEntry *cat = VLM_FindFigure(opened, 1);
+  EXPECT_TRUE(cat && cat->sequence == 0) << "the mark read in is the first figure of the cache";
+  if (!haveCommand("pdftotext")) GTEST_SKIP() << "pdftotext is missing: the files' text was not read";
+  for (const std::string &pdf : {before, after})
+    EXPECT_NE(commandOutput("pdftotext \"" + pdf + "\" - 2>&1").find("Plate 1 shows a cat."), std::string::npos)
+        << pdf << ": " << commandOutput("pdftotext \"" + pdf + "\" - 2>&1");
+}
+
 // Each drawn object of the first two pages: its kind, type and paint
 // flags, turn, and its own record (a path with its content values and
 // elements).
