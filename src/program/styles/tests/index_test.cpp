@@ -553,6 +553,14 @@ TEST_F(FigureTest, FieldsFollowFiguresInsertedDeletedAndUndoneWithoutAWalkAsked)
     EXPECT_EQ(document->figurecache, 0u) << "walked once, and current";
   }
 
+  // The frame of page 2's figure deleted, its article goes with its mark.
+  auto *frame = static_cast<Container *>(TV_FirstNode(second->containers))->frame;
+  VLM_ClearTextSelection(document);
+  ASSERT_EQ(run("DeleteObject OBJECTID " + std::to_string(frame->id)), 1) << errorText();
+  EXPECT_EQ(composedFields(), "0 1");
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_EQ(composedFields(), "2 1");
+
   ASSERT_TRUE(caretIn(first, 0, 0));
   ASSERT_EQ(run("Insert x"), 1) << errorText();
   EXPECT_EQ(document->figurecache, 0u) << "typing beside a figure leaves the cache current";
