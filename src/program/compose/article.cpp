@@ -105,6 +105,14 @@ struct GutterRecord {
   COORD gutter;
 };
 
+// An article that leaves its document or comes back takes its figure
+// marks with it.
+void articleMarksEdited(Article *article) {
+  const TextBytes text = textBytes(article->text);
+  if (text.items && text.length > 0)
+    figureMarksEdited(VLM_ParentDOC(article), text.items, static_cast<uint32_t>(text.length));
+}
+
 int32_t undo_createarticle(void *data, int32_t mode, UndoCapture *redo) {
   if (mode != UNDO_TAKEBACK) return 1;
   return VLM_DeleteArticle(static_cast<ArticleRecord *>(data)->article, redo);
@@ -119,6 +127,7 @@ int32_t undo_deletearticle(void *data, int32_t mode, UndoCapture *redo) {
     return 1;
   }
   captureundo_createarticle(article, redo);
+  articleMarksEdited(article);
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
     containerStale(container, kRecomputeBoth);
     freeLines(container);
@@ -363,6 +372,7 @@ int32_t VLM_DeleteArticle(Article *article, UndoCapture *capture) {
     static_cast<ArticleRecord *>(record)->article = nullptr;
   }
   VLM_RemoveTSArticle(VLM_ParentDOC(article), article);
+  articleMarksEdited(article);
   while (Object *object = VLM_RemoveOBHead(article, capture))
     VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {

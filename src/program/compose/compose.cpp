@@ -16,6 +16,7 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
+#include "styles/styles.h"
 #include "text/text.h"
 
 using namespace talvenor::vlm;
@@ -180,6 +181,16 @@ void wrapAround(TVD_Output *output, TVD_Shape *free, Object *object) {
   TVD_FreeShape(shape);
 }
 
+// How deep compositions are nested: only the outermost may walk the
+// figure cache.
+int compositionDepth = 0;
+struct ComposingNow {
+  ComposingNow() { ++compositionDepth; }
+  ~ComposingNow() { --compositionDepth; }
+  ComposingNow(const ComposingNow &) = delete;
+  ComposingNow &operator=(const ComposingNow &) = delete;
+};
+
 void releaseQTable(Container *container) {
   TVD_FreeShape(container->shape);
   container->shape = nullptr;
@@ -193,6 +204,7 @@ void releaseQTable(Container *container) {
 // ------------------------------------------------------------------ driver
 
 int32_t VLM_FormatTextContainer(void *page, Article *article, Container *last) {
+  if (!compositionDepth) refreshFigureCache(VLM_ParentDOC(article));
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
     if (!composeNext(page, article, container)) return 0;
     if (container == last) break;
@@ -201,6 +213,11 @@ int32_t VLM_FormatTextContainer(void *page, Article *article, Container *last) {
 }
 
 int32_t talvenor::vlm::composeNext(void *page, Article *article, Container *container) {
+  if (!(container->flags & (CONTAINER_SHAPE | CONTAINER_LINES))) return 1;
+  // Figure-number fields read the figure cache, whose walk composes every
+  // article: it runs before a composition, never inside one.
+  if (!compositionDepth) refreshFigureCache(VLM_ParentDOC(article));
+  const ComposingNow now;
   if (container->flags & CONTAINER_SHAPE) {
     if (!CalculateQTable(article->containers, container)) return 0;
     linesStale(container);

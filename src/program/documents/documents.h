@@ -160,7 +160,13 @@ struct Document {
   struct TVD_PrintSetup *printsetup; /* the page format it prints on; owned, or NULL */
   struct TVD_Print *printjob;        /* what the print dialog answered last; owned, or NULL */
   uint16_t loading;                  /* 1 while a load builds it: its objects are bounded when the load ends */
+  uint16_t figurecache;              /* FIGURECACHE_ bits */
 };
+/* The figure cache is STALE once a figure mark entered or left a text, or
+ * the document was read, until the cache walk has run again; WALKING while
+ * that walk runs. */
+#define FIGURECACHE_STALE 1u
+#define FIGURECACHE_WALKING 2u
 
 /* A dated note on a document, chapter, master page or page. */
 #define REVISION_CREATED 1

@@ -349,6 +349,9 @@ void *VLM_EndDocumentLoad(LoadContext *context, const TagItem *tags) {
     CurDWindow = nullptr;
     result = loaded;
   }
+  // The marks read in are numbered by the cache walk before the document's
+  // text is next composed.
+  result->figurecache |= FIGURECACHE_STALE;
   VLM_ClearSelection(result);
   return result;
 }

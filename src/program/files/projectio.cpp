@@ -740,6 +740,33 @@ int32_t Ccollect_output(int32_t count, char **words) {
   return walk && !collecting.failed ? 1 : 0;
 }
 
+namespace {
+
+// What InsertText and PlaceGraphic share once their context is open: the
+// filter loads under the busy pointer, and the step ends with the load or
+// is dropped when any part fails.
+int32_t runImport(LoadContext *context, CallTags &tags, uint32_t kinds, UndoCapture *step) {
+  VLM_SetBusyPointer(vlmApp);
+  tags.add(MODTAG_Object, context);
+  const TagItem *list = tags.list();
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, kinds, context, list)) {
+    VLM_AbortLoad(context);
+    VLM_AbortUndoCapture(step);
+    VLM_RestorePointer(vlmApp);
+    return 0;
+  }
+  void *result = VLM_EndLoadA(context, list);
+  VLM_RestorePointer(vlmApp);
+  if (!result) {
+    VLM_AbortUndoCapture(step);
+    return 0;
+  }
+  VLM_EndUndoCapture(step);
+  return 1;
+}
+
+}  // namespace
+
 // InsertText [target] [FILTER name | AUTO] [FILE name] [STATUS | NOSTATUS]
 // and the filter's options: a text file into the text selection, in one
 // undo step that a failure drops.
@@ -761,23 +788,7 @@ int32_t insert_text(int32_t count, char **words) {
     VLM_AbortUndoCapture(step);
     return 0;
   }
-  VLM_SetBusyPointer(vlmApp);
-  tags.add(MODTAG_Object, context);
-  const TagItem *list = tags.list();
-  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_TEXT, context, list)) {
-    VLM_AbortLoad(context);
-    VLM_AbortUndoCapture(step);
-    VLM_RestorePointer(vlmApp);
-    return 0;
-  }
-  void *result = VLM_EndLoadA(context, list);
-  VLM_RestorePointer(vlmApp);
-  if (!result) {
-    VLM_AbortUndoCapture(step);
-    return 0;
-  }
-  VLM_EndUndoCapture(step);
-  return 1;
+  return runImport(context, tags, DATAKIND_TEXT, step);
 }
 
 // PlaceGraphic [parent] [FILTER name | AUTO] [FILE name] [STATUS |
@@ -820,24 +831,7 @@ int32_t place_graphic(int32_t count, char **words) {
     VLM_AbortUndoCapture(step);
     return 0;
   }
-  VLM_SetBusyPointer(vlmApp);
-  tags.add(MODTAG_Object, load);
-  const TagItem *list = tags.list();
-  constexpr uint32_t kGraphicKinds = DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS;
-  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, kGraphicKinds, load, list)) {
-    VLM_AbortLoad(load);
-    VLM_AbortUndoCapture(step);
-    VLM_RestorePointer(vlmApp);
-    return 0;
-  }
-  void *result = VLM_EndLoadA(load, list);
-  VLM_RestorePointer(vlmApp);
-  if (!result) {
-    VLM_AbortUndoCapture(step);
-    return 0;
-  }
-  VLM_EndUndoCapture(step);
-  return 1;
+  return runImport(load, tags, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, step);
 }
 
 namespace {

@@ -288,16 +288,9 @@ int32_t bound_PATH(Object *object, const TagItem *tags) {
   const TM2D *map = mapOf(tags);
   if (!map) return 0;
   PathObj &p = pathOf(object);
-  centreOnFrame(object);
-  TM2D *turned = turnedMap(map, *object);
-  if (!turned) return 0;
-  CBBox &d = object->displaybox;
-  VLM_ClearCBBox(&d);
-  for (const COORD x : {p.frame.left, p.frame.right})
-    for (const COORD y : {p.frame.top, p.frame.bottom}) boundPoint(turned, &d, x, y);
-  TV_FreeTM2D(turned);
-  const int64_t reach = VLM_GetStrokeWeight(object, 1);
-  d = {saturate(d.left - reach), saturate(d.top - reach), saturate(d.right + reach), saturate(d.bottom + reach)};
+  if (!boundRect(*object, CornerRect{p.frame.left, p.frame.top, p.frame.right, p.frame.bottom}, map,
+                 VLM_GetStrokeWeight(object, 1)))
+    return 0;
   if (!p.contentwidth && !p.contentheight)
     p.contentwidth = std::abs(width(p.frame)), p.contentheight = std::abs(height(p.frame));
   if (!(object->flags & OBFLAG_FRAMED)) {
@@ -307,7 +300,6 @@ int32_t bound_PATH(Object *object, const TagItem *tags) {
     if (p.contentheight)
       p.contentscale[1] = static_cast<int16_t>(TV_RatioCOORD(kFullScale, height(p.frame), p.contentheight));
   }
-  object->coordbox = ordered(p.frame);
   return 1;
 }
 

@@ -302,19 +302,11 @@ int32_t bound_PICTURE(Object *object, const TagItem *tags) {
   const TM2D *map = mapOf(tags);
   if (!map) return 0;
   PictureObj &p = pic(object);
-  centrePicture(object);
-  TM2D *turned = turnedMap(map, *object);
-  if (!turned) return 0;
-  CBBox &d = object->displaybox;
-  VLM_ClearCBBox(&d);
-  for (const COORD x : {p.frame.left, p.frame.right})
-    for (const COORD y : {p.frame.top, p.frame.bottom}) boundPoint(turned, &d, x, y);
-  TV_FreeTM2D(turned);
-  const int64_t reach = VLM_GetStrokeWeight(object, 0);
-  d = {saturate(d.left - reach), saturate(d.top - reach), saturate(d.right + reach), saturate(d.bottom + reach)};
+  if (!boundRect(*object, CornerRect{p.frame.left, p.frame.top, p.frame.right, p.frame.bottom}, map,
+                 VLM_GetStrokeWeight(object, 0)))
+    return 0;
   if (!p.placedsize[0] && !p.placedsize[1]) p.placedsize[0] = widthOf(p.frame), p.placedsize[1] = heightOf(p.frame);
   if (!(object->flags & OBFLAG_FRAMED) && bitmapOf(object)) fitContent(object);
-  object->coordbox = orderedBox(p.frame);
   return 1;
 }
 

@@ -1243,6 +1243,10 @@ int32_t undo_rawcell(void *data, int32_t mode, UndoCapture *redo) {
   const auto *saved = reinterpret_cast<const uint8_t *>(record + 1);
   const uint32_t length = textLength(cell);
   if (record->offset > length) return 0;
+  Document *document = VLM_ParentDOC(record->table);
+  if (record->kind != RawEdit::Insert) figureMarksEdited(document, saved, record->length);
+  if (record->kind != RawEdit::Delete && record->length <= length - record->offset)
+    figureMarksEdited(document, itemsOf(cell) + record->offset, record->length);
   switch (record->kind) {
     case RawEdit::Insert: {
       if (record->length > length - record->offset) return 0;
@@ -1294,6 +1298,9 @@ uintptr_t rawEdit(TextEdit *edit, uint32_t event, const TagItem *tags) {
   if (offset > old || (event != TEE_INSERTTEXT && length > old - offset) ||
       (length && !bytes && event != TEE_DELETETEXT))
     return invalidParameter();
+  Document *document = VLM_ParentDOC(object);
+  if (event != TEE_INSERTTEXT) figureMarksEdited(document, itemsOf(cell) + offset, length);
+  if (event != TEE_DELETETEXT) figureMarksEdited(document, bytes, length);
   switch (event) {
     case TEE_INSERTTEXT:
       if (!addRawRecord(capture, object, cell, RawEdit::Insert, offset, length, nullptr)) return 0;

@@ -20,6 +20,8 @@ using namespace talvenor::vlm;
 namespace {
 
 constexpr uintptr_t kFiguresUnsorted = 1;
+// The number kind of the fields that show a figure's number.
+constexpr uint32_t kFigureNumberField = 27;
 
 VStr *asVStr(VStr64 &name) { return reinterpret_cast<VStr *>(&name); }
 
@@ -71,8 +73,9 @@ int32_t cachefigure_textedit_callback(void *node, void *data) {
   void *owner = reinterpret_cast<void *>(VLM_TextEditEvent(edit, TEE_GETOWNER, TAG_END));
   eachTextCommand(edit->text, TEXT_FIGUREMARK, [&](const TextItem &item, uint32_t offset, uint32_t) {
     const TextPlace where = placeOfOffset(edit, offset);
-    VLM_UpdateFigureMarkCache(document, item.payload, item.length, where.place, owner, offset, where.frame, where.x,
-                              where.y);
+    if (FigureEntry *entry = VLM_UpdateFigureMarkCache(document, item.payload, item.length, where.place, owner, offset,
+                                                       where.frame, where.x, where.y))
+      entry->met = 1;
     return true;
   });
   return 1;
@@ -103,6 +106,46 @@ int16_t removeFigureMark(TextEdit *edit, TextWalk *walk) {
     return false;
   });
   return removal->found || removal->failed ? 0 : 1;
+}
+
+// Calls visit(type, entry) for every cached figure; an entry may be freed
+// by the visit.
+template <class Visit>
+void eachFigure(Document *document, Visit visit) {
+  if (!document->figuretypes) return;
+  for (void *node = TV_FirstNode(document->figuretypes); node; node = TV_NextNode(node)) {
+    auto *type = static_cast<FigureType *>(node);
+    for (void *figure = TV_FirstNode(type->figures); figure;) {
+      void *next = TV_NextNode(figure);
+      visit(type, static_cast<FigureEntry *>(figure));
+      figure = next;
+    }
+  }
+}
+
+// The fields that show figure numbers recompose: the numbers may have
+// changed.
+void numbersMoved(Document *document) { VLM_DamageTextCmd(&document->le, TEXT_NUMBER, kFigureNumberField); }
+
+struct MarkSearch {
+  TextWalk walk;
+  bool found;
+};
+
+int16_t findFigureMark(TextEdit *edit, TextWalk *walk) {
+  auto *search = reinterpret_cast<MarkSearch *>(walk);
+  eachTextCommand(edit->text, TEXT_FIGUREMARK, [&](const TextItem &, uint32_t, uint32_t) {
+    search->found = true;
+    return false;
+  });
+  return search->found ? 0 : 1;
+}
+
+// Whether any text of the document holds a figure mark: read, not composed.
+bool holdsFigureMarks(Document *document) {
+  MarkSearch search{{findFigureMark}, false};
+  VLM_RecursiveText(&document->le, &search.walk);
+  return search.found;
 }
 
 // -------------------------------------------------------------- undo
@@ -259,7 +302,41 @@ FigureEntry *VLM_UpdateFigureMarkCache(Document *document, const uint8_t *payloa
 }
 
 int32_t VLM_BuildFigureCache(Document *document) {
-  return document && walkInReadingOrder(document, cachefigure_textedit_callback, nullptr) ? 1 : 0;
+  if (!document) return 0;
+  eachFigure(document, [](FigureType *, FigureEntry *entry) { entry->met = 0; });
+  document->figurecache = (document->figurecache | FIGURECACHE_WALKING) & ~FIGURECACHE_STALE;
+  const bool walked = walkInReadingOrder(document, cachefigure_textedit_callback, nullptr);
+  document->figurecache &= ~FIGURECACHE_WALKING;
+  if (!walked) {
+    document->figurecache |= FIGURECACHE_STALE;
+    return 0;
+  }
+  // A mark that left every text (deleted, cut, its step undone) leaves the
+  // cache too: kept, it would still be numbered and listed, at a place that
+  // may be gone.
+  eachFigure(document, [](FigureType *type, FigureEntry *entry) {
+    if (entry->met) return;
+    TV_RemoveNode(entry);
+    TV_FreeNode(entry);
+    TV_SetListAttr(type->figures, LISTATTR_UserData, kFiguresUnsorted, TAG_END);
+  });
+  bool moved = false;
+  for (void *node = TV_FirstNode(document->figuretypes); node; node = TV_NextNode(node))
+    moved = moved || TV_GetListAttr(static_cast<FigureType *>(node)->figures, LISTATTR_UserData) == kFiguresUnsorted;
+  if (moved) numbersMoved(document);
+  return 1;
+}
+
+void talvenor::vlm::refreshFigureCache(Document *document) {
+  if (!document || document->figurecache != FIGURECACHE_STALE) return;
+  bool any = false;
+  eachFigure(document, [&](FigureType *, FigureEntry *) { any = true; });
+  if (!any && !holdsFigureMarks(document)) {
+    // Nothing to number: no article needs composing for it.
+    document->figurecache = 0;
+    return;
+  }
+  VLM_BuildFigureCache(document);
 }
 
 int32_t VLM_SortFigureCache(Document *document) {
@@ -295,6 +372,9 @@ int32_t VLM_DeleteFigureMark(Document *document, uint32_t number, UndoCapture *c
       if (void *entry = TV_FindNodeUserData(type->figures, number, nullptr)) {
         TV_RemoveNode(entry);
         TV_FreeNode(entry);
+        // The figures after it move up one.
+        TV_SetListAttr(type->figures, LISTATTR_UserData, kFiguresUnsorted, TAG_END);
+        numbersMoved(document);
       }
   VLM_DocumentChanged(document);
   return 1;

@@ -164,6 +164,7 @@ struct FigureEntry {
   struct Object *frame;
   uint32_t namelength;
   uint8_t name[FIGURE_NAMESIZE];
+  uint16_t met; /* 1 once the cache walk running has met its mark */
 };
 /* The type every new document starts with (id 0). */
 struct FigureType *VLM_CreateBuiltInFigureType(struct Document *document);
@@ -587,6 +588,10 @@ int32_t styleAtSelection(uint16_t kind);
 // The program's two style lists of a tag kind (every tag, tags in use)
 // rebuilt after its tags changed, and the interface asked to show them.
 void rebuildStyleLists(uint16_t kind);
+// Walks the figure cache again when it is stale (a figure mark entered or
+// left a text, or the document was read), before text is composed: the
+// walk composes every article, so it never runs from inside composition.
+void refreshFigureCache(struct Document *document);
 }  // namespace talvenor::vlm
 
 extern "C" {

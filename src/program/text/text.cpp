@@ -3,6 +3,8 @@
 // the rest of the program reaches it.
 #include "text/text.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "common/common.h"
@@ -82,6 +84,21 @@ int32_t talvenor::vlm::skipPlainCharacters(const uint8_t *&cursor, int32_t &rema
   cursor += run;
   remaining -= run;
   return run;
+}
+
+void talvenor::vlm::figureMarksEdited(Document *document, const uint8_t *items, uint32_t length) {
+  // Once stale the cache is walked anyway: the items need no reading.
+  if (!document || !items || (document->figurecache & FIGURECACHE_STALE)) return;
+  auto remaining = static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX));
+  TextItem item{};
+  for (;;) {
+    skipPlainCharacters(items, remaining);
+    if (!nextTextItem(items, remaining, item)) return;
+    if (!item.character && item.code == TEXT_FIGUREMARK) {
+      document->figurecache |= FIGURECACHE_STALE;
+      return;
+    }
+  }
 }
 
 // ================================================================ events

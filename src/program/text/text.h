@@ -1139,6 +1139,9 @@ bool nextTextItem(const uint8_t *&cursor, int32_t &remaining, TextItem &item);
 // answers how many there were. Walks that look only for commands step over
 // such a run without reading it item by item.
 int32_t skipPlainCharacters(const uint8_t *&cursor, int32_t &remaining);
+// Called with the items an edit puts into or takes out of a text of the
+// document: when they hold a figure mark, the figure cache is stale.
+void figureMarksEdited(struct Document *document, const uint8_t *items, uint32_t length);
 // Whether the item takes a text position (a caret stands before and after
 // it), and whether it is an attribute command.
 inline bool isPositionItem(const TextItem &item) { return item.character || (item.flags & TEXTFLAG_POSITION); }

@@ -330,6 +330,7 @@ int32_t insertBytes(Article *article, uint32_t offset, const uint8_t *data, uint
   const size_t needed = TEXTSTREAM_HEADER + static_cast<size_t>(size) + length;
   if (article->text->size < needed && !TV_MHRealloc(article->text, needed)) return 0;
   if (!recordRaw(capture, undorawinsertarticle, article, offset, length, nullptr)) return 0;
+  figureMarksEdited(VLM_ParentDOC(article), data, length);
   uint8_t *items = itemsOf(article->text);
   std::memmove(items + offset + length, items + offset, static_cast<size_t>(size) - offset);
   std::memcpy(items + offset, data, length);
@@ -353,6 +354,8 @@ int32_t replaceBytes(Article *article, uint32_t offset, const uint8_t *data, uin
   if (!length) return 1;
   uint8_t *items = itemsOf(article->text);
   if (!recordRaw(capture, undorawreplacearticle, article, offset, length, items + offset)) return 0;
+  figureMarksEdited(VLM_ParentDOC(article), items + offset, length);
+  figureMarksEdited(VLM_ParentDOC(article), data, length);
   std::memmove(items + offset, data, length);
   textEdited(article, offset, textBytes(article->text).length);
   markContaining(article, offset);
@@ -365,6 +368,7 @@ int32_t deleteBytes(Article *article, uint32_t offset, uint32_t length, UndoCapt
   const int32_t size = textBytes(article->text).length;
   uint8_t *items = itemsOf(article->text);
   if (!recordRaw(capture, undorawdeletearticle, article, offset, length, items + offset)) return 0;
+  figureMarksEdited(VLM_ParentDOC(article), items + offset, length);
   std::memmove(items + offset, items + offset + length, static_cast<size_t>(size) - offset - length);
   setLength(article->text, size - static_cast<int32_t>(length));
   TV_MHShrink(article->text, length);

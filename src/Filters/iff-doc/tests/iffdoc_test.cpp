@@ -339,6 +339,43 @@ TEST_F(IffDoc, IndexContentsAndFigureListsComeBack) {
   EXPECT_EQ(opened->figurelist.includeheadings, 0);
 }
 
+// InsertText puts a text file's text at the text cursor in one undo step;
+// a file the filter cannot read inserts nothing and leaves no step behind.
+TEST_F(IffDoc, InsertTextLoadsAFilesTextAtTheCursorInOneStep) {
+  Document *document = plainDocument();
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1) << errorText();
+  const std::string column = std::to_string(resultInt());
+  ASSERT_EQ(run("SelectText INOBJECT " + column), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Hello\""), 1) << errorText();
+  ASSERT_EQ(run("SelectText ALL"), 1) << errorText();
+  const std::string text = file("hello.ctx");
+  ASSERT_EQ(run("ExportText FILE \"" + text + "\" FILTER iff-ctxt NOSTATUS"), 1) << errorText();
+  auto *article = static_cast<Article *>(TV_FirstNode(document->le.articles));
+  ASSERT_NE(article, nullptr);
+  const auto characters = [&] {
+    const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(article->text);
+    std::string out;
+    for (int32_t i = 0; i < bytes.length; ++i)
+      if (bytes.items[i] >= 32 && bytes.items[i] < 127) out += static_cast<char>(bytes.items[i]);
+    return out;
+  };
+  ASSERT_EQ(run("TextCursor EOF"), 1) << errorText();
+  const uint16_t steps = document->undocount;
+  ASSERT_EQ(run("InsertText FILE \"" + text + "\" FILTER iff-ctxt NOSTATUS"), 1) << errorText();
+  EXPECT_EQ(characters(), "HelloHello");
+  EXPECT_EQ(document->undocount, steps + 1);
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_EQ(characters(), "Hello");
+
+  const std::string broken = file("broken.ctx");
+  putBytes(broken, "FORM" + u32(40) + "CTXT");
+  const uint16_t before = document->undocount;
+  EXPECT_EQ(run("InsertText FILE \"" + broken + "\" FILTER iff-ctxt NOSTATUS"), 0);
+  EXPECT_EQ(characters(), "Hello");
+  EXPECT_EQ(document->undocount, before) << "the failed load leaves no step";
+}
+
 // Every attribute a text frame's records carry comes back: columns and
 // gutter, insets, custom widths, and its place in a chain of frames across
 // pages; and what GetTextFrame answers of them.
@@ -490,6 +527,35 @@ TEST_F(TrialDocument, SavedOpenedAndExportedItComesBackWhole) {
     }
   }
   if (!poppler || !widths) GTEST_SKIP() << "pdftoppm, qpdf or fontTools is missing: the exports were not compared";
+}
+
+// A figure-number field shows its figure's number in the file drawn, both
+// after InsertFigure and once the document is opened again: the marks are
+// numbered before the text is composed, with no GetFigureMark or
+// GenerateTOF asked for.
+TEST_F(TrialDocument, FigureNumberFieldsShowTheirFiguresInsertedAndReopened) {
+  if (!addDejaVu()) GTEST_SKIP() << "the DejaVu fonts (fonts-dejavu) are not installed";
+  ASSERT_NE(plainDocument(), nullptr);
+  tag("Body", {"SetFont \"DejaVu Sans\"", "SetTypeSize 12"});
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1) << errorText();
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(resultInt())), 1) << errorText();
+  for (const char *line : {"SetParagraphStyle Body", "Insert \"Plate \"", "InsertNumber FIGURENUM 1",
+                           "Insert \" shows a cat.\"", "InsertFigure NAME Cat"})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  const std::string before = file("figure-before.pdf"), after = file("figure-after.pdf");
+  ASSERT_EQ(run("ExportPDF FILE \"" + before + "\""), 1) << errorText();
+  ASSERT_EQ(save(file("figure.vlm")), 1) << errorText();
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  ASSERT_EQ(open(file("figure.vlm")), 1) << errorText();
+  Document *opened = CurDocument;
+  ASSERT_NE(opened, nullptr);
+  ASSERT_EQ(run("ExportPDF FILE \"" + after + "\""), 1) << errorText();
+  const FigureEntry *cat = VLM_FindFigure(opened, 1);
+  EXPECT_TRUE(cat && cat->sequence == 0) << "the mark read in is the first figure of the cache";
+  if (!haveCommand("pdftotext")) GTEST_SKIP() << "pdftotext is missing: the files' text was not read";
+  for (const std::string &pdf : {before, after})
+    EXPECT_NE(commandOutput("pdftotext \"" + pdf + "\" - 2>&1").find("Plate 1 shows a cat."), std::string::npos)
+        << pdf << ": " << commandOutput("pdftotext \"" + pdf + "\" - 2>&1");
 }
 
 // Each drawn object of the first two pages: its kind, type and paint

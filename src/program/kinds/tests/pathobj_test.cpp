@@ -15,6 +15,7 @@
 #include "compose/compose.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
+#include "paint/paint.h"
 #include "TalvenorOS_testing.h"
 #include "tests/object_fixture.h"
 #include "windows/windows.h"
@@ -935,6 +936,42 @@ TEST_F(PathHandles, TheReshapeToolMarksPointsAndTheSelectedPointsHandles) {
   ASSERT_EQ(run("SelectObject NONE"), 1);
   for (size_t i = 0; i < anchors.size(); ++i) EXPECT_EQ(around(anchors[i].first, anchors[i].second), plain[i]);
   EXPECT_EQ(around(outgoing.first, outgoing.second), plainOut);
+}
+
+// A path, a picture and a box drawn on the same frame with the same turn
+// or skew bound it alike: the same centre and unturned box, and the same
+// display box once each one's stroke is taken off it.
+TEST_F(PathObjects, PathsPicturesAndBoxesBoundTheirTurnedFramesAlike) {
+  const auto unstroked = [](Object *object) {
+    const int32_t reach = VLM_GetStrokeWeight(object, 0);
+    const CBBox &d = object->displaybox;
+    return std::vector<COORD>{d.left + reach, d.top + reach, d.right - reach, d.bottom - reach};
+  };
+  const auto header = [](Object *object) {
+    const CBBox &c = object->coordbox;
+    return std::vector<COORD>{c.left, c.top, c.right, c.bottom, object->centerx, object->centery};
+  };
+  for (const char *turn :
+       {"", "ROTATE 30", "ROTATE 90", "ROTATE -135", "SKEW 20 0", "SKEW 0 -40", "SKEW 15 60", "SKEW 170 10"}) {
+    Object *path = command(std::string("CreatePath 1 1 3 2 ") + turn);
+    Object *picture = command(std::string("DrawPicture 3 2 1 1 ") + turn);
+    Object *box = command(std::string("DrawBox 1 1 3 2 ") + turn);
+    ASSERT_TRUE(path && picture && box) << turn << ": " << errorText();
+    TM2D *map = TV_CreateTM2D(vlmApp);
+    ASSERT_NE(map, nullptr);
+    for (Object *object : {path, picture, box})
+      EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END), 1u) << turn;
+    TV_FreeTM2D(map);
+    EXPECT_EQ(unstroked(path), unstroked(box)) << turn;
+    EXPECT_EQ(unstroked(picture), unstroked(box)) << turn;
+    EXPECT_EQ(header(path), header(box)) << turn;
+    EXPECT_EQ(header(picture), header(box)) << turn << ": a frame given right to left is kept ordered";
+    if (std::string(turn) == "ROTATE 90") {
+      const std::vector<COORD> d = unstroked(box), c = header(box);
+      EXPECT_EQ(d[2] - d[0], c[3] - c[1]) << "a quarter turn swaps width and height";
+      EXPECT_EQ(d[3] - d[1], c[2] - c[0]);
+    }
+  }
 }
 
 }  // namespace

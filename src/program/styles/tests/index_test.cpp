@@ -512,6 +512,65 @@ TEST_F(FigureTest, FieldsShowTheNumbersFramesCountTopToBottomAndThePasteboardHas
   EXPECT_EQ(variable("id")->integer, static_cast<int32_t>(frame->id));
 }
 
+// Fields follow the figures as commands put marks in and take them out,
+// with no GetFigureMark or GenerateTOF between: the cache is walked again
+// before the text is next composed, once, and typing beside a figure
+// walks nothing.
+TEST_F(FigureTest, FieldsFollowFiguresInsertedDeletedAndUndoneWithoutAWalkAsked) {
+  Article *second = onPage(2, chars("cd"));
+  Article *first = onPage(1, chars("ab"));
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(first, nullptr);
+  const auto caretIn = [&](Article *article, uint32_t start, uint32_t end) {
+    VLM_ClearTextSelection(document);
+    return select(article, start, end) != nullptr;
+  };
+  ASSERT_TRUE(caretIn(second, 1, 1));
+  ASSERT_EQ(run("InsertFigure NAME Later"), 1) << errorText();
+  ASSERT_EQ(resultInt(), 1) << "page 2's figure is mark 1";
+  ASSERT_TRUE(caretIn(first, 1, 1));
+  ASSERT_EQ(run("InsertFigure NAME Earlier"), 1) << errorText();
+  ASSERT_EQ(resultInt(), 2);
+
+  // What the fields of marks 1 and 2 show once the text is composed.
+  const auto composedFields = [&] {
+    VLM_FormatTextContainer(nullptr, first, nullptr);
+    return figureNumberShown(document, page1, 1) + " " + figureNumberShown(document, page1, 2);
+  };
+  const struct {
+    const char *command, *shown;
+  } steps[] = {
+      {nullptr, "2 1"}, {"DeleteFigure MARKID 2", "1 0"},  // the figure after it moves up
+      {"Undo", "2 1"},  {"Redo", "1 0"},
+      {"Undo", "2 1"},  {"Undo", "1 0"},  // the second InsertFigure taken back
+      {"Redo", "2 1"},
+  };
+  for (const auto &step : steps) {
+    if (step.command) {
+      ASSERT_EQ(run(step.command), 1) << step.command << ": " << errorText();
+    }
+    EXPECT_EQ(composedFields(), step.shown) << (step.command ? step.command : "inserted");
+    EXPECT_EQ(document->figurecache, 0u) << "walked once, and current";
+  }
+
+  // The frame of page 2's figure deleted, its article goes with its mark.
+  auto *frame = static_cast<Container *>(TV_FirstNode(second->containers))->frame;
+  VLM_ClearTextSelection(document);
+  ASSERT_EQ(run("DeleteObject OBJECTID " + std::to_string(frame->id)), 1) << errorText();
+  EXPECT_EQ(composedFields(), "0 1");
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_EQ(composedFields(), "2 1");
+
+  ASSERT_TRUE(caretIn(first, 0, 0));
+  ASSERT_EQ(run("Insert x"), 1) << errorText();
+  EXPECT_EQ(document->figurecache, 0u) << "typing beside a figure leaves the cache current";
+
+  // Deleted with the text around it, page 1's figure leaves the numbering.
+  ASSERT_TRUE(caretIn(first, 0, static_cast<uint32_t>(talvenor::vlm::textBytes(first->text).length)));
+  ASSERT_EQ(run("DeleteText"), 1) << errorText();
+  EXPECT_EQ(composedFields(), "1 0");
+}
+
 }  // namespace
 
 namespace {
