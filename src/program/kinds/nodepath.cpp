@@ -1403,7 +1403,9 @@ class WindingIndex {
       heads_[key(chain.head)].push_back(c);
       for (PathNode *node = chain.head; node->next; node = node->next)
         if (node->next->type == NODE_CURVE && !nr_node_flat_list_build(node)) throw std::bad_alloc();
-      eachPiece(chain, [&](P a, P b) { pieces.push_back({a, b, chain.object}); });
+      eachPiece(chain, [&](P a, P b) {
+        pieces.push_back({float(a.x), float(a.y), float(b.x), float(b.y), chain.object});
+      });
     }
     tables_[0].fill(pieces, false);
     tables_[1].fill(pieces, true);
@@ -1419,7 +1421,7 @@ class WindingIndex {
     const size_t band = table.bandOf(frame.turned ? t.x : t.y);
     for (uint32_t k = table.first[band]; k < table.first[band + 1]; ++k) {
       const Piece &piece = table.pieces[k];
-      sums[piece.object] += pieceWinding(frame, ut, vt, piece.a, piece.b);
+      sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
     }
     // The chains starting where chain i starts take back what their rules
     // leave out.
@@ -1437,9 +1439,13 @@ class WindingIndex {
   }
 
  private:
+  // Every end is a node's or a flattened point's, so single precision
+  // holds it exactly, in half the room.
   struct Piece {
-    P a, b;
+    float ax, ay, bx, by;
     uint32_t object;
+    P a() const { return {ax, ay}; }
+    P b() const { return {bx, by}; }
   };
   struct BandTable {
     double low = 0, width = 1;
@@ -1459,7 +1465,7 @@ class WindingIndex {
       bool any = false;
       size_t counted = 0;
       for (const Piece &piece : all) {
-        const double va = across(piece.a, turned), vb = across(piece.b, turned);
+        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
         if (va == vb) continue;
         low = any ? std::min({low, va, vb}) : std::min(va, vb);
         high = any ? std::max({high, va, vb}) : std::max(va, vb);
@@ -1471,7 +1477,7 @@ class WindingIndex {
         width = std::max((high - low) / double(bands), 1e-9);
         size_t total = 0;
         for (const Piece &piece : all) {
-          const double va = across(piece.a, turned), vb = across(piece.b, turned);
+          const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
           if (va != vb) total += bandOf(std::max(va, vb)) - bandOf(std::min(va, vb)) + 1;
         }
         return total;
@@ -1483,7 +1489,7 @@ class WindingIndex {
       }
       first.assign(bands + 1, 0);
       for (const Piece &piece : all) {
-        const double va = across(piece.a, turned), vb = across(piece.b, turned);
+        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
         if (va == vb) continue;
         for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) ++first[k + 1];
       }
@@ -1491,7 +1497,7 @@ class WindingIndex {
       pieces.resize(total);
       std::vector<uint32_t> at(first.begin(), first.end() - 1);
       for (const Piece &piece : all) {
-        const double va = across(piece.a, turned), vb = across(piece.b, turned);
+        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
         if (va == vb) continue;
         for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) pieces[at[k]++] = piece;
       }
