@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -581,6 +582,13 @@ class SegmentIndex {
     uint32_t chain;
     Bounds box;         // the segment as it is now
     Bounds registered;  // what the grid lists it under: the box grown by a unit
+    // A straight segment of some length keeps its nodes in order; along
+    // `axis` (0 x, 1 y) `sense` times the coordinate never falls from one
+    // to the next, since every node inserted lies within the piece it
+    // splits. A curve, or a segment of no length, keeps none.
+    std::vector<PathNode *> nodes;
+    int32_t axis = 0;
+    double sense = 1;
   };
   std::vector<Segment> segments;
   std::vector<uint32_t> chainFirst;  // the first segment of each chain; one more entry at the end
@@ -590,8 +598,14 @@ class SegmentIndex {
     for (uint32_t i = 0; i < path->count; ++i) {
       chainFirst.push_back(static_cast<uint32_t>(segments.size()));
       for (PathNode *node = path->chains[i].head; node && node->next; node = node->next) {
-        Segment segment{node, node->next, i, {}, {}};
+        Segment segment{node, node->next, i, {}, {}, {}, 0, 1};
         addSegment(segment.box, node, node->next);
+        const double dx = node->next->x - node->x, dy = node->next->y - node->y;
+        if (node->next->type == NODE_LINE && (dx != 0 || dy != 0)) {
+          segment.nodes.push_back(node);
+          segment.axis = std::fabs(dy) > std::fabs(dx);
+          segment.sense = (segment.axis ? dy : dx) > 0 ? 1 : -1;
+        }
         segment.registered = segment.box.grown(kSlack);
         owner_.emplace(node, static_cast<uint32_t>(segments.size()));
         segments.push_back(segment);
@@ -613,6 +627,9 @@ class SegmentIndex {
     const uint32_t k = owner_.at(after);
     owner_.emplace(node, k);
     Segment &segment = segments[k];
+    if (!segment.nodes.empty())
+      segment.nodes.insert(std::find(segment.nodes.begin(), segment.nodes.end(), after) + 1,
+                           const_cast<PathNode *>(node));
     addSegment(segment.box, after, node);
     if (node->next) addSegment(segment.box, node, node->next);
     if (segment.registered.holds(segment.box)) return;
@@ -636,11 +653,33 @@ class SegmentIndex {
   }
 
   // Those of them in chain j.
-  std::vector<uint32_t> candidatesIn(uint32_t a, uint32_t j) {
+  void candidatesIn(uint32_t a, uint32_t j, std::vector<uint32_t> &found) {
     const std::vector<uint32_t> &list = candidates(a);
     const auto from = std::lower_bound(list.begin(), list.end(), chainFirst[j]);
     const auto to = std::lower_bound(from, list.end(), chainFirst[j + 1]);
-    return {from, to};
+    found.assign(from, to);
+  }
+
+  // For a straight segment b and the straight piece from `a`: where along
+  // b's axis the piece lies, as a range of sense times the coordinate.
+  static void rangeOn(const Segment &b, const PathNode *a, double &low, double &high) {
+    const double u = b.sense * (b.axis ? a->y : a->x), v = b.sense * (b.axis ? a->next->y : a->next->x);
+    low = std::min(u, v), high = std::max(u, v);
+  }
+  static double along(const Segment &b, const PathNode *node) { return b.sense * (b.axis ? node->y : node->x); }
+  // The first node of straight segment b whose piece reaches `low`: no
+  // piece before it meets the range.
+  static PathNode *firstReaching(const Segment &b, double low) {
+    const auto ends = [&](size_t k) { return along(b, k + 1 < b.nodes.size() ? b.nodes[k + 1] : b.end); };
+    size_t from = 0, to = b.nodes.size() - 1;  // the answer lies in [from, to]
+    while (from < to) {
+      const size_t middle = from + (to - from) / 2;
+      if (ends(middle) >= low)
+        to = middle;
+      else
+        from = middle + 1;
+    }
+    return b.nodes[from];
   }
 
  private:
@@ -833,6 +872,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   SegmentIndex index(path);
   splitter.index = &index;
   std::vector<uint64_t> meets(path->count, 0);
+  std::vector<uint32_t> list;
   uint64_t mark = 0, markedIn = UINT64_MAX;
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
     for (uint32_t j = i; j < path->count && splitter.ok; ++j) {
@@ -849,15 +889,31 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
       if (meets[j] != mark) continue;
       for (PathNode *a = ci.head; splitter.ok && a && a->next; a = a->next) {
         const uint32_t sa = index.ownerOf(a);
-        std::vector<uint32_t> list = index.candidatesIn(sa, j);
+        index.candidatesIn(sa, j, list);
+        const bool straightA = a->next->type == NODE_LINE;
         for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
           const uint32_t sb = list[at];
           const SegmentIndex::Segment &segment = index.segments[sb];
-          for (PathNode *b = sb == sa ? a : segment.start; splitter.ok && b != segment.end; b = b->next) {
+          PathNode *b = sb == sa ? a : segment.start;
+          // Two straight pieces whose ranges along b's axis do not meet
+          // split nothing. Splitting a only shortens its piece, and every
+          // node inserted into b keeps b's order: once a piece of b starts
+          // past a's range, so do all after it.
+          const bool ordered = straightA && !segment.nodes.empty();
+          double low = 0, high = 0;
+          if (ordered) {
+            SegmentIndex::rangeOn(segment, a, low, high);
+            Bounds piece;
+            piece.add(a->x, a->y, 0), piece.add(a->next->x, a->next->y, 0);
+            if (!piece.meets(segment.box)) continue;
+            if (sb != sa) b = SegmentIndex::firstReaching(segment, low);
+          }
+          for (; splitter.ok && b != segment.end; b = b->next) {
+            if (ordered && SegmentIndex::along(segment, b) > high) break;
             const uint64_t generation = index.generation();
             splitter.segments(a, b);
             if (index.generation() == generation) continue;
-            list = index.candidatesIn(sa, j);
+            index.candidatesIn(sa, j, list);
             at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
           }
         }
@@ -868,38 +924,88 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
 }
 
 // Where chains meet in the third phase: every node by its point, and the
-// chain each node is in now.
+// chain each node is in now. Cutting only ever splits a chain in two, so
+// every chain is a stretch of one of the chains the phase started with:
+// each node keeps its place along that chain (a new head between the node
+// it copies and the next), and each starting chain the places where its
+// stretches begin. A cut adds one stretch, whatever its length.
 class MeetingIndex {
  public:
-  explicit MeetingIndex(const NodePath *chains) {
-    for (uint32_t c = 0; c < chains->count; ++c)
-      for (PathNode *node = chains->chains[c].head; node; node = node->next) add(node, c);
+  explicit MeetingIndex(const NodePath *chains) : stretches_(chains->count) {
+    for (uint32_t c = 0; c < chains->count; ++c) {
+      stretches_[c].emplace(0, c);
+      uint64_t place = 0;
+      for (PathNode *node = chains->chains[c].head; node; node = node->next, place += 2) {
+        at_[key(node)].push_back(node);
+        places_.emplace(node, Place{c, place});
+      }
+    }
   }
-  void add(PathNode *node, uint32_t chain) {
-    at_[key(node)].push_back(node);
-    chainOf_[node] = chain;
+  // The chain numbered `made` was cut off after `at`, starting at its new
+  // head.
+  void cut(const PathNode *at, PathNode *head, uint32_t made) {
+    const Place place = places_.at(at);
+    at_[key(head)].push_back(head);
+    places_.emplace(head, Place{place.origin, place.along + 1});
+    stretches_[place.origin].emplace(place.along + 1, made);
   }
-  // The nodes of a chain cut off from another now belong to it.
-  void moved(const NodeChain &chain, uint32_t number) {
-    for (PathNode *node = chain.head; node; node = node->next) chainOf_[node] = number;
+  uint32_t chainOf(const PathNode *node) const {
+    const Place place = places_.at(node);
+    const std::map<uint64_t, uint32_t> &stretches = stretches_[place.origin];
+    return std::prev(stretches.upper_bound(place.along))->second;
   }
-  uint32_t chainOf(const PathNode *node) const { return chainOf_.at(node); }
   const std::vector<PathNode *> *nodesAt(const PathNode *node) const {
     const auto found = at_.find(key(node));
     return found == at_.end() ? nullptr : &found->second;
   }
-  // The chains after a holding a node at one of a's inner points, in order.
-  std::vector<uint32_t> chainsMeeting(const NodeChain &chain, uint32_t a) const {
-    std::vector<uint32_t> found;
-    for (const PathNode *x = chain.head ? chain.head->next : nullptr; x && x != chain.tail; x = x->next)
-      for (const PathNode *y : *nodesAt(x))
-        if (chainOf(y) > a) found.push_back(chainOf(y));
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+  // A chain meeting chain a, and the first of a's inner nodes it meets.
+  struct Meeting {
+    uint32_t chain;
+    PathNode *first;
+    uint64_t along;  // first's place
+  };
+  // The chains after a holding a node at one of a's inner points, in order;
+  // in `own`, in a's order, the inner nodes of a at whose point a has
+  // another node.
+  std::vector<Meeting> chainsMeeting(const NodeChain &chain, uint32_t a, std::vector<PathNode *> &own) const {
+    std::vector<Meeting> found;
+    own.clear();
+    for (PathNode *x = chain.head ? chain.head->next : nullptr; x && x != chain.tail; x = x->next) {
+      const std::vector<PathNode *> &there = *nodesAt(x);
+      if (there.size() < 2) continue;  // x alone
+      bool itself = false;
+      for (const PathNode *y : there) {
+        if (y == x) continue;
+        const uint32_t c = chainOf(y);
+        if (c > a) found.push_back({c, x, places_.at(x).along});
+        itself = itself || c == a;
+      }
+      if (itself) own.push_back(x);
+    }
+    // Stable: of one chain's entries the first, in a's order, stays first.
+    std::stable_sort(found.begin(), found.end(), [](const Meeting &l, const Meeting &r) { return l.chain < r.chain; });
+    found.erase(
+        std::unique(found.begin(), found.end(), [](const Meeting &l, const Meeting &r) { return l.chain == r.chain; }),
+        found.end());
     return found;
+  }
+  // Chain a was cut at x: the chains it still meets are those it met
+  // before x, first where they met it. Before x, a has no node at the point
+  // of one after it (the walk over a itself came first and cut at the first
+  // such node), and none at the point of the chain it was cut for, whose
+  // first meeting was x: so neither what was cut off a nor what was cut
+  // off that chain meets it.
+  void cutAt(std::vector<Meeting> &meetings, const PathNode *x) const {
+    const uint64_t along = places_.at(x).along;
+    meetings.erase(std::remove_if(meetings.begin(), meetings.end(), [&](const Meeting &m) { return m.along >= along; }),
+                   meetings.end());
   }
 
  private:
+  struct Place {
+    uint32_t origin;  // the chain it started the phase in
+    uint64_t along;   // twice its place along that chain, plus one for a new head
+  };
   static uint64_t key(const PathNode *node) {
     uint32_t x, y;
     std::memcpy(&x, &node->x, sizeof x);
@@ -907,7 +1013,8 @@ class MeetingIndex {
     return uint64_t{x} << 32 | y;
   }
   std::unordered_map<uint64_t, std::vector<PathNode *>> at_;
-  std::unordered_map<const PathNode *, uint32_t> chainOf_;
+  std::unordered_map<const PathNode *, Place> places_;
+  std::vector<std::map<uint64_t, uint32_t>> stretches_;
 };
 
 // Cuts chain a at x and the chain holding y at y when y is inner, as the
@@ -915,43 +1022,47 @@ class MeetingIndex {
 bool cutAtMeeting(NodePath *&chains, uint32_t a, uint32_t c, PathNode *x, PathNode *y, MeetingIndex *meetings) {
   const uint32_t made = chains->count;
   if (!cutChain(chains, a, x)) return false;
-  if (meetings) {
-    meetings->add(chains->chains[made].head, made);
-    meetings->moved(chains->chains[made], made);
-  }
+  if (meetings) meetings->cut(x, chains->chains[made].head, made);
   const uint32_t holder = c == a ? made : c;
   if (!isInner(chains->chains[holder], y)) return true;
   const uint32_t second = chains->count;
   if (!cutChain(chains, holder, y)) return false;
-  if (meetings) {
-    meetings->add(chains->chains[second].head, second);
-    meetings->moved(chains->chains[second], second);
-  }
+  if (meetings) meetings->cut(y, chains->chains[second].head, second);
   return true;
 }
 
 // The first inner node of chain a meeting a node of chain c (after it when
-// c is a), and that node; false when none.
+// c is a), and that node; false when none. With the index, `first` is that
+// inner node when c is not a, and `own` lists the only inner nodes that
+// can meet a node of a.
 bool firstMeeting(const NodePath *chains, uint32_t a, uint32_t c, PathNode *&x, PathNode *&y,
-                  const MeetingIndex *meetings) {
+                  const MeetingIndex *meetings, PathNode *first, const std::vector<PathNode *> &own) {
   const NodeChain &ca = chains->chains[a];
-  for (x = ca.head->next; x && x != ca.tail; x = x->next) {
-    if (meetings) {
-      // The nodes of chain c at x's point: none, no meeting here; one, the
-      // meeting the walk below finds, without walking c from its head.
-      PathNode *only = nullptr;
-      uint32_t there = 0;
-      for (PathNode *n : *meetings->nodesAt(x))
-        if (n != x && meetings->chainOf(n) == c) only = n, ++there;
-      if (!there) continue;
-      if (there == 1 && c != a) {
-        y = only;
-        return true;
-      }
+  if (meetings && c != a) {
+    // The nodes of chain c at x's point: one is the meeting the walk below
+    // finds, without walking c from its head.
+    x = first;
+    PathNode *only = nullptr;
+    uint32_t there = 0;
+    for (PathNode *n : *meetings->nodesAt(x))
+      if (n != x && meetings->chainOf(n) == c) only = n, ++there;
+    if (there == 1) {
+      y = only;
+      return true;
     }
+    for (y = chains->chains[c].head; y; y = y->next)
+      if (samePoint(x, y)) return true;
+    return false;
+  }
+  if (meetings) {
+    for (PathNode *candidate : own)
+      for (x = candidate, y = x->next; y; y = y->next)
+        if (samePoint(x, y)) return true;
+    return false;
+  }
+  for (x = ca.head->next; x && x != ca.tail; x = x->next)
     for (y = c == a ? x->next : chains->chains[c].head; y; y = y->next)
       if (samePoint(x, y)) return true;
-  }
   return false;
 }
 
@@ -983,29 +1094,33 @@ NodePath *nr_node_path_uncross(NodePath *path, void *progress) {
     std::unique_ptr<MeetingIndex> meetings;
     if (indexed) meetings = std::make_unique<MeetingIndex>(chains);
     for (uint32_t a = 0; a < chains->count; ++a) {
-      // The chains a may meet besides itself: every chain when not indexed.
-      std::vector<uint32_t> others;
+      // The chains a may meet besides itself, each with the first inner
+      // node of a it meets: every chain when not indexed.
+      std::vector<MeetingIndex::Meeting> others;
+      std::vector<PathNode *> own;
       size_t next = 0;
-      if (meetings) others = meetings->chainsMeeting(chains->chains[a], a);
+      PathNode *first = nullptr;
+      if (meetings) others = meetings->chainsMeeting(chains->chains[a], a, own);
       for (uint32_t c = a; c < chains->count;) {
         const NodeChain &ca = chains->chains[a];
         if (!ca.head || !ca.head->next) break;
         PathNode *x = nullptr, *y = nullptr;
-        if (firstMeeting(chains, a, c, x, y, meetings.get())) {
+        if (firstMeeting(chains, a, c, x, y, meetings.get(), first, own)) {
           if (!cutAtMeeting(chains, a, c, x, y, meetings.get())) {
             nr_node_path_free(chains);
             return nullptr;
           }
           // Chain a lost inner nodes and chains were appended.
-          if (meetings) others = meetings->chainsMeeting(chains->chains[a], a), next = 0;
+          if (meetings) meetings->cutAt(others, x), next = 0;
         }
         if (!meetings) {
           ++c;
           continue;
         }
-        while (next < others.size() && others[next] <= c) ++next;
+        while (next < others.size() && others[next].chain <= c) ++next;
         if (next == others.size()) break;
-        c = others[next];
+        c = others[next].chain;
+        first = others[next].first;
       }
     }
   } catch (const std::bad_alloc &) {
@@ -1134,48 +1249,74 @@ P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
   return t;
 }
 
+// What one piece from a to b adds to a winding counted along the ray of
+// the frame from (ut, vt): a crossing of the ray's line before the point,
+// and a touch of it only from the side the frame counts.
+int32_t pieceWinding(const Frame &frame, double ut, double vt, P a, P b) {
+  const double va = frame.v(a), vb = frame.v(b), ua = frame.u(a), dv = vb - va, du = frame.u(b) - ua;
+  if ((va < vt && vt < vb) || (va > vt && vt > vb)) {
+    const double c = ua * dv + (vt - va) * du;
+    if (dv > 0 && ut * dv >= c) return 1;
+    if (dv < 0 && c >= ut * dv) return -1;
+    return 0;
+  }
+  if (va == vt && vb > vt) return ua <= ut ? 1 : 0;
+  if (va > vt && vb == vt) return frame.u(b) <= ut ? -1 : 0;
+  return 0;
+}
+
+// The frame of chain i's test: the ray runs from t away from the head of
+// the chain, across the first piece (p0 to p1).
+Frame frameOf(const NodeChain &ci, P p0, P p1, P t) {
+  const bool turned = 0.5 * (p0.y + p1.y) == ci.head->y;
+  return {turned ? (t.x > ci.head->x ? 1.0 : -1.0) : (t.y > ci.head->y ? 1.0 : -1.0), turned};
+}
+
+// Calls visit with every piece of the chain, from its head: its straight
+// segments and its curves' flattened pieces.
+template <typename Visit>
+void eachPiece(const NodeChain &chain, Visit visit) {
+  for (PathNode *node = chain.head; node && node->next; node = node->next) {
+    if (node->next->type == NODE_LINE) {
+      visit(pointOf(node), pointOf(node->next));
+      continue;
+    }
+    const FlatPoint *flat = nr_node_flat_list_build(node);
+    for (; flat && flat->next; flat = flat->next) visit({flat->x, flat->y}, {flat->next->x, flat->next->y});
+  }
+}
+
+// Chain j's own part in the winding around chain i's test point. A chain
+// starting where i starts along the same first piece is counted once, by
+// the earlier of the two; one starting there and turning off to the right
+// of i's first piece does not count its first piece.
+enum class Start { kCounted, kLeftOut, kFirstLeftOut };
+
+Start startRule(const NodePath *chains, uint32_t i, uint32_t j, P p0, P p1) {
+  const NodeChain &ci = chains->chains[i], &cj = chains->chains[j];
+  const bool sameStart = samePoint(ci.head, cj.head) && cj.head->next;
+  if (!sameStart) return Start::kCounted;
+  if (i < j && firstPiecesCoincide(ci.head, cj.head)) return Start::kLeftOut;
+  P q0, q1;
+  if (firstPiece(cj, q0, q1) && cross(p1 - p0, q1 - q0) < 0) return Start::kFirstLeftOut;
+  return Start::kCounted;
+}
+
 // The winding chain j adds around the test point t of chain i (whose first
 // piece runs from p0 to p1).
 int32_t windingAt(const NodePath *chains, uint32_t i, uint32_t j, P p0, P p1, P t) {
   const NodeChain &ci = chains->chains[i], &cj = chains->chains[j];
   if (!cj.head) return 0;
-  const bool sameStart = samePoint(ci.head, cj.head) && cj.head->next;
-  if (i < j && sameStart && firstPiecesCoincide(ci.head, cj.head)) return 0;
-  bool skipFirst = false;
-  if (sameStart) {
-    P q0, q1;
-    if (firstPiece(cj, q0, q1)) skipFirst = cross(p1 - p0, q1 - q0) < 0;
-  }
-  const bool turned = 0.5 * (p0.y + p1.y) == ci.head->y;
-  const Frame frame{turned ? (t.x > ci.head->x ? 1.0 : -1.0) : (t.y > ci.head->y ? 1.0 : -1.0), turned};
+  const Start rule = startRule(chains, i, j, p0, p1);
+  if (rule == Start::kLeftOut) return 0;
+  const Frame frame = frameOf(ci, p0, p1, t);
   const double ut = frame.u(t), vt = frame.v(t);
   int32_t sum = 0;
   bool first = true;
-  const auto count = [&](P a, P b) {
-    if (first && skipFirst) {
-      first = false;
-      return;
-    }
+  eachPiece(cj, [&](P a, P b) {
+    if (!first || rule != Start::kFirstLeftOut) sum += pieceWinding(frame, ut, vt, a, b);
     first = false;
-    const double va = frame.v(a), vb = frame.v(b), ua = frame.u(a), dv = vb - va, du = frame.u(b) - ua;
-    if ((va < vt && vt < vb) || (va > vt && vt > vb)) {
-      const double c = ua * dv + (vt - va) * du;
-      if (dv > 0 && ut * dv >= c) ++sum;
-      if (dv < 0 && c >= ut * dv) --sum;
-    } else if (va == vt && vb > vt) {
-      if (ua <= ut) ++sum;
-    } else if (va > vt && vb == vt) {
-      if (frame.u(b) <= ut) --sum;
-    }
-  };
-  for (PathNode *node = cj.head; node && node->next; node = node->next) {
-    if (node->next->type == NODE_LINE) {
-      count(pointOf(node), pointOf(node->next));
-      continue;
-    }
-    const FlatPoint *flat = nr_node_flat_list_build(node);
-    for (; flat && flat->next; flat = flat->next) count({flat->x, flat->y}, {flat->next->x, flat->next->y});
-  }
+  });
   return sum;
 }
 
@@ -1244,48 +1385,134 @@ bool appendChain(NodeChain &contour, const NodeChain &chain, bool reversed) {
 
 namespace {
 
-// The chains whose boxes may meet a test ray: the winding of any other is
-// nothing, since only pieces touching the ray count.
-class RayIndex {
+// Every piece that can count on a test ray, by the coordinate across the
+// ray: a table by y for rays along x and one by x for rays along y. A
+// piece lies in every band of its table its extent across meets, so the
+// band of a test point lists every piece whose extent holds the point;
+// pieces running along the ray never count and are left out. With the
+// chains by their first point (for the rules of chains starting where the
+// tested one starts), a count reads one band and those chains, where
+// counting every chain walks them all.
+class WindingIndex {
  public:
-  explicit RayIndex(const NodePath *chains) : boxes_(chains->count) {
+  explicit WindingIndex(const NodePath *chains) {
+    std::vector<Piece> pieces;
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
-      if (chain.head) boxes_[c].add(chain.head->x, chain.head->y, 0);
-      for (const PathNode *node = chain.head; node && node->next; node = node->next)
-        addSegment(boxes_[c], node, node->next);
-      if (!boxes_[c].empty()) all_.add(boxes_[c].l, boxes_[c].t, 0), all_.add(boxes_[c].r, boxes_[c].b, 0);
+      if (!chain.head || !chain.head->next) continue;
+      heads_[key(chain.head)].push_back(c);
+      for (PathNode *node = chain.head; node->next; node = node->next)
+        if (node->next->type == NODE_CURVE && !nr_node_flat_list_build(node)) throw std::bad_alloc();
+      eachPiece(chain, [&](P a, P b) {
+        pieces.push_back({float(a.x), float(a.y), float(b.x), float(b.y), chain.object});
+      });
     }
-    grid_.lay(all_.empty() ? Bounds{0, 0, 1, 1} : all_, boxes_.size());
-    for (uint32_t c = 0; c < boxes_.size(); ++c)
-      if (!boxes_[c].empty()) grid_.insert(c, boxes_[c]);
+    tables_[0].fill(pieces, false);
+    tables_[1].fill(pieces, true);
   }
 
-  // Calls visit for every chain that may meet a ray from any of the test
-  // points chain i's first piece (p0 to p1) can take.
-  template <typename Visit>
-  void along(const NodeChain &ci, P p0, P p1, Visit visit) {
-    const bool turned = 0.5 * (p0.y + p1.y) == ci.head->y;
-    Bounds region;
-    // The test point and the two it moves to, computed as the count does.
-    for (const P t : {0.5 * (p0 + p1), p0 + 0.75 * (p1 - p0), p0 + 0.25 * (p1 - p0)}) {
-      Bounds ray;
-      ray.add(t.x, t.y, 0);
-      if (!turned && t.y > ci.head->y) ray.l = std::min(ray.l, all_.l);
-      if (!turned && !(t.y > ci.head->y)) ray.r = std::max(ray.r, all_.r);
-      if (turned && t.x > ci.head->x) ray.b = std::max(ray.b, all_.b);
-      if (turned && !(t.x > ci.head->x)) ray.t = std::min(ray.t, all_.t);
-      region.add(ray.l, ray.t, 0), region.add(ray.r, ray.b, 0);
+  // Adds the winding of every chain around chain i's test point t to the
+  // sums of their objects.
+  void add(const NodePath *chains, uint32_t i, P p0, P p1, P t, std::vector<int32_t> &sums) const {
+    const NodeChain &ci = chains->chains[i];
+    const Frame frame = frameOf(ci, p0, p1, t);
+    const double ut = frame.u(t), vt = frame.v(t);
+    const BandTable &table = tables_[frame.turned];
+    const size_t band = table.bandOf(frame.turned ? t.x : t.y);
+    for (uint32_t k = table.first[band]; k < table.first[band + 1]; ++k) {
+      const Piece &piece = table.pieces[k];
+      sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
     }
-    grid_.query(region, boxes_.size(), [&](uint32_t j) {
-      if (boxes_[j].meets(region)) visit(j);
-    });
+    // The chains starting where chain i starts take back what their rules
+    // leave out.
+    const auto starting = heads_.find(key(ci.head));
+    if (starting == heads_.end()) return;
+    for (const uint32_t j : starting->second) {
+      const NodeChain &cj = chains->chains[j];
+      const Start rule = startRule(chains, i, j, p0, p1);
+      P q0, q1;
+      if (rule == Start::kFirstLeftOut && firstPiece(cj, q0, q1))
+        sums[cj.object] -= pieceWinding(frame, ut, vt, q0, q1);
+      if (rule == Start::kLeftOut)
+        eachPiece(cj, [&](P a, P b) { sums[cj.object] -= pieceWinding(frame, ut, vt, a, b); });
+    }
   }
 
  private:
-  std::vector<Bounds> boxes_;
-  Bounds all_;
-  Grid grid_;
+  // Every end is a node's or a flattened point's, so single precision
+  // holds it exactly, in half the room.
+  struct Piece {
+    float ax, ay, bx, by;
+    uint32_t object;
+    P a() const { return {ax, ay}; }
+    P b() const { return {bx, by}; }
+  };
+  struct BandTable {
+    double low = 0, width = 1;
+    size_t bands = 1;
+    std::vector<uint32_t> first;  // where each band's pieces start; one more entry at the end
+    std::vector<Piece> pieces;
+
+    static double across(P p, bool turned) { return turned ? p.x : p.y; }
+    size_t bandOf(double at) const {
+      const double k = std::floor((at - low) / width);
+      return k < 0 ? 0 : k >= double(bands) ? bands - 1 : static_cast<size_t>(k);
+    }
+    // As many bands as pieces, fewer while the pieces would be listed more
+    // than eight times over on average.
+    void fill(const std::vector<Piece> &all, bool turned) {
+      double high = 0;
+      bool any = false;
+      size_t counted = 0;
+      for (const Piece &piece : all) {
+        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
+        if (va == vb) continue;
+        low = any ? std::min({low, va, vb}) : std::min(va, vb);
+        high = any ? std::max({high, va, vb}) : std::max(va, vb);
+        any = true;
+        ++counted;
+      }
+      bands = std::max<size_t>(counted, 1);
+      const auto listed = [&] {
+        width = std::max((high - low) / double(bands), 1e-9);
+        size_t total = 0;
+        for (const Piece &piece : all) {
+          const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
+          if (va != vb) total += bandOf(std::max(va, vb)) - bandOf(std::min(va, vb)) + 1;
+        }
+        return total;
+      };
+      size_t total = listed();
+      while (bands > 1 && total > 8 * counted) {
+        bands = (bands + 1) / 2;
+        total = listed();
+      }
+      first.assign(bands + 1, 0);
+      for (const Piece &piece : all) {
+        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
+        if (va == vb) continue;
+        for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) ++first[k + 1];
+      }
+      for (size_t k = 0; k < bands; ++k) first[k + 1] += first[k];
+      pieces.resize(total);
+      std::vector<uint32_t> at(first.begin(), first.end() - 1);
+      for (const Piece &piece : all) {
+        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
+        if (va == vb) continue;
+        for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) pieces[at[k]++] = piece;
+      }
+    }
+  };
+  static uint64_t key(const PathNode *node) {
+    // Plus zero makes a negative zero positive: the two are one point.
+    const float x = node->x + 0.0f, y = node->y + 0.0f;
+    uint32_t bx, by;
+    std::memcpy(&bx, &x, sizeof bx);
+    std::memcpy(&by, &y, sizeof by);
+    return uint64_t{bx} << 32 | by;
+  }
+  BandTable tables_[2];
+  std::unordered_map<uint64_t, std::vector<uint32_t>> heads_;
 };
 
 // The kept chains by the points they start and end at.
@@ -1335,8 +1562,8 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
   for (uint32_t i = 0; i < chains->count; ++i)
     numbers = chains->chains[i].object >= numbers ? chains->chains[i].object + 1 : numbers;
   const bool indexed = segmentCount(chains) >= indexFrom;
-  std::unique_ptr<RayIndex> rays;
-  if (indexed) rays = std::make_unique<RayIndex>(chains);
+  std::unique_ptr<WindingIndex> windings;
+  if (indexed) windings = std::make_unique<WindingIndex>(chains);
   const ChainEnds ends(chains);
   std::vector<int32_t> sums(numbers);
   std::vector<uint32_t> kept;
@@ -1346,11 +1573,11 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
     P p0, p1;
     if (firstPiece(ci, p0, p1)) {
       const P t = testPointOf(ci, p0, p1, ends);
-      const auto add = [&](uint32_t j) { sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1, t); };
-      if (rays)
-        rays->along(ci, p0, p1, add);
+      if (windings)
+        windings->add(chains, i, p0, p1, t, sums);
       else
-        for (uint32_t j = 0; j < chains->count; ++j) add(j);
+        for (uint32_t j = 0; j < chains->count; ++j)
+          sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1, t);
     }
     bool keep = true;
     for (uint32_t k = 0; keep && signs && k < objects; ++k) {

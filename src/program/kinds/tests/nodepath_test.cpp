@@ -429,30 +429,36 @@ TEST_F(NodePaths, ChainsAreKeptByTheirWindingAndLinkedIntoContours) {
        {{{0, 0}, {0, 16}, {16, 0}, {16, 16}}, {{40, 0}, {40, 8}, {48, 0}, {48, 8}}}},
       {"apart, an intersection keeps none", a + " M 40 0 L 48 0 L 48 8 L 40 8 Z S", {1, 1}, {}},
   };
-  for (const Case &c : cases) {
-    MHandle path = pathOf(c.path);
-    uint32_t objects = 0;
-    NodePath *nodes = buildnrnodepathfrompath(path, &objects);
-    ASSERT_NE(nodes, nullptr) << c.name;
-    ASSERT_EQ(objects, c.signs.size()) << c.name;
-    NodePath *chains = nr_node_path_uncross(nodes, nullptr);
-    ASSERT_NE(chains, nullptr) << c.name;
-    NodePath *contours = nr_node_path_rewind(chains, objects, c.signs.data());
-    ASSERT_NE(contours, nullptr) << c.name;
-    EXPECT_EQ(contourSets(contours), c.contours) << c.name;
-    expectWellLinked(contours);
-    for (uint32_t i = 0; i < contours->count; ++i) {
-      const NodeChain &contour = contours->chains[i];
-      if (c.closed && contour.head->next) {
-        EXPECT_TRUE(contour.head->x == contour.tail->x && contour.head->y == contour.tail->y)
-            << c.name << ": contour " << i << " comes back to its start";
+  // Small inputs try every pair; the indexes, asked for from the first
+  // segment, must keep and link the same.
+  const uint32_t before = VLM_TestIndexNodePathsFrom(UINT32_MAX);
+  for (int32_t indexed = 0; indexed < 2; ++indexed)
+    for (const Case &c : cases) {
+      VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+      MHandle path = pathOf(c.path);
+      uint32_t objects = 0;
+      NodePath *nodes = buildnrnodepathfrompath(path, &objects);
+      ASSERT_NE(nodes, nullptr) << c.name;
+      ASSERT_EQ(objects, c.signs.size()) << c.name;
+      NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+      ASSERT_NE(chains, nullptr) << c.name;
+      NodePath *contours = nr_node_path_rewind(chains, objects, c.signs.data());
+      ASSERT_NE(contours, nullptr) << c.name;
+      EXPECT_EQ(contourSets(contours), c.contours) << c.name << (indexed ? ", indexed" : "");
+      expectWellLinked(contours);
+      for (uint32_t i = 0; i < contours->count; ++i) {
+        const NodeChain &contour = contours->chains[i];
+        if (c.closed && contour.head->next) {
+          EXPECT_TRUE(contour.head->x == contour.tail->x && contour.head->y == contour.tail->y)
+              << c.name << ": contour " << i << " comes back to its start";
+        }
       }
+      nr_node_path_free(contours);
+      nr_node_path_free(chains);
+      nr_node_path_free(nodes);
+      VLM_FreePath(path);
     }
-    nr_node_path_free(contours);
-    nr_node_path_free(chains);
-    nr_node_path_free(nodes);
-    VLM_FreePath(path);
-  }
+  VLM_TestIndexNodePathsFrom(before);
 }
 
 TEST_F(NodePaths, OfCongruentSquaresTheSignsPickTheLaterTheEarlierOrNone) {
@@ -463,26 +469,30 @@ TEST_F(NodePaths, OfCongruentSquaresTheSignsPickTheLaterTheEarlierOrNone) {
     std::vector<uint32_t> objects;  // of the contours
   };
   const Case cases[] = {{"union", {-1, -1}, {1}}, {"intersection", {1, 1}, {0}}, {"subtraction", {1, -1}, {}}};
-  for (const Case &c : cases) {
-    MHandle path = pathOf(square + " " + square);
-    uint32_t objects = 0;
-    NodePath *nodes = buildnrnodepathfrompath(path, &objects);
-    ASSERT_NE(nodes, nullptr);
-    NodePath *chains = nr_node_path_uncross(nodes, nullptr);
-    ASSERT_NE(chains, nullptr);
-    NodePath *contours = nr_node_path_rewind(chains, objects, c.signs.data());
-    ASSERT_NE(contours, nullptr);
-    std::vector<uint32_t> numbers;
-    for (uint32_t i = 0; i < contours->count; ++i) numbers.push_back(contours->chains[i].object);
-    EXPECT_EQ(numbers, c.objects) << c.name;
-    if (!c.objects.empty()) {
-      EXPECT_EQ(contourSets(contours), (std::vector<Points>{{{0, 0}, {0, 16}, {16, 0}, {16, 16}}})) << c.name;
+  const uint32_t before = VLM_TestIndexNodePathsFrom(UINT32_MAX);
+  for (int32_t indexed = 0; indexed < 2; ++indexed)
+    for (const Case &c : cases) {
+      VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+      MHandle path = pathOf(square + " " + square);
+      uint32_t objects = 0;
+      NodePath *nodes = buildnrnodepathfrompath(path, &objects);
+      ASSERT_NE(nodes, nullptr);
+      NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+      ASSERT_NE(chains, nullptr);
+      NodePath *contours = nr_node_path_rewind(chains, objects, c.signs.data());
+      ASSERT_NE(contours, nullptr);
+      std::vector<uint32_t> numbers;
+      for (uint32_t i = 0; i < contours->count; ++i) numbers.push_back(contours->chains[i].object);
+      EXPECT_EQ(numbers, c.objects) << c.name << (indexed ? ", indexed" : "");
+      if (!c.objects.empty()) {
+        EXPECT_EQ(contourSets(contours), (std::vector<Points>{{{0, 0}, {0, 16}, {16, 0}, {16, 16}}})) << c.name;
+      }
+      nr_node_path_free(contours);
+      nr_node_path_free(chains);
+      nr_node_path_free(nodes);
+      VLM_FreePath(path);
     }
-    nr_node_path_free(contours);
-    nr_node_path_free(chains);
-    nr_node_path_free(nodes);
-    VLM_FreePath(path);
-  }
+  VLM_TestIndexNodePathsFrom(before);
 }
 
 // A star-shaped outline: corners at increasing angles around a centre, each
@@ -698,45 +708,62 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
   struct Scene {
     int32_t outlines, step, cells, curves;  // curves: per cent of the sides
   };
-  const Scene scenes[] = {{12, 16, 20, 25}, {16, 16, 60, 10}, {5, 1, 2000, 20}, {10, 997, 400, 0}};
+  // Long straight sides crossed and overlapped many times over (each split
+  // in many places, and chains starting at one point) come from outlines
+  // on a coarse grid of a few wide cells and from many squares of one size
+  // at nearby corners, some shared.
+  const Scene scenes[] = {{12, 16, 20, 25}, {16, 16, 60, 10}, {5, 1, 2000, 20}, {10, 997, 400, 0}, {10, 1000, 6, 0}};
   const std::vector<std::vector<int32_t>> signs = {{-1, -1}, {1, 1}, {1, -1}, {}};
   std::mt19937 random(90);
+  std::vector<std::string> descriptions;
+  for (const Scene &scene : scenes)
+    for (int32_t round = 0; round < 2; ++round)
+      descriptions.push_back(randomScene(random, scene.outlines, scene.step, scene.cells, scene.curves));
+  std::uniform_int_distribution<int32_t> corner(0, 12);
+  for (int32_t round = 0; round < 2; ++round) {
+    std::string squares;
+    for (int32_t k = 0; k < 8; ++k) {
+      const int32_t x = corner(random) * 4, y = corner(random) * 4, s = 64;
+      squares += "M " + std::to_string(x) + " " + std::to_string(y) + " L " + std::to_string(x + s) + " " +
+                 std::to_string(y) + " L " + std::to_string(x + s) + " " + std::to_string(y + s) + " L " +
+                 std::to_string(x) + " " + std::to_string(y + s) + " Z S ";
+    }
+    squares.pop_back();
+    descriptions.push_back(squares);
+  }
   uint32_t compared = 0;
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
-  for (const Scene &scene : scenes) {
-    for (int32_t round = 0; round < 2; ++round) {
-      const std::string description = randomScene(random, scene.outlines, scene.step, scene.cells, scene.curves);
-      MHandle path = pathOf(description);
-      ASSERT_NE(path, nullptr);
-      NodePath *results[2][2] = {};  // [indexed] [the input after splitting, the chains]
-      NodePath *contours[2][4] = {};
-      uint32_t objects = 0;
+  for (const std::string &description : descriptions) {
+    MHandle path = pathOf(description);
+    ASSERT_NE(path, nullptr);
+    NodePath *results[2][2] = {};  // [indexed] [the input after splitting, the chains]
+    NodePath *contours[2][4] = {};
+    uint32_t objects = 0;
+    for (int32_t indexed = 0; indexed < 2; ++indexed) {
+      VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+      results[indexed][0] = buildnrnodepathfrompath(path, &objects);
+      ASSERT_NE(results[indexed][0], nullptr);
+      results[indexed][1] = nr_node_path_uncross(results[indexed][0], nullptr);
+      ASSERT_NE(results[indexed][1], nullptr) << description;
+    }
+    EXPECT_EQ(everything(results[1][0]), everything(results[0][0])) << "split: " << description;
+    EXPECT_EQ(everything(results[1][1]), everything(results[0][1])) << "cut: " << description;
+    for (size_t k = 0; k < signs.size(); ++k) {
+      std::vector<int32_t> each(objects, 0);
+      for (uint32_t o = 0; o < objects && !signs[k].empty(); ++o) each[o] = signs[k][o ? 1 : 0];
       for (int32_t indexed = 0; indexed < 2; ++indexed) {
         VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
-        results[indexed][0] = buildnrnodepathfrompath(path, &objects);
-        ASSERT_NE(results[indexed][0], nullptr);
-        results[indexed][1] = nr_node_path_uncross(results[indexed][0], nullptr);
-        ASSERT_NE(results[indexed][1], nullptr) << description;
+        contours[indexed][k] = nr_node_path_rewind(results[0][1], objects, each.data());
+        ASSERT_NE(contours[indexed][k], nullptr);
       }
-      EXPECT_EQ(everything(results[1][0]), everything(results[0][0])) << "split: " << description;
-      EXPECT_EQ(everything(results[1][1]), everything(results[0][1])) << "cut: " << description;
-      for (size_t k = 0; k < signs.size(); ++k) {
-        std::vector<int32_t> each(objects, 0);
-        for (uint32_t o = 0; o < objects && !signs[k].empty(); ++o) each[o] = signs[k][o ? 1 : 0];
-        for (int32_t indexed = 0; indexed < 2; ++indexed) {
-          VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
-          contours[indexed][k] = nr_node_path_rewind(results[0][1], objects, each.data());
-          ASSERT_NE(contours[indexed][k], nullptr);
-        }
-        EXPECT_EQ(everything(contours[1][k]), everything(contours[0][k])) << "signs " << k << ": " << description;
-        compared += contours[0][k]->count;
-      }
-      for (auto &pair : results)
-        for (NodePath *p : pair) nr_node_path_free(p);
-      for (auto &row : contours)
-        for (NodePath *p : row) nr_node_path_free(p);
-      VLM_FreePath(path);
+      EXPECT_EQ(everything(contours[1][k]), everything(contours[0][k])) << "signs " << k << ": " << description;
+      compared += contours[0][k]->count;
     }
+    for (auto &pair : results)
+      for (NodePath *p : pair) nr_node_path_free(p);
+    for (auto &row : contours)
+      for (NodePath *p : row) nr_node_path_free(p);
+    VLM_FreePath(path);
   }
   VLM_TestIndexNodePathsFrom(before);
   EXPECT_GT(compared, 100u) << "the scenes keep chains to compare";
