@@ -21,7 +21,7 @@ namespace {
 
 constexpr int32_t kGroupResizeMode = 119;
 constexpr uint16_t kGroupPage = 3031, kBandPage = 3017, kBandIcon = 46;
-constexpr uint16_t kPointerArrow = 1;
+constexpr uint16_t kBandWaitPointer = 1;
 constexpr uint16_t kSolidBand = 0xFFFF;
 constexpr uint16_t kQualifiers = QUAL_OPTION | QUAL_SHIFT | QUAL_CONTROL;
 constexpr uint32_t kKeyReturn = 0x80000040u, kKeyEnter = 0x80000041u;
@@ -67,14 +67,14 @@ Place opposite(Place place) {
   return place == Place::Low ? Place::High : place == Place::High ? Place::Low : Place::Middle;
 }
 
-struct Grab {
+struct HandleGrab {
   const HandleRow *row;
   COORD anchor[2], grabbed[2];
 };
 
 // The first handle of the group's rectangle, turned by the group's angles
 // through the map, inside the pick box.
-bool findHandle(Object *object, const TM2D *map, const CBBox &pick, Grab &grab) {
+bool findHandle(Object *object, const TM2D *map, const CBBox &pick, HandleGrab &grab) {
   TM2D *turned = turnedMap(map, *object);
   if (!turned) return false;
   const CBBox &b = groupOf(object).bounds;
@@ -93,7 +93,7 @@ bool findHandle(Object *object, const TM2D *map, const CBBox &pick, Grab &grab) 
 uintptr_t pointGrab(Object *object, const TagItem *tags) {
   const TM2D *map = mapOf(tags);
   auto *box = tagValue<CBBox *>(tags, OBJTAG_Box);
-  Grab grab{};
+  HandleGrab grab{};
   if (!map || !box || !findHandle(object, map, *box, grab)) return 0;
   *box = {grab.anchor[0], grab.anchor[1], grab.grabbed[0], grab.grabbed[1]};
   return grab.row->code;
@@ -214,7 +214,7 @@ void showBandFields(GroupResizeDrag &r) {
   field(kScaleDown, VLM_VCtoA(saturate(std::llabs(int64_t{r.band.bottom} - r.band.top)), text));
 }
 
-void resizeMove(DWindow *window, GroupResizeDrag &r, const WinMsg *message) {
+void moveBand(DWindow *window, GroupResizeDrag &r, const WinMsg *message) {
   drawBand(r, window, 1);
   followMouse(window, r, message);
   if (r.state == drag::kDragPressed) {
@@ -235,12 +235,12 @@ void resizeMove(DWindow *window, GroupResizeDrag &r, const WinMsg *message) {
   drawBand(r, window, 1);
 }
 
-void resizeTick(DWindow *window, GroupResizeDrag &r, const WinMsg *message) {
+void bandTick(DWindow *window, GroupResizeDrag &r, const WinMsg *message) {
   if (r.state == drag::kDragPressed && r.countdown && --r.countdown == 0)
     VLM_SetMouse(window, r.pointer, message->x, message->y);
   if (!(window->flags & DWFLAG_POINTER)) return;
   const bool waiting = r.state == drag::kDragPressed && r.countdown;
-  VLM_SetMouse(window, waiting ? kPointerArrow : r.pointer, message->x, message->y);
+  VLM_SetMouse(window, waiting ? kBandWaitPointer : r.pointer, message->x, message->y);
 }
 
 int32_t runEdit(const ContainerKindRow &row, Object *object, const CBBox &box, bool adjust) {
@@ -256,7 +256,7 @@ int32_t runEdit(const ContainerKindRow &row, Object *object, const CBBox &box, b
   return TV_ExecuteCmd(cmd);
 }
 
-void endResize(DWindow *window, GroupResizeDrag *r, const WinMsg *message) {
+void endBandDrag(DWindow *window, GroupResizeDrag *r, const WinMsg *message) {
   drawBand(*r, window, 1);
   drag::end(window);
   if (message->type == WINMSG_BUTTONUP && r->state == drag::kDragDragging && groupRemains(*r))
@@ -265,14 +265,14 @@ void endResize(DWindow *window, GroupResizeDrag *r, const WinMsg *message) {
   delete r;
 }
 
-uintptr_t startResize(const ContainerKindRow &row, Object *object, const TagItem *tags) {
+uintptr_t startBandDrag(const ContainerKindRow &row, Object *object, const TagItem *tags) {
   const TM2D *map = mapOf(tags);
   const auto *pick = tagValue<const CBBox *>(tags, OBJTAG_Box);
   const auto *point = tagValue<const COORD *>(tags, OBJTAG_Point);
   const auto *message = tagValue<const WinMsg *>(tags, OBJTAG_Data);
   TVD_Output *output = outputOf(tags);
   DWindow *window = CurDWindow;
-  Grab grab{};
+  HandleGrab grab{};
   if (!map || !pick || !point || !message || !output || !window || !findHandle(object, map, *pick, grab)) return 0;
   auto *r = new (std::nothrow) GroupResizeDrag{};
   if (!r) return 0;
@@ -319,7 +319,7 @@ uintptr_t windowMessage(const ContainerKindRow &row, const TagItem *tags) {
 
 // The text writers answer the end of what they wrote: the field is given
 // the buffer they wrote into.
-void setField(WindowHandle *palette, uint16_t id, const char *text, const char *) {
+void setGroupField(WindowHandle *palette, uint16_t id, const char *text, const char *) {
   TV_SetReqObjAttr(palette, id, CTRLATTR_String, text, TAG_END);
 }
 
@@ -328,19 +328,19 @@ const char *fieldOf(WindowHandle *palette, uint16_t id) {
   return text ? text : "";
 }
 
-uintptr_t showPalette(const ContainerKindRow &row, Object *object, const TagItem *tags) {
+uintptr_t showGroupPage(const ContainerKindRow &row, Object *object, const TagItem *tags) {
   auto *palette = tagValue<WindowHandle *>(tags, OBJTAG_Palette);
   if (!palette || !tagItem(tags, OBJTAG_Mode)) return 0;
   set_editpalette(kGroupPage, row.paletteicon, reinterpret_cast<void *>(editpalgroup_event), object);
   TV_SetReqObjAttr(palette, kHiddenControl, CTRLATTR_Hidden, 1, TAG_END);
   const CBBox &b = groupOf(object).bounds;
   char text[TV_CTOA_SIZE + 16];
-  setField(palette, kLeftField, text, VLM_DWObjectHCtoA(object, b.left, text));
-  setField(palette, kTopField, text, VLM_DWObjectVCtoA(object, b.top, text));
-  setField(palette, kWidthField, text, VLM_HCtoA(saturate(int64_t{b.right} - b.left), text));
-  setField(palette, kHeightField, text, VLM_VCtoA(saturate(int64_t{b.bottom} - b.top), text));
-  setField(palette, kScaleAcross, text, TV_DtoA(kThousand, 10, "%", text));
-  setField(palette, kScaleDown, text, TV_DtoA(kThousand, 10, "%", text));
+  setGroupField(palette, kLeftField, text, VLM_DWObjectHCtoA(object, b.left, text));
+  setGroupField(palette, kTopField, text, VLM_DWObjectVCtoA(object, b.top, text));
+  setGroupField(palette, kWidthField, text, VLM_HCtoA(saturate(int64_t{b.right} - b.left), text));
+  setGroupField(palette, kHeightField, text, VLM_VCtoA(saturate(int64_t{b.bottom} - b.top), text));
+  setGroupField(palette, kScaleAcross, text, TV_DtoA(kThousand, 10, "%", text));
+  setGroupField(palette, kScaleDown, text, TV_DtoA(kThousand, 10, "%", text));
   epobject_set(palette, object);
   return 1;
 }
@@ -348,12 +348,12 @@ uintptr_t showPalette(const ContainerKindRow &row, Object *object, const TagItem
 // What the palette's fields say: the position, the size and the two
 // scales. A scale beyond what 16 bits hold is refused rather than read
 // as a small one.
-struct Fields {
+struct GroupFields {
   COORD x, y, width, height;
   int32_t across, down;
 };
 
-bool readFields(WindowHandle *palette, Object *object, Fields &f) {
+bool readGroupFields(WindowHandle *palette, Object *object, GroupFields &f) {
   f.x = VLM_AtoDWObjectHC(object, fieldOf(palette, kLeftField), nullptr, nullptr);
   f.y = VLM_AtoDWObjectVC(object, fieldOf(palette, kTopField), nullptr, nullptr);
   f.width = VLM_AtoHC(fieldOf(palette, kWidthField), nullptr, nullptr);
@@ -369,7 +369,9 @@ COORD farEdge(COORD from, COORD size, int32_t scale) {
   return saturate(int64_t{from} + int64_t{size} * scale / kThousand);
 }
 
-CBBox placeOf(const Fields &f) { return {f.x, f.y, farEdge(f.x, f.width, f.across), farEdge(f.y, f.height, f.down)}; }
+CBBox placeOf(const GroupFields &f) {
+  return {f.x, f.y, farEdge(f.x, f.width, f.across), farEdge(f.y, f.height, f.down)};
+}
 
 COORD nudgeDistance(const WinMsg *message) {
   return (message->qualifiers & QUAL_SHIFT) ? gd->nudgealternate : gd->nudgestep;
@@ -383,8 +385,8 @@ void stepPosition(const WinMsg *message, bool across) {
 
 void stepSize(WindowHandle *palette, Object *object, const WinMsg *message, bool across) {
   const ContainerKindRow *row = group::kindRow(object->kind);
-  Fields f{};
-  if (!row || !readFields(palette, object, f)) return;
+  GroupFields f{};
+  if (!row || !readGroupFields(palette, object, f)) return;
   int64_t n = 0;
   if (message->data == kStepUp) n = nudgeDistance(message);
   if (message->data == kStepDown) n = -int64_t{nudgeDistance(message)};
@@ -402,9 +404,9 @@ uintptr_t talvenor::vlm::group::interactiveEvent(const ContainerKindRow &row, Ob
   if (!object) return 0;
   switch (event) {
     case OBJEVENT_POINTGRAB: return pointGrab(object, tags);
-    case OBJEVENT_RESIZE: return startResize(row, object, tags);
+    case OBJEVENT_RESIZE: return startBandDrag(row, object, tags);
     case OBJEVENT_WINMSG: return windowMessage(row, tags);
-    case OBJEVENT_EDITPALETTE: return showPalette(row, object, tags);
+    case OBJEVENT_EDITPALETTE: return showGroupPage(row, object, tags);
     case OBJEVENT_INFO: {
       DWindow *window = CurDWindow;
       TV_AlertRequesterA(vlmApp, window ? window->window : nullptr, ALERT_NOTE, programText(row.information),
@@ -423,23 +425,23 @@ int32_t Rresize_group(DWindow *window, WinMsg *message, void *data) {
     // which can no longer be placed, goes with the view's next refresh.
     if (r->state == drag::kDragDragging) drag::damagePixels(window, 0, 0, window->viewwidth, window->viewheight);
     r->state = drag::kDragPressed;
-    endResize(window, r, message);
+    endBandDrag(window, r, message);
     return 0;
   }
   switch (message->type) {
     case WINMSG_REFRESH: resizegroup(r, window, 0); break;
     case WINMSG_MOUSEMOVE:
     case WINMSG_QUALUP:
-    case WINMSG_QUALDOWN: resizeMove(window, *r, message); break;
+    case WINMSG_QUALDOWN: moveBand(window, *r, message); break;
     case WINMSG_TICK:
       if (!drag::inView(window, message))
-        resizeMove(window, *r, message);
+        moveBand(window, *r, message);
       else
-        resizeTick(window, *r, message);
+        bandTick(window, *r, message);
       break;
     case WINMSG_BUTTONUP:
     case WINMSG_BUTTONDOWN:
-    case WINMSG_DRAGABORT: endResize(window, r, message); break;
+    case WINMSG_DRAGABORT: endBandDrag(window, r, message); break;
     default: break;
   }
   return 0;
@@ -486,8 +488,8 @@ int32_t editpalgroup_event(WinMsg *message, void *data) {
 
 void apply_group(WindowHandle *palette, Object *object) {
   const ContainerKindRow *row = object ? group::kindRow(object->kind) : nullptr;
-  Fields f{};
-  if (!palette || !row || !readFields(palette, object, f)) return;
+  GroupFields f{};
+  if (!palette || !row || !readGroupFields(palette, object, f)) return;
   const CBBox place = placeOf(f);
   epobject_apply(palette, object);
   runEdit(*row, object, place, false);

@@ -470,21 +470,21 @@ TEST_F(GroupTool, TheMenuItemsIssueTheirCommands) {
   EXPECT_TRUE(recordedLines().empty());
 }
 
-struct SeenAlert {
+struct InformationAlert {
   int32_t type = 0;
   std::string message, buttons;
 };
 
-int32_t keepAlert(int32_t type, const char *message, const char *buttons, void *data) {
-  *static_cast<SeenAlert *>(data) = {type, message ? message : "", buttons ? buttons : ""};
+int32_t keepInformationAlert(int32_t type, const char *message, const char *buttons, void *data) {
+  *static_cast<InformationAlert *>(data) = {type, message ? message : "", buttons ? buttons : ""};
   return 1;
 }
 
 TEST_F(GroupTool, InformationIsANoteOverTheWindow) {
   Object *g = makeContainer();
   ASSERT_NE(g, nullptr);
-  SeenAlert alert;
-  TV_TestSetAlertAnswer(keepAlert, &alert);
+  InformationAlert alert;
+  TV_TestSetAlertAnswer(keepInformationAlert, &alert);
   EXPECT_EQ(VLM_ObjectEvent(g, OBJEVENT_INFO, TAG_END), 1u);
   TV_TestSetAlertAnswer(nullptr, nullptr);
   EXPECT_EQ(alert.type, ALERT_NOTE);

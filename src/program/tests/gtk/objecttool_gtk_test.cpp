@@ -296,7 +296,9 @@ TEST_F(GtkObjectTool, TwoBoxesGroupedResizedAndTurnedComeBackInThreeUndos) {
   EXPECT_GT(inkedThere, 0) << "the turned outline passes under the pointer";
   EXPECT_EQ(inkedBefore, 0) << "where nothing was before";
   release(turned);
-  EXPECT_NEAR(group->angle1, 30000, 1000);
+  // The angle is the pointer's direction less the start's, each within a
+  // turn: a start just below the axis gives -330 degrees, the same turn.
+  EXPECT_NEAR((group->angle1 % 360000 + 360000) % 360000, 30000, 1000) << group->angle1;
   EXPECT_EQ(group->angle1, group->angle2);
   expectPageWalk(window, "group_after_turn");
   const std::vector<std::string> recorded = lines();
