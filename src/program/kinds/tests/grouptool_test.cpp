@@ -292,6 +292,32 @@ TEST_F(GroupTool, AGroupDeletedByAScriptDuringTheDragEndsItWithoutACommand) {
   EXPECT_EQ(boundsOf(g).right, b.right) << "the group comes back as it was";
 }
 
+// While the band moves, the edit palette's drag page shows its edges and
+// size.
+TEST_F(GroupTool, TheDragShowsTheBandInTheEditPalette) {
+  Object *g = makeContainer();
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(palette(), nullptr);
+  gd->dragdelay = 2;
+  const CBBox b = boundsOf(g);
+  const auto [px, py] = handlePixel(g, b.right, b.bottom);
+  press(px, py);
+  ASSERT_EQ(window->dragcallback, Rresize_group);
+  moveTo(px + 36, py + 18);
+  EXPECT_EQ(editpalettePage(), 3017);
+  EXPECT_EQ(editpaletteIcon(), TV_GetIcon(vlmApp, 46));
+  const COORD right = layoutOf(px + 36, py + 18).first;
+  char text[TV_CTOA_SIZE + 16];
+  VLM_DWObjectHCtoA(g, b.left, text);
+  EXPECT_EQ(field(10), text) << "the left edge stays";
+  VLM_DWObjectHCtoA(g, right, text);
+  EXPECT_EQ(field(14), text) << "the right edge follows the pointer";
+  VLM_HCtoA(right - b.left, text);
+  EXPECT_EQ(field(18), text) << "the width";
+  send(WINMSG_DRAGABORT, px + 36, py + 18);
+  release(px + 36, py + 18);
+}
+
 // ------------------------------------------------------------ the palette
 
 TEST_F(GroupTool, ThePaletteShowsTheGroupAndItsSteppersIssueCommands) {
