@@ -293,8 +293,7 @@ talvenor_unity_group(VellumetProgram
   src/program/formula/func.cpp
   src/program/kinds/box.cpp
   src/program/kinds/box_req.cpp
-  src/program/kinds/column_req.cpp
-  src/program/kinds/compoundmenu.cpp)
+  src/program/kinds/column_req.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/columncmd.cpp
   src/program/kinds/compound.cpp)

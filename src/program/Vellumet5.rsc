@@ -1847,6 +1847,60 @@ HBOX
  STRING #12 L:Y CHARS#12 W#8 READONLY
 END
 
+; The page of a group or a compound: 10 and 12 its left and top, 14 and
+; 16 its width and height, 18 and 20 the scales across and down; 11, 13,
+; 15 and 17 step the fields beside them; 40 to 47 and 50 to 52 the
+; rotation and the lock, constrain and print toggles; 53 stays hidden.
+REQUESTER #3031 L:Group :'The selected group or compound.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 UPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 UPDOWN
+  STRING #14 L:Width CHARS#12 W#8
+  ARROW #15 UPDOWN
+  STRING #16 L:Height CHARS#12 W#8
+  ARROW #17 UPDOWN
+  STRING #18 L:'Scale across' CHARS#12 W#6
+  STRING #20 L:'Scale down' CHARS#12 W#6
+ END
+ HBOX
+  STRING #40 L:Rotation CHARS#12 W#6
+  ARROW #41 UPDOWN
+  STRING #42 L:Slant CHARS#12 W#6
+  ARROW #43 UPDOWN
+  STRING #44 L:Twist CHARS#12 W#6
+  ARROW #45 UPDOWN
+  BUTTON #46 L:'Flip across'
+  BUTTON #47 L:'Flip down'
+  TOGGLE #50 L:Lock
+  TOGGLE #51 L:Constrain
+  TOGGLE #52 L:'No print'
+  TOGGLE #53 L:Frame
+ END
+END
+
+; The page of a drag: where it is and how far it went (10 and 12 the left
+; and top or the point, 14 and 16 the right and bottom, 18 and 20 the
+; width and height, 40 to 44 the angles of a rotation).
+REQUESTER #3017 L:Drag :'Where the drag is.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8 READONLY
+  STRING #12 L:Y CHARS#12 W#8 READONLY
+  STRING #14 L:Right CHARS#12 W#8 READONLY
+  STRING #16 L:Bottom CHARS#12 W#8 READONLY
+  STRING #18 L:Width CHARS#12 W#8 READONLY
+  STRING #20 L:Height CHARS#12 W#8 READONLY
+ END
+ HBOX
+  STRING #40 L:Rotation CHARS#12 W#6 READONLY
+  STRING #42 L:Slant CHARS#12 W#6 READONLY
+  STRING #44 L:Twist CHARS#12 W#6 READONLY
+ END
+END
+
 ; The type page of characters: 10 and 11 the paragraph and character
 ; switches, 20 the character style, 21 the font (22 the font chooser), 30
 ; plain and 31 to 39 the type styles, 40 and 41 the size menu and field (42
@@ -2610,6 +2664,77 @@ ICONPART 1 16 16
 2004
 2004
 3FFC
+0000
+0000
+0000
+; The edit palette's icons of a group (135) and a compound (273).
+ICON #135
+ICONMASK 16 16
+0000
+7F00
+4100
+4100
+4100
+41FC
+4104
+7F04
+0104
+0104
+0104
+01FC
+0000
+0000
+0000
+0000
+ICONPART 1 16 16
+0000
+7F00
+4100
+4100
+4100
+41FC
+4104
+7F04
+0104
+0104
+0104
+01FC
+0000
+0000
+0000
+0000
+ICON #273
+ICONMASK 16 16
+0000
+7F00
+7F00
+7F00
+7F00
+7FFC
+7FFC
+7FFC
+01FC
+01FC
+01FC
+01FC
+0000
+0000
+0000
+0000
+ICONPART 1 16 16
+0000
+7F00
+7F00
+7F00
+7F00
+7FFC
+7FFC
+7FFC
+01FC
+01FC
+01FC
+01FC
+0000
 0000
 0000
 0000

@@ -856,6 +856,18 @@ struct ContainerKindRow {
 };
 extern const struct ObjectKeyRow groupkey_func[];
 extern const struct ObjectKeyRow groupsyskey_func[];
+/* The resize drag of a group's or compound's handle (the drag record is
+ * the callback's data, freed when the drag ends) and its band, drawn in
+ * complement mode: into a refresh drawing already, or with `bracket` its
+ * pixels damaged so that the next refresh shows it as it stands. */
+int32_t Rresize_group(struct DWindow *window, struct WinMsg *message, void *record);
+void resizegroup(void *record, struct DWindow *window, int16_t bracket);
+/* The edit palette's page of a group or compound (its data: the object)
+ * and the Apply of its fields. */
+int32_t editpalgroup_event(struct WinMsg *message, void *object);
+void apply_group(struct WindowHandle *palette, struct Object *object);
+/* Dissolves the selected compounds; no menu item names it. */
+void Rdissolve_compound(void);
 
 /* Compounds: the group's record painted as one shape with the compound's
  * own fill and stroke. Events 11 (dissolve) and the drawing and hit-test

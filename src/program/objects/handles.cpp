@@ -180,6 +180,13 @@ void talvenor::vlm::xorRotationPoint(DWindow *window, COORD x, COORD y) {
   xorDraw(window, [&] { drawRotationPoint(window, x, y); });
 }
 
+void talvenor::vlm::drawRotationHandle(DWindow *window, COORD x, COORD y) {
+  if (!window || !window->output) return;
+  const int16_t previous = beginComplement(window);
+  drawRotationPoint(window, x, y);
+  TV_SetDrawMode(window->draw, previous);
+}
+
 int16_t VLM_DrawSelectionHandles(DWindow *window) {
   if (!window || !window->output || !window->document) return kDrawNormal;
   const int16_t previous = beginComplement(window);

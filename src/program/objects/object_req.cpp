@@ -883,3 +883,464 @@ void Rdrawtool_object(DWindow *window, void *) {
   const int16_t previous = VLM_DrawSelectionHandles(window);
   TV_SetDrawMode(window->draw, previous);
 }
+
+// ---------------------------------------------- reshape, crop and rotate
+
+// Entering, leaving and redrawing these tools show the selection's handles
+// as the object tool does, each kind drawing them for the tool at hand.
+void *Rentertool_reshape(DWindow *window) { return Rentertool_object(window); }
+void Rleavetool_reshape(DWindow *window, void *tooldata) { Rleavetool_object(window, tooldata); }
+void Rdrawtool_reshape(DWindow *window, void *tooldata) { Rdrawtool_object(window, tooldata); }
+void *Rentertool_crop(DWindow *window) { return Rentertool_object(window); }
+void Rleavetool_crop(DWindow *window, void *tooldata) { Rleavetool_object(window, tooldata); }
+void Rdrawtool_crop(DWindow *window, void *tooldata) { Rdrawtool_object(window, tooldata); }
+void *Rentertool_rotate(DWindow *window) { return Rentertool_object(window); }
+void Rleavetool_rotate(DWindow *window, void *tooldata) { Rleavetool_object(window, tooldata); }
+void Rdrawtool_rotate(DWindow *window, void *tooldata) { Rdrawtool_object(window, tooldata); }
+
+namespace {
+
+constexpr uint16_t kPointerReshape = 20, kPointerCrop = 18, kPointerRotate = 21, kPointerTurning = 6;
+constexpr uint16_t kRotateIcon = 179;
+constexpr uint16_t kFieldX = 10, kFieldY = 12, kFieldRotation = 40, kFieldSlant = 42, kFieldTwist = 44;
+constexpr int32_t kModeRotateDrag = 105;
+// Room around the rotation point's handle when its pixels are damaged.
+constexpr int32_t kHandleReach = 6;
+
+// The reshape and crop tools differ in their pointer and the two events
+// they send.
+struct PartTool {
+  uint16_t pointer;
+  uint32_t grab, move;
+};
+constexpr PartTool kReshapeTool{kPointerReshape, OBJEVENT_RESHAPE, OBJEVENT_RESHAPEMOVE};
+constexpr PartTool kCropTool{kPointerCrop, OBJEVENT_CROP, OBJEVENT_CROPMOVE};
+
+// Where a click starts: the start and current points, the press pixel.
+void pressAt(DWindow *window, const WinMsg *message) {
+  drag::toLayout(window, message->x, message->y, startPoint(window));
+  currentPoint(window)[0] = startPoint(window)[0];
+  currentPoint(window)[1] = startPoint(window)[1];
+  window->draganchor[0] = message->x;
+  window->draganchor[1] = message->y;
+  window->dragstate = drag::kDragPressed;
+}
+
+void selectUnder(const CBBox &box, uint16_t qualifiers) {
+  CommandLine("SELECTOBJECT")
+      .word("RANGE")
+      .across(box.left)
+      .down(box.top)
+      .across(box.right)
+      .down(box.bottom)
+      .word(control(qualifiers) ? "BACKMOST" : "FRONTMOST")
+      .word(shift(qualifiers) ? "TOGGLE" : "REPLACE")
+      .run();
+}
+
+uintptr_t sendMove(Object *object, const PartTool &tool, CBBox &box, COORD *start) {
+  TM2D *parent = VLM_CreateObjectParentTM2D(object);
+  const uintptr_t answer =
+      VLM_ObjectEvent(object, tool.move, OBJTAG_TM2D, parent, OBJTAG_Box, &box, OBJTAG_Point, start, TAG_END);
+  if (parent) TV_FreeTM2D(parent);
+  return answer;
+}
+
+// Offers the click to the selected objects on the window's page, in turn;
+// true when one took it.
+bool offerToSelection(DWindow *window, const PartTool &tool, WinMsg *message, CBBox &box) {
+  List *copy = VLM_CloneSelection(window->document, 0);
+  if (!copy) return false;
+  bool taken = false;
+  OBEntry *cursor = nullptr;
+  for (Object *object = VLM_FirstObject(copy, &cursor); object && !taken; object = VLM_NextObject(&cursor)) {
+    if (!VLM_ObjectOnSpread(window->currentpage, object)) continue;
+    TM2D *parent = VLM_CreateObjectParentTM2D(object);
+    taken = VLM_ObjectEvent(object, tool.grab, OBJTAG_TM2D, parent, OBJTAG_Box, &box, OBJTAG_Point, startPoint(window),
+                            OBJTAG_Data, message, TAG_END) == 1;
+    if (parent) TV_FreeTM2D(parent);
+  }
+  VLM_FreeOBList(copy);
+  return taken;
+}
+
+int32_t partClick(DWindow *window, const PartTool &tool, WinMsg *message) {
+  Document *document = window->document;
+  const uint16_t qualifiers = message->qualifiers;
+  pressAt(window, message);
+  if (VLM_OBListCount(document->selection) && window->currentpage && !shift(qualifiers)) {
+    CBBox box = boxAround(window, message->x, message->y, kHandleSlop);
+    if (offerToSelection(window, tool, message, box)) return 1;
+    Object *hit = objectUnder(window, box, control(qualifiers));
+    if (hit && VLM_FindObjectInOBList(document->selection, hit)) {
+      sendMove(hit, tool, box, startPoint(window));
+      return 1;
+    }
+  }
+  if (window->currentpage) {
+    CBBox box = boxAround(window, message->x, message->y, kHitSlop);
+    if (Object *hit = objectUnder(window, box, control(qualifiers))) {
+      selectUnder(box, qualifiers);
+      if (!shift(qualifiers)) sendMove(hit, tool, box, startPoint(window));
+      refresh_interface();
+      return 1;
+    }
+  }
+  startSelectionDrag(window);
+  return 1;
+}
+
+int32_t partTool(WinMsg *message, const PartTool &tool) {
+  DWindow *window = CurDWindow;
+  if (!window || !message || !window->document) return 0;
+  switch (message->type) {
+    case WINMSG_MOUSEMOVE:
+      default_editpaletteupdate();
+      VLM_SetMouse(window, tool.pointer, message->x, message->y);
+      return 1;
+    case WINMSG_REFRESH: VLM_SetMouse(window, tool.pointer, message->x, message->y); return 1;
+    case WINMSG_TICK:
+      if (window->flags & DWFLAG_POINTER) VLM_SetMouse(window, tool.pointer, message->x, message->y);
+      return 1;
+    case WINMSG_BUTTONDOWN:
+      if (message->data) {
+        TV_Beep();
+        return 1;
+      }
+      return partClick(window, tool, message);
+    default: return 1;
+  }
+}
+
+// ------------------------------------------------------------ rotating
+
+// The rotate drags keep, beside the move's start, current point and
+// selection box: the rotation centre, the two drag angles and the
+// selection's rotation and skews at the start, in the window's work
+// points; the countdown is the move's.
+COORD *rotationCentre(DWindow *window) { return window->workpoints[4]; }
+int32_t *dragAngles(DWindow *window) { return window->workpoints[5]; }
+int32_t *startRotation(DWindow *window) { return window->workpoints[6]; }
+int32_t &startTwist(DWindow *window) { return window->workpoints[7][0]; }
+
+bool centreUnder(DWindow *window, const CBBox &box) {
+  const COORD *c = rotationCentre(window);
+  return c[0] >= box.left && c[0] <= box.right && c[1] >= box.top && c[1] <= box.bottom;
+}
+
+void startCentreDrag(DWindow *window) {
+  // The countdown is never started, so the tick's pointer is always the
+  // turning one.
+  window->marqueepattern = 0;
+  drag::begin(window, kModeRotateDrag, Rdrag_rotatepoint, nullptr);
+}
+
+// 0 when the selection gives no box.
+int32_t startRotateDrag(DWindow *window) {
+  List *selection = window->document->selection;
+  const CBBox box = selectionBox(window->document);
+  if (box.left > box.right || box.top > box.bottom) return 0;
+  setWindowBox(window, box);
+  VLM_OBListRotatePoint(selection, rotationCentre(window));
+  int32_t *start = startRotation(window);
+  VLM_OBListRotation(selection, &start[0], &start[1], &startTwist(window));
+  dragAngles(window)[0] = dragAngles(window)[1] = 0;
+  window->marqueepattern = gd->dragdelay;
+  drag::begin(window, kModeRotateDrag, Rrotate_objectoutline, nullptr);
+  return 1;
+}
+
+int32_t rotateClick(DWindow *window, WinMsg *message) {
+  Document *document = window->document;
+  const uint16_t qualifiers = message->qualifiers;
+  pressAt(window, message);
+  const CBBox hitBox = boxAround(window, message->x, message->y, kHitSlop);
+  if (VLM_OBListCount(document->selection) && window->currentpage && !alt(qualifiers)) {
+    const CBBox box = boxAround(window, message->x, message->y, kHandleSlop);
+    VLM_OBListRotatePoint(document->selection, rotationCentre(window));
+    if (centreUnder(window, box)) {
+      startCentreDrag(window);
+      return 1;
+    }
+    if (!shift(qualifiers)) {
+      Object *hit = objectUnder(window, hitBox, control(qualifiers));
+      if (hit && VLM_FindObjectInOBList(document->selection, hit)) return startRotateDrag(window);
+    }
+  }
+  if (!window->currentpage || alt(qualifiers) || !objectUnder(window, hitBox, control(qualifiers))) {
+    startSelectionDrag(window);
+    return 1;
+  }
+  selectUnder(hitBox, qualifiers);
+  if (shift(qualifiers) || CurDWindow != window || !VLM_OBListCount(document->selection)) {
+    refresh_interface();
+    return 1;
+  }
+  return startRotateDrag(window);
+}
+
+void showField(uint16_t id, const char *text) {
+  if (WindowHandle *palette = windows::editpaletteWindow())
+    TV_SetReqObjAttr(palette, id, CTRLATTR_String, text, TAG_END);
+}
+
+// The writers answer the end of their text; the field gets the buffer.
+void showAngle(uint16_t id, int64_t angle) {
+  char text[TV_CTOA_SIZE + 16];
+  VLM_AngleToA(wrapAngle(angle), text);
+  showField(id, text);
+}
+
+// A mixed value (-1) of the selection counts as none.
+int64_t unmixed(int32_t value) { return value == -1 ? 0 : value; }
+
+void showDragAngles(DWindow *window) {
+  if (!windows::editpaletteWindow()) return;
+  const int64_t first = dragAngles(window)[0], second = dragAngles(window)[1];
+  showAngle(kFieldRotation, std::min(first, second) + unmixed(startRotation(window)[0]));
+  showAngle(kFieldSlant, std::max<int64_t>(first - second, 0) + unmixed(startRotation(window)[1]));
+  showAngle(kFieldTwist, std::max<int64_t>(second - first, 0) + unmixed(startTwist(window)));
+}
+
+// The output turned by the drag's two angles about the rotation centre.
+void turnShape(TVD_Output *output, const void *data) {
+  auto *window = static_cast<const DWindow *>(data);
+  TVD_RotateAbout(output, window->workpoints[5][0], window->workpoints[5][1], window->workpoints[4][0],
+                  window->workpoints[4][1]);
+}
+
+// The pixels the turned selection box covers.
+void damageTurned(DWindow *window) {
+  const CBBox box = windowBox(window);
+  TM2D *turn = TV_CreateTM2D(vlmApp);
+  if (!turn) return;
+  TV_RotateTM2D(turn, dragAngles(window)[0], 1000, dragAngles(window)[1], 1000, rotationCentre(window)[0],
+                rotationCentre(window)[1]);
+  CBBox around{};
+  VLM_ClearCBBox(&around);
+  const COORD corners[4][2] = {
+      {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
+  for (const auto &corner : corners) {
+    COORD x = corner[0], y = corner[1];
+    TV_ApplyTM2D(turn, &x, &y, corner[0], corner[1]);
+    VLM_AddCPointCBBox(&around, x, y);
+  }
+  TV_FreeTM2D(turn);
+  damageBox(window, around);
+}
+
+void endRotateDrag(DWindow *window, const WinMsg *message) {
+  drawrotateobject(window, 1);
+  const int32_t first = dragAngles(window)[0], second = dragAngles(window)[1];
+  const bool turned = window->dragstate == drag::kDragDragging && (first || second);
+  drag::end(window);
+  if (!turned) return;
+  const bool copy = alt(message->qualifiers);
+  CommandLine command(copy ? "TRANSFORM" : first == second ? "ROTATE" : "SKEW");
+  if (copy) command.word("1").word(first == second ? "ROTATE" : "SKEW");
+  const char *degrees = programText(STR_DEGREES);
+  command.decimal(first, 1000, degrees);
+  if (first != second) command.decimal(second, 1000, degrees);
+  command.word("ABOUT").across(rotationCentre(window)[0]).down(rotationCentre(window)[1]).run();
+  refresh_interface();
+}
+
+void endCentreDrag(DWindow *window) {
+  drawdragrotatepoint(window, 1);
+  const COORD *start = startPoint(window), *current = currentPoint(window);
+  const bool moved = window->dragstate == drag::kDragDragging && (start[0] != current[0] || start[1] != current[1]);
+  drag::end(window);
+  if (!moved) return;
+  CommandLine("EDITOBJECT").word("ABOUT").across(current[0]).down(current[1]).run();
+  refresh_interface();
+}
+
+}  // namespace
+
+int32_t Rreshape_object(WinMsg *message, void *) { return partTool(message, kReshapeTool); }
+
+int32_t Rcrop_object(WinMsg *message, void *) { return partTool(message, kCropTool); }
+
+int32_t Rrotate_object(WinMsg *message, void *) {
+  DWindow *window = CurDWindow;
+  if (!window || !message || !window->document) return 0;
+  switch (message->type) {
+    case WINMSG_REFRESH:
+    case WINMSG_MOUSEMOVE: VLM_SetMouse(window, kPointerRotate, message->x, message->y); return 1;
+    case WINMSG_TICK:
+      if (window->flags & DWFLAG_POINTER) VLM_SetMouse(window, kPointerRotate, message->x, message->y);
+      return 1;
+    case WINMSG_BUTTONDOWN:
+      if (message->data) {
+        doubleClick(message);
+        return 1;
+      }
+      return rotateClick(window, message);
+    default: return 1;
+  }
+}
+
+void drawdragrotatepoint(DWindow *window, int16_t flag) {
+  if (!window || window->dragstate != drag::kDragDragging) return;
+  const COORD *point = currentPoint(window);
+  if (!flag) return drawRotationHandle(window, point[0], point[1]);
+  int32_t pixel[2] = {};
+  drag::toPixels(window, point[0], point[1], pixel);
+  drag::damagePixels(window, pixel[0] - kHandleReach, pixel[1] - kHandleReach, pixel[0] + kHandleReach,
+                     pixel[1] + kHandleReach);
+}
+
+void dragrotatepoint_mm(DWindow *window, int16_t x, int16_t y, uint16_t qualifiers) {
+  drawdragrotatepoint(window, 1);
+  drag::toLayout(window, x, y, currentPoint(window));
+  if (drag::passThreshold(window, window->draganchor, currentPoint(window))) setEditPalette(kRotateIcon);
+  VLM_SnapPoint(window, currentPoint(window));
+  VLM_OnScreen(window, currentPoint(window)[0], currentPoint(window)[1]);
+  VLM_SetMouse(window, kPointerTurning, x, y);
+  if (shift(qualifiers)) constrainMove(window);
+  drawdragrotatepoint(window, 1);
+  if (!windows::editpaletteWindow() || window->dragstate != drag::kDragDragging) return;
+  char text[TV_CTOA_SIZE + 16];
+  VLM_DWPageHCtoA(window->currentpage, currentPoint(window)[0], text);
+  showField(kFieldX, text);
+  VLM_DWPageVCtoA(window->currentpage, currentPoint(window)[1], text);
+  showField(kFieldY, text);
+}
+
+int32_t Rdrag_rotatepoint(DWindow *window, WinMsg *message, void *) {
+  if (!window || !message || message->type < WINMSG_REFRESH || message->type > WINMSG_TICK) return 0;
+  switch (message->type) {
+    case WINMSG_REFRESH:
+      drawdragrotatepoint(window, 0);
+      VLM_SetMouse(window, kPointerTurning, message->x, message->y);
+      break;
+    case WINMSG_MOUSEMOVE:
+    case WINMSG_QUALUP:
+    case WINMSG_QUALDOWN: dragrotatepoint_mm(window, message->x, message->y, message->qualifiers); break;
+    case WINMSG_TICK:
+      if (!drag::inView(window, message))
+        dragrotatepoint_mm(window, message->x, message->y, message->qualifiers);
+      else if (window->flags & DWFLAG_POINTER)
+        VLM_SetMouse(window, kPointerTurning, message->x, message->y);
+      break;
+    case WINMSG_BUTTONUP: endCentreDrag(window); break;
+    case WINMSG_BUTTONDOWN:
+    case WINMSG_DRAGABORT:
+      drawdragrotatepoint(window, 1);
+      drag::end(window);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+void drawrotateobject(DWindow *window, int16_t flag) {
+  if (!window || window->dragstate != drag::kDragDragging) return;
+  if (flag) return damageTurned(window);
+  xorSelectionOutline(window, 0, 0, turnShape, window, false);
+}
+
+void rotateobject_mm(DWindow *window, int16_t x, int16_t y, uint16_t qualifiers) {
+  drawrotateobject(window, 1);
+  drag::toLayout(window, x, y, currentPoint(window));
+  drag::passThreshold(window, window->draganchor, currentPoint(window));
+  VLM_SetMouse(window, alt(qualifiers) ? kPointerCopy : kPointerTurning, x, y);
+  VLM_OnScreen(window, currentPoint(window)[0], currentPoint(window)[1]);
+  const COORD *centre = rotationCentre(window), *start = startPoint(window), *current = currentPoint(window);
+  const int32_t from = TV_CalcAngleCOORD(centre[0], centre[1], start[0], start[1]);
+  const int32_t to = TV_CalcAngleCOORD(centre[0], centre[1], current[0], current[1]);
+  const int32_t turn = to - from;
+  if (!shift(qualifiers)) dragAngles(window)[0] = turn;
+  if (!control(qualifiers)) dragAngles(window)[1] = turn;
+  drawrotateobject(window, 1);
+  showDragAngles(window);
+}
+
+int32_t Rrotate_objectoutline(DWindow *window, WinMsg *message, void *) {
+  if (!window || !message || message->type < WINMSG_REFRESH || message->type > WINMSG_TICK) return 0;
+  switch (message->type) {
+    case WINMSG_REFRESH:
+      drawrotateobject(window, 0);
+      VLM_SetMouse(window, kPointerRotate, message->x, message->y);
+      break;
+    case WINMSG_MOUSEMOVE:
+    case WINMSG_QUALUP:
+    case WINMSG_QUALDOWN: rotateobject_mm(window, message->x, message->y, message->qualifiers); break;
+    case WINMSG_TICK: {
+      if (!drag::inView(window, message)) rotateobject_mm(window, message->x, message->y, message->qualifiers);
+      uint16_t countdown = moveCountdown(window);
+      if (drag::countDown(window, countdown)) VLM_SetMouse(window, kPointerTurning, message->x, message->y);
+      window->marqueepattern = countdown;
+      if (drag::inView(window, message) && (window->flags & DWFLAG_POINTER)) {
+        const bool waiting = window->dragstate == drag::kDragPressed && countdown;
+        VLM_SetMouse(window, waiting ? kPointerRotate : kPointerTurning, message->x, message->y);
+      }
+      break;
+    }
+    case WINMSG_BUTTONUP: endRotateDrag(window, message); break;
+    case WINMSG_BUTTONDOWN:
+    case WINMSG_DRAGABORT:
+      drawrotateobject(window, 1);
+      drag::end(window);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------- their keys
+
+namespace {
+
+const KeyRow kRotateSysKeys[] = {
+    {kKeyLeft, QUAL_CONTROL, Rrotate_ccw},
+    {kKeyRight, QUAL_CONTROL, Rrotate_cw},
+    {kKeyLeft, QUAL_SHIFT | QUAL_CONTROL, Rrotate_tap_ccw},
+    {kKeyRight, QUAL_SHIFT | QUAL_CONTROL, Rrotate_tap_cw},
+    {kKeyTab, 0, Rselect_objectabove},
+    {kKeyTab, QUAL_SHIFT, Rselect_objectbelow},
+};
+
+const KeyRow kPartSysKeys[] = {
+    {kKeyTab, 0, Rselect_objectabove},
+    {kKeyTab, QUAL_SHIFT, Rselect_objectbelow},
+};
+
+// A key no row takes goes to the one selected object, if one alone is
+// selected: true when it took it.
+bool toSingleObject(WinMsg *message) {
+  Document *document = CurDocument;
+  if (!document || VLM_OBListCount(document->selection) != 1) return false;
+  OBEntry *cursor = nullptr;
+  Object *object = VLM_FirstObject(document->selection, &cursor);
+  return object &&
+         VLM_ObjectEvent(object, OBJEVENT_WINMSG, OBJTAG_Data, message, OBJTAG_Window, CurDWindow, TAG_END) == 1;
+}
+
+int32_t toolKey(WinMsg *message) {
+  if (!message || keysIgnored()) return 1;
+  if (const KeyRow *row = rowFor(kObjectKeys, message))
+    row->handler();
+  else if (!toSingleObject(message))
+    TV_MenuKeyCheck(vlmApp, kMenuBar, static_cast<int32_t>(message->data), message->qualifiers);
+  return 1;
+}
+
+template <size_t N>
+int32_t toolSysKey(const KeyRow (&rows)[N], WinMsg *message) {
+  if (!message || keysIgnored()) return 1;
+  if (const KeyRow *row = rowFor(rows, message))
+    row->handler();
+  else
+    toSingleObject(message);
+  return 1;
+}
+
+}  // namespace
+
+int32_t Rkey_reshape(WinMsg *message, void *) { return toolKey(message); }
+int32_t Rkey_crop(WinMsg *message, void *) { return toolKey(message); }
+int32_t Rkey_rotate(WinMsg *message, void *) { return toolKey(message); }
+int32_t Rsyskey_reshape(WinMsg *message, void *) { return toolSysKey(kPartSysKeys, message); }
+int32_t Rsyskey_crop(WinMsg *message, void *) { return toolSysKey(kPartSysKeys, message); }
+int32_t Rsyskey_rotate(WinMsg *message, void *) { return toolSysKey(kRotateSysKeys, message); }

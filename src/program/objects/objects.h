@@ -642,6 +642,9 @@ bool knownPart(const struct OBPart &part);
 void xorObjectHandles(struct DWindow *window, struct Object *object, struct OBEntry *entry);
 void xorPartHandle(struct DWindow *window, struct Object *object, const struct OBPart *part);
 void xorRotationPoint(struct DWindow *window, COORD x, COORD y);
+// The rotation point's handle at (x, y) in complement mode, into a window
+// refresh that is drawing already.
+void drawRotationHandle(struct DWindow *window, COORD x, COORD y);
 // A point handle at (x, y) of a shape the object holds, through `map` into
 // the object's coordinates and its rotation, on the page where the window
 // shows the object.
@@ -1148,6 +1151,16 @@ int32_t Rdrag_objectoutline(struct DWindow *window, struct WinMsg *message, void
 int32_t Rdrag_objectselect(struct DWindow *window, struct WinMsg *message, void *data);
 int32_t Rdrag_objectlasso(struct DWindow *window, struct WinMsg *message, void *data);
 void resizemultiple(void *record, struct DWindow *window, int16_t flag);
+/* The rotate tool's drags: moving the rotation centre, and turning or
+ * skewing the selection about it; each follows the mouse (the _mm
+ * functions) and draws its feedback (flag 1: out of a refresh, its pixels
+ * damaged). */
+int32_t Rdrag_rotatepoint(struct DWindow *window, struct WinMsg *message, void *data);
+int32_t Rrotate_objectoutline(struct DWindow *window, struct WinMsg *message, void *data);
+void dragrotatepoint_mm(struct DWindow *window, int16_t x, int16_t y, uint16_t qualifiers);
+void rotateobject_mm(struct DWindow *window, int16_t x, int16_t y, uint16_t qualifiers);
+void drawdragrotatepoint(struct DWindow *window, int16_t flag);
+void drawrotateobject(struct DWindow *window, int16_t flag);
 void drawdragobject(struct DWindow *window, int16_t flag);
 void drawdragselect(struct DWindow *window, int16_t flag);
 void drawdraglasso(struct DWindow *window, int16_t flag);

@@ -51,11 +51,12 @@ const MessageRow kMouseRows[] = {
     {31, 31, Rdraw_grid},    {32, 32, Rdraw_table},   {33, 33, Rroute_text},
 };
 const MessageRow kKeyRows[] = {
-    {1, 1, Rkey_object}, {8, 8, Rkey_object}, {2, 2, Rkey_reshape},
-    {3, 3, Rkey_crop},   {4, 4, Rkey_text},   {29, 29, Rdraw_pen},
+    {1, 1, Rkey_object}, {8, 8, Rkey_object}, {2, 2, Rkey_reshape}, {3, 3, Rkey_crop},
+    {4, 4, Rkey_text},   {29, 29, Rdraw_pen}, {7, 7, Rkey_rotate},
 };
 const MessageRow kSysKeyRows[] = {
-    {1, 1, Rsyskey_object}, {2, 2, Rsyskey_reshape}, {3, 3, Rsyskey_crop}, {4, 4, Rsyskey_text}, {29, 29, Rdraw_pen},
+    {1, 1, Rsyskey_object}, {2, 2, Rsyskey_reshape}, {3, 3, Rsyskey_crop},
+    {4, 4, Rsyskey_text},   {29, 29, Rdraw_pen},     {7, 7, Rsyskey_rotate},
 };
 
 template <size_t N>

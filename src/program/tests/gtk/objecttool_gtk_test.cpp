@@ -3,12 +3,14 @@
 // the way, a rubber band over empty space selects two boxes, and Edit ›
 // Undo takes the move back. The oracle is the command lines recorded and
 // what the window shows against the page walk's drawing.
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/global.h"
 #include "documents/documents.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "screen_fixture.h"
@@ -225,6 +227,98 @@ TEST_F(GtkObjectTool, AltAtTheReleaseOfADragDuplicatesTheBox) {
   EXPECT_EQ(copy->coordbox.left - start.left, kInch) << "an inch to the right";
   EXPECT_EQ(copy->coordbox.top, start.top);
   expectPageWalk(window, "objecttool_after_duplicate");
+}
+
+// The person's story with a group: two boxes selected by a rubber band,
+// Objects › Group, the group's bottom-right handle dragged an inch out,
+// the group turned 30 degrees with the rotate tool (its outlines turn on
+// the way), and Edit › Undo three times gives back the two boxes as they
+// were, neither grouped nor turned.
+TEST_F(GtkObjectTool, TwoBoxesGroupedResizedAndTurnedComeBackInThreeUndos) {
+  gd->dragdelay = 2;
+  ASSERT_EQ(run("DeleteObject OBJECTID " + ids[2]), 1);
+  VLM_ClearUndo(window->document);
+  const Page *page = VLM_FindPage(&window->document->le, 1);
+  ASSERT_NE(page, nullptr);
+  const CBBox firstStart = boxes[0]->coordbox, secondStart = boxes[1]->coordbox;
+  const auto bandFrom = pixelOf(kInch / 2, kInch / 2), bandTo = pixelOf(9 * kInch / 2, 5 * kInch / 2);
+  press(bandFrom);
+  moveTo(bandTo);
+  release(bandTo);
+  ASSERT_EQ(VLM_OBListCount(window->document->selection), 2u) << "the band selects both boxes";
+  ASSERT_TRUE(choose(window, 500, 531)) << "Objects › Group";
+  ASSERT_EQ(TV_CountNodes(page->objects), 1) << "one group";
+  Object *group = static_cast<Object *>(TV_FirstNode(page->objects));
+  ASSERT_EQ(group->kind, KIND_GROUP);
+  ASSERT_EQ(run("StartRecording"), 1);
+
+  // The bottom-right handle an inch out, right and down.
+  const CBBox bounds = talvenor::vlm::group::groupOf(group).bounds;
+  const auto corner = pixelOf(bounds.right, bounds.bottom), out = pixelOf(bounds.right + kInch, bounds.bottom + kInch);
+  driver::AdvanceClock(1000);
+  press(corner);
+  ASSERT_EQ(window->dragcallback, Rresize_group);
+  driver::AdvanceClock(600);
+  for (int32_t step = 1; step <= 4; ++step)
+    moveTo({corner.first + (out.first - corner.first) * step / 4,
+            corner.second + (out.second - corner.second) * step / 4});
+  release(out);
+  EXPECT_EQ(talvenor::vlm::group::groupOf(group).bounds.right, bounds.right + kInch);
+  EXPECT_EQ(talvenor::vlm::group::groupOf(group).bounds.bottom, bounds.bottom + kInch);
+
+  // Turned 30 degrees about its centre by the second box's right edge.
+  ASSERT_EQ(run("SETTOOLMODE ROTATE"), 1);
+  settle();
+  const CBBox edge = boxes[1]->coordbox;
+  // Low on the edge, so that the turned point lies clear of both boxes.
+  const COORD sx = edge.right, sy = edge.top + 9 * (edge.bottom - edge.top) / 10;
+  const double cx = group->centerx, cy = group->centery, turn = M_PI / 6;
+  const auto grip = pixelOf(sx, sy);
+  const auto turned = pixelOf(static_cast<COORD>(cx + (sx - cx) * std::cos(turn) + (sy - cy) * std::sin(turn)),
+                              static_cast<COORD>(cy - (sx - cx) * std::sin(turn) + (sy - cy) * std::cos(turn)));
+  const auto before = shot(window->window, "group_before_turn.png");
+  ASSERT_NE(before, nullptr);
+  driver::AdvanceClock(1000);
+  press(grip);
+  ASSERT_EQ(window->dragcallback, Rrotate_objectoutline);
+  driver::AdvanceClock(600);
+  for (int32_t step = 1; step <= 4; ++step)
+    moveTo(
+        {grip.first + (turned.first - grip.first) * step / 4, grip.second + (turned.second - grip.second) * step / 4});
+  const auto during = shot(window->window, "group_turn_drag.png");
+  ASSERT_NE(during, nullptr);
+  int32_t inkedThere = 0, inkedBefore = 0;
+  for (int32_t dy = -2; dy <= 2; ++dy)
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+      inkedThere += differ(during->pixel(turned.first + dx, turned.second + dy), kWhite, 128);
+      inkedBefore += differ(before->pixel(turned.first + dx, turned.second + dy), kWhite, 128);
+    }
+  EXPECT_GT(inkedThere, 0) << "the turned outline passes under the pointer";
+  EXPECT_EQ(inkedBefore, 0) << "where nothing was before";
+  release(turned);
+  // The angle is the pointer's direction less the start's, each within a
+  // turn: a start just below the axis gives -330 degrees, the same turn.
+  EXPECT_NEAR((group->angle1 % 360000 + 360000) % 360000, 30000, 1000) << group->angle1;
+  EXPECT_EQ(group->angle1, group->angle2);
+  expectPageWalk(window, "group_after_turn");
+  const std::vector<std::string> recorded = lines();
+  ASSERT_EQ(recorded.size(), 2u) << recordedLines();
+  EXPECT_EQ(recorded[0].rfind("EDITGROUP POSITION ", 0), 0u) << recorded[0];
+  EXPECT_TRUE(recorded[0].ends_with(" ADJUST")) << recorded[0];
+  EXPECT_EQ(recorded[1].rfind("ROTATE ", 0), 0u) << recorded[1];
+
+  for (int undo = 0; undo < 3; ++undo) ASSERT_TRUE(choose(window, 200, 201)) << "Edit › Undo";
+  ASSERT_EQ(TV_CountNodes(page->objects), 2) << "the two boxes, ungrouped";
+  for (const auto &[box, start] : {std::pair{boxes[0], firstStart}, std::pair{boxes[1], secondStart}}) {
+    EXPECT_EQ(box->node.parent, page);
+    EXPECT_EQ(box->coordbox.left, start.left);
+    EXPECT_EQ(box->coordbox.top, start.top);
+    EXPECT_EQ(box->coordbox.right, start.right);
+    EXPECT_EQ(box->coordbox.bottom, start.bottom);
+    EXPECT_EQ(box->angle1, 0);
+    EXPECT_EQ(box->angle2, 0);
+  }
+  expectPageWalk(window, "group_after_undo");
 }
 
 // The reshape tool on the desktop: a path's points get their handles when
