@@ -852,7 +852,10 @@ class LinkedPictures : public Pictures {
   static talvenor::host::FileDialogAnswer answer(const talvenor::host::FileDialogRequest &, void *data) {
     auto *self = static_cast<LinkedPictures *>(data);
     ++self->asked;
-    if (self->located.empty()) return {};
+    // A person offered the requester again after a file no filter reads can
+    // cancel; this answerer gives up after a few rounds so that a test
+    // missing its filter fails instead of asking for ever.
+    if (self->located.empty() || self->asked > 4) return {};
     return {true, {self->located}};
   }
 
