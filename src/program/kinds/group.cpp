@@ -501,6 +501,102 @@ void alertIfOnlyDrawings(Document *document, List *targets) {
 // Members follow a new rectangle: moved with its top-left corner, then
 // scaled about it when the size changed. An old size of 0 on an axis
 // leaves that axis unscaled.
+// A FRAMED group's content values take the new size's ratios, and the text
+// container the new width. Nothing happens when the size stayed.
+bool followContent(Object *object, const CBBox &old, const group::EditWays &ways, UndoCapture *capture) {
+  Group &group = groupOf(object);
+  const CBBox &now = group.bounds;
+  const COORD w0 = old.right - old.left, h0 = old.bottom - old.top;
+  if (now.right - now.left == w0 && now.bottom - now.top == h0) return true;
+  if (object->flags & OBFLAG_FRAMED) {
+    TM2D *s = TV_CreateTM2D(vlmApp);
+    if (!s) return false;
+    TV_ScaleTM2D(s, w0 ? now.right - now.left : 1, w0 ? w0 : 1, h0 ? now.bottom - now.top : 1, h0 ? h0 : 1);
+    TV_DeltaApplyTM2D(s, &group.contentoffset[0], &group.contentoffset[1], group.contentoffset[0],
+                      group.contentoffset[1]);
+    COORD h = group.contentscale[0], v = group.contentscale[1];
+    TV_DeltaApplyTM2D(s, &h, &v, h, v);
+    group.contentscale[0] = toScale(h);
+    group.contentscale[1] = toScale(v);
+    TV_FreeTM2D(s);
+  }
+  if (ways.scaleContainer)
+    VLM_ScaleContainer(object, TV_DiffCOORD(now.left, now.right), TV_DiffCOORD(old.right, old.left), capture);
+  return true;
+}
+
+// The way members of a turned group move on the group's parent: out of the
+// old turn, from the old rectangle to the new one, into the new turn. NULL
+// when memory runs out.
+TM2D *turnedFollow(const Object &object, const CBBox &old, const CBBox &now, COORD oldx, COORD oldy) {
+  TM2D *follow = TV_CreateTM2D(vlmApp);
+  if (!follow) return nullptr;
+  TV_RotateTM2D(follow, object.angle1, 1000, object.angle2, 1000, oldx, oldy);
+  TV_InvertTM2D(follow);
+  const COORD w0 = old.right - old.left, h0 = old.bottom - old.top;
+  TM2D *resize = TV_CreateTM2D(vlmApp);
+  if (!resize) {
+    TV_FreeTM2D(follow);
+    return nullptr;
+  }
+  TV_TranslateTM2D(resize, now.left, now.top);
+  TV_ScaleTM2D(resize, w0 ? now.right - now.left : 1, w0 ? w0 : 1, h0 ? now.bottom - now.top : 1, h0 ? h0 : 1);
+  TV_TranslateTM2D(resize, -old.left, -old.top);
+  TV_ConcateTM2D(follow, resize);
+  TV_FreeTM2D(resize);
+  TM2D *turn = turned(nullptr, object);
+  if (!turn) {
+    TV_FreeTM2D(follow);
+    return nullptr;
+  }
+  TV_ConcateTM2D(follow, turn);
+  TV_FreeTM2D(turn);
+  return follow;
+}
+
+// Members of a turned container follow its turned rectangle: nudged by
+// where its top-left corner went, then scaled along its turned edges about
+// that corner. Scaling along the page's axes and about the unturned corner
+// would let the far corner creep while the group's turn moves its centre.
+bool followTurned(Object *object, const CBBox &old, const TM2D *members, COORD oldx, COORD oldy,
+                  const group::EditWays &ways, UndoCapture *capture) {
+  const CBBox &now = groupOf(object).bounds;
+  TM2D *follow = turnedFollow(*object, old, now, oldx, oldy);
+  if (!follow) return false;
+  COORD fromx = old.left, fromy = old.top;
+  if (TM2D *before = TV_CreateTM2D(vlmApp)) {
+    TV_RotateTM2D(before, object->angle1, 1000, object->angle2, 1000, oldx, oldy);
+    TV_ApplyTM2D(before, &fromx, &fromy, old.left, old.top);
+    TV_FreeTM2D(before);
+  }
+  COORD tox = fromx, toy = fromy;
+  TV_ApplyTM2D(follow, &tox, &toy, fromx, fromy);
+  const COORD offset[2] = {tox - fromx, toy - fromy};
+  bool ok = true;
+  if (offset[0] || offset[1])
+    for (void *node = TV_FirstNode(membersOf(object)); node && ok; node = TV_NextNode(node))
+      ok = VLM_ObjectEvent(static_cast<Object *>(node), OBJEVENT_NUDGE, OBJTAG_Data, offset, OBJTAG_TM2D, members,
+                           OBJTAG_Capture, capture, TAG_END) != 0;
+  // The scale works on the page, where the members' map puts them.
+  TM2D *s = TV_CloneTM2D(members);
+  TM2D *back = TV_CloneTM2D(members);
+  const bool made = s && back && TV_InvertTM2D(back);
+  if (ok && made && (now.right - now.left != old.right - old.left || now.bottom - now.top != old.bottom - old.top)) {
+    TV_TranslateTM2D(follow, -offset[0], -offset[1]);
+    TV_ConcateTM2D(back, follow);
+    TV_ConcateTM2D(back, s);
+    const int32_t angles[2] = {object->angle1, object->angle2};
+    const COORD point[2] = {tox, toy};
+    for (void *node = TV_FirstNode(membersOf(object)); node && ok; node = TV_NextNode(node))
+      ok = VLM_ObjectEvent(static_cast<Object *>(node), OBJEVENT_SCALE, OBJTAG_ScaleTM2D, back, OBJTAG_Angles, angles,
+                           OBJTAG_Center, point, OBJTAG_TM2D, members, OBJTAG_Capture, capture, TAG_END) != 0;
+  }
+  TV_FreeTM2D(s);
+  TV_FreeTM2D(back);
+  TV_FreeTM2D(follow);
+  return ok && made && followContent(object, old, ways, capture);
+}
+
 bool followPosition(Object *object, const CBBox &old, const TM2D *members, const group::EditWays &ways,
                     UndoCapture *capture) {
   Group &group = groupOf(object);
@@ -526,18 +622,8 @@ bool followPosition(Object *object, const CBBox &old, const TM2D *members, const
   for (void *node = TV_FirstNode(membersOf(object)); node && ok; node = TV_NextNode(node))
     ok = VLM_ObjectEvent(static_cast<Object *>(node), OBJEVENT_SCALE, OBJTAG_ScaleTM2D, s, OBJTAG_Angles, angles,
                          OBJTAG_Center, point, OBJTAG_TM2D, members, OBJTAG_Capture, capture, TAG_END) != 0;
-  if (ok && (object->flags & OBFLAG_FRAMED)) {
-    TV_DeltaApplyTM2D(s, &group.contentoffset[0], &group.contentoffset[1], group.contentoffset[0],
-                      group.contentoffset[1]);
-    COORD h = group.contentscale[0], v = group.contentscale[1];
-    TV_DeltaApplyTM2D(s, &h, &v, h, v);
-    group.contentscale[0] = toScale(h);
-    group.contentscale[1] = toScale(v);
-  }
   TV_FreeTM2D(s);
-  if (ok && ways.scaleContainer)
-    VLM_ScaleContainer(object, TV_DiffCOORD(now.left, now.right), TV_DiffCOORD(old.right, old.left), capture);
-  return ok;
+  return ok && followContent(object, old, ways, capture);
 }
 
 // POSITION l t r b [ADJUST]: the new rectangle keeps the place that the
@@ -546,6 +632,7 @@ bool followPosition(Object *object, const CBBox &old, const TM2D *members, const
 bool editPosition(Object *object, int32_t count, char **words, const group::EditWays &ways, UndoCapture *capture) {
   Group &group = groupOf(object);
   const CBBox old = group.bounds;
+  const COORD oldx = object->centerx, oldy = object->centery;
   const CBBox now = positionOf(object, count, words);
   TM2D *parent = VLM_CreateObjectParentTM2D(object);
   if (!parent) return false;
@@ -568,7 +655,11 @@ bool editPosition(Object *object, int32_t count, char **words, const group::Edit
   TV_FreeTM2D(parent);
   TM2D *members = ways.ownMap ? VLM_CreateObjectTM2D(object) : VLM_CreateObjectParentTM2D(object);
   if (!members) return false;
-  const bool ok = followPosition(object, old, members, ways, capture);
+  // A compound keeps the plain steps: its members are mapped through its
+  // own turn.
+  const bool turn = (object->angle1 || object->angle2) && !ways.ownMap;
+  const bool ok = turn ? followTurned(object, old, members, oldx, oldy, ways, capture)
+                       : followPosition(object, old, members, ways, capture);
   TV_FreeTM2D(members);
   return ok;
 }

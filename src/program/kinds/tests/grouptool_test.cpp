@@ -4,6 +4,7 @@
 // lines recorded meanwhile and what they did to the document.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ using talvenor::vlm::group::groupOf;
 using talvenor::vlm::windows::editpaletteIcon;
 using talvenor::vlm::windows::editpalettePage;
 using talvenor::vlm::windows::editpaletteWindow;
+
+// Members keep whole coordinates in their own turned frames, so a turned
+// group's corners land a few units (a millionth of an inch) from where the
+// exact turn puts them.
+constexpr COORD kTurnRounding = 64;
 
 class GroupTool : public ObjectTool {
  protected:
@@ -196,6 +202,7 @@ TEST_F(GroupTool, TheTopLeftHandleOfATurnedGroupMovesThatCornerInItsOwnFrame) {
   before = boundsOf(g);
   const auto grabbed = handlePixel(g, before.left, before.top);
   const CBBox expected = bandAfter(g, {grabbed.first - 30, grabbed.second - 20});
+  const auto farCorner = onPage(g, before.right, before.bottom);
   lines = dragHandle(g, before.left, before.top, -30, -20);
   ASSERT_EQ(lines.size(), 1u) << joined(lines);
   EXPECT_EQ(lines[0].rfind("EDITGROUP POSITION ", 0), 0u) << lines[0];
@@ -203,6 +210,85 @@ TEST_F(GroupTool, TheTopLeftHandleOfATurnedGroupMovesThatCornerInItsOwnFrame) {
   expectNear(positionOf(g, lines[0]), expected, lines[0]);
   EXPECT_LT(expected.left, before.left);
   EXPECT_LT(expected.top, before.top);
+  // The turned far corner stays on the page within one unit.
+  const auto farNow = onPage(g, boundsOf(g).right, boundsOf(g).bottom);
+  EXPECT_NEAR(farNow.first, farCorner.first, kTurnRounding) << lines[0];
+  EXPECT_NEAR(farNow.second, farCorner.second, kTurnRounding) << lines[0];
+}
+
+// Each corner handle of a turned, skewed or plain group (and compound)
+// moves that corner alone: the opposite corner keeps its place on the page
+// within one unit while the members follow the turned rectangle, and Undo
+// gives back the group and its members as they were.
+TEST_F(GroupTool, EachCornerHandleKeepsTheOppositeCornerOfATurnedContainerWhereItShows) {
+  const struct {
+    const char *turn;
+    const char *command;
+  } containers[] = {
+      {"", "CreateGroup"},           {"Rotate 30", "CreateGroup"}, {"Rotate 90", "CreateGroup"},
+      {"Rotate -45", "CreateGroup"}, {"Skew 0 30", "CreateGroup"}, {"", "CreateCompound"},
+  };
+  // A corner, the opposite one, and an outward drag in pixels.
+  enum Corner { kTopLeft, kTopRight, kBottomRight, kBottomLeft };
+  const struct {
+    Corner grab, opposite;
+    int32_t dx, dy;
+  } handles[] = {{kTopLeft, kBottomRight, -30, -20},
+                 {kTopRight, kBottomLeft, 30, -20},
+                 {kBottomRight, kTopLeft, 30, 20},
+                 {kBottomLeft, kTopRight, -30, 20}};
+  const auto corner = [](const CBBox &b, Corner which) {
+    return std::pair{which == kTopLeft || which == kBottomLeft ? b.left : b.right,
+                     which == kTopLeft || which == kTopRight ? b.top : b.bottom};
+  };
+  for (const auto &c : containers) {
+    for (const auto &h : handles) {
+      SCOPED_TRACE(std::string(c.command) + " after \"" + c.turn + "\", corner " + std::to_string(h.grab));
+      Object *g = makeContainer(c.command);
+      ASSERT_NE(g, nullptr);
+      if (*c.turn) {
+        ASSERT_EQ(run(c.turn), 1);
+      }
+      const CBBox before = boundsOf(g);
+      const int32_t angles[2] = {g->angle1, g->angle2};
+      const COORD centre[2] = {g->centerx, g->centery};
+      Object *member = static_cast<Object *>(TV_FirstNode(groupOf(g).container.objects));
+      ASSERT_NE(member, nullptr);
+      const CBBox memberBox = member->displaybox;
+      const auto [ox, oy] = corner(before, h.opposite);
+      const auto kept = onPage(g, ox, oy);
+      const auto [gx, gy] = corner(before, h.grab);
+      const auto grabbedAt = onPage(g, gx, gy);
+      const auto lines = dragHandle(g, gx, gy, h.dx, h.dy);
+      ASSERT_EQ(lines.size(), 1u) << joined(lines);
+      EXPECT_EQ(lines[0].substr(lines[0].size() - 7), " ADJUST") << lines[0];
+      const CBBox after = boundsOf(g);
+      const auto [nx, ny] = corner(after, h.opposite);
+      const auto now = onPage(g, nx, ny);
+      EXPECT_NEAR(now.first, kept.first, kTurnRounding) << lines[0];
+      EXPECT_NEAR(now.second, kept.second, kTurnRounding) << lines[0];
+      // The dragged corner did move.
+      const auto [mx, my] = corner(after, h.grab);
+      const auto moved = onPage(g, mx, my);
+      EXPECT_GT(std::hypot(double(moved.first - grabbedAt.first), double(moved.second - grabbedAt.second)),
+                double(across(20)))
+          << lines[0];
+      EXPECT_EQ(g->angle1, angles[0]);
+      EXPECT_EQ(g->angle2, angles[1]);
+      ASSERT_EQ(run("Undo"), 1);
+      EXPECT_EQ(boundsOf(g).left, before.left);
+      EXPECT_EQ(boundsOf(g).top, before.top);
+      EXPECT_EQ(boundsOf(g).right, before.right);
+      EXPECT_EQ(boundsOf(g).bottom, before.bottom);
+      EXPECT_EQ(g->centerx, centre[0]);
+      EXPECT_EQ(g->centery, centre[1]);
+      EXPECT_EQ(member->displaybox.left, memberBox.left);
+      EXPECT_EQ(member->displaybox.top, memberBox.top);
+      EXPECT_EQ(member->displaybox.right, memberBox.right);
+      EXPECT_EQ(member->displaybox.bottom, memberBox.bottom);
+      ASSERT_EQ(run("DeleteObject"), 1);
+    }
+  }
 }
 
 TEST_F(GroupTool, APressAndReleaseWithinTwoPixelsIssuesNothing) {
