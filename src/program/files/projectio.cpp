@@ -745,6 +745,22 @@ namespace {
 // What InsertText and PlaceGraphic share once their context is open: the
 // filter loads under the busy pointer, and the step ends with the load or
 // is dropped when any part fails.
+// An import's call tags with what they point into (the requester's
+// buffers, the filter's own words, the name the filter answers to), so
+// that all of it lives as long as the call.
+struct ImportTags {
+  FilterWords filterWords;
+  const char *called = nullptr;
+  RequesterBuffers buffers;
+  CallTags tags;
+  ImportTags(int32_t count, char **words, const char *folder, uint16_t title, uint16_t button, UndoCapture *step)
+      : filterWords(count, words, false) {
+    addTransferTags(tags, buffers, count, words, folder, title, button, &called);
+    tags.add(kStepTag, step);
+    filterWords.add(tags);
+  }
+};
+
 int32_t runImport(LoadContext *context, CallTags &tags, uint32_t kinds, UndoCapture *step) {
   VLM_SetBusyPointer(vlmApp);
   tags.add(MODTAG_Object, context);
@@ -775,20 +791,14 @@ int32_t insert_text(int32_t count, char **words) {
   if (!document) return 0;
   UndoCapture *step = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kInsertTitle));
   if (!step) return 0;
-  FilterWords filterWords(count, words, false);
-  const char *called = nullptr;
-  CallTags tags;
-  RequesterBuffers buffers;
-  addTransferTags(tags, buffers, count, words, gd->textpath, kInsertTitle, kInsertButton, &called);
-  tags.add(kStepTag, step);
-  filterWords.add(tags);
+  ImportTags import(count, words, gd->textpath, kInsertTitle, kInsertButton, step);
   LoadContext *context =
       VLM_BeginLoad(DATAKIND_TEXT, document, nullptr, kLoadInteractive, uintptr_t{1}, kStep, step, TAG_END);
   if (!context) {
     VLM_AbortUndoCapture(step);
     return 0;
   }
-  return runImport(context, tags, DATAKIND_TEXT, step);
+  return runImport(context, import.tags, DATAKIND_TEXT, step);
 }
 
 // PlaceGraphic [parent] [FILTER name | AUTO] [FILE name] [STATUS |
@@ -801,13 +811,7 @@ int32_t place_graphic(int32_t count, char **words) {
   UndoCapture *step =
       document ? VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kPlaceTitle)) : nullptr;
   if (!step) return 0;
-  FilterWords filterWords(count, words, false);
-  const char *called = nullptr;
-  CallTags tags;
-  RequesterBuffers buffers;
-  addTransferTags(tags, buffers, count, words, gd->graphicpath, kPlaceTitle, kPlaceButton, &called);
-  tags.add(kStepTag, step);
-  filterWords.add(tags);
+  ImportTags import(count, words, gd->graphicpath, kPlaceTitle, kPlaceButton, step);
   CallTags context;
   COORD point[2] = {}, size[2] = {};
   if (hasKeyword(count, words, "AT", 2)) {
@@ -831,7 +835,7 @@ int32_t place_graphic(int32_t count, char **words) {
     VLM_AbortUndoCapture(step);
     return 0;
   }
-  return runImport(load, tags, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, step);
+  return runImport(load, import.tags, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, step);
 }
 
 namespace {
