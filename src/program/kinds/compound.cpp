@@ -284,7 +284,7 @@ int32_t dissolve_compound(int32_t count, char **words) {
 
 // EditCompound: the keywords of EditGroup; the members follow through the
 // compound's own map, rotation included, and no text container is told.
-int32_t edit_compound(int32_t count, char **words) { return group::edit(count, words, {KIND_COMPOUND, true, false}); }
+int32_t edit_compound(int32_t count, char **words) { return group::edit(count, words, {KIND_COMPOUND, false}); }
 
 // GetCompound: the keywords of GetGroup.
 int32_t get_compound(int32_t count, char **words) {
