@@ -307,6 +307,45 @@ TEST_F(GroupTool, EachCornerHandleKeepsTheOppositeCornerOfATurnedContainerWhereI
   }
 }
 
+// The resize pointer turns with the group (the bottom-right handle's 135
+// degrees plus the group's turn, to the nearest of four pointers) and
+// shows once the countdown runs out; until then a tick asking for a
+// pointer gets the arrow.
+TEST_F(GroupTool, TheResizePointerTurnsWithTheGroupAndWaitsForTheCountdown) {
+  constexpr uint16_t kArrow = 1;
+  ASSERT_GE(gd->dragdelay, 2) << "the countdown needs a tick to run before it runs out";
+  const struct {
+    const char *turn;
+    uint16_t pointer;
+  } cases[] = {{"", 12}, {"Rotate 90", 13}, {"Rotate 45", 11}, {"Rotate -45", 10}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.turn);
+    Object *g = makeContainer();
+    ASSERT_NE(g, nullptr);
+    if (*c.turn) {
+      ASSERT_EQ(run(c.turn), 1);
+    }
+    const auto [x, y] = handlePixel(g, boundsOf(g).right, boundsOf(g).bottom);
+    press(x, y);
+    ASSERT_EQ(window->dragcallback, Rresize_group);
+    const auto pointer = [&] { return static_cast<uint16_t>(TV_GetWindowAttr(window->window, WINATTR_Pointer)); };
+    for (uint16_t left = gd->dragdelay; left > 1; --left) {
+      window->flags |= DWFLAG_POINTER;
+      send(WINMSG_TICK, x, y);
+      EXPECT_EQ(pointer(), kArrow) << left << " ticks left";
+    }
+    window->flags &= ~DWFLAG_POINTER;
+    send(WINMSG_TICK, x, y);
+    EXPECT_EQ(pointer(), c.pointer) << "the countdown ran out";
+    window->flags |= DWFLAG_POINTER;
+    send(WINMSG_TICK, x, y);
+    EXPECT_EQ(pointer(), c.pointer);
+    send(WINMSG_DRAGABORT, x, y);
+    release(x, y);
+    ASSERT_EQ(run("DeleteObject"), 1);
+  }
+}
+
 TEST_F(GroupTool, APressAndReleaseWithinTwoPixelsIssuesNothing) {
   Object *g = makeContainer();
   ASSERT_NE(g, nullptr);
