@@ -167,6 +167,19 @@ void send(DWindow *window, uint16_t type, int32_t x, int32_t y) {
 // DRAGDELAY and a first move, the timed move and the timed release, then
 // Undo. False when the press started no drag, the release did not end it
 // or its command changed nothing.
+// A drag's figures: its timed move beside its peer, and its release beside
+// the whole redraw.
+void dragFigures(benchmark::State &state, const std::string &motionName, const std::string &peerName,
+                 const Best &motion, const Best &peer, const std::string &releaseName, const Best &release,
+                 const Best &redraw) {
+  state.counters[motionName + "_ms"] = motion.best;
+  state.counters[peerName + "_ms"] = peer.best;
+  state.counters[motionName + "_over_cairo"] = motion.best / peer.best;
+  state.counters[motionName + "_mean_ms"] = motion.mean();
+  state.counters[releaseName + "_ms"] = release.best;
+  state.counters[releaseName + "_over_redraw"] = release.best / redraw.best;
+}
+
 struct Pixel {
   int32_t x, y;
 };
@@ -282,21 +295,11 @@ void Drag(benchmark::State &state) {
     pagePeer.add(milliseconds(start, Clock::now()));
     direction = -direction;
   }
-  state.counters["motion_ms"] = motion.best;
-  state.counters["cairo_outlines_ms"] = outlinesPeer.best;
-  state.counters["motion_over_cairo"] = motion.best / outlinesPeer.best;
-  state.counters["release_ms"] = release.best;
+  dragFigures(state, "motion", "cairo_outlines", motion, outlinesPeer, "release", release, redraw);
+  dragFigures(state, "rotate", "cairo_turned_outlines", turning, turnedPeer, "rotate_release", turned, redraw);
   state.counters["redraw_ms"] = redraw.best;
-  state.counters["release_over_redraw"] = release.best / redraw.best;
   state.counters["cairo_page_ms"] = pagePeer.best;
   state.counters["redraw_over_cairo_page"] = redraw.best / pagePeer.best;
-  state.counters["motion_mean_ms"] = motion.mean();
-  state.counters["rotate_ms"] = turning.best;
-  state.counters["cairo_turned_outlines_ms"] = turnedPeer.best;
-  state.counters["rotate_over_cairo"] = turning.best / turnedPeer.best;
-  state.counters["rotate_release_ms"] = turned.best;
-  state.counters["rotate_release_over_redraw"] = turned.best / redraw.best;
-  state.counters["rotate_mean_ms"] = turning.mean();
   VLM_TestCloseDWindow(window);
 }
 
