@@ -1,6 +1,6 @@
-// The move drag of the object tool on a US Letter page of 1,000 seeded
-// boxes, all selected, in a 1200 x 900 window at 100 % without a display,
-// beside cairo 1.16 in the same run:
+// The object tool's move drag and the rotate tool's drag on a US Letter
+// page of 1,000 seeded boxes, all selected, in a 1200 x 900 window at
+// 100 % without a display, beside cairo 1.16 in the same run:
 //
 //   motion   one mouse move of the drag after DRAGDELAY: the outlines taken
 //            off and drawn again, from the move to the loop's return; the
@@ -11,6 +11,13 @@
 //            its damage (goal: at most twice the whole redraw).
 //   redraw   the whole window drawn again; the peer paints the page of the
 //            1,000 boxes filled and stroked into the same surface.
+//   rotate   one mouse move of the rotate tool's drag of the same boxes
+//            after DRAGDELAY, from 5 to 10 degrees about the selection's
+//            centre: the turned outlines taken off and drawn again; the
+//            peer strokes the 1,000 outlines turned 10 degrees about the
+//            same centre twice in difference (goal: at most the peer's
+//            time and under 16.7 ms). Its release, ROTATE of the 1,000
+//            boxes and the redraw of its damage, has the release's goal.
 //
 // Each round times every side once; the fastest rounds and their ratios
 // are the figures, since the machine's load comes and goes.
@@ -20,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -95,8 +103,13 @@ class Cairo {
   Cairo(const Cairo &) = delete;
   Cairo &operator=(const Cairo &) = delete;
 
-  void outlinesTwice() {
+  // Turned by the angle (radians, clockwise on the screen) about the
+  // point, as the rotate drag shows them.
+  void outlinesTwice(double angle = 0, double cx = 0, double cy = 0) {
     cairo_save(cr_);
+    cairo_translate(cr_, cx, cy);
+    cairo_rotate(cr_, angle);
+    cairo_translate(cr_, -cx, -cy);
     cairo_set_operator(cr_, CAIRO_OPERATOR_DIFFERENCE);
     cairo_set_source_rgb(cr_, 1, 1, 1);
     cairo_set_line_width(cr_, 1);
@@ -150,6 +163,54 @@ void send(DWindow *window, uint16_t type, int32_t x, int32_t y) {
   dwindow_event(&message);
 }
 
+// One drag of the tool the window is in, from the press at (x, y): past
+// DRAGDELAY and a first move, the timed move and the timed release, then
+// Undo. False when the press started no drag, the release did not end it
+// or its command changed nothing.
+// A drag's figures: its timed move beside its peer, and its release beside
+// the whole redraw.
+void dragFigures(benchmark::State &state, const std::string &motionName, const std::string &peerName,
+                 const Best &motion, const Best &peer, const std::string &releaseName, const Best &release,
+                 const Best &redraw) {
+  state.counters[motionName + "_ms"] = motion.best;
+  state.counters[peerName + "_ms"] = peer.best;
+  state.counters[motionName + "_over_cairo"] = motion.best / peer.best;
+  state.counters[motionName + "_mean_ms"] = motion.mean();
+  state.counters[releaseName + "_ms"] = release.best;
+  state.counters[releaseName + "_over_redraw"] = release.best / redraw.best;
+}
+
+struct Pixel {
+  int32_t x, y;
+};
+
+template <typename Changed>
+bool timedDrag(DWindow *window, talvenor::host::Window *host, DWindowDragFunc expected, Pixel press, Pixel first,
+               Pixel timed, Best &motion, Best &release, Changed changed) {
+  const int32_t x = press.x, y = press.y;
+  driver::AdvanceClock(1000);
+  driver::PressButton(host, x, y, talvenor::host::kButtonPrimary, 0);
+  driver::RunUntilIdle();
+  if (window->dragcallback != expected) return false;
+  for (uint16_t tick = 0; tick < gd->dragdelay; ++tick) send(window, WINMSG_TICK, x, y);
+  driver::MoveMouse(host, first.x, first.y, 0);
+  driver::RunUntilIdle();
+
+  Clock::time_point start = Clock::now();
+  driver::MoveMouse(host, timed.x, timed.y, 0);
+  driver::RunUntilIdle();
+  motion.add(milliseconds(start, Clock::now()));
+
+  start = Clock::now();
+  driver::ReleaseButton(host, timed.x, timed.y, talvenor::host::kButtonPrimary, 0);
+  driver::RunUntilIdle();
+  release.add(milliseconds(start, Clock::now()));
+  if (window->dragcallback || !changed()) return false;
+  run("Undo");
+  driver::RunUntilIdle();
+  return true;
+}
+
 void Drag(benchmark::State &state) {
   static Program program;
   if (!program.started()) return state.SkipWithError("the program did not start");
@@ -187,37 +248,38 @@ void Drag(benchmark::State &state) {
   int32_t grab[2] = {};
   TVD_ApplyTM2D(window->output, grab, static_cast<COORD>((grabbed.left * 3 + grabbed.right) / 4 * kInch),
                 static_cast<COORD>(grabbed.top * kInch));
-  Best motion, release, redraw, outlinesPeer, pagePeer;
+  // The rotate drag turns the selection about its rotation centre, first
+  // by 5 degrees and then, timed, by 10 (angles are taken to the whole
+  // degree); the peer turns its outlines about the same pixel as far.
+  COORD about[2] = {};
+  VLM_OBListRotatePoint(document->selection, about);
+  int32_t centre[2] = {};
+  TVD_ApplyTM2D(window->output, centre, about[0], about[1]);
+  const auto turnedBy = [&](double degrees) {
+    const double a = degrees * 3.14159265358979 / 180, dx = grab[0] - centre[0], dy = grab[1] - centre[1];
+    return Pixel{centre[0] + static_cast<int32_t>(std::lround(dx * std::cos(a) - dy * std::sin(a))),
+                 centre[1] + static_cast<int32_t>(std::lround(dx * std::sin(a) + dy * std::cos(a)))};
+  };
+  Object *first = static_cast<Object *>(TV_LastNode(get_obhlisthandle(document->currentpage)));
+  if (!first) return state.SkipWithError("no box on the page");
+  Best motion, release, redraw, outlinesPeer, pagePeer, turning, turned, turnedPeer;
   int32_t direction = 1;
   for (auto _ : state) {
-    const int32_t x = grab[0], y = grab[1];
-    driver::AdvanceClock(1000);
-    driver::PressButton(host, x, y, talvenor::host::kButtonPrimary, 0);
-    driver::RunUntilIdle();
-    if (window->dragcallback != Rdrag_objectoutline) return state.SkipWithError("the press started no move");
-    for (uint16_t tick = 0; tick < gd->dragdelay; ++tick) send(window, WINMSG_TICK, x, y);
-    driver::MoveMouse(host, x + 20 * direction, y + 10, 0);
-    driver::RunUntilIdle();
+    window->toolmode = window->mousemode = TOOL_OBJECT;
+    const CBBox before = first->displaybox;
+    const auto moved = [&] { return first->displaybox.left != before.left; };
+    const Pixel from{grab[0], grab[1]};
+    if (!timedDrag(window, host, Rdrag_objectoutline, from, {grab[0] + 20 * direction, grab[1] + 10},
+                   {grab[0] + 24 * direction, grab[1] + 14}, motion, release, moved))
+      return state.SkipWithError("the move drag did not run");
+    window->toolmode = window->mousemode = TOOL_ROTATE;
+    const auto rotated = [&] { return first->angle1 != 0; };
+    if (!timedDrag(window, host, Rrotate_objectoutline, from, turnedBy(5 * direction), turnedBy(10 * direction),
+                   turning, turned, rotated))
+      return state.SkipWithError("the rotate drag did not run");
+    window->toolmode = window->mousemode = TOOL_OBJECT;
 
     Clock::time_point start = Clock::now();
-    driver::MoveMouse(host, x + 24 * direction, y + 14, 0);
-    driver::RunUntilIdle();
-    motion.add(milliseconds(start, Clock::now()));
-
-    start = Clock::now();
-    driver::ReleaseButton(host, x + 24 * direction, y + 14, talvenor::host::kButtonPrimary, 0);
-    driver::RunUntilIdle();
-    release.add(milliseconds(start, Clock::now()));
-    if (window->dragcallback) return state.SkipWithError("the drag did not end");
-    grab[0] += 24 * direction;
-    grab[1] += 14;
-    run("Undo");
-    driver::RunUntilIdle();
-    grab[0] -= 24 * direction;
-    grab[1] -= 14;
-    direction = -direction;
-
-    start = Clock::now();
     VLM_DamageDWindow(window);
     driver::RunUntilIdle();
     redraw.add(milliseconds(start, Clock::now()));
@@ -226,18 +288,18 @@ void Drag(benchmark::State &state) {
     cairo.outlinesTwice();
     outlinesPeer.add(milliseconds(start, Clock::now()));
     start = Clock::now();
+    cairo.outlinesTwice(10 * direction * 3.14159265358979 / 180, centre[0], centre[1]);
+    turnedPeer.add(milliseconds(start, Clock::now()));
+    start = Clock::now();
     cairo.page();
     pagePeer.add(milliseconds(start, Clock::now()));
+    direction = -direction;
   }
-  state.counters["motion_ms"] = motion.best;
-  state.counters["cairo_outlines_ms"] = outlinesPeer.best;
-  state.counters["motion_over_cairo"] = motion.best / outlinesPeer.best;
-  state.counters["release_ms"] = release.best;
+  dragFigures(state, "motion", "cairo_outlines", motion, outlinesPeer, "release", release, redraw);
+  dragFigures(state, "rotate", "cairo_turned_outlines", turning, turnedPeer, "rotate_release", turned, redraw);
   state.counters["redraw_ms"] = redraw.best;
-  state.counters["release_over_redraw"] = release.best / redraw.best;
   state.counters["cairo_page_ms"] = pagePeer.best;
   state.counters["redraw_over_cairo_page"] = redraw.best / pagePeer.best;
-  state.counters["motion_mean_ms"] = motion.mean();
   VLM_TestCloseDWindow(window);
 }
 

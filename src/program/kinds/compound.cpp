@@ -282,9 +282,10 @@ int32_t dissolve_compound(int32_t count, char **words) {
   return 1;
 }
 
-// EditCompound: the keywords of EditGroup; the members follow through the
-// compound's own map, rotation included, and no text container is told.
-int32_t edit_compound(int32_t count, char **words) { return group::edit(count, words, {KIND_COMPOUND, true, false}); }
+// EditCompound: the keywords of EditGroup; the members follow the turned
+// rectangle as a group's do, through the compound's parent's map (they
+// hold that parent's coordinates), and no text container is told.
+int32_t edit_compound(int32_t count, char **words) { return group::edit(count, words, {KIND_COMPOUND, false}); }
 
 // GetCompound: the keywords of GetGroup.
 int32_t get_compound(int32_t count, char **words) {

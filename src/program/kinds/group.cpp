@@ -3,6 +3,7 @@
 // own rectangle, on which its handles and resizing work.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -146,6 +147,26 @@ int32_t undo_creategroup(void *data, int32_t mode, UndoCapture *redo) {
 }
 
 // -------------------------------------------------------- bounding
+
+// The rectangle shows turned about the centre; when the centre moves, the
+// rectangle moves the other way by what the turn makes of that step, so
+// that it still shows where it did.
+template <typename Move>
+void keepFrameAcrossCentre(Object *object, Move move) {
+  const COORD oldx = object->centerx, oldy = object->centery;
+  move();
+  if (!(object->angle1 || object->angle2) || (object->centerx == oldx && object->centery == oldy)) return;
+  TM2D *back = TV_CreateTM2D(vlmApp);
+  if (!back) return;
+  TV_RotateTM2D(back, object->angle1, 1000, object->angle2, 1000, 0, 0);
+  if (TV_InvertTM2D(back)) {
+    const double dx = double(oldx) - object->centerx, dy = double(oldy) - object->centery;
+    double x = 0, y = 0;
+    TV_ApplyTM2DF(back, &x, &y, &dx, &dy);
+    moveBox(groupOf(object).bounds, saturate(std::llround(x - dx)), saturate(std::llround(y - dy)));
+  }
+  TV_FreeTM2D(back);
+}
 
 // A frameless group's rectangle is its members' coordinate boxes in the
 // group's own turned frame.
@@ -626,6 +647,32 @@ bool followPosition(Object *object, const CBBox &old, const TM2D *members, const
   return ok && followContent(object, old, ways, capture);
 }
 
+// An edge as a command line writes it reads back as this edge: the line
+// carries a coordinate only to its unit's decimals.
+bool writtenAs(Object *object, COORD edge, COORD read, bool across) {
+  void *page = CurrentTopPGHandle(object);
+  char text[TV_CTOA_SIZE];
+  if (across) {
+    TV_MHCtoA(VLM_FromObjectHCOORD(page, object, edge), text);
+    return VLM_AtoObjectHC(object, text, nullptr, nullptr) == read;
+  }
+  TV_MVCtoA(VLM_FromObjectVCOORD(page, object, edge), text);
+  return VLM_AtoObjectVC(object, text, nullptr, nullptr) == read;
+}
+
+// With ADJUST an edge the line gives back as it was written stays exactly
+// where it was: a handle drag repeats the edges it does not move, and
+// rounding them to the line's decimals would shift the corner it keeps.
+CBBox adjustedPosition(Object *object, const CBBox &old, int32_t count, char **words) {
+  CBBox now = positionOf(object, count, words);
+  if (!hasKeyword(count, words, "ADJUST")) return now;
+  if (writtenAs(object, old.left, now.left, true)) now.left = old.left;
+  if (writtenAs(object, old.right, now.right, true)) now.right = old.right;
+  if (writtenAs(object, old.top, now.top, false)) now.top = old.top;
+  if (writtenAs(object, old.bottom, now.bottom, false)) now.bottom = old.bottom;
+  return now;
+}
+
 // POSITION l t r b [ADJUST]: the new rectangle keeps the place that the
 // turn about the old centre showed its top-left corner at, when ADJUST
 // asks for it.
@@ -633,33 +680,36 @@ bool editPosition(Object *object, int32_t count, char **words, const group::Edit
   Group &group = groupOf(object);
   const CBBox old = group.bounds;
   const COORD oldx = object->centerx, oldy = object->centery;
-  const CBBox now = positionOf(object, count, words);
+  const CBBox now = adjustedPosition(object, old, count, words);
   TM2D *parent = VLM_CreateObjectParentTM2D(object);
   if (!parent) return false;
-  COORD ax = now.left, ay = now.top;
+  // The corner's two places are kept unrounded so that the step between
+  // them is rounded once.
+  const double left = now.left, top = now.top;
+  double ax = left, ay = top;
   if (TM2D *before = turned(parent, *object)) {
-    TV_ApplyTM2D(before, &ax, &ay, now.left, now.top);
+    TV_ApplyTM2DF(before, &ax, &ay, &left, &top);
     TV_FreeTM2D(before);
   }
   group.bounds = now;
   centreOn(object, now);
   if (hasKeyword(count, words, "ADJUST")) {
-    COORD bx = now.left, by = now.top;
+    double bx = left, by = top;
     if (TM2D *after = turned(parent, *object)) {
-      TV_ApplyTM2D(after, &bx, &by, now.left, now.top);
+      TV_ApplyTM2DF(after, &bx, &by, &left, &top);
       TV_FreeTM2D(after);
     }
-    moveBox(group.bounds, ax - bx, ay - by);
+    moveBox(group.bounds, saturate(std::llround(ax - bx)), saturate(std::llround(ay - by)));
     centreOn(object, group.bounds);
   }
   TV_FreeTM2D(parent);
-  TM2D *members = ways.ownMap ? VLM_CreateObjectTM2D(object) : VLM_CreateObjectParentTM2D(object);
+  // Members of a compound, like those of a group, hold coordinates of the
+  // container's parent: handed the compound's own turned map, they would
+  // be turned once more on the way to the page.
+  TM2D *members = VLM_CreateObjectParentTM2D(object);
   if (!members) return false;
-  // A compound keeps the plain steps: its members are mapped through its
-  // own turn.
-  const bool turn = (object->angle1 || object->angle2) && !ways.ownMap;
-  const bool ok = turn ? followTurned(object, old, members, oldx, oldy, ways, capture)
-                       : followPosition(object, old, members, ways, capture);
+  const bool ok = object->angle1 || object->angle2 ? followTurned(object, old, members, oldx, oldy, ways, capture)
+                                                   : followPosition(object, old, members, ways, capture);
   TV_FreeTM2D(members);
   return ok;
 }
@@ -1004,7 +1054,7 @@ int32_t bound_group(Object *object, TM2D *map) {
     group.basewidth = group.bounds.right - group.bounds.left;
     group.baseheight = group.bounds.bottom - group.bounds.top;
   }
-  centreOn(object, object->displaybox);
+  keepFrameAcrossCentre(object, [object] { centreOn(object, object->displaybox); });
   return 1;
 }
 
@@ -1085,7 +1135,7 @@ int32_t dissolve_group(int32_t count, char **words) {
 // EditGroup: the common keywords, POSITION l t r b [ADJUST], FRAMELESS |
 // FRAMED, CONTENTOFFSET x y, CONTENTSCALE h v, CONTENTROTATE a |
 // CONTENTSKEW s t.
-int32_t edit_group(int32_t count, char **words) { return group::edit(count, words, {KIND_GROUP, false, true}); }
+int32_t edit_group(int32_t count, char **words) { return group::edit(count, words, {KIND_GROUP, true}); }
 
 // GetGroup [POSITION v] [FRAME v] [CONTENTOFFSET v] [CONTENTSCALE v]
 // [CONTENTROTATION v] and the words of every Get command; the group's id

@@ -931,11 +931,9 @@ uintptr_t membersFollow(struct Object *object, uint32_t code, const struct TagIt
 void readCreateKeywords(struct Object *object, int32_t count, char **words);
 // Whether INBACK without INFRONT was given.
 bool wantsBack(int32_t count, char **words);
-// EditGroup and EditCompound: a compound hands its members its own map
-// (with its rotation) and tells its text container nothing.
+// EditGroup and EditCompound: a compound tells its text container nothing.
 struct EditWays {
   int16_t kind;
-  bool ownMap;
   bool scaleContainer;
 };
 int32_t edit(int32_t count, char **words, const EditWays &ways);

@@ -248,6 +248,62 @@ TEST_F(Groups, AdjustKeepsATurnedGroupsCornerWhereItWasShown) {
   EXPECT_NEAR(after.second, before.second, 2);
 }
 
+// A handle drag writes back the edges it does not move, to the line's
+// decimals: with ADJUST an edge that reads as it was written stays where it
+// was, to the unit; without ADJUST the line's value is taken as it reads.
+TEST_F(Groups, AdjustKeepsTheEdgesTheLineRepeats) {
+  for (const bool adjust : {true, false}) {
+    SCOPED_TRACE(adjust ? "ADJUST" : "no ADJUST");
+    std::vector<Object *> made = boxes({"1 1 2 2", "3 2 4 3"});
+    Object *g = group(made);
+    ASSERT_NE(g, nullptr);
+    // A few units off the inch, well inside what the line writes.
+    const COORD off[2] = {38, 19};
+    ASSERT_EQ(VLM_ObjectEvent(g, OBJEVENT_NUDGE, OBJTAG_Data, off, TAG_END), 1u);
+    const CBBox before = boundsOf(g);
+    ASSERT_EQ(before.left, kInch + 38);
+    ASSERT_EQ(run("EditGroup OBJECTID " + idOf(g) + " POSITION 1 1 5 3" + (adjust ? " ADJUST" : "")), 1);
+    const CBBox &after = boundsOf(g);
+    EXPECT_EQ(after.left, adjust ? before.left : kInch);
+    EXPECT_EQ(after.top, adjust ? before.top : kInch);
+    EXPECT_EQ(after.right, 5 * kInch) << "a moved edge is the line's";
+    EXPECT_EQ(after.bottom, adjust ? before.bottom : 3 * kInch);
+  }
+}
+
+// Where a point of an object's own frame shows: turned by its angles about
+// its centre.
+std::pair<COORD, COORD> shownAt(const Object *object, COORD x, COORD y) {
+  TM2D *map = TV_CreateTM2D(vlmApp);
+  TV_RotateTM2D(map, object->angle1, 1000, object->angle2, 1000, object->centerx, object->centery);
+  COORD at[2] = {x, y};
+  TV_ApplyTM2D(map, &at[0], &at[1], x, y);
+  TV_FreeTM2D(map);
+  return {at[0], at[1]};
+}
+
+// Members of unequal size put the middle of their display box away from
+// the middle of the group's rectangle; when a turn moves the group's
+// centre there, the rectangle still shows on its members: its top-left
+// corner on the first box's, its bottom-right on the second's.
+TEST_F(Groups, ATurnedGroupOfUnequalMembersKeepsItsRectangleOnThem) {
+  for (const char *turn : {"Rotate 30", "Rotate -45", "Rotate 90", "Rotate 30 ABOUT 0 0", "Skew 0 30"}) {
+    SCOPED_TRACE(turn);
+    std::vector<Object *> made = boxes({"1 1 2 2", "3 2 5 5"});
+    Object *g = group(made);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(run(std::string(turn) + " OBJECTID " + idOf(g)), 1);
+    const CBBox &b = boundsOf(g);
+    const auto first = shownAt(made[0], box(made[0]).x1, box(made[0]).y1);
+    const auto second = shownAt(made[1], box(made[1]).x2, box(made[1]).y2);
+    const auto topLeft = shownAt(g, b.left, b.top), bottomRight = shownAt(g, b.right, b.bottom);
+    EXPECT_NEAR(topLeft.first, first.first, 2);
+    EXPECT_NEAR(topLeft.second, first.second, 2);
+    EXPECT_NEAR(bottomRight.first, second.first, 2);
+    EXPECT_NEAR(bottomRight.second, second.second, 2);
+  }
+}
+
 TEST_F(Groups, AGroupWithoutWidthIsMovedAndScaledOnlyWhereItHasSize) {
   std::vector<Object *> made = boxes({"1 0 1 1", "1 1 1 2"});
   Object *g = group(made, "FRAMED POSITION 1 0 1 2 CONTENTSCALE 50 50");

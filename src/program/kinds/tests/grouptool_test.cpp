@@ -25,15 +25,15 @@ using talvenor::vlm::windows::editpalettePage;
 using talvenor::vlm::windows::editpaletteWindow;
 
 // Members keep whole coordinates in their own turned frames, so a turned
-// group's corners land a few units (a millionth of an inch) from where the
-// exact turn puts them.
-constexpr COORD kTurnRounding = 64;
+// group's corners land up to a unit from where the exact turn puts them.
+constexpr COORD kTurnRounding = 1;
 
 class GroupTool : public ObjectTool {
  protected:
   // A group (or compound) made by script of two boxes, selected alone.
-  Object *makeContainer(const char *command = "CreateGroup") {
-    const auto made = boxes({"1 1 2 2", "3 2 4 3"});
+  Object *makeContainer(const char *command = "CreateGroup",
+                        const std::vector<std::string> &places = {"1 1 2 2", "3 2 4 3"}) {
+    const auto made = boxes(places);
     if (made.size() != 2 || !made[0] || !made[1]) return nullptr;
     if (run(std::string(command) + " " + idList(made)) != 1) return nullptr;
     Object *object = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
@@ -221,12 +221,27 @@ TEST_F(GroupTool, TheTopLeftHandleOfATurnedGroupMovesThatCornerInItsOwnFrame) {
 // within one unit while the members follow the turned rectangle, and Undo
 // gives back the group and its members as they were.
 TEST_F(GroupTool, EachCornerHandleKeepsTheOppositeCornerOfATurnedContainerWhereItShows) {
+  // Two equal boxes, and two unequal ones whose display box is not centred
+  // on the container's rectangle once turned: the centre then moves to the
+  // display box's middle and the rectangle back onto whole units, which
+  // may round by one more.
+  const std::vector<std::string> equal = {"1 1 2 2", "3 2 4 3"}, unequal = {"1 1 2 2", "3 2 4 3.5"};
   const struct {
     const char *turn;
     const char *command;
+    const std::vector<std::string> &places;
+    COORD reach;
   } containers[] = {
-      {"", "CreateGroup"},           {"Rotate 30", "CreateGroup"}, {"Rotate 90", "CreateGroup"},
-      {"Rotate -45", "CreateGroup"}, {"Skew 0 30", "CreateGroup"}, {"", "CreateCompound"},
+      {"", "CreateGroup", equal, 0},
+      {"Rotate 30", "CreateGroup", equal, kTurnRounding},
+      {"Rotate 90", "CreateGroup", equal, kTurnRounding},
+      {"Rotate -45", "CreateGroup", equal, kTurnRounding},
+      {"Skew 0 30", "CreateGroup", equal, kTurnRounding},
+      {"Rotate 30", "CreateGroup", unequal, kTurnRounding + 1},
+      {"", "CreateCompound", equal, 0},
+      {"Rotate 30", "CreateCompound", equal, kTurnRounding},
+      {"Rotate -45", "CreateCompound", equal, kTurnRounding},
+      {"Skew 0 30", "CreateCompound", unequal, kTurnRounding + 1},
   };
   // A corner, the opposite one, and an outward drag in pixels.
   enum Corner { kTopLeft, kTopRight, kBottomRight, kBottomLeft };
@@ -243,8 +258,9 @@ TEST_F(GroupTool, EachCornerHandleKeepsTheOppositeCornerOfATurnedContainerWhereI
   };
   for (const auto &c : containers) {
     for (const auto &h : handles) {
-      SCOPED_TRACE(std::string(c.command) + " after \"" + c.turn + "\", corner " + std::to_string(h.grab));
-      Object *g = makeContainer(c.command);
+      SCOPED_TRACE(std::string(c.command) + " of " + c.places.back() + " after \"" + c.turn + "\", corner " +
+                   std::to_string(h.grab));
+      Object *g = makeContainer(c.command, c.places);
       ASSERT_NE(g, nullptr);
       if (*c.turn) {
         ASSERT_EQ(run(c.turn), 1);
@@ -265,8 +281,8 @@ TEST_F(GroupTool, EachCornerHandleKeepsTheOppositeCornerOfATurnedContainerWhereI
       const CBBox after = boundsOf(g);
       const auto [nx, ny] = corner(after, h.opposite);
       const auto now = onPage(g, nx, ny);
-      EXPECT_NEAR(now.first, kept.first, kTurnRounding) << lines[0];
-      EXPECT_NEAR(now.second, kept.second, kTurnRounding) << lines[0];
+      EXPECT_NEAR(now.first, kept.first, c.reach) << lines[0];
+      EXPECT_NEAR(now.second, kept.second, c.reach) << lines[0];
       // The dragged corner did move.
       const auto [mx, my] = corner(after, h.grab);
       const auto moved = onPage(g, mx, my);
@@ -288,6 +304,45 @@ TEST_F(GroupTool, EachCornerHandleKeepsTheOppositeCornerOfATurnedContainerWhereI
       EXPECT_EQ(member->displaybox.bottom, memberBox.bottom);
       ASSERT_EQ(run("DeleteObject"), 1);
     }
+  }
+}
+
+// The resize pointer turns with the group (the bottom-right handle's 135
+// degrees plus the group's turn, to the nearest of four pointers) and
+// shows once the countdown runs out; until then a tick asking for a
+// pointer gets the arrow.
+TEST_F(GroupTool, TheResizePointerTurnsWithTheGroupAndWaitsForTheCountdown) {
+  constexpr uint16_t kArrow = 1;
+  ASSERT_GE(gd->dragdelay, 2) << "the countdown needs a tick to run before it runs out";
+  const struct {
+    const char *turn;
+    uint16_t pointer;
+  } cases[] = {{"", 12}, {"Rotate 90", 13}, {"Rotate 45", 11}, {"Rotate -45", 10}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.turn);
+    Object *g = makeContainer();
+    ASSERT_NE(g, nullptr);
+    if (*c.turn) {
+      ASSERT_EQ(run(c.turn), 1);
+    }
+    const auto [x, y] = handlePixel(g, boundsOf(g).right, boundsOf(g).bottom);
+    press(x, y);
+    ASSERT_EQ(window->dragcallback, Rresize_group);
+    const auto pointer = [&] { return static_cast<uint16_t>(TV_GetWindowAttr(window->window, WINATTR_Pointer)); };
+    for (uint16_t left = gd->dragdelay; left > 1; --left) {
+      window->flags |= DWFLAG_POINTER;
+      send(WINMSG_TICK, x, y);
+      EXPECT_EQ(pointer(), kArrow) << left << " ticks left";
+    }
+    window->flags &= ~DWFLAG_POINTER;
+    send(WINMSG_TICK, x, y);
+    EXPECT_EQ(pointer(), c.pointer) << "the countdown ran out";
+    window->flags |= DWFLAG_POINTER;
+    send(WINMSG_TICK, x, y);
+    EXPECT_EQ(pointer(), c.pointer);
+    send(WINMSG_DRAGABORT, x, y);
+    release(x, y);
+    ASSERT_EQ(run("DeleteObject"), 1);
   }
 }
 

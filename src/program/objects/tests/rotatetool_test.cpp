@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -397,6 +398,63 @@ TEST_F(RotateTool, AClickElsewhereSelectsAndAltDragsARectangle) {
   EXPECT_EQ(window->dragcallback, Rdrag_objectselect) << "empty space";
   send(WINMSG_DRAGABORT, x, y - 40);
   release(x, y - 40);
+}
+
+// The pointer a tick leaves in the window when the window asks for one.
+uint16_t pointerAfterTick(DWindow *window, const std::function<void()> &tick) {
+  window->flags |= DWFLAG_POINTER;
+  tick();
+  return static_cast<uint16_t>(TV_GetWindowAttr(window->window, WINATTR_Pointer));
+}
+
+// Pointers: 21 the rotate tool, 6 turning (and moving the centre).
+TEST_F(RotateTool, TicksShowTheToolsPointerUntilTheCountdownRunsOutThenTheTurningOne) {
+  constexpr uint16_t kRotate = 21, kTurning = 6;
+  ASSERT_GE(gd->dragdelay, 2) << "the countdown needs a tick to run before it runs out";
+  press(start.first, start.second);
+  ASSERT_EQ(window->dragcallback, Rrotate_objectoutline);
+  const auto tick = [&] { send(WINMSG_TICK, start.first, start.second); };
+  for (uint16_t left = gd->dragdelay; left > 1; --left)
+    EXPECT_EQ(pointerAfterTick(window, tick), kRotate) << left << " ticks left";
+  window->flags &= ~DWFLAG_POINTER;
+  tick();
+  EXPECT_EQ(TV_GetWindowAttr(window->window, WINATTR_Pointer), kTurning) << "the countdown ran out";
+  EXPECT_EQ(pointerAfterTick(window, tick), kTurning);
+  send(WINMSG_DRAGABORT, start.first, start.second);
+  release(start.first, start.second);
+
+  // The centre drag never counts down: its ticks show the turning pointer
+  // from the press on.
+  press(centre.first, centre.second);
+  ASSERT_EQ(window->dragcallback, Rdrag_rotatepoint);
+  EXPECT_EQ(pointerAfterTick(window, [&] { send(WINMSG_TICK, centre.first, centre.second); }), kTurning);
+  send(WINMSG_DRAGABORT, centre.first, centre.second);
+  release(centre.first, centre.second);
+}
+
+// While the centre moves, the palette's fields 10 and 12 show where it is
+// on the window's page.
+TEST_F(RotateTool, TheCentreDragShowsThePointInThePalette) {
+  if (!editpaletteWindow()) open_editpalette(0, 0, 0);
+  ASSERT_NE(editpaletteWindow(), nullptr);
+  const auto field = [](uint16_t id) {
+    const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(editpaletteWindow(), id, CTRLATTR_String));
+    return std::string(text ? text : "");
+  };
+  press(centre.first, centre.second);
+  ASSERT_EQ(window->dragcallback, Rdrag_rotatepoint);
+  for (const auto &[dx, dy] : {std::pair{20, 10}, std::pair{40, -30}}) {
+    moveTo(centre.first + dx, centre.second + dy);
+    const auto at = layoutOf(centre.first + dx, centre.second + dy);
+    char x[TV_CTOA_SIZE] = "", y[TV_CTOA_SIZE] = "";
+    VLM_DWPageHCtoA(window->currentpage, at.first, x);
+    VLM_DWPageVCtoA(window->currentpage, at.second, y);
+    EXPECT_EQ(field(10), x) << dx << ", " << dy;
+    EXPECT_EQ(field(12), y) << dx << ", " << dy;
+    EXPECT_NE(field(10), field(12)) << "the two fields are the point's two coordinates";
+  }
+  send(WINMSG_DRAGABORT, centre.first + 40, centre.second - 30);
+  release(centre.first + 40, centre.second - 30);
 }
 
 // The turned outlines show during the drag, and go without a trace.
