@@ -3,6 +3,7 @@
 // the host takes, the predictor undone and the row handed over.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "BitmapCommon.h"
@@ -16,9 +17,9 @@ namespace {
 
 constexpr uint32_t kClear = 256, kEndOfInformation = 257, kFirstFree = 258;
 
-// The strip's codes, read through a 64-bit accumulator refilled a byte at a
-// time up to 56 bits. `bitsLeft` counts what the strip still holds, as the
-// decoder's end test needs.
+// The strip's codes, read through a 64-bit accumulator refilled with up
+// to seven bytes at once. `bitsLeft` counts what the strip still holds, as
+// the decoder's end test needs.
 struct LzwBits {
   const uint8_t *data;
   const uint8_t *end;
@@ -26,11 +27,26 @@ struct LzwBits {
   uint64_t accumulator = 0;
   uint32_t held = 0;
 
+  // The next eight bytes as one number, the first byte lowest.
+  static uint64_t eightBytes(const uint8_t *at) {
+    uint64_t value;
+    std::memcpy(&value, at, 8);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
+  }
   // Most significant bit first: bytes enter below the bits held.
   uint32_t takeHigh(uint32_t width) {
     bitsLeft -= width;
     if (held < width) {
-      for (; held <= 56 && data < end; held += 8) accumulator = accumulator << 8 | *data++;
+      if (end - data >= 8) {
+        const uint32_t count = (63 - held) >> 3;
+        const uint64_t next = __builtin_bswap64(eightBytes(data));
+        accumulator = accumulator << (8 * count) | next >> (64 - 8 * count);
+        data += count;
+        held += 8 * count;
+      } else {
+        for (; held <= 56 && data < end; held += 8) accumulator = accumulator << 8 | *data++;
+      }
     }
     held -= width;
     return static_cast<uint32_t>(accumulator >> held) & ((1u << width) - 1);
@@ -39,7 +55,14 @@ struct LzwBits {
   uint32_t takeLow(uint32_t width) {
     bitsLeft -= width;
     if (held < width) {
-      for (; held <= 56 && data < end; held += 8) accumulator |= uint64_t{*data++} << held;
+      if (end - data >= 8) {
+        const uint32_t count = (63 - held) >> 3;
+        accumulator |= (eightBytes(data) & ((uint64_t{1} << (8 * count)) - 1)) << held;
+        data += count;
+        held += 8 * count;
+      } else {
+        for (; held <= 56 && data < end; held += 8) accumulator |= uint64_t{*data++} << held;
+      }
     }
     const uint32_t code = static_cast<uint32_t>(accumulator) & ((1u << width) - 1);
     accumulator >>= width;
