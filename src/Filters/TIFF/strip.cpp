@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "BitmapCommon.h"
 #include "tiff.h"
@@ -432,13 +433,36 @@ void unpackWords(const Reader &reader, const uint8_t *in, uint32_t *out) {
   }
 }
 
+// Each byte of a pixel of `n` bytes (1 to 4) plus the same byte of the
+// pixel before, the running sums kept in registers rather than read back
+// from the row.
+void addAcross(uint8_t *bytes, uint32_t width, size_t n) {
+  uint8_t sum[4] = {};
+  for (size_t b = 0; b < n; ++b) sum[b] = bytes[b];
+  const auto run = [&](auto count) {
+    constexpr size_t k = decltype(count)::value;
+    for (uint32_t x = 1; x < width; ++x) {
+      uint8_t *pixel = bytes + size_t{x} * k;
+      for (size_t b = 0; b < k; ++b) pixel[b] = sum[b] = static_cast<uint8_t>(sum[b] + pixel[b]);
+    }
+  };
+  switch (n) {
+    case 1: return run(std::integral_constant<size_t, 1>{});
+    case 2: return run(std::integral_constant<size_t, 2>{});
+    case 3: return run(std::integral_constant<size_t, 3>{});
+    default: return run(std::integral_constant<size_t, 4>{});
+  }
+}
+
 void undoPredictor(const Reader &reader, uint8_t *bytes) {
   const uint32_t mask = reader.bitsPerSample == 8 ? 255u : (1u << reader.bitsPerSample) - 1;
   if (reader.writeRowA) {
     // Each byte adds the same byte of the pixel before: one running sum a
     // byte of the pixel, walked as one sequence.
     const size_t n = reader.bytesPerPixel, end = size_t{reader.width} * n;
-    if (mask == 255) {
+    if (mask == 255 && n <= 4) {
+      addAcross(bytes, reader.width, n);
+    } else if (mask == 255) {
       for (size_t i = n; i < end; ++i) bytes[i] = static_cast<uint8_t>(bytes[i - n] + bytes[i]);
     } else {
       for (size_t i = n; i < end; ++i) bytes[i] = static_cast<uint8_t>((bytes[i - n] + bytes[i]) & mask);

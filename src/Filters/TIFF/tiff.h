@@ -93,8 +93,8 @@ struct LzwEntry {
   uint8_t last, first;
 };
 constexpr size_t kLzwEntries = 5119;
-// The table, and for each entry made in a strip where its string was
-// written, so that a later code copies it from there.
+/* The table, and for each entry made in a strip where its string was
+ * written, so that a later code copies it from there. */
 struct LzwTable {
   std::vector<LzwEntry> entries;
   std::vector<uint32_t> offsets;
@@ -149,7 +149,8 @@ struct Reader {
 int32_t decodeStrip(Reader &reader, uint16_t strip);
 
 /* Decodes LZW data into `out` (current or old form by its first bytes);
- * answers 1 when `out` was filled. `table` holds kLzwEntries entries. */
+ * answers 1 when `out` was filled. `table` was primed by primeLzw, which
+ * makes its kLzwEntries entries and the 256 single bytes. */
 int32_t decodeLzw(apphandle app, LzwTable &table, const uint8_t *data, uint32_t size, std::span<uint8_t> out,
                   uint32_t row);
 void primeLzw(LzwTable &table);
