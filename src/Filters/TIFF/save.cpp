@@ -223,7 +223,8 @@ class LzwEncoder {
       const uint64_t wanted = generation | uint64_t{key} << 12;
       uint32_t slot = (key * 2654435761u) >> (32 - kSlotBits);
       uint64_t held = slots[slot];
-      while ((held & ~uint64_t{0xFFF}) != wanted && (held >> 32) == generation_)
+      // A slot of an older generation is empty.
+      while ((held & ~uint64_t{0xFFF}) != wanted && (held & ~uint64_t{0xFFFFFFFF}) == generation)
         held = slots[slot = (slot + 1) & (kSlots - 1)];
       if ((held & ~uint64_t{0xFFF}) == wanted) {
         prefix = static_cast<uint32_t>(held & 0xFFF);
@@ -265,7 +266,7 @@ class LzwEncoder {
   void clearOutput() { used_ = 0; }
 
  private:
-  static constexpr uint32_t kSlotBits = 13, kSlots = 1u << kSlotBits;
+  static constexpr uint32_t kSlotBits = 14, kSlots = 1u << kSlotBits;
 
   void reset() {
     newGeneration();
