@@ -216,7 +216,7 @@ class LzwEncoder {
     // Each byte adds at most one code of 12 bits and, at a Clear, another.
     reserve(bytes.size() * 3 + 16);
     uint32_t prefix = prefix_, next = next_, width = width_, limit = limit_;
-    uint64_t generation = generation_ << 32;
+    uint64_t generation = uint64_t{generation_} << 32;
     uint64_t *const slots = slots_.data();
     for (const uint8_t c : bytes) {
       const uint32_t key = prefix << 8 | c;
@@ -238,7 +238,7 @@ class LzwEncoder {
       if (width == 12) {
         put(256, width);
         newGeneration();
-        generation = generation_ << 32;
+        generation = uint64_t{generation_} << 32;
         width = 9, next = 258, limit = 512;
         continue;
       }
@@ -309,7 +309,7 @@ class LzwEncoder {
   }
 
   std::vector<uint64_t> slots_;  // generation << 32 | prefix << 20 | byte << 12 | code
-  uint64_t generation_ = 0;
+  uint32_t generation_ = 0;      // 0 is no generation: a cleared slot is empty
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   uint32_t width_ = 9, next_ = 258, limit_ = 512, prefix_ = 0;
