@@ -19,15 +19,15 @@ namespace {
 constexpr uint32_t kClear = 256, kEndOfInformation = 257, kFirstFree = 258;
 
 // The strip's codes, read through a 64-bit accumulator refilled with up
-// to seven bytes at once. `bitsLeft` counts what the strip still holds, as
-// the decoder's end test needs.
+// to seven bytes at once. `fewerThan` is the decoder's end test: whether
+// the strip holds fewer bits than that still unread.
 struct LzwBits {
   const uint8_t *data;
   const uint8_t *end;
-  uint64_t bitsLeft;
   uint64_t accumulator = 0;
   uint32_t held = 0;
 
+  bool fewerThan(uint32_t count) const { return held < count && static_cast<uint64_t>(end - data) * 8 + held < count; }
   // The next eight bytes as one number, the first byte lowest.
   static uint64_t eightBytes(const uint8_t *at) {
     uint64_t value;
@@ -37,7 +37,6 @@ struct LzwBits {
   }
   // Most significant bit first: bytes enter below the bits held.
   uint32_t takeHigh(uint32_t width) {
-    bitsLeft -= width;
     if (held < width) {
       if (end - data >= 8) {
         const uint32_t count = (63 - held) >> 3;
@@ -54,7 +53,6 @@ struct LzwBits {
   }
   // Least significant bit first: bytes enter above the bits held.
   uint32_t takeLow(uint32_t width) {
-    bitsLeft -= width;
     if (held < width) {
       if (end - data >= 8) {
         const uint32_t count = (63 - held) >> 3;
@@ -116,7 +114,7 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
   LzwEntry *table = lzw.entries.data();
   uint32_t *offsets = lzw.offsets.data();
   std::fill(lzw.entries.begin() + kFirstFree, lzw.entries.end(), LzwEntry{});
-  LzwBits bits{data, data + size, uint64_t{size} * 8};
+  LzwBits bits{data, data + size};
   const auto take = [&bits](uint32_t width) { return OldForm ? bits.takeLow(width) : bits.takeHigh(width); };
   uint32_t width = 9, freeEntry = kFirstFree, highest = OldForm ? 511 : 510;
   int32_t previous = -1;
@@ -130,7 +128,7 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
   // such strings are walked through the table, links and all.
   bool sound = false;
   while (written < expected) {
-    if (bits.bitsLeft < width) {
+    if (bits.fewerThan(width)) {
       TV_dprintf(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
       break;
     }
@@ -140,7 +138,7 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
       width = 9;
       freeEntry = kFirstFree;
       highest = OldForm ? 511 : 510;
-      if (bits.bitsLeft <= 8) {
+      if (bits.fewerThan(9)) {
         TV_dprintf(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
         break;
       }
