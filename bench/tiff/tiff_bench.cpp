@@ -245,6 +245,20 @@ struct Figures {
   }
 };
 
+// Each compression's and each image's files: the medians of each file's
+// times added up, both sides, and their ratio.
+void printEach(const std::vector<Figures> &ours, const std::vector<Figures> &theirs) {
+  const size_t kinds = std::size(kCompressions);
+  const auto line = [&](const std::string &what, auto chosen) {
+    double a = 0, b = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (chosen(i)) a += ours[i].median(), b += theirs[i].median();
+    std::printf("    %-24s %8.4f s against %8.4f s: %.2f\n", what.c_str(), a, b, a > 0 ? b / a : 0);
+  };
+  for (size_t k = 0; k < kinds; ++k) line(kCompressions[k].name, [&](size_t i) { return i % kinds == k; });
+  for (size_t n = 0; n < std::size(kSources); ++n) line(kSources[n].name, [&](size_t i) { return i / kinds == n; });
+}
+
 template <typename F>
 double timed(F work) {
   const Clock::time_point start = Clock::now();
@@ -302,18 +316,21 @@ int main(int argc, char **argv) {
   if (differing) return std::printf("  %zu files differ: not timed\n", differing), 1;
 
   Figures oursRead, theirsRead, oursWrite, theirsWrite;
+  std::vector<Figures> oursEach(files.size()), theirsEach(files.size());
   for (int round = 0; round < rounds; ++round) {
     oursRead.seconds.push_back(timed([&] {
-      for (const fs::path &file : files) {
-        filter.read(file);
-        filter.forget();
-      }
+      for (size_t i = 0; i < files.size(); ++i)
+        oursEach[i].seconds.push_back(timed([&] {
+          filter.read(files[i]);
+          filter.forget();
+        }));
     }));
     theirsRead.seconds.push_back(timed([&] {
-      for (const fs::path &file : files) {
-        bitmaphost::Bitmap b;
-        libtiffRead(file, b);
-      }
+      for (size_t i = 0; i < files.size(); ++i)
+        theirsEach[i].seconds.push_back(timed([&] {
+          bitmaphost::Bitmap b;
+          libtiffRead(files[i], b);
+        }));
     }));
     bool written = true;
     oursWrite.seconds.push_back(timed([&] {
@@ -337,6 +354,7 @@ int main(int argc, char **argv) {
   oursRead.print("TIFF filter", rows);
   theirsRead.print("libtiff 4", rows);
   std::printf("  %-26s %.2f (goal 1.2)\n", "rows/s over libtiff's", theirsRead.median() / oursRead.median());
+  printEach(oursEach, theirsEach);
   std::printf("LZW writing (in process)\n");
   oursWrite.print("TIFF filter", writtenRows);
   theirsWrite.print("libtiff 4", writtenRows);

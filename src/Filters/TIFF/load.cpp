@@ -303,7 +303,6 @@ void *readImage(Reader &reader, void *target, NewBitmapFunc newBitmap) {
   reader.bytesPerRow = static_cast<uint32_t>(bytesPerRow);
   reader.alpha = reader.writeRowA && reader.samplesPerPixel > reader.colorSamples;
   if (reader.compression == kCompressionLZW) {
-    reader.lzwTable.resize(kLzwEntries);
     primeLzw(reader.lzwTable);
   }
   reader.stripBuffer.assign(static_cast<size_t>(bytesPerRow * (stripRows + 1)), 0);

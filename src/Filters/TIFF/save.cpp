@@ -15,8 +15,6 @@ namespace talvenor::tiff {
 
 namespace {
 
-constexpr uint32_t kHashSize = 5003;
-
 struct Field {
   uint16_t tag, type;
   uint32_t count;
@@ -120,9 +118,9 @@ bool write(Writer &writer, const void *data, size_t length) {
 void difference(Writer &writer) {
   uint8_t *row = writer.rowBuffer.data();
   if (writer.readRowA) {
-    const uint32_t n = writer.bytesPerPixel;
-    for (uint32_t x = writer.width; x-- > 1;)
-      for (uint32_t b = 0; b < n; ++b) row[x * n + b] = static_cast<uint8_t>(row[x * n + b] - row[(x - 1) * n + b]);
+    // Each byte less the same byte of the pixel before, from the end back.
+    const size_t n = writer.bytesPerPixel;
+    for (size_t i = size_t{writer.width} * n; i-- > n;) row[i] = static_cast<uint8_t>(row[i] - row[i - n]);
     return;
   }
   auto *words = reinterpret_cast<uint32_t *>(row);
@@ -139,10 +137,11 @@ void difference(Writer &writer) {
 }
 
 void packRow(Writer &writer) {
-  std::fill(writer.packed.begin(), writer.packed.end(), 0);
   uint8_t *out = writer.packed.data();
   const uint32_t bits = writer.bitsPerSample, spp = writer.samplesPerPixel;
+  // Bits are set into a cleared row.
   const auto packBits = [&](auto valueOf) {
+    std::fill(writer.packed.begin(), writer.packed.end(), 0);
     uint64_t at = 0;
     const uint32_t perPixel = bits * spp;
     for (uint32_t x = 0; x < writer.width; ++x) {
@@ -161,6 +160,8 @@ void packRow(Writer &writer) {
         out = std::copy_n(in + 1, writer.colorSamples, out);
         *out++ = in[0];
       }
+    else if (bits == 8 && n == spp)
+      std::memcpy(out, in, size_t{writer.width} * n);
     else if (bits == 8)
       for (uint32_t x = 0; x < writer.width; ++x, in += n) out = std::copy_n(in, spp, out);
     else
@@ -196,113 +197,148 @@ bool nextRow(Writer &writer) {
 
 // ------------------------------------------------------------------ LZW
 
+// TIFF's LZW coder, codes of 9 to 12 bits, most significant bit first,
+// the width growing one code early. The table finds (prefix, byte) pairs
+// by open addressing on prefix << 8 | byte; each slot holds the pair, its
+// code and the table generation it was made in, so that a Clear empties
+// the table by starting a new generation. The codes go out through a
+// 64-bit accumulator into a buffer that holds the strip's output.
 class LzwEncoder {
  public:
-  explicit LzwEncoder(std::vector<uint8_t> &out) : out_(out) {}
+  LzwEncoder() : slots_(kSlots, 0) {}
 
   void begin(uint8_t first) {
     reset();
-    put(256);
+    put(256, width_);
     prefix_ = first;
   }
-  void add(uint8_t c) {
-    uint32_t slot = ((static_cast<uint32_t>(c) << 5) ^ prefix_) % kHashSize;
-    for (uint32_t probe = 1; used_[slot] && !(prefixes_[slot] == prefix_ && suffixes_[slot] == c); probe += 2)
-      slot = (slot + probe) % kHashSize;
-    if (used_[slot]) {
-      prefix_ = codes_[slot];
-      return;
+  void add(std::span<const uint8_t> bytes) {
+    // Each byte adds at most one code of 12 bits and, at a Clear, another.
+    reserve(bytes.size() * 3 + 16);
+    uint32_t prefix = prefix_, next = next_, width = width_, limit = limit_;
+    uint64_t generation = uint64_t{generation_} << 32;
+    uint64_t *const slots = slots_.data();
+    for (const uint8_t c : bytes) {
+      const uint32_t key = prefix << 8 | c;
+      const uint64_t wanted = generation | uint64_t{key} << 12;
+      uint32_t slot = (key * 2654435761u) >> (32 - kSlotBits);
+      uint64_t held = slots[slot];
+      // A slot of an older generation is empty.
+      while ((held & ~uint64_t{0xFFF}) != wanted && (held & ~uint64_t{0xFFFFFFFF}) == generation)
+        held = slots[slot = (slot + 1) & (kSlots - 1)];
+      if ((held & ~uint64_t{0xFFF}) == wanted) {
+        prefix = static_cast<uint32_t>(held & 0xFFF);
+        continue;
+      }
+      put(prefix, width);
+      slots[slot] = wanted | next;
+      ++next;
+      prefix = c;
+      if (next < limit) continue;
+      if (width == 12) {
+        put(256, width);
+        newGeneration();
+        generation = uint64_t{generation_} << 32;
+        width = 9, next = 258, limit = 512;
+        continue;
+      }
+      ++width;
+      limit = width == 12 ? 4095 : 1u << width;
     }
-    put(prefix_);
-    used_[slot] = 1;
-    codes_[slot] = static_cast<uint16_t>(next_);
-    prefixes_[slot] = static_cast<uint16_t>(prefix_);
-    suffixes_[slot] = c;
-    ++next_;
-    prefix_ = c;
-    step();
+    prefix_ = prefix, next_ = next, width_ = width, limit_ = limit;
   }
   // The last code, then end of information. The code after the last one
   // counts as made, as a decoder makes it, so that EOI goes out at the width
   // the decoder then reads.
   void end() {
-    put(prefix_);
+    reserve(16);
+    put(prefix_, width_);
     ++next_;
     step();
-    put(257);
-    if (held_) out_.push_back(static_cast<uint8_t>(bits_ << (8 - held_)));
+    put(257, width_);
+    for (; held_ >= 8; held_ -= 8) buffer_[used_++] = static_cast<uint8_t>(bits_ >> (held_ - 8));
+    if (held_) buffer_[used_++] = static_cast<uint8_t>(bits_ << (8 - held_));
     held_ = 0;
     bits_ = 0;
   }
+  // The strip's bytes so far, and letting them go once written.
+  std::span<const uint8_t> output() const { return {buffer_.data(), used_}; }
+  void clearOutput() { used_ = 0; }
 
  private:
+  static constexpr uint32_t kSlotBits = 14, kSlots = 1u << kSlotBits;
+
   void reset() {
-    std::fill(std::begin(used_), std::end(used_), 0);
+    newGeneration();
     width_ = 9;
     next_ = 258;
     limit_ = 512;
   }
+  void newGeneration() {
+    if (++generation_ == 0) {
+      std::fill(slots_.begin(), slots_.end(), 0);
+      generation_ = 1;
+    }
+  }
   void step() {
     if (next_ < limit_) return;
     if (width_ == 12) {
-      put(256);
+      put(256, width_);
       reset();
       return;
     }
     ++width_;
     limit_ = width_ == 12 ? 4095 : 1u << width_;
   }
-  void put(uint32_t code) {
-    bits_ = bits_ << width_ | code;
-    held_ += width_;
-    while (held_ >= 8) {
-      held_ -= 8;
-      out_.push_back(static_cast<uint8_t>(bits_ >> held_));
-    }
-    bits_ &= (1u << held_) - 1;
+  void reserve(size_t more) {
+    if (buffer_.size() < used_ + more) buffer_.resize(used_ + more);
+  }
+  // Whole 32-bit words go out as they fill; fewer than 32 bits wait.
+  void put(uint32_t code, uint32_t width) {
+    bits_ = bits_ << width | code;
+    held_ += width;
+    if (held_ < 32) return;
+    held_ -= 32;
+    const auto word = static_cast<uint32_t>(bits_ >> held_);
+    uint8_t *at = buffer_.data() + used_;
+    at[0] = static_cast<uint8_t>(word >> 24);
+    at[1] = static_cast<uint8_t>(word >> 16);
+    at[2] = static_cast<uint8_t>(word >> 8);
+    at[3] = static_cast<uint8_t>(word);
+    used_ += 4;
   }
 
-  std::vector<uint8_t> &out_;
-  uint8_t used_[kHashSize] = {};
-  uint16_t codes_[kHashSize] = {}, prefixes_[kHashSize] = {};
-  uint8_t suffixes_[kHashSize] = {};
+  std::vector<uint64_t> slots_;  // generation << 32 | prefix << 20 | byte << 12 | code
+  uint32_t generation_ = 0;      // 0 is no generation: a cleared slot is empty
+  std::vector<uint8_t> buffer_;
+  size_t used_ = 0;
   uint32_t width_ = 9, next_ = 258, limit_ = 512, prefix_ = 0;
-  uint32_t bits_ = 0, held_ = 0;
+  uint64_t bits_ = 0;
+  uint32_t held_ = 0;
 };
 
-// Writes one strip; answers its byte count through `count`.
+// Writes one strip; answers its byte count through `count`. The strip's
+// bytes gather in memory and go out in one write.
 bool writeStrip(Writer &writer, uint32_t rows, LzwEncoder *lzw, uint32_t &count) {
   count = 0;
-  bool begun = false;
+  writer.output.clear();
   for (uint32_t i = 0; i < rows; ++i) {
     nextRow(writer);
     const std::span<const uint8_t> row(writer.packed.data(), writer.bytesPerRow);
     if (writer.options.compression == kCompressionNone) {
-      if (!write(writer, row.data(), row.size())) return false;
-      count += writer.bytesPerRow;
-      continue;
-    }
-    if (writer.options.compression == kCompressionPackBits) {
-      writer.output.clear();
+      writer.output.insert(writer.output.end(), row.begin(), row.end());
+    } else if (writer.options.compression == kCompressionPackBits) {
       bitmap::packBitsRow(row, writer.output);
     } else {
-      for (const uint8_t byte : row) {
-        if (!begun) {
-          lzw->begin(byte);
-          begun = true;
-        } else {
-          lzw->add(byte);
-        }
-      }
+      if (i == 0) lzw->begin(row[0]);
+      lzw->add(row.subspan(i == 0 ? 1 : 0));
       if (i + 1 == rows) lzw->end();
     }
-    // LZW output goes out as it grows, a few hundred bytes at a time.
-    if (writer.options.compression == kCompressionPackBits || writer.output.size() >= 256 || i + 1 == rows) {
-      if (!write(writer, writer.output.data(), writer.output.size())) return false;
-      count += static_cast<uint32_t>(writer.output.size());
-      writer.output.clear();
-    }
   }
+  const std::span<const uint8_t> bytes = lzw ? lzw->output() : std::span<const uint8_t>(writer.output);
+  if (!write(writer, bytes.data(), bytes.size())) return false;
+  count = static_cast<uint32_t>(bytes.size());
+  if (lzw) lzw->clearOutput();
   return true;
 }
 
@@ -448,7 +484,7 @@ bool writeImage(Writer &writer) {
                      writer.height, PROGREQ_Current, 0, TAG_END);
     TV_BusyRequester(writer.progress, BUSYREQ_OPEN, TAG_END);
   }
-  auto lzw = writer.options.compression == kCompressionLZW ? std::make_unique<LzwEncoder>(writer.output) : nullptr;
+  auto lzw = writer.options.compression == kCompressionLZW ? std::make_unique<LzwEncoder>() : nullptr;
   uint32_t offset = static_cast<uint32_t>(head.size());
   for (uint32_t strip = 0; strip < writer.strips; ++strip) {
     const uint32_t rows = std::min<uint32_t>(writer.rowsPerStrip, writer.height - writer.row);

@@ -3,7 +3,9 @@
 // the host takes, the predictor undone and the row handed over.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "BitmapCommon.h"
 #include "tiff.h"
@@ -16,75 +18,135 @@ namespace {
 
 constexpr uint32_t kClear = 256, kEndOfInformation = 257, kFirstFree = 258;
 
+// The strip's codes, read through a 64-bit accumulator refilled with up
+// to seven bytes at once. `fewerThan` is the decoder's end test: whether
+// the strip holds fewer bits than that still unread.
 struct LzwBits {
   const uint8_t *data;
-  uint32_t position = 0;
-  uint64_t bitsLeft;
-  uint32_t accumulator = 0, held = 0;
-  bool oldForm;
+  const uint8_t *end;
+  uint64_t accumulator = 0;
+  uint32_t held = 0;
 
-  uint32_t take(uint32_t width) {
-    const uint32_t mask = (1u << width) - 1;
-    bitsLeft -= width;
-    if (oldForm) {
-      while (held < width) {
-        accumulator |= static_cast<uint32_t>(data[position++]) << held;
-        held += 8;
+  bool fewerThan(uint32_t count) const { return held < count && static_cast<uint64_t>(end - data) * 8 + held < count; }
+  // The next eight bytes as one number, the first byte lowest.
+  static uint64_t eightBytes(const uint8_t *at) {
+    uint64_t value;
+    std::memcpy(&value, at, 8);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
+  }
+  // Most significant bit first: bytes enter below the bits held.
+  uint32_t takeHigh(uint32_t width) {
+    if (held < width) {
+      if (end - data >= 8) {
+        const uint32_t count = (63 - held) >> 3;
+        const uint64_t next = __builtin_bswap64(eightBytes(data));
+        accumulator = accumulator << (8 * count) | next >> (64 - 8 * count);
+        data += count;
+        held += 8 * count;
+      } else {
+        for (; held <= 56 && data < end; held += 8) accumulator = accumulator << 8 | *data++;
       }
-      const uint32_t code = accumulator & mask;
-      accumulator >>= width;
-      held -= width;
-      return code;
-    }
-    while (held < width) {
-      accumulator = accumulator << 8 | data[position++];
-      held += 8;
     }
     held -= width;
-    const uint32_t code = (accumulator >> held) & mask;
-    accumulator &= (1u << held) - 1;
+    return static_cast<uint32_t>(accumulator >> held) & ((1u << width) - 1);
+  }
+  // Least significant bit first: bytes enter above the bits held.
+  uint32_t takeLow(uint32_t width) {
+    if (held < width) {
+      if (end - data >= 8) {
+        const uint32_t count = (63 - held) >> 3;
+        accumulator |= (eightBytes(data) & ((uint64_t{1} << (8 * count)) - 1)) << held;
+        data += count;
+        held += 8 * count;
+      } else {
+        for (; held <= 56 && data < end; held += 8) accumulator |= uint64_t{*data++} << held;
+      }
+    }
+    const uint32_t code = static_cast<uint32_t>(accumulator) & ((1u << width) - 1);
+    accumulator >>= width;
+    held -= width;
     return code;
   }
 };
 
-}  // namespace
-
-void primeLzw(std::vector<LzwEntry> &table) {
-  for (uint32_t i = 0; i < 256; ++i) table[i] = {-1, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+// A string copied forward from earlier in the strip, no byte past its end
+// written (a later walk that stops short leaves those bytes as they were).
+// Apart from its copy, short strings as two overlapping moves; overlapping
+// its copy (a string that repeats its own start) byte by byte, as the
+// table walk writes it.
+inline void copyString(uint8_t *to, const uint8_t *from, size_t count) {
+  const size_t distance = static_cast<size_t>(to - from);
+  if (distance < count) {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+    return;
+  }
+  const auto pair = [&](auto word) {
+    using Word = decltype(word);
+    Word head, tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+  };
+  if (count >= 32) {
+    std::memcpy(to, from, count);
+  } else if (count >= 16) {
+    struct Chunk {
+      uint64_t a, b;
+    };
+    pair(Chunk{});
+  } else if (count >= 8) {
+    pair(uint64_t{});
+  } else if (count >= 4) {
+    pair(uint32_t{});
+  } else if (count >= 2) {
+    pair(uint16_t{});
+  } else if (count) {
+    *to = *from;
+  }
 }
 
-int32_t decodeLzw(apphandle app, std::vector<LzwEntry> &table, const uint8_t *data, uint32_t size,
-                  std::span<uint8_t> out, uint32_t row) {
-  const bool oldForm = size >= 2 && data[0] == 0 && (data[1] & 1);
-  const char *name = oldForm ? "LZWDecodeCompat" : "LZWDecode";
-  std::fill(table.begin() + kFirstFree, table.end(), LzwEntry{});
-  LzwBits bits{data, 0, uint64_t{size} * 8, 0, 0, oldForm};
-  uint32_t width = 9, freeEntry = kFirstFree, highest = oldForm ? 511 : 510;
+template <bool OldForm>
+int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_t size, std::span<uint8_t> out,
+                      uint32_t row) {
+  constexpr const char *name = OldForm ? "LZWDecodeCompat" : "LZWDecode";
+  LzwEntry *table = lzw.entries.data();
+  uint32_t *offsets = lzw.offsets.data();
+  std::fill(lzw.entries.begin() + kFirstFree, lzw.entries.end(), LzwEntry{});
+  LzwBits bits{data, data + size};
+  const auto take = [&bits](uint32_t width) { return OldForm ? bits.takeLow(width) : bits.takeHigh(width); };
+  uint32_t width = 9, freeEntry = kFirstFree, highest = OldForm ? 511 : 510;
   int32_t previous = -1;
-  size_t written = 0;
-  const auto grow = [&] {
-    if (freeEntry <= highest) return;
-    width = std::min<uint32_t>(width + 1, 12);
-    highest = oldForm ? (1u << width) - 1 : (1u << width) - 2;
-  };
-  while (written < out.size()) {
-    if (bits.bitsLeft < width) {
+  uint8_t *const output = out.data();
+  const size_t expected = out.size();
+  size_t written = 0, previousStart = 0;
+  // While every code since the last Clear was a byte or an entry made since
+  // then, each such entry's string lies in the output where the code that
+  // made it began, and is copied from there. An entry left from before a
+  // Clear (or a first code past the bytes) ends that until the next Clear:
+  // such strings are walked through the table, links and all.
+  bool sound = false;
+  while (written < expected) {
+    if (bits.fewerThan(width)) {
       TV_dprintf(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
       break;
     }
-    const uint32_t code = bits.take(width);
+    const uint32_t code = take(width);
     if (code == kEndOfInformation) break;
     if (code == kClear) {
       width = 9;
       freeEntry = kFirstFree;
-      highest = oldForm ? 511 : 510;
-      if (bits.bitsLeft <= 8) {
+      highest = OldForm ? 511 : 510;
+      if (bits.fewerThan(9)) {
         TV_dprintf(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
         break;
       }
-      const uint32_t first = bits.take(9);
+      const uint32_t first = take(9);
       if (first == kEndOfInformation) break;
-      out[written++] = static_cast<uint8_t>(first);
+      sound = first < 256;
+      previousStart = written;
+      output[written++] = static_cast<uint8_t>(first);
       previous = static_cast<int32_t>(first);
       continue;
     }
@@ -98,10 +160,15 @@ int32_t decodeLzw(apphandle app, std::vector<LzwEntry> &table, const uint8_t *da
     made.first = before.first;
     made.last = code < freeEntry ? table[code].first : before.first;
     made.length = static_cast<uint16_t>(before.length + 1);
+    offsets[freeEntry] = static_cast<uint32_t>(previousStart);
     ++freeEntry;
-    grow();
+    if (freeEntry > highest) {
+      width = std::min<uint32_t>(width + 1, 12);
+      highest = OldForm ? (1u << width) - 1 : (1u << width) - 2;
+    }
+    const size_t start = written;
     if (code < 256) {
-      out[written++] = static_cast<uint8_t>(code);
+      output[written++] = static_cast<uint8_t>(code);
     } else {
       const LzwEntry &entry = table[code];
       if (!entry.length) {
@@ -109,33 +176,55 @@ int32_t decodeLzw(apphandle app, std::vector<LzwEntry> &table, const uint8_t *da
                    static_cast<int>(row));
         return 0;
       }
-      // The string backwards from its last byte; bytes past the expected
-      // end are not written.
-      const size_t room = out.size() - written;
-      int32_t at = static_cast<int32_t>(code);
-      for (size_t i = entry.length; i-- > 0;) {
-        if (at < 0) break;
-        if (i < room) out[written + i] = table[static_cast<uint32_t>(at)].last;
-        at = table[static_cast<uint32_t>(at)].link;
-      }
-      if (at >= 0 && !oldForm) {
-        TV_dprintf(app, "LZWDecode: Bogus encoding, loop in the code table; scanline %d\n", static_cast<int>(row));
-        return 0;
+      const size_t room = expected - written;
+      if (sound && code < freeEntry) {
+        // Bytes past the expected end are not written.
+        copyString(output + written, output + offsets[code], std::min<size_t>(entry.length, room));
+      } else {
+        sound = false;
+        // The string backwards from its last byte; bytes past the expected
+        // end are not written.
+        int32_t at = static_cast<int32_t>(code);
+        for (size_t i = entry.length; i-- > 0;) {
+          if (at < 0) break;
+          if (i < room) output[written + i] = table[static_cast<uint32_t>(at)].last;
+          at = table[static_cast<uint32_t>(at)].link;
+        }
+        if (at >= 0 && !OldForm) {
+          TV_dprintf(app, "LZWDecode: Bogus encoding, loop in the code table; scanline %d\n", static_cast<int>(row));
+          return 0;
+        }
       }
       if (entry.length > room) {
-        written = out.size();
+        written = expected;
         break;
       }
       written += entry.length;
     }
+    previousStart = start;
     previous = static_cast<int32_t>(code);
   }
-  if (written < out.size()) {
+  if (written < expected) {
     TV_dprintf(app, "%s: Not enough data at scanline %d (short %d bytes)\n", name, static_cast<int>(row),
-               static_cast<int>(out.size() - written));
+               static_cast<int>(expected - written));
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+void primeLzw(LzwTable &table) {
+  table.entries.assign(kLzwEntries, LzwEntry{});
+  table.offsets.assign(kLzwEntries, 0);
+  for (uint32_t i = 0; i < 256; ++i) table.entries[i] = {-1, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+}
+
+int32_t decodeLzw(apphandle app, LzwTable &table, const uint8_t *data, uint32_t size, std::span<uint8_t> out,
+                  uint32_t row) {
+  const bool oldForm = size >= 2 && data[0] == 0 && (data[1] & 1);
+  return oldForm ? decodeLzwForm<true>(app, table, data, size, out, row)
+                 : decodeLzwForm<false>(app, table, data, size, out, row);
 }
 
 // ------------------------------------------------------------------ CCITT
@@ -273,6 +362,30 @@ uint32_t pixelBits(const uint8_t *row, uint32_t x, uint32_t bitsPerPixel) {
   return value;
 }
 
+// Each pixel's colour samples, its first extra sample first when it is
+// alpha; the samples past them are skipped. Fixed counts for the common
+// cases, so that each pixel is a few moves.
+template <uint32_t Colors>
+void copyFixed(const uint8_t *in, uint8_t *out, uint32_t width, uint32_t spp, bool alpha) {
+  for (uint32_t x = 0; x < width; ++x, in += spp) {
+    if (alpha) *out++ = in[Colors];
+    for (uint32_t c = 0; c < Colors; ++c) out[c] = in[c];
+    out += Colors;
+  }
+}
+void copySamples(const uint8_t *in, uint8_t *out, uint32_t width, uint32_t spp, uint32_t colors, bool alpha) {
+  switch (colors) {
+    case 1: return copyFixed<1>(in, out, width, spp, alpha);
+    case 3: return copyFixed<3>(in, out, width, spp, alpha);
+    case 4: return copyFixed<4>(in, out, width, spp, alpha);
+    default:
+      for (uint32_t x = 0; x < width; ++x, in += spp) {
+        if (alpha) *out++ = in[colors];
+        out = std::copy_n(in, colors, out);
+      }
+  }
+}
+
 void unpackPacked(const Reader &reader, const uint8_t *in, uint8_t *out) {
   const uint32_t spp = reader.samplesPerPixel, colors = reader.colorSamples;
   const bool blackIsZero = reader.photometric == kBlackIsZero;
@@ -287,11 +400,10 @@ void unpackPacked(const Reader &reader, const uint8_t *in, uint8_t *out) {
       if (reader.alpha) *out++ = in[colors];
       *out++ = static_cast<uint8_t>(255 - in[0]);
     }
+  } else if (reader.bitsPerSample == 8 && !reader.alpha && colors == spp) {
+    std::memcpy(out, in, size_t{reader.width} * spp);
   } else if (reader.bitsPerSample == 8) {
-    for (uint32_t x = 0; x < reader.width; ++x, in += spp) {
-      if (reader.alpha) *out++ = in[colors];
-      out = std::copy_n(in, colors, out);
-    }
+    copySamples(in, out, reader.width, spp, colors, reader.alpha);
   } else {
     for (uint32_t x = 0; x < reader.width; ++x) out[x] = static_cast<uint8_t>(pixelBits(in, x, reader.bitsPerPixel));
   }
@@ -319,15 +431,40 @@ void unpackWords(const Reader &reader, const uint8_t *in, uint32_t *out) {
   }
 }
 
+// Each byte of a pixel of `n` bytes (1 to 4) plus the same byte of the
+// pixel before, the running sums kept in registers rather than read back
+// from the row.
+void addAcross(uint8_t *bytes, uint32_t width, size_t n) {
+  uint8_t sum[4] = {};
+  for (size_t b = 0; b < n; ++b) sum[b] = bytes[b];
+  const auto run = [&](auto count) {
+    constexpr size_t k = decltype(count)::value;
+    for (uint32_t x = 1; x < width; ++x) {
+      uint8_t *pixel = bytes + size_t{x} * k;
+      for (size_t b = 0; b < k; ++b) pixel[b] = sum[b] = static_cast<uint8_t>(sum[b] + pixel[b]);
+    }
+  };
+  switch (n) {
+    case 1: return run(std::integral_constant<size_t, 1>{});
+    case 2: return run(std::integral_constant<size_t, 2>{});
+    case 3: return run(std::integral_constant<size_t, 3>{});
+    default: return run(std::integral_constant<size_t, 4>{});
+  }
+}
+
 void undoPredictor(const Reader &reader, uint8_t *bytes) {
   const uint32_t mask = reader.bitsPerSample == 8 ? 255u : (1u << reader.bitsPerSample) - 1;
   if (reader.writeRowA) {
-    const uint32_t n = reader.bytesPerPixel;
-    for (uint32_t x = 1; x < reader.width; ++x)
-      for (uint32_t b = 0; b < n; ++b) {
-        uint8_t &value = bytes[x * n + b];
-        value = static_cast<uint8_t>((bytes[(x - 1) * n + b] + value) & mask);
-      }
+    // Each byte adds the same byte of the pixel before: one running sum a
+    // byte of the pixel, walked as one sequence.
+    const size_t n = reader.bytesPerPixel, end = size_t{reader.width} * n;
+    if (mask == 255 && n <= 4) {
+      addAcross(bytes, reader.width, n);
+    } else if (mask == 255) {
+      for (size_t i = n; i < end; ++i) bytes[i] = static_cast<uint8_t>(bytes[i - n] + bytes[i]);
+    } else {
+      for (size_t i = n; i < end; ++i) bytes[i] = static_cast<uint8_t>((bytes[i - n] + bytes[i]) & mask);
+    }
     return;
   }
   auto *words = reinterpret_cast<uint32_t *>(bytes);
@@ -361,13 +498,20 @@ int32_t decodeStrip(Reader &reader, uint16_t strip) {
   // A byte count past the file's end is cut to the file.
   const uint32_t count =
       static_cast<uint32_t>(std::min<uint64_t>(reader.stripByteCounts[strip], reader.fileSize - position));
-  std::vector<uint8_t> data(count);
-  if (!TV_SeekFile(reader.file, static_cast<int32_t>(position), OSFILE_SEEK_START) ||
-      !TV_ReadFile(reader.file, data.data(), count))
-    return 0;
   const std::span<uint8_t> out(reader.stripBuffer.data(), static_cast<size_t>(reader.bytesPerRow) * rows);
+  if (!TV_SeekFile(reader.file, static_cast<int32_t>(position), OSFILE_SEEK_START)) return 0;
+  // Uncompressed bytes go straight into the strip buffer, those past it
+  // unread; the rest into one buffer kept from strip to strip.
+  if (reader.compression == kCompressionNone) {
+    const auto kept = static_cast<uint32_t>(std::min<size_t>(count, out.size()));
+    if (!TV_ReadFile(reader.file, out.data(), kept)) return 0;
+  } else {
+    if (reader.stripData.size() < count) reader.stripData.resize(count);
+    if (!TV_ReadFile(reader.file, reader.stripData.data(), count)) return 0;
+  }
+  const std::span<const uint8_t> data(reader.stripData.data(), count);
   switch (reader.compression) {
-    case kCompressionNone: std::copy_n(data.begin(), std::min<size_t>(count, out.size()), out.begin()); break;
+    case kCompressionNone: break;
     case kCompressionPackBits: bitmap::unpackBits(data, out); break;
     case kCompressionLZW:
       if (!decodeLzw(reader.app, reader.lzwTable, data.data(), count, out, reader.row)) return 0;

@@ -93,6 +93,12 @@ struct LzwEntry {
   uint8_t last, first;
 };
 constexpr size_t kLzwEntries = 5119;
+/* The table, and for each entry made in a strip where its string was
+ * written, so that a later code copies it from there. */
+struct LzwTable {
+  std::vector<LzwEntry> entries;
+  std::vector<uint32_t> offsets;
+};
 
 struct Reader {
   apphandle app = nullptr;
@@ -134,7 +140,8 @@ struct Reader {
   uint32_t row = 0;
   uint32_t progressLeft = 0, progressInterval = 1;
 
-  std::vector<LzwEntry> lzwTable;
+  LzwTable lzwTable;
+  std::vector<uint8_t> stripData;  // one strip's bytes as read
 };
 
 /* Decodes strip `strip` into bitmap rows; 1 when all its rows reached the
@@ -142,10 +149,11 @@ struct Reader {
 int32_t decodeStrip(Reader &reader, uint16_t strip);
 
 /* Decodes LZW data into `out` (current or old form by its first bytes);
- * answers 1 when `out` was filled. `table` holds kLzwEntries entries. */
-int32_t decodeLzw(apphandle app, std::vector<LzwEntry> &table, const uint8_t *data, uint32_t size,
-                  std::span<uint8_t> out, uint32_t row);
-void primeLzw(std::vector<LzwEntry> &table);
+ * answers 1 when `out` was filled. `table` was primed by primeLzw, which
+ * makes its kLzwEntries entries and the 256 single bytes. */
+int32_t decodeLzw(apphandle app, LzwTable &table, const uint8_t *data, uint32_t size, std::span<uint8_t> out,
+                  uint32_t row);
+void primeLzw(LzwTable &table);
 
 /* Decodes CCITT modified Huffman rows of `width` pixels into `out`, one
  * row of `bytesPerRow` bytes after the other. */

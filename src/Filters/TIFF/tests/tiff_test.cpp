@@ -449,6 +449,93 @@ TEST_F(TiffTest, TheChecksRefuseWithTheirAlerts) {
 
 // Damaged files: each answers 0 without reading past a buffer, and a bitmap
 // made before the damage showed is freed.
+// Seeded LZW streams of both forms with the code widths a decoder reads:
+// mostly literals and codes already made, some Clears, codes one past the
+// newest entry, codes not made since the last Clear, and no EOI. What each
+// decodes to (or that it fails) is fixed: odd streams decode as they always
+// did.
+struct LzwStream {
+  bool oldForm;
+  Bytes bytes;
+};
+LzwStream seededLzw(uint32_t seed, bool oldForm) {
+  std::vector<std::pair<uint32_t, uint32_t>> codes;  // code, width
+  uint32_t width = 9, next = 258, highest = oldForm ? 511 : 510, madeBefore = 258;
+  bool afterClear = true;
+  codes.emplace_back(256, 9);
+  const auto random = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 1500; ++i) {
+    const uint32_t kind = random(1000);
+    uint32_t code = random(256);
+    if (kind < 12)
+      code = 256;
+    else if (afterClear)
+      code = kind < 20 ? 256 + random(30) : code;
+    else if (kind < 450)
+      code = 258 + random(next - 258 + 1);  // made already, or the one made now
+    else if (kind < 453)
+      code = madeBefore > next + 1 ? next + 1 + random(madeBefore - next - 1) : code;  // made before the last Clear
+    else if (kind < 454)
+      code = std::min<uint32_t>(next + 1 + random(50), (1u << width) - 1);
+    codes.emplace_back(code, width);
+    if (code == 256) {
+      madeBefore = std::max(madeBefore, next);
+      width = 9, next = 258, highest = oldForm ? 511 : 510, afterClear = true;
+      continue;
+    }
+    if (afterClear) {
+      afterClear = false;
+      continue;
+    }
+    if (++next > highest && width < 12) {
+      ++width;
+      highest = oldForm ? (1u << width) - 1 : (1u << width) - 2;
+    }
+  }
+  Bytes out;
+  uint64_t acc = 0;
+  uint32_t held = 0;
+  for (const auto &[code, bits] : codes) {
+    if (oldForm) {
+      acc |= uint64_t{code} << held;
+      held += bits;
+      for (; held >= 8; held -= 8, acc >>= 8) out.push_back(uint8_t(acc));
+    } else {
+      acc = acc << bits | code;
+      held += bits;
+      for (; held >= 8; held -= 8) out.push_back(uint8_t(acc >> (held - 8)));
+    }
+  }
+  if (held) out.push_back(uint8_t(oldForm ? acc : acc << (8 - held)));
+  return {oldForm, out};
+}
+
+TEST_F(TiffTest, OddLzwStreamsDecodeAsTheyDid) {
+  const struct {
+    bool oldForm;
+    uint32_t succeeded;
+    uint64_t hash;
+  } cases[] = {{false, 16, 0xf4852d72a73be0b8ull}, {true, 78, 0xf50ccf86fc164281ull}};
+  for (const auto &c : cases) {
+    uint32_t succeeded = 0;
+    uint64_t hash = 14695981039346656037ull;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+      Tiff t = image(96, 40, 8, 1, 1, Bytes(96 * 40), 20);
+      setCompression(t, 5);
+      t.strips = {seededLzw(seed, c.oldForm).bytes, seededLzw(seed + 1000, c.oldForm).bytes};
+      const Bitmap *bitmap = load(t.bytes());
+      if (!bitmap) continue;
+      ++succeeded;
+      for (const uint8_t byte : bitmap->pixels) hash = (hash ^ byte) * 1099511628211ull;
+    }
+    EXPECT_EQ(succeeded, c.succeeded) << (c.oldForm ? "old form" : "current form");
+    EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash << "ull";
+  }
+}
+
 TEST_F(TiffTest, DamagedFilesFailCleanly) {
   const Bytes grey = ramp(12, 20);
   const auto lzw = [&](const Bytes &strip) {
@@ -691,6 +778,66 @@ TEST_F(TiffTest, AFailedWriteFailsTheSave) {
       TV_CloseFile(file);
       EXPECT_EQ(answer, room == 200000u ? 1u : 0u) << compression << " in " << room << " bytes";
     }
+  }
+}
+
+// A bitmap that makes the LZW coder work: smooth bands, a noisy band that
+// fills the table to 12-bit codes and Clear, and long runs.
+Bitmap mixedBitmap(uint16_t model, uint16_t width, uint16_t height, uint16_t depth, bool alpha = false) {
+  Bitmap b = bitmapOf(model, width, height, depth, alpha);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < b.pixels.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const size_t row = i / (size_t{width} * b.bytesPerPixel());
+    if (row % 16 < 5)
+      b.pixels[i] = uint8_t(seed >> 16);
+    else if (row % 16 < 9)
+      b.pixels[i] = uint8_t(row * 3);
+  }
+  if (model == TVD_BITMAP_BW)
+    for (auto &v : b.pixels) v &= 1;
+  if (model == TVD_BITMAP_PALETTE)
+    for (auto &v : b.pixels) v &= uint8_t((1u << depth) - 1);
+  return b;
+}
+
+// 64-bit FNV-1a of a written file.
+uint64_t fingerprint(const Bytes &bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+// The bytes written stay what they were for the same bitmap and options:
+// stored files and their readers rely on them, and a faster coder must
+// give the same codes.
+TEST_F(TiffTest, TheWrittenBytesStayTheSame) {
+  const struct {
+    Bitmap bitmap;
+    std::vector<const char *> words;
+    size_t size;
+    uint64_t hash;
+  } cases[] = {
+      {mixedBitmap(TVD_BITMAP_RGB, 601, 97, 24), {}, 151980, 0xd2f20095a717151aull},
+      {mixedBitmap(TVD_BITMAP_RGB, 601, 97, 24), {"HDIFF", "BYTEORDER", "INTEL"}, 127946, 0x8f687fe887d65a13ull},
+      {mixedBitmap(TVD_BITMAP_GREY, 1999, 61, 8, true), {"HDIFF"}, 177444, 0x57c4246d2feedbc2ull},
+      {mixedBitmap(TVD_BITMAP_GREY, 3001, 40, 8), {}, 103207, 0x6a91a3f18047060dull},
+      {mixedBitmap(TVD_BITMAP_CMYK, 257, 33, 32), {"HDIFF"}, 25301, 0x8b6b5471ca9229cfull},
+      {mixedBitmap(TVD_BITMAP_PALETTE, 777, 50, 4), {}, 14900, 0x8f1f2db63fe419b1ull},
+      {mixedBitmap(TVD_BITMAP_BW, 1203, 70, 1), {}, 6417, 0x7c3f8207e8cf331ull},
+      {mixedBitmap(TVD_BITMAP_RGB, 300, 41, 24), {"COMPRESSION", "PACKBITS"}, 26728, 0x8ebd99d3a2427561ull},
+      {mixedBitmap(TVD_BITMAP_GREY, 300, 41, 8), {"COMPRESSION", "NONE"}, 12474, 0x8c561208c125e8adull},
+  };
+  for (const auto &c : cases) {
+    Bitmap source = c.bitmap;
+    uintptr_t answer = 0;
+    const Bytes file = save(source, c.words, &answer);
+    ASSERT_EQ(answer, 1u);
+    EXPECT_EQ(file.size(), c.size) << "model " << source.model << " " << source.width;
+    EXPECT_EQ(fingerprint(file), c.hash) << std::hex << "0x" << fingerprint(file) << "ull";
+    Bitmap *back = load(file);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->pixels, source.pixels);
   }
 }
 
