@@ -18,12 +18,19 @@ namespace {
 // Greedy matching: on page contents about 40 % less time than zlib's
 // default level for about a tenth more compressed bytes.
 constexpr int kLevel = 3;
+// Past a megabyte a stream is a picture's samples, where longer searches
+// for matches find hardly any more (a photograph's noise repeats little):
+// level 1 takes a third less time for a few bytes in a thousand more.
+// Both levels match greedily, so the switch flushes nothing.
+constexpr int kLargeLevel = 1;
+constexpr uLong kLargeInput = uLong{1} << 20;
 
 struct ZLibStream {
   stream::StreamRecord head;
   z_stream zip;
   bool started;  // deflateInit succeeded: deflateEnd is owed
   bool idle;     // closed and reset, waiting for the next stream
+  bool large;    // switched to kLargeLevel
   stream::OutputBuffer output;
 };
 
@@ -71,6 +78,12 @@ uintptr_t StreamWrite(apphandle, const TagItem *tags) {
   uint32_t length = 0;
   if (!zlib || !stream::writeArguments(tags, bytes, length)) return 0;
   if (length == 0) return zlib->output.failed ? 0 : 1;
+  if (!zlib->large && zlib->zip.total_in + length > kLargeInput) {
+    zlib->zip.next_out = zlib->output.bytes + zlib->output.used;
+    zlib->zip.avail_out = stream::kOutputSize - zlib->output.used;
+    if (deflateParams(&zlib->zip, kLargeLevel, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+    zlib->large = true;
+  }
   zlib->zip.next_in = const_cast<Bytef *>(bytes);
   zlib->zip.avail_in = length;
   const bool written = deflateInto(*zlib, Z_NO_FLUSH);
@@ -86,8 +99,10 @@ uintptr_t StreamClose(apphandle, const TagItem *tags) {
   const bool written = stream::drain(zlib->head, zlib->output) && finished;
   // A compressor that did not finish cleanly is not trusted with another
   // stream.
-  if (finished && deflateReset(&zlib->zip) == Z_OK) {
+  if (finished && deflateReset(&zlib->zip) == Z_OK &&
+      (!zlib->large || deflateParams(&zlib->zip, kLevel, Z_DEFAULT_STRATEGY) == Z_OK)) {
     zlib->idle = true;
+    zlib->large = false;
     zlib->head.file = nullptr;
     zlib->output.used = 0;
     zlib->output.failed = false;

@@ -17,6 +17,14 @@ extern "C" {
  * memory runs out. 0 removes it. */
 TVTESTAPI void TVD_TestSetMemoryBudget(size_t bytes);
 
+/* The bytes that bitmaps allowing scratch storage keep in memory together
+ * before their least recently used blocks move out (0: the library's own
+ * cap); what their blocks hold in memory now, and what the blocks of all
+ * bitmaps hold. */
+TVTESTAPI void TVD_TestSetScratchCap(size_t bytes);
+TVTESTAPI size_t TVD_TestResidentScratchBytes(void);
+TVTESTAPI size_t TVD_TestResidentBitmapBytes(void);
+
 /* The bitmaps' own steps. makeroom answers 1 when `size` bytes can be
  * expected to be had, after moving the least recently used blocks of the
  * bitmaps that allow it out to their scratch files. drawzzpenarray lays

@@ -42,6 +42,16 @@ uint32_t _vmfilenamecount = 1;  // the number of the next scratch file
 uint64_t residentBytes = 0;
 size_t memoryBudget = 0;
 
+// The system never says how much memory is left, so a shortage would only
+// show once an allocation failed, long after the machine had begun to swap.
+// Bitmaps that allow scratch storage therefore keep no more than this much
+// of their blocks in memory together; past it the least recently used of
+// them move out as if memory were short. Bitmaps that do not allow it
+// neither count nor lose blocks, and nothing fails for the cap.
+constexpr uint64_t kResidentScratchCap = uint64_t{12} << 20;
+uint64_t residentScratchCap = kResidentScratchCap;
+uint64_t residentScratchBytes = 0;  // what the blocks of those bitmaps hold
+
 constexpr uint32_t kRoomFloor = 524288;  // makeroom's threshold is never below this
 constexpr int kScratchNameSize = 256;    // "BMVM.<n>"
 constexpr int kScratchAttempts = 1000;   // names tried when others are taken
@@ -296,18 +306,36 @@ void touch(TVD_Bitmap &bm) {
 
 // ============================================================ block memory
 
-MHandle allocateBlock(apphandle app, uint32_t size) {
-  MHandle memory = TV_MHAlloc(app, size, 0);
-  if (memory) residentBytes += size;
+MHandle allocateBlock(apphandle app, TVD_Bitmap &bm) {
+  MHandle memory = TV_MHAlloc(app, bm.blocksize, 0);
+  if (memory) {
+    ++bm.residentblocks;
+    residentBytes += bm.blocksize;
+    if (hasScratch(bm)) residentScratchBytes += bm.blocksize;
+  }
   return memory;
 }
 
-void freeBlockMemory(TVD_BitmapBlock &b, uint32_t size) {
+void freeBlockMemory(TVD_Bitmap &bm, TVD_BitmapBlock &b) {
   if (!b.memory) return;
   TV_MHFree(b.memory);
   b.memory = 0;
   b.resident = 0;
-  residentBytes -= size;
+  --bm.residentblocks;
+  residentBytes -= bm.blocksize;
+  if (hasScratch(bm)) residentScratchBytes -= bm.blocksize;
+}
+
+// The flags of a bitmap changed: what its resident blocks count for.
+void setFlags(TVD_Bitmap &bm, uint32_t flags) {
+  const bool before = hasScratch(bm);
+  bm.flags = flags;
+  if (before == hasScratch(bm)) return;
+  const uint64_t resident = uint64_t{bm.residentblocks} * bm.blocksize;
+  if (before)
+    residentScratchBytes -= resident;
+  else
+    residentScratchBytes += resident;
 }
 
 // Whether `size` bytes could be had now.
@@ -397,7 +425,7 @@ bool moveOut(TVD_Bitmap &bm, TVD_BitmapBlock &b) {
   TV_MHUnlock(b.memory);
   if (!written) return false;
   b.changed = 0;
-  freeBlockMemory(b, bm.blocksize);
+  freeBlockMemory(bm, b);
   return true;
 }
 
@@ -408,6 +436,21 @@ TVD_BitmapBlock *oldestResident(TVD_Bitmap &bm) {
     if (b.resident && !b.pinned && (!oldest || b.age > oldest->age)) oldest = &b;
   }
   return oldest;
+}
+
+// Moves the least recently used blocks of bitmaps that allow scratch
+// storage out until `size` more of theirs fit under the cap, or none is
+// left to move.
+void keepUnderCap(uint32_t size) {
+  for (auto *bm = static_cast<TVD_Bitmap *>(TV_LastNode(_bmlist)); bm;
+       bm = static_cast<TVD_Bitmap *>(TV_PrevNode(bm))) {
+    if (!hasScratch(*bm) || !bm->residentblocks) continue;
+    while (residentScratchBytes + size > residentScratchCap) {
+      TVD_BitmapBlock *oldest = oldestResident(*bm);
+      if (!oldest || !moveOut(*bm, *oldest)) break;
+    }
+    if (residentScratchBytes + size <= residentScratchCap) return;
+  }
 }
 
 void closeScratch(TVD_Bitmap &bm) {
@@ -441,10 +484,13 @@ void shapeBlocks(TVD_Bitmap &bm) {
 
 // A bitmap of one block never moves out; one that may gets the path of its
 // scratch file now, which takes a number even if the file is never made.
-void decideScratch(apphandle app, TVD_Bitmap &bm) {
+// A creator that asks for scratch storage itself gets it in the process's
+// own temporary folder when no scratch folder is set.
+void decideScratch(apphandle app, TVD_Bitmap &bm, bool asked) {
   if (bm.blockcount == 1) bm.flags &= ~TVD_BITMAPF_SCRATCH;
   if (!hasScratch(bm)) return;
   const char *folder = TV_GetAppArgData(app, "SETSCRATCHPATH", 1);
+  if (!folder && asked) folder = FOLDER_TEMPORARY;
   if (folder) bm.scratchpath = scratchPath(app, folder);
   if (!bm.scratchpath) bm.flags &= ~TVD_BITMAPF_SCRATCH;
 }
@@ -460,7 +506,7 @@ bool allocateBlocks(apphandle app, TVD_Bitmap &bm) {
     b.x = static_cast<uint16_t>(i % bm.blocksacross * bm.blockwidth);
     b.y = static_cast<uint16_t>(i / bm.blocksacross * bm.blockheight);
     b.age = bm.blockcount;
-    if (makeroom(nullptr, bm.blocksize) && (b.memory = allocateBlock(app, bm.blocksize))) {
+    if (makeroom(nullptr, bm.blocksize) && (b.memory = allocateBlock(app, bm))) {
       b.resident = 1;
       continue;
     }
@@ -471,7 +517,7 @@ bool allocateBlocks(apphandle app, TVD_Bitmap &bm) {
 
 void releaseBlocks(TVD_Bitmap &bm) {
   if (bm.blocks)
-    for (uint32_t i = 0; i < bm.blockcount; ++i) freeBlockMemory(bm.blocks[i], bm.blocksize);
+    for (uint32_t i = 0; i < bm.blockcount; ++i) freeBlockMemory(bm, bm.blocks[i]);
   TV_MFree(bm.blocks);
   bm.blocks = nullptr;
   closeScratch(bm);
@@ -860,10 +906,14 @@ uint8_t *tilePixel(const zz_raster &t, int32_t x, int32_t y) {
 // ================================================================ memory budget
 
 void TVD_TestSetMemoryBudget(size_t bytes) { memoryBudget = bytes; }
+void TVD_TestSetScratchCap(size_t bytes) { residentScratchCap = bytes ? bytes : kResidentScratchCap; }
+size_t TVD_TestResidentScratchBytes(void) { return static_cast<size_t>(residentScratchBytes); }
+size_t TVD_TestResidentBitmapBytes(void) { return static_cast<size_t>(residentBytes); }
 
 int32_t makeroom(apphandle, uint32_t size) {
   const uint64_t threshold = std::max(size, kRoomFloor);
   auto known = [] { return static_cast<uint64_t>(TV_GetAvailableMemory()); };
+  if (residentScratchBytes + size > residentScratchCap) keepUnderCap(size);
   if ((known() == 0 || known() >= threshold) && trialAllocation(size)) return 1;
   for (auto *bm = static_cast<TVD_Bitmap *>(TV_LastNode(_bmlist)); bm;
        bm = static_cast<TVD_Bitmap *>(TV_PrevNode(bm))) {
@@ -889,12 +939,12 @@ int32_t usebmrect(TVD_Bitmap *bitmap, uint32_t block) {
   if (!hasScratch(bm) && b.resident) return 1;
   if (!b.resident) {
     if (!b.hasslot || !makeroom(bm.app, bm.blocksize)) return 0;
-    b.memory = allocateBlock(bm.app, bm.blocksize);
+    b.memory = allocateBlock(bm.app, bm);
     if (!b.memory) return 0;
     const bool read = readScratch(bm, static_cast<uint8_t *>(TV_MHLock(b.memory)), b.offset);
     TV_MHUnlock(b.memory);
     if (!read) {
-      freeBlockMemory(b, bm.blocksize);
+      freeBlockMemory(bm, b);
       return 0;
     }
     b.resident = 1;
@@ -938,7 +988,7 @@ TVD_Bitmap *TVD_CreateBitmapA(apphandle app, uint32_t model, uint32_t width, uin
     return nullptr;
   }
   shapeBlocks(*bm);
-  decideScratch(app, *bm);
+  decideScratch(app, *bm, tagData(tags, BMATTR_Scratch) != 0);
   if (!allocateBlocks(app, *bm)) {
     release(bm);
     return nullptr;
@@ -1069,11 +1119,12 @@ void setAttribute(TVD_Bitmap &bm, const TagItem &item) {
     case MOD_BitmapPalette:
       if (isPalette(bm) && v) readTriples(bm, reinterpret_cast<const uint8_t *>(v), bm.paletteentries);
       return;
-    case BMATTR_Flags: bm.flags = static_cast<uint32_t>(v); return;
+    case BMATTR_Flags: return setFlags(bm, static_cast<uint32_t>(v));
     case BMATTR_Packed: return setFlag(bm.flags, TVD_BITMAPF_PACKED, v != 0);
     case BMATTR_Reduced: return setFlag(bm.flags, TVD_BITMAPF_REDUCED, v != 0);
     case BMATTR_Scratch:
-      if (!v || bm.blockcount >= 2) setFlag(bm.flags, TVD_BITMAPF_SCRATCH, v != 0);
+      if (!v || bm.blockcount >= 2)
+        setFlags(bm, v ? bm.flags | TVD_BITMAPF_SCRATCH : bm.flags & ~uint32_t{TVD_BITMAPF_SCRATCH});
       return;
     case BMATTR_UserData: bm.userdata = v; return;
     case BMATTR_ReducedXResolution: bm.xresolution = v16; return;

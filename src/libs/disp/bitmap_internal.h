@@ -28,8 +28,9 @@ struct TVD_Bitmap {
   uint32_t *palette;                 // palette model: 0x00RRGGBB entries
   struct TVD_BitmapBlock *blocks;    // blocks across x blocks down, row by row
   uint32_t blockcount;
-  uint32_t flags;      // TVD_BITMAPF_
-  uint32_t blocksize;  // bytes: block row length x block height
+  uint32_t residentblocks;  // of them in memory
+  uint32_t flags;           // TVD_BITMAPF_
+  uint32_t blocksize;       // bytes: block row length x block height
   uintptr_t userdata;
   uint16_t blockwidth, blockheight, blockrowbytes, blocksacross, blocksdown;
   uint16_t model;  // TVD_BITMAP_

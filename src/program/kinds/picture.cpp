@@ -471,12 +471,16 @@ int32_t refresh_PICTURE(Object *object, const TagItem *tags) {
   TVD_Bitmap *bitmap = nullptr;
   bool temporary = false;
   if (view & kPicturesShown) {
+    // Printed or exported, a linked picture shows its file's every pixel or,
+    // when the file cannot be read (the search has then marked it missing),
+    // the placeholder: never its reduced screen copy as if that were it.
     if ((p.link & PICTURE_LINKED) && fullResolutionOutput(output)) {
       bitmap = loadpicture(window, object, 1);
       temporary = bitmap != nullptr;
+    } else {
+      bitmap = bitmapOf(object);
+      if (!bitmap && !(p.link & PICTURE_MISSING)) bitmap = loadpicture(window, object, 0);
     }
-    if (!bitmap) bitmap = bitmapOf(object);
-    if (!bitmap && !(p.link & PICTURE_MISSING)) bitmap = loadpicture(window, object, 0);
   }
   const bool framed = (object->flags & OBFLAG_FRAMED) != 0;
   bool done = true;
@@ -1263,9 +1267,12 @@ namespace {
 TVD_Bitmap *bitmapOfHandle(const PictureBitmapHandle *handle) { return handle ? handle->bitmap : nullptr; }
 
 // The tags a picture's bitmap is made with: a linked picture's is a
-// reduced copy at its FPO level, the caller's tags after them.
+// reduced copy at its FPO level, the caller's tags after them. A picture's
+// pixels are needed only when it is drawn, saved or exported, so unless the
+// caller says otherwise they may wait in a scratch file in between: a
+// document of many large pictures then holds few of them in memory.
 struct NewBitmapTags {
-  TagItem items[5];
+  TagItem items[6];
 };
 
 }  // namespace
@@ -1278,12 +1285,14 @@ PictureBitmapHandle *Mnew_bm(Object *picture, uint32_t width, uint32_t height, u
                       {BMATTR_Reduction, p.fpolevel},
                       {TAG_IGNORE, 0},
                       {TAG_IGNORE, 0},
+                      {TAG_IGNORE, 0},
                       {TAG_MORE, reinterpret_cast<uintptr_t>(tags)}}};
   if (p.fpolevel == 4) {
     list.items[2] = {BMATTR_ReducedXResolution, p.fpodpi[0]};
     list.items[3] = {BMATTR_ReducedYResolution, p.fpodpi[1]};
   }
-  if (!tags) list.items[4] = {TAG_END, 0};
+  if (!TV_FindTagItem(BMATTR_Scratch, tags)) list.items[4] = {BMATTR_Scratch, 1};
+  if (!tags) list.items[5] = {TAG_END, 0};
   auto *handle = new (std::nothrow) PictureBitmapHandle{NODETYPE_BITMAP, 0, picture, nullptr};
   if (!handle) return nullptr;
   handle->bitmap = TVD_CreateBitmapA(vlmApp, model, static_cast<uint16_t>(width), static_cast<uint16_t>(height),

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -535,6 +536,19 @@ struct PDFSpacing {
   uint16_t count;
 };
 }  // extern "C"
+
+/* A stream made in memory from pieces: the producer hands each piece to
+ * the function it is given (false: the piece failed) and answers false on
+ * a failure of its own; the consumer then gets the bytes after the whole
+ * chain, which live only while it runs. False when any step fails. Large
+ * streams (images) so never hold their data twice. */
+namespace talvenor::vlm::pdfstream {
+using Piece = std::function<bool(const void *data, uint32_t length)>;
+using Producer = std::function<bool(const Piece &write)>;
+using Consumer = std::function<bool(const uint8_t *bytes, uint32_t length)>;
+bool buildStream(struct PDFWriter *writer, struct PDFObjectRef *object, int32_t binary, int32_t encryption,
+                 int32_t compression, const Producer &produce, const Consumer &consume);
+}  // namespace talvenor::vlm::pdfstream
 
 /* What fills and strokes share of a colour: the device space a colour is
  * written in, its components there (0 to 10,000), the fill-space operator

@@ -18,6 +18,7 @@
 namespace {
 
 namespace paint = talvenor::vlm::pdfpaint;
+namespace pdfstream = talvenor::vlm::pdfstream;
 
 constexpr int32_t kUnitsPerInch = 1828800;
 constexpr uint32_t kFull = 10000;
@@ -60,6 +61,9 @@ struct ImageContext {
   std::vector<uint8_t> sourceRow, destRow;
   std::vector<uint32_t> columns;  // source column of each destination column
   int32_t readRow = -1;           // source row in sourceRow
+  // The destination's pixels are the source's bytes as they are (8-bit
+  // grey, RGB or CMYK without alpha or colouring): rows are copied.
+  bool copiesPixels = false;
 };
 
 uint32_t channel(const uint8_t *at, uint16_t bytes) { return bytes == 2 ? uint32_t(at[0]) << 8 | at[1] : at[0]; }
@@ -156,6 +160,16 @@ bool convertRow(ImageContext &c, uint32_t row, bool withAlpha = true, bool mask 
   if (static_cast<int32_t>(sourceRow) != c.readRow) {
     if (!c.readRowA(c.bitmap, 0, sourceRow, c.sourceWidth, c.sourceRow.data())) return false;
     c.readRow = static_cast<int32_t>(sourceRow);
+  }
+  if (c.copiesPixels && !mask) {
+    const uint8_t *from = c.sourceRow.data();
+    uint8_t *to = c.destRow.data();
+    const size_t size = c.bytesPerPixel;
+    if (c.destWidth == c.sourceWidth)
+      std::memcpy(to, from, size * c.destWidth);
+    else
+      for (uint32_t x = 0; x < c.destWidth; ++x) std::memcpy(to + x * size, from + size_t(c.columns[x]) * size, size);
+    return true;
   }
   BitPacker packer{c.destRow.data()};
   uint32_t values[5];
@@ -264,6 +278,10 @@ void calcdestbm(ImageContext &c, bool colorized) {
   c.destAlpha = c.alpha;
   c.destLargest = (1u << depth) - 1;
   c.destBytesPerPixel = static_cast<uint16_t>((depth * (c.components + (c.destAlpha ? 1 : 0)) + 7) / 8);
+  const bool sameModel = c.converter == GRAYtoGRAY || c.converter == RGBtoRGB || c.converter == CMYKtoCMYK;
+  const bool plainWriter = c.write == WriteGRAY || c.write == WriteRGB || c.write == WriteCMYK;
+  c.copiesPixels = sameModel && plainWriter && !c.alpha && c.bits == 8 && depth == 8 &&
+                   c.bytesPerPixel == c.components && c.destBytesPerPixel == c.components;
 }
 
 // ------------------------------------------------------------ encoders
@@ -359,34 +377,10 @@ std::vector<uint8_t> encoded(ImageContext &c) {
   return std::vector<uint8_t>(bytes, bytes + length);
 }
 
-// Every row of the image (or of its alpha, for a mask), packed.
-bool allRows(ImageContext &c, std::vector<uint8_t> &data, bool withAlpha, bool mask) {
-  const uint32_t written = mask ? 1 : c.components + (withAlpha && c.destAlpha ? 1 : 0);
-  const uint32_t bytes = rowBytes(c, written);
-  data.clear();
-  data.reserve(size_t(bytes) * c.destHeight);
-  c.readRow = -1;
-  for (uint32_t row = 0; row < c.destHeight; ++row) {
-    if (c.writer->output && TVD_GetOutputAttrTag(c.writer->output, OUTATTR_Cancelled) == 1) return false;
-    if (!convertRow(c, row, withAlpha, mask)) return false;
-    data.insert(data.end(), c.destRow.begin(), c.destRow.begin() + bytes);
-  }
-  return true;
-}
-
-// One image object and its length object: the dictionary, then the
-// stream made beforehand.
-bool writeImageObject(PDFWriter *writer, PDFObjectRef *image, PDFObjectRef *length, const ImageContext &c,
-                      uint16_t model, uint16_t depth, const std::vector<uint8_t> &data, int32_t kind,
-                      PDFObjectRef *softMask, bool alphaInData) {
-  uint32_t built = 0;
-  const int32_t compression = kind == PDFCOMPRESS_DCT || kind == PDFCOMPRESS_JPX ? PDFCOMPRESS_NONE : kind;
-  uint8_t *block = pdf_stream_build(writer, image, data.data(), static_cast<uint32_t>(data.size()), 1,
-                                    writer->encryption, compression, &built);
-  if (!block) {
-    writer->failed = true;
-    return false;
-  }
+// The image's dictionary up to "stream"; its length is an object of its
+// own, written after the stream.
+void writeImageDictionary(PDFWriter *writer, PDFObjectRef *image, PDFObjectRef *length, const ImageContext &c,
+                          uint16_t model, uint16_t depth, int32_t kind, PDFObjectRef *softMask, bool alphaInData) {
   pdf_beginobj(writer, image, PDFOBJ_DICTIONARY);
   pdf_writeline(writer, "/Type /XObject");
   pdf_writeline(writer, "/Subtype /Image");
@@ -403,8 +397,48 @@ bool writeImageObject(PDFWriter *writer, PDFObjectRef *image, PDFObjectRef *leng
   pdf_writelinef(writer, "/Length %u 0 R", length->number);
   pdf_writeline(writer, ">>");
   pdf_writeline(writer, "stream");
-  pdf_stream_writedata(writer, block, built);
-  TV_MFree(block);
+}
+
+// Every row of the image (or of its alpha, for a mask), packed, handed to
+// the stream one at a time: the rows never lie in memory all together.
+pdfstream::Producer rowsOf(ImageContext &c, bool withAlpha, bool mask) {
+  return [&c, withAlpha, mask](const pdfstream::Piece &write) {
+    const uint32_t written = mask ? 1 : c.components + (withAlpha && c.destAlpha ? 1 : 0);
+    const uint32_t bytes = rowBytes(c, written);
+    c.readRow = -1;
+    for (uint32_t row = 0; row < c.destHeight; ++row) {
+      if (c.writer->output && TVD_GetOutputAttrTag(c.writer->output, OUTATTR_Cancelled) == 1) return false;
+      if (!convertRow(c, row, withAlpha, mask) || !write(c.destRow.data(), bytes)) return false;
+    }
+    return true;
+  };
+}
+
+pdfstream::Producer bytesOf(const std::vector<uint8_t> &data) {
+  return [&data](const pdfstream::Piece &write) { return write(data.data(), static_cast<uint32_t>(data.size())); };
+}
+
+// One image object and its length object: the stream is made in memory
+// first, then the dictionary and the stream are written. Rows that cannot
+// be read fail the image alone; a stream that cannot be made or written
+// fails the export.
+bool writeImageObject(PDFWriter *writer, PDFObjectRef *image, PDFObjectRef *length, const ImageContext &c,
+                      uint16_t model, uint16_t depth, const pdfstream::Producer &data, int32_t kind,
+                      PDFObjectRef *softMask, bool alphaInData) {
+  const int32_t compression = kind == PDFCOMPRESS_DCT || kind == PDFCOMPRESS_JPX ? PDFCOMPRESS_NONE : kind;
+  bool produced = true;
+  uint32_t built = 0;
+  const auto rows = [&](const pdfstream::Piece &write) { return produced = data(write); };
+  const auto write = [&](const uint8_t *block, uint32_t size) {
+    built = size;
+    writeImageDictionary(writer, image, length, c, model, depth, kind, softMask, alphaInData);
+    pdf_stream_writedata(writer, block, built);
+    return !writer->failed;
+  };
+  if (!pdfstream::buildStream(writer, image, 1, writer->encryption, compression, rows, write)) {
+    if (produced) writer->failed = true;
+    return false;
+  }
   pdf_writeline(writer, "endobj");
   pdf_beginobj(writer, length, PDFOBJ_PLAIN);
   pdf_writelinef(writer, "%u", built);
@@ -420,21 +454,20 @@ bool writeImage(ImageContext &c, PDFObjectRef *image, PDFObjectRef *length) {
   if (c.kind == PDFCOMPRESS_DCT || c.kind == PDFCOMPRESS_JPX) {
     const std::vector<uint8_t> data = encoded(c);
     if (!data.empty())
-      return writeImageObject(writer, image, length, c, c.destModel, 8, data, c.kind, nullptr,
+      return writeImageObject(writer, image, length, c, c.destModel, 8, bytesOf(data), c.kind, nullptr,
                               c.destAlpha && c.kind == PDFCOMPRESS_JPX);
   }
   const int32_t kind = c.kind == PDFCOMPRESS_NONE ? PDFCOMPRESS_NONE : PDFCOMPRESS_FLATE;
   PDFObjectRef *mask = nullptr;
-  std::vector<uint8_t> data;
   if (c.destAlpha) {
     mask = pdf_createobj(writer);
     PDFObjectRef *maskLength = pdf_createobj(writer);
-    if (!mask || !maskLength || !allRows(c, data, false, true) ||
-        !writeImageObject(writer, mask, maskLength, c, TVD_BITMAP_GREY, c.depth, data, kind, nullptr, false))
+    if (!mask || !maskLength ||
+        !writeImageObject(writer, mask, maskLength, c, TVD_BITMAP_GREY, c.depth, rowsOf(c, false, true), kind, nullptr,
+                          false))
       return false;
   }
-  if (!allRows(c, data, false, false)) return false;
-  return writeImageObject(writer, image, length, c, c.destModel, c.depth, data, kind, mask, false);
+  return writeImageObject(writer, image, length, c, c.destModel, c.depth, rowsOf(c, false, false), kind, mask, false);
 }
 
 // Reads the source's attributes through its functions.

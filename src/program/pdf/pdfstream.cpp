@@ -173,22 +173,35 @@ constexpr uint32_t kBase85Group = 4;
 
 }  // namespace
 
+bool talvenor::vlm::pdfstream::buildStream(PDFWriter *writer, PDFObjectRef *object, int32_t binary, int32_t encryption,
+                                           int32_t compression, const Producer &produce, const Consumer &consume) {
+  Chain chain(writer, object, binary, encryption, compression);
+  if (!chain.opened()) return false;
+  uint64_t length = 0;
+  bool written = produce([&](const void *data, uint32_t count) {
+    length += count;
+    return chain.write(data, count);
+  });
+  if (written && padsToGroups(writer, binary, encryption, compression))
+    written = chain.pad(static_cast<uint32_t>(length % kBase85Group), kBase85Group, binary ? '\0' : ' ');
+  chain.close();
+  return written && consume(chain.bytes(), chain.length());
+}
+
 uint8_t *pdf_stream_build(PDFWriter *writer, PDFObjectRef *object, const void *data, uint32_t length, int32_t binary,
                           int32_t encryption, int32_t compression, uint32_t *outlength) {
   *outlength = 0;
-  Chain chain(writer, object, binary, encryption, compression);
-  if (!chain.opened()) return nullptr;
-  bool written = chain.write(data, length);
-  if (written && padsToGroups(writer, binary, encryption, compression))
-    written = chain.pad(length, kBase85Group, binary ? '\0' : ' ');
-  chain.close();
-  if (!written) return nullptr;
-  const uint32_t built = chain.length();
-  auto *block = static_cast<uint8_t *>(TV_MAlloc(writer->app, built > 0 ? built : 1));
-  if (!block) return nullptr;
-  if (built > 0) std::memcpy(block, chain.bytes(), built);
-  *outlength = built;
-  return block;
+  uint8_t *block = nullptr;
+  const auto whole = [&](const talvenor::vlm::pdfstream::Piece &write) { return write(data, length); };
+  const auto copy = [&](const uint8_t *bytes, uint32_t built) {
+    block = static_cast<uint8_t *>(TV_MAlloc(writer->app, built > 0 ? built : 1));
+    if (!block) return false;
+    if (built > 0) std::memcpy(block, bytes, built);
+    *outlength = built;
+    return true;
+  };
+  return talvenor::vlm::pdfstream::buildStream(writer, object, binary, encryption, compression, whole, copy) ? block
+                                                                                                             : nullptr;
 }
 
 namespace {

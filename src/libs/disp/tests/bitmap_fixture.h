@@ -18,6 +18,7 @@ class BitmapTest : public DisplayTest {
  protected:
   void TearDown() override {
     TVD_TestSetMemoryBudget(0);
+    TVD_TestSetScratchCap(0);
     for (TVD_Bitmap *made : kept) TVD_FreeBitmap(made);
     kept.clear();
     DisplayTest::TearDown();

@@ -339,6 +339,16 @@ TEST_F(BitmapTest, ScratchFilesNeedTheSettingAndAFolderAndSeveralBlocks) {
   ASSERT_NE(noFolder, nullptr);
   EXPECT_EQ(attribute16(noFolder, BMATTR_Scratch), 0);
   EXPECT_EQ(noFolder->scratchpath, nullptr);
+  // A creator that asks for scratch storage itself gets the temporary folder.
+  TVD_Bitmap *askedWithoutFolder =
+      keep(TVD_CreateBitmap(app, TVD_BITMAP_RGB, 1000, 1000, 24, BMATTR_Scratch, 1, TAG_END));
+  ASSERT_NE(askedWithoutFolder, nullptr);
+  EXPECT_EQ(attribute16(askedWithoutFolder, BMATTR_Scratch), TVD_BITMAPF_SCRATCH);
+  ASSERT_NE(askedWithoutFolder->scratchpath, nullptr);
+  char *temporary = TV_CreatePath(app, FOLDER_TEMPORARY, "BMVM.");
+  ASSERT_NE(temporary, nullptr);
+  EXPECT_EQ(std::string(askedWithoutFolder->scratchpath).rfind(temporary, 0), 0u);
+  TV_FreePath(temporary);
 
   useScratchFolder();
   TVD_Bitmap *first = keep(TVD_CreateBitmap(app, TVD_BITMAP_RGB, 1000, 1000, 24, TAG_END));
@@ -433,6 +443,47 @@ TEST_F(BitmapTest, BitmapsMadeWhileMemoryIsShortStartOnFile) {
   // Without scratch storage the same shortage refuses the bitmap.
   TVD_TestSetMemoryBudget(1);
   EXPECT_EQ(TVD_CreateBitmap(app, TVD_BITMAP_GREY, 1000, 1000, 8, BMATTR_Scratch, 0, TAG_END), nullptr);
+}
+
+// Memory that is never reported short still holds no more of the blocks of
+// bitmaps that allow scratch storage than the cap: the least recently used
+// move out as others need room and come back as they were, while bitmaps
+// without scratch storage neither count nor lose blocks.
+TEST_F(BitmapTest, BitmapsAllowingScratchKeepNoMoreThanTheCapInMemory) {
+  useScratchFolder();
+  constexpr size_t kCap = 400000;  // one bitmap of 270,000 bytes and a half
+  TVD_TestSetScratchCap(kCap);
+  TVD_Bitmap *plain = keep(TVD_CreateBitmap(app, TVD_BITMAP_RGB, 600, 600, 24, BMATTR_Scratch, 0, TAG_END));
+  ASSERT_TRUE(plain && writePattern(plain));
+  std::vector<TVD_Bitmap *> scratchy;
+  for (int i = 0; i < 4; ++i) {
+    TVD_Bitmap *bm = keep(TVD_CreateBitmap(app, TVD_BITMAP_RGB, 300, 300, 24, BMATTR_Scratch, 1, TAG_END));
+    ASSERT_TRUE(bm && writePattern(bm));
+    scratchy.push_back(bm);
+    EXPECT_LE(TVD_TestResidentScratchBytes(), kCap) << "after bitmap " << i;
+  }
+  EXPECT_EQ(residentBlocks(scratchy[0]), 0u) << "the least recently used went first";
+  EXPECT_EQ(residentBlocks(scratchy[3]), scratchy[3]->blockcount);
+  EXPECT_EQ(residentBlocks(plain), plain->blockcount);
+  EXPECT_EQ(scratchFiles().size(), 3u);
+  for (TVD_Bitmap *bm : scratchy) {
+    EXPECT_TRUE(holdsPattern(bm));
+    EXPECT_LE(TVD_TestResidentScratchBytes(), kCap);
+  }
+  EXPECT_TRUE(holdsPattern(plain));
+
+  // A bitmap that stops allowing scratch storage stops counting, and keeps
+  // what it holds.
+  const size_t before = TVD_TestResidentScratchBytes();
+  const size_t held = residentBlocks(scratchy[3]) * scratchy[3]->blocksize;
+  ASSERT_GT(held, 0u);
+  TVD_SetBitmapAttr(scratchy[3], BMATTR_Scratch, 0, TAG_END);
+  EXPECT_EQ(TVD_TestResidentScratchBytes(), before - held);
+  TVD_SetBitmapAttr(scratchy[3], BMATTR_Scratch, 1, TAG_END);
+  EXPECT_EQ(TVD_TestResidentScratchBytes(), before);
+  for (TVD_Bitmap *bm : scratchy) drop(bm);
+  EXPECT_EQ(TVD_TestResidentScratchBytes(), 0u);
+  EXPECT_TRUE(scratchFiles().empty());
 }
 
 // A name already there, a file or a link, is left alone for the next.

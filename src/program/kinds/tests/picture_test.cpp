@@ -28,6 +28,9 @@
 #include "tests/object_fixture.h"
 #include "tests/recording_fixture.h"
 #include "../../../Filters/TIFF/tests/fixture_list.h"
+// The cap on what pictures keep in memory, through the display library's
+// testing header, which the program's tests do not otherwise need.
+#include "../../../libs/disp/TalvenorDisp_testing.h"
 
 namespace {
 
@@ -989,6 +992,116 @@ TEST_F(LinkedPictures, PlaceGraphicHandsTheFilterItsOptionsAndPlacesThePicture) 
     EXPECT_STREQ(p.format, "pnm") << c.words;
   }
   EXPECT_EQ(run("PlaceGraphic FILE " + path("none.pgm")), 0) << "a file no filter reads";
+}
+
+// Placed pictures keep few of their pixels in memory: the rest wait in
+// scratch files, and every pixel is there when read, after the placed files
+// are gone, after an undone and redone place, and in an export.
+TEST_F(LinkedPictures, PlacedPicturesKeepFewPixelsInMemoryAndLoseNone) {
+  constexpr size_t kCap = 200000;
+  constexpr uint32_t kWidth = 400, kHeight = 300, kCount = 20;
+  struct ResetCap {
+    ~ResetCap() { TVD_TestSetScratchCap(0); }
+  } reset;
+  TVD_TestSetScratchCap(kCap);
+  const auto pixel = [](uint32_t x, uint32_t y, uint32_t i) { return static_cast<char>(x * 3 + y * 7 + i * 29); };
+  std::vector<std::string> files, expected;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    std::string pixels;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) pixels += pixel(x, y, i);
+    files.push_back(path("placed/p" + std::to_string(i) + ".pgm"));
+    std::filesystem::create_directories(path("placed"));
+    std::ofstream(files.back(), std::ios::binary) << "P5\n" << kWidth << " " << kHeight << "\n255\n" << pixels;
+    expected.push_back(pixels);
+  }
+  // Whatever else holds bitmaps, the pictures add at most the cap.
+  const size_t before = TVD_TestResidentBitmapBytes();
+  const auto added = [&] { return int64_t(TVD_TestResidentBitmapBytes()) - int64_t(before); };
+  std::vector<Object *> placed;
+  for (const std::string &file : files) {
+    ASSERT_EQ(run("PlaceGraphic FILE " + file + " NOSTATUS AT 4 4"), 1) << errorText();
+    ASSERT_EQ(selected().size(), 1u);
+    placed.push_back(selected().front());
+    EXPECT_EQ(pic(placed.back()).link & PICTURE_LINKED, 0u) << "placed by a script: embedded";
+  }
+  EXPECT_LE(added(), int64_t{kCap});
+  EXPECT_LT(added(), int64_t{2 * kWidth * kHeight}) << "not twenty bitmaps, nor two";
+  for (const std::string &file : files) std::filesystem::remove(file);
+
+  const auto pixelsOf = [&](Object *object) {
+    std::string pixels(size_t{kWidth} * kHeight, '\0');
+    TVD_Bitmap *bitmap = bitmapOf(object);
+    for (uint32_t y = 0; bitmap && y < kHeight; ++y)
+      if (!TVD_ReadBitmapRowA(bitmap, 0, static_cast<uint16_t>(y), kWidth,
+                              reinterpret_cast<uint8_t *>(pixels.data()) + size_t{y} * kWidth))
+        return std::string("unreadable");
+    return pixels;
+  };
+  for (uint32_t i = 0; i < kCount; ++i) EXPECT_TRUE(pixelsOf(placed[i]) == expected[i]) << "picture " << i;
+  EXPECT_LE(added(), int64_t{kCap});
+
+  // The last place undone and redone: the same picture, every pixel.
+  const auto onPage = [&] { return objectsOf(page1->objects); };
+  const size_t count = onPage().size();
+  ASSERT_EQ(onPage().back(), placed.back());
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(onPage().size(), count - 1);
+  ASSERT_EQ(run("Redo"), 1);
+  ASSERT_EQ(onPage().size(), count);
+  EXPECT_TRUE(pixelsOf(onPage().back()) == expected.back());
+
+  // Exported, each picture's samples are its file's.
+  if (std::system("command -v pdfimages >/dev/null && command -v qpdf >/dev/null") != 0)
+    GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+  const std::string pdf = path("placed.pdf");
+  ASSERT_EQ(run("ExportPDF FILE \"" + pdf + "\""), 1) << errorText();
+  EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system(("pdfimages '" + pdf + "' '" + path("image") + "'").c_str()), 0);
+  // pdfimages writes grey images as PGM or, in some versions, as PPM.
+  std::vector<std::string> exported;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    std::string grey;
+    for (const char *form : {"P5", "P6"}) {
+      char name[32];
+      std::snprintf(name, sizeof name, "image-%03u.%s", i, form[1] == '5' ? "pgm" : "ppm");
+      std::ifstream in(path(name), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      const std::string header = form + ("\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n");
+      if (text.compare(0, header.size(), header) != 0) continue;
+      const size_t step = form[1] == '5' ? 1 : 3;
+      for (size_t at = header.size(); at < text.size(); at += step) grey += text[at];
+    }
+    EXPECT_EQ(grey.size(), size_t{kWidth} * kHeight) << "image " << i;
+    exported.push_back(grey);
+  }
+  std::sort(exported.begin(), exported.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(exported == expected) << "the exported images are the placed files";
+  EXPECT_LE(added(), int64_t{kCap});
+}
+
+// A linked picture whose file is gone when it is exported is looked for,
+// the user asked, and on a cancel it is marked missing and exported as the
+// placeholder: never with pixels it no longer has.
+TEST_F(LinkedPictures, ALinkedFileGoneAtExportIsLookedForThenMarkedMissing) {
+  const std::string file = pgm("pics/gone.pgm", 40, 20);
+  Object *object = draw("1 1 2 2 FILE " + file);
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(loadpicture(nullptr, object, 0), nullptr) << "the screen copy";
+  std::filesystem::remove(file);
+  const std::string pdf = path("gone.pdf");
+  ASSERT_EQ(run("ExportPDF FILE \"" + pdf + "\""), 1) << errorText();
+  EXPECT_EQ(asked, 1) << "the locate requester";
+  EXPECT_TRUE(pic(object).link & PICTURE_MISSING);
+  if (std::system("command -v pdfimages >/dev/null && command -v qpdf >/dev/null") != 0)
+    GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+  EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string listing = path("gone.list");
+  std::system(("pdfimages -list '" + pdf + "' > '" + listing + "' 2>&1").c_str());
+  std::ifstream in(listing);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << "no image, only the heading:\n" << text;
 }
 
 TEST_F(LinkedPictures, ExportGraphicNeedsASelection) {

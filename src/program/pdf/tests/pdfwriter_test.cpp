@@ -307,7 +307,9 @@ TEST_F(StreamPlugins, ZLibWritesWhatInflateReads) {
 
 // A stream opened after others have closed, or beside another one still
 // open, compresses as a lone stream does: nothing of an earlier text, a
-// failed stream or a neighbour reaches its bytes.
+// failed stream or a neighbour reaches its bytes. The second text passes
+// the size past which a stream is compressed more quickly, which the next
+// stream must not inherit.
 TEST_F(StreamPlugins, ZLibStreamsCompressAloneWhateverCameBefore) {
   auto text = [](uint32_t seed, size_t size) {
     std::string data;
@@ -323,7 +325,7 @@ TEST_F(StreamPlugins, ZLibStreamsCompressAloneWhateverCameBefore) {
       return std::string("<not zlib>");
     return std::string(output.begin(), output.begin() + static_cast<long>(length));
   };
-  const std::string first = text(3, 20000), second = text(5, 70000);
+  const std::string first = text(3, 20000), second = text(5, 1200000);
   const std::string alone = encode("ZLib", first);
   ASSERT_EQ(inflated(alone, first.size()), first);
   ASSERT_EQ(inflated(encode("ZLib", second, 4096), second.size()), second);
