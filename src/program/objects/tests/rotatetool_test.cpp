@@ -16,6 +16,7 @@
 #include "objects/objects.h"
 #include "windows/windows.h"
 
+namespace rotatetool_test {
 namespace {
 
 namespace driver = talvenor::host::test;
@@ -416,3 +417,4 @@ TEST_F(RotateTool, TheOutlinesTurnAndLeaveNoTrace) {
 }
 
 }  // namespace
+}  // namespace rotatetool_test
