@@ -427,6 +427,15 @@ talvenor_unity_group(disp_tests
 talvenor_unity_group(disp_tests
   src/libs/disp/tests/color_test.cpp
   src/libs/disp/tests/decoration_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/shapeop_test.cpp
+  src/libs/disp/tests/textline_test.cpp
+  src/libs/disp/tests/textshaper_test.cpp
+  src/libs/disp/tests/rasterdraw_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/shape_property_test.cpp
+  src/libs/disp/tests/shape_test.cpp
+  src/libs/disp/tests/textline_print_test.cpp)
 talvenor_unity_group(host_gtk_tests
   src/libs/app/tests/gtk/clipboard_gtk_test.cpp
   src/libs/app/tests/gtk/event_gtk_test.cpp
@@ -435,6 +444,11 @@ talvenor_unity_group(host_gtk_tests
 talvenor_unity_group(host_gtk_tests
   src/libs/app/tests/gtk/host_gtk_test.cpp
   src/libs/app/tests/gtk/init_gtk_test.cpp)
+talvenor_unity_group(host_gtk_tests
+  src/libs/app/tests/gtk/requester_gtk_test.cpp
+  src/libs/app/tests/gtk/win_gtk_test.cpp
+  src/libs/app/tests/gtk/lists_gtk_test.cpp
+  src/libs/app/tests/gtk/menubar_gtk_test.cpp)
 talvenor_unity_group(iffcommon
   src/Filters/iff-common/iffread.cpp
   src/Filters/iff-common/iffwrite.cpp
@@ -459,6 +473,9 @@ talvenor_unity_group(langengine_tests
   src/Engines/common/tests/leak_suppressions.cpp
   src/Engines/common/tests/libhyphen_test.cpp
   src/Engines/common/tests/rules_test.cpp)
+talvenor_unity_group(langengine_tests
+  src/Engines/common/tests/patterns_test.cpp
+  src/Engines/common/tests/spell_test.cpp)
 talvenor_unity_group(os_tests
   src/libs/os/tests/template_test.cpp
   src/libs/os/tests/text_test.cpp)
@@ -561,6 +578,9 @@ talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/pagepalette_gtk_test.cpp
   src/program/tests/gtk/palettes_gtk_test.cpp
   src/program/tests/gtk/scriptdialogs_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/window_gtk_test.cpp
+  src/program/tests/gtk/texttool_gtk_test.cpp)
 talvenor_unity_group(program_tests
   src/program/windows/tests/attributetext_test.cpp
   src/program/windows/tests/colorpalette_test.cpp
@@ -681,6 +701,36 @@ talvenor_unity_group(program_tests
 talvenor_unity_group(program_tests
   src/program/compose/tests/compose_test.cpp
   src/program/compose/tests/hyphenate_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/windows/tests/viewcmd_test.cpp
+  src/program/windows/tests/windowbar_test.cpp
+  src/program/windows/tests/windowcmd_test.cpp
+  src/program/windows/tests/documentpalette_test.cpp
+  src/program/styles/tests/index_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/texttoolcompose_test.cpp
+  src/program/text/tests/textattr_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/styles/tests/styleapply_test.cpp
+  src/program/print/tests/printps_test.cpp
+  src/program/shell/tests/scripts_test.cpp
+  src/program/paint/tests/fsedit_test.cpp
+  src/program/paint/tests/mask_test.cpp
+  src/program/objects/tests/rotatetool_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/objects/tests/geometry_test.cpp
+  src/program/kinds/tests/path_test.cpp
+  src/program/kinds/tests/picturedraw_test.cpp
+  src/program/kinds/tests/grouptool_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/compose/tests/textfield_test.cpp
+  src/program/compose/tests/textpos_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/files/tests/inserttext_test.cpp
+  src/program/compose/tests/article_test.cpp
+  src/program/compose/tests/articleframe_test.cpp
+  src/program/compose/tests/articlesel_test.cpp
+  src/program/compose/tests/stalerange_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp

@@ -2,7 +2,7 @@
 """Writes cmake/unity-groups.cmake: which sources of each target compile
 together as one translation unit when TALVENOR_UNITY is on.
 
-Usage: scripts/unity-groups.py [--size N] [--jobs J]
+Usage: scripts/unity-groups.py [--size N] [--jobs J] [--add [--target T ...]]
 
 It configures a scratch sanitizer tree with CMake's batch unity build,
 compiles each batch and drops from a batch every file that
@@ -12,6 +12,10 @@ themselves; what still clashes compiles alone. Files that define macros at
 file scope stay alone too, since a macro could change the next file's
 meaning without an error. A source no group names compiles alone, so a new
 file never breaks the build: run this again to take it into a group.
+With --add the groups already written stay as they are, and only the
+sources no group names are tried, among themselves, in batches of their
+target (--target: of those targets only): a few compiles where a whole
+run makes hundreds.
 """
 
 import argparse
@@ -27,6 +31,7 @@ import tempfile
 top = pathlib.Path(__file__).resolve().parent.parent
 output = top / "cmake" / "unity-groups.cmake"
 include_line = re.compile(r'#include "([^"]+)"')
+group_pattern = re.compile(r"talvenor_unity_group\((\S+)\s+([^)]*)\)")
 located = re.compile(r"^(?:In file included from |\s+from )?(/[^:]+\.(?:cpp|c)):\d+")
 
 
@@ -59,6 +64,27 @@ def defines_macros(source):
     text = pathlib.Path(source).read_text(errors="replace")
     defined = set(re.findall(r"^#\s*define\s+(\w+)", text, re.M))
     return bool(defined - set(re.findall(r"^#\s*undef\s+(\w+)", text, re.M)))
+
+
+def written_groups():
+    """(target, [absolute sources]) for every group the file names now."""
+    if not output.exists():
+        return []
+    return [(target, [str(top / name) for name in names.split() if (top / name).exists()])
+            for target, names in group_pattern.findall(output.read_text())]
+
+
+def ungrouped(work, kept, size):
+    """The batches of sources that no kept group names, each target's in its
+    order of sources, at most size a batch."""
+    grouped = {source for _, group in kept for source in group}
+    left = {}
+    for target, command, folder, sources in work:
+        entry = left.setdefault(target, (command, folder, []))
+        entry[2].extend(source for source in sources if source not in grouped)
+    return [(target, command, folder, sources[start:start + size])
+            for target, (command, folder, sources) in left.items()
+            for start in range(0, len(sources), size)]
 
 
 def clashing(command, folder, sources, scratch):
@@ -110,7 +136,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--size", type=int, default=8, help="sources a group holds at most")
     parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--add", action="store_true", help="keep the groups written, group only the rest")
+    parser.add_argument("--target", action="append", help="with --add, try only this target's sources")
     args = parser.parse_args()
+    kept = written_groups() if args.add else []
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="unity-groups-"))
     try:
         configure(scratch / "tree", args.size)
@@ -119,8 +148,11 @@ def main():
             # Generated units (each header compiled alone) keep their purpose.
             usable = [source for source in sources
                       if source.startswith(f"{top}/src/") and not defines_macros(source)]
-            if len(usable) > 1:
-                work.append((target, command, folder, usable))
+            work.append((target, command, folder, usable))
+        if args.add:
+            work = [item for item in ungrouped(work, kept, args.size)
+                    if not args.target or item[0] in args.target]
+        work = [item for item in work if len(item[3]) > 1]
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             settled = list(pool.map(lambda item: (item[0], settle(*item[1:], scratch)), work))
     finally:
@@ -128,14 +160,14 @@ def main():
     lines = ["# Written by scripts/unity-groups.py: run it again after adding sources.",
              "# talvenor_unity_group(<target> sources...): one translation unit when",
              "# TALVENOR_UNITY is on. A source no group names compiles alone."]
-    for target, (groups, _) in sorted(settled, key=lambda item: item[0]):
-        for group in groups:
-            names = [str(pathlib.Path(source).relative_to(top)) for source in group]
-            lines.append(f"talvenor_unity_group({target}\n  " + "\n  ".join(names) + ")")
+    every = [(target, group) for target, group in kept if len(group) > 1]
+    every += [(target, group) for target, (groups, _) in settled for group in groups]
+    for target, group in sorted(every, key=lambda item: item[0]):
+        names = [str(pathlib.Path(source).relative_to(top)) for source in group]
+        lines.append(f"talvenor_unity_group({target}\n  " + "\n  ".join(names) + ")")
     output.write_text("\n".join(lines) + "\n")
-    grouped = sum(len(group) for _, (groups, _) in settled for group in groups)
-    count = sum(len(groups) for _, (groups, _) in settled)
-    print(f"{grouped} sources in {count} groups; {output.relative_to(top)} written")
+    grouped = sum(len(group) for _, group in every)
+    print(f"{grouped} sources in {len(every)} groups; {output.relative_to(top)} written")
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include "engine_fixture.h"
 
 namespace talvenor::lang::test {
+namespace patterns_test {
 namespace {
 
 const Language kTestish = {"Testish", false, 1, false};
@@ -252,4 +253,6 @@ TEST_F(Patterns, DamagedCompiledFiles) {
 }
 
 }  // namespace
+
+}  // namespace patterns_test
 }  // namespace talvenor::lang::test

@@ -7,6 +7,7 @@
 #include "engine_fixture.h"
 
 namespace talvenor::lang::test {
+namespace spell_test {
 namespace {
 
 const Language kTestish = {"Testish", false, 1, false};
@@ -140,4 +141,6 @@ TEST(Comparisons, DictionaryOrderAndLookUp) {
 }
 
 }  // namespace
+
+}  // namespace spell_test
 }  // namespace talvenor::lang::test

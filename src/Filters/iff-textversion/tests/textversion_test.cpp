@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace textversion_test {
 namespace {
 
 namespace iff = talvenor::iff;
@@ -245,3 +246,4 @@ TEST(ConvertText, VersionsZeroAndOneTakeTheVersion1Conversion) {
 }
 
 }  // namespace
+}  // namespace textversion_test

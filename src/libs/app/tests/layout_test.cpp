@@ -12,6 +12,7 @@
 namespace host = talvenor::host;
 namespace driver = talvenor::host::test;
 
+namespace layout_test {
 namespace {
 
 auto rect(const CtrlHandle *c) { return std::make_tuple(c->x, c->y, c->width, c->height); }
@@ -238,3 +239,4 @@ TEST_F(LayoutTest, ControlsTakeTheirPlaceInTheirCells) {
 }
 
 }  // namespace
+}  // namespace layout_test

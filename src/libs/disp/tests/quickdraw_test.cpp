@@ -3,6 +3,7 @@
 // a display, read back from its picture; other outputs draw nothing.
 #include "furniture_fixture.h"
 
+namespace quickdraw_test {
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u;
@@ -242,3 +243,4 @@ TEST_F(QuickDrawTest, OtherOutputsAndScreensWithoutADrawContextDrawNothing) {
 }
 
 }  // namespace
+}  // namespace quickdraw_test

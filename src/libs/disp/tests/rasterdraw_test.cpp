@@ -7,6 +7,7 @@
 
 #include "raster_fixture.h"
 
+namespace rasterdraw_test {
 namespace {
 
 // The pixels of a one-byte raster as rows of '#' (the pen's value) and '.'.
@@ -310,3 +311,4 @@ TEST_F(TileDrawTest, TemplatesPaintTheirColourInTheTilesOrder) {
 }
 
 }  // namespace
+}  // namespace rasterdraw_test

@@ -7,6 +7,7 @@
 #include "TalvenorOS_testing.h"
 #include "paint_fixture.h"
 
+namespace rasterpaint_test {
 namespace {
 
 // Levels of a linear mask ramp over n steps from 0 to 255, runs of equal
@@ -352,3 +353,4 @@ TEST_F(Gradient, OddPathsPaintNothingAndLeaveTheOutputUsable) {
 }
 
 }  // namespace
+}  // namespace rasterpaint_test

@@ -12,6 +12,7 @@
 
 #include "shape_text.h"
 
+namespace shape_property_test {
 namespace {
 
 using namespace talvenor::test;
@@ -246,3 +247,4 @@ TEST(ShapeProperties, OperationsAgreeWithARowModel) {
 }
 
 }  // namespace
+}  // namespace shape_property_test

@@ -8,6 +8,7 @@
 #include "window_fixture.h"
 #include "shape_text.h"
 
+namespace shape_test {
 namespace {
 
 using namespace talvenor::test;
@@ -446,3 +447,4 @@ TEST_F(ShapeOutputTest, ATooLargeElementCountStopsAtThePathsEnd) {
 }
 
 }  // namespace
+}  // namespace shape_test

@@ -8,6 +8,7 @@
 #include "window_fixture.h"
 #include "shape_text.h"
 
+namespace shapeop_test {
 namespace {
 
 using namespace talvenor::test;
@@ -374,3 +375,4 @@ TEST_F(BoxOnOutputTest, RunningOutOfMemoryLeavesTheShapeAlone) {
 }
 
 }  // namespace
+}  // namespace shapeop_test

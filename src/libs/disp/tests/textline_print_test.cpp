@@ -5,6 +5,7 @@
 #include "font_fixture.h"
 #include "paint_fixture.h"
 
+namespace textline_print_test {
 namespace {
 
 constexpr COORD k12Points = 304800;
@@ -66,3 +67,4 @@ TEST_F(PrintedText, FillTextAndStrokeTextReachThePDFCallbackAndThePostScriptDriv
 }
 
 }  // namespace
+}  // namespace textline_print_test

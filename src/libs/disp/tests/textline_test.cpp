@@ -16,6 +16,7 @@
 #include "glyph_fixture.h"
 #include "raster_scene.h"
 
+namespace textline_test {
 namespace {
 
 using namespace fonttest;
@@ -591,3 +592,4 @@ TEST_F(TextLineTest, PositionsAtTheEndsOfTheCoordinateRangeStayThere) {
 }
 
 }  // namespace
+}  // namespace textline_test

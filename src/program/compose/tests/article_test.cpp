@@ -20,6 +20,7 @@
 
 using namespace talvenor::vlm;
 
+namespace article_test {
 namespace {
 
 // A text of these item bytes whose length word says `length`.
@@ -688,3 +689,4 @@ TEST_F(Articles, TheWalksVisitChaptersFirstAndTheRecursiveOneStopsOnZero) {
 }
 
 }  // namespace
+}  // namespace article_test

@@ -9,6 +9,7 @@
 #include "text/text.h"
 #include "windows/windows.h"
 
+namespace articleframe_test {
 namespace {
 
 class ArticleFrames : public ComposeTest {
@@ -64,8 +65,6 @@ class ArticleFrames : public ComposeTest {
 
   static constexpr COORD kGutter = kInch / 4;
 };
-
-}  // namespace
 
 // Column k of n starts at box left + k (W + gutter) + the left margin, W
 // the box width less the gutters shared out; custom widths take their own
@@ -239,3 +238,6 @@ TEST_F(ArticleFrames, OnlyTheLastFrameOfAnOversetArticleDrawsTheOverflowMarker) 
   EXPECT_EQ(refreshq_container(output, page1, loose), 0);
   VLM_TestCloseDWindow(window);
 }
+
+}  // namespace
+}  // namespace articleframe_test

@@ -12,6 +12,7 @@
 #include "text/text.h"
 #include "windows/windows.h"
 
+namespace articlesel_test {
 namespace {
 
 class ArticleSelections : public ComposeTest {
@@ -67,8 +68,6 @@ class ArticleSelections : public ComposeTest {
   Object *first = nullptr;
   Object *second = nullptr;
 };
-
-}  // namespace
 
 // The ends are found in the frames that show them; a caret at the very end
 // of the text stands in the last frame, on its last line.
@@ -374,8 +373,6 @@ TEST_F(ArticleSelections, EverySelectionOfTheDocumentIsPositionedAgain) {
   EXPECT_GT(late->endx, late->startx);
 }
 
-namespace {
-
 using ReadAnswer = std::vector<int64_t>;
 
 uintptr_t tagPointer(const void *value) { return reinterpret_cast<uintptr_t>(value); }
@@ -402,8 +399,6 @@ class OffsetsWalked {
   OffsetsWalked(const OffsetsWalked &) = delete;
   OffsetsWalked &operator=(const OffsetsWalked &) = delete;
 };
-
-}  // namespace
 
 // A script's insertion leaves its caret unplaced and composes nothing;
 // whatever reads where the caret lies first places it, and reads what
@@ -604,3 +599,6 @@ TEST_F(ArticleSelections, ParagraphsInsertedByScriptComposeAlikeWhereverTheirCar
   EXPECT_TRUE(shown[0] == shown[1]) << "placed when read against at once";
   EXPECT_TRUE(shown[1] == shown[2]) << "offsets kept against walked";
 }
+
+}  // namespace
+}  // namespace articlesel_test

@@ -15,6 +15,7 @@
 
 using namespace talvenor::vlm;
 
+namespace stalerange_test {
 namespace {
 
 const std::u32string kWords[] = {U"harbour", U"quiet", U"moons", U"keeper", U"boats",   U"drift", U"along",
@@ -424,3 +425,4 @@ TEST_F(RestartedLines, AScriptAddingTaggedParagraphsComposesNearTheirEnd) {
 }
 
 }  // namespace
+}  // namespace stalerange_test

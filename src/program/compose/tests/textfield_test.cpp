@@ -10,6 +10,7 @@
 #include "tests/compose_fixture.h"
 #include "text/text.h"
 
+namespace textfield_test {
 namespace {
 
 class Fields : public ObjectTest {
@@ -129,8 +130,6 @@ class Fields : public ObjectTest {
     return article;
   }
 };
-
-}  // namespace
 
 TEST_F(Fields, PageNumbersFollowTheElementsNumberingAndTheFramesOfTheArticle) {
   LayoutElement *chapter = nullptr;
@@ -348,3 +347,6 @@ TEST_F(Fields, MarkerReferencesShowTheMarkersPageOrName) {
   for (const auto &c : names) EXPECT_EQ(name(view, marker(c.kind, c.number)), c.shows) << c.kind << " " << c.number;
   EXPECT_EQ(name(view, Stream::values({6})), U"-") << "no number given";
 }
+
+}  // namespace
+}  // namespace textfield_test

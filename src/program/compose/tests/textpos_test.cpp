@@ -7,6 +7,7 @@
 #include "tests/compose_fixture.h"
 #include "text/text.h"
 
+namespace textpos_test {
 namespace {
 
 class Positions : public ComposeTest {
@@ -68,8 +69,6 @@ class Positions : public ComposeTest {
   ArticleSelect whole{};
   TextSelect &select = whole.common;
 };
-
-}  // namespace
 
 // A click on a glyph's midpoint lands before it, one unit to the right
 // after it.
@@ -162,3 +161,6 @@ TEST_F(Positions, TrackingBeyondTheWidthAdvancesNothing) {
   EXPECT_EQ(caretAt(prefix + a + 1).second, lines[0].x);
   EXPECT_EQ(caretAt(prefix + a + 2).second, lines[0].x);
 }
+
+}  // namespace
+}  // namespace textpos_test

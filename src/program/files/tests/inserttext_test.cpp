@@ -13,6 +13,7 @@
 #include "tests/textcmd_fixture.h"
 #include "text/text.h"
 
+namespace inserttext_test {
 namespace {
 
 const std::string kTextFilter = std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Texts/wordtext.tfl";
@@ -85,3 +86,4 @@ TEST_F(InsertText, AFailedLoadLeavesNoUndoStep) {
 }
 
 }  // namespace
+}  // namespace inserttext_test

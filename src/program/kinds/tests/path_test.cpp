@@ -16,6 +16,7 @@
 #include "objects/objects.h"
 #include "tests/object_fixture.h"
 
+namespace path_test {
 namespace {
 
 // One element as read back: type word (flags included), coordinates.
@@ -527,3 +528,4 @@ TEST_F(ObjectPaths, ARectangleSelectsAnchorsAndNeverControls) {
 }
 
 }  // namespace
+}  // namespace path_test

@@ -20,6 +20,7 @@
 
 using talvenor::vlm::programText;
 
+namespace geometry_test {
 namespace {
 
 constexpr COORD kLetterWidth = 15544800;  // 8.5 in
@@ -736,8 +737,6 @@ TEST_F(Damage, WrappingMarksOnlyFramesBehindTheObject) {
   EXPECT_EQ(marked(), (std::vector<const Object *>{behind, moved, before, apart}));
 }
 
-}  // namespace
-
 // Handles are drawn inverted on the window: drawn again, they are gone.
 // The drawing runs in the window's draw cycles, whose picture the host
 // keeps.
@@ -776,15 +775,11 @@ TEST_F(Damage, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
 
 // --------------------------------------------------------------- handles
 
-namespace {
-
 uintptr_t tagOf(const ObjectLogEntry &entry, uint32_t tag) {
   for (int32_t i = 0; i < entry.tagcount && i < OBJECTLOG_TAGS; ++i)
     if (entry.tags[i].ti_Tag == tag) return entry.tags[i].ti_Data;
   return 0;
 }
-
-}  // namespace
 
 TEST_F(ObjectTest, HandlesAndOutlinesAreDrawnByTheObjectsOwnEvents) {
   startWithLog();
@@ -815,3 +810,6 @@ TEST_F(ObjectTest, HandlesAndOutlinesAreDrawnByTheObjectsOwnEvents) {
   EXPECT_EQ(loggedEvents(), std::vector<uint32_t>{OBJEVENT_DRAWHANDLES})
       << "the old handles go; the window shows page 1, not the new object's";
 }
+
+}  // namespace
+}  // namespace geometry_test

@@ -17,6 +17,7 @@
 #include "objects/objects.h"
 #include "windows/windows.h"
 
+namespace rotatetool_test {
 namespace {
 
 namespace driver = talvenor::host::test;
@@ -474,3 +475,4 @@ TEST_F(RotateTool, TheOutlinesTurnAndLeaveNoTrace) {
 }
 
 }  // namespace
+}  // namespace rotatetool_test

@@ -15,6 +15,7 @@
 #include "tests/fsd_fixture.h"
 #include "tests/object_fixture.h"
 
+namespace transformcmd_test {
 namespace {
 
 struct Extent {
@@ -450,3 +451,4 @@ TEST_F(TransformCommand, AKindThatCannotCopyEndsTheSeriesWithAStepThatUndoesTheC
 }
 
 }  // namespace
+}  // namespace transformcmd_test

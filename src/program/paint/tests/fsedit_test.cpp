@@ -9,6 +9,7 @@
 #include "tests/fsd_fixture.h"
 #include "tests/program_fixture.h"
 
+namespace fsedit_test {
 namespace {
 
 class EditRecords : public ProgramTest {};
@@ -456,3 +457,4 @@ TEST_F(StyleReferences, ChainsOfReferencesEndWhereverTheyPoint) {
 }
 
 }  // namespace
+}  // namespace fsedit_test

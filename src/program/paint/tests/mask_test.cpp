@@ -14,6 +14,7 @@
 #include "tests/object_fixture.h"
 #include "tests/recording_fixture.h"
 
+namespace mask_test {
 namespace {
 
 class MaskCommands : public ObjectTest {
@@ -226,3 +227,4 @@ TEST_F(MaskIssuers, ReplayingTheLinesGivesTheSameMask) {
 }
 
 }  // namespace
+}  // namespace mask_test

@@ -20,6 +20,7 @@
 #include "tests/fsd_fixture.h"
 #include "tests/program_fixture.h"
 
+namespace pdfdraw_test {
 namespace {
 
 constexpr int32_t kPoint = 25400;  // document units in a point
@@ -519,3 +520,4 @@ TEST_F(PDFDrawingExport, APaintedBoxExportsAsAValidFile) {
 }
 
 }  // namespace
+}  // namespace pdfdraw_test

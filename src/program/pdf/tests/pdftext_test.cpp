@@ -23,6 +23,7 @@
 #include "tests/compose_fixture.h"
 #include "text/text.h"
 
+namespace pdftext_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -526,3 +527,4 @@ TEST_F(PDFTextPath, ComposedTextReachesTheFileWithItsFontEmbedded) {
 }
 
 }  // namespace
+}  // namespace pdftext_test

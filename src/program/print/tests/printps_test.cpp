@@ -18,6 +18,7 @@
 #include "paint/paint.h"
 #include "tests/object_fixture.h"
 
+namespace printps_test {
 namespace {
 
 // A shell command's exit status and what it printed.
@@ -159,3 +160,4 @@ TEST_F(PostScriptJobs, SeparationsSendASheetPerPlate) {
 }
 
 }  // namespace
+}  // namespace printps_test

@@ -10,6 +10,7 @@
 #include "shell/shell.h"
 #include "tests/program_fixture.h"
 
+namespace scripts_test {
 namespace {
 
 using Bytes = std::string;
@@ -109,3 +110,4 @@ TEST_F(Scripts, DamagedFilesAreRefusedAndLoadingKeepsTheOldList) {
 }
 
 }  // namespace
+}  // namespace scripts_test

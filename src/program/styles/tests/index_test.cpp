@@ -18,6 +18,7 @@
 #include "tests/textcmd_fixture.h"
 #include "text/text.h"
 
+namespace index_test {
 namespace {
 
 #define EXPECT_TEXT(actual, expected) EXPECT_EQ(shown(actual), shown(expected))
@@ -267,10 +268,6 @@ TEST_F(IndexTest, HeadingLettersStripAccentsAndPutTheRestUnderTheHyphen) {
   EXPECT_EQ(isheading(default_topics, 0, nullptr), 0);
 }
 
-}  // namespace
-
-namespace {
-
 class ContentsTest : public IndexTest {
  protected:
   void SetUp() override {
@@ -336,10 +333,6 @@ TEST_F(ContentsTest, EntriesOfThreePagesShowVariablesUnderTheChangedPrefix) {
                                  line("Two", "2"), line("Three", "3"), closing()}));
 }
 
-}  // namespace
-
-namespace {
-
 // The codes of a settings string, in order.
 std::vector<uint32_t> codesOf(const uint8_t *data, uint32_t length) {
   std::vector<uint32_t> codes;
@@ -386,10 +379,6 @@ TEST_F(IndexTest, HostFunctionsExchangeSettingsTopicsAndReferences) {
   EXPECT_EQ(Mget_indextopic(document, 2, &name), nullptr);
   EXPECT_EQ(name, nullptr);
 }
-
-}  // namespace
-
-namespace {
 
 class FigureTest : public IndexTest {
  protected:
@@ -571,10 +560,6 @@ TEST_F(FigureTest, FieldsFollowFiguresInsertedDeletedAndUndoneWithoutAWalkAsked)
   EXPECT_EQ(composedFields(), "1 0");
 }
 
-}  // namespace
-
-namespace {
-
 // The rows of a list as a reader of the dialog sees them: a topic by its
 // name, a cross-reference row as "->" and its target, any other row by its
 // user value.
@@ -729,3 +714,6 @@ TEST_F(SelectionListTest, ThePageLabelIsThatOfTheFrameTheSelectionStartsIn) {
 }
 
 }  // namespace
+}  // namespace index_test
+
+#undef EXPECT_TEXT

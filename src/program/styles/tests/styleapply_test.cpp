@@ -17,6 +17,7 @@
 
 using namespace talvenor::vlm;
 
+namespace styleapply_test {
 namespace {
 
 std::string show(const Bytes &bytes) {
@@ -218,3 +219,4 @@ TEST_F(TextStyles, GettersAnswerForTheTextSelectionWithoutAWindow) {
 }
 
 }  // namespace
+}  // namespace styleapply_test

@@ -12,6 +12,7 @@
 #include "text/text.h"
 #include "windows/windows.h"
 
+namespace texttool_gtk_test {
 namespace {
 
 using screen::ScreenTest;
@@ -276,3 +277,4 @@ TEST_F(GtkTextTool, TheCharacterSelectorDrawsABlocksGridAndTheChosenCharacterLar
 }
 
 }  // namespace
+}  // namespace texttool_gtk_test

@@ -10,6 +10,7 @@
 #include "screen_fixture.h"
 #include "windows/windows.h"
 
+namespace window_gtk_test {
 namespace {
 
 using screen::differ;
@@ -63,10 +64,6 @@ TEST_F(ScreenTest, ADocumentWindowShowsItsPageAsThePageWalkDrawsIt) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A window narrower than its bar gives the horizontal scroll bar no room:
 // the bar is hidden then, and GTK has nothing to complain of.
 TEST_F(ScreenTest, ANarrowWindowHidesTheScrollBarThatHasNoRoom) {
@@ -90,10 +87,6 @@ TEST_F(ScreenTest, ANarrowWindowHidesTheScrollBarThatHasNoRoom) {
   // The view itself still takes what room there is.
   EXPECT_GT(window->viewwidth, 0);
 }
-
-}  // namespace
-
-namespace {
 
 // Control and the wheel over a window at 100 %: each step moves the
 // pending scale; letting control go applies it once, and the window then
@@ -124,10 +117,6 @@ TEST_F(ScreenTest, AControlWheelSeriesLeavesTheWindowAtThePendingScale) {
   EXPECT_EQ(window->wheelzoom, 0);
   expectPageWalk(window, "wheel_zoom");
 }
-
-}  // namespace
-
-namespace {
 
 // A guide pulled out of the ruler corner by the X pointer along the top
 // ruler: one vertical guide where the pointer let go.
@@ -184,10 +173,6 @@ TEST_F(ScreenTest, AGuidePulledFromTheRulerCornerByTheXPointerIsAdded) {
   EXPECT_TRUE(screen::differ(beside, guide, 40)) << std::hex << beside << " beside the guide";
 }
 
-}  // namespace
-
-namespace {
-
 // The window bar's labelled scale pop-up leaves the bar's controls a line
 // high, below the view or beside it with the top-bar interface, and the
 // view keeps most of the window.
@@ -218,3 +203,4 @@ TEST_F(ScreenTest, TheWindowBarWithItsLabelledPopUpStaysALineHigh) {
 }
 
 }  // namespace
+}  // namespace window_gtk_test

@@ -16,6 +16,7 @@
 #include "tests/program_fixture.h"
 #include "text/text.h"
 
+namespace textattr_test {
 namespace {
 
 namespace vlm = talvenor::vlm;
@@ -694,3 +695,7 @@ TEST_F(TextTags, ObjectStylesNamingThemselvesEnd) {
 }
 
 }  // namespace
+}  // namespace textattr_test
+
+#undef SAME
+#undef SET

@@ -14,6 +14,7 @@
 #include "text/text.h"
 #include "windows/windows.h"
 
+namespace texttoolcompose_test {
 namespace {
 
 namespace driver = talvenor::host::test;
@@ -148,3 +149,4 @@ TEST_F(TextMouseOnText, APressOnTheOverflowMarkerTurnsToTheRouteTextTool) {
 }
 
 }  // namespace
+}  // namespace texttoolcompose_test

@@ -12,6 +12,7 @@
 #include "tests/object_fixture.h"
 #include "windows/windows.h"
 
+namespace attributecmd_test {
 namespace {
 
 class EyeDropper : public ObjectTest {
@@ -188,3 +189,4 @@ TEST_F(EyeDropper, RangeAndAtWordsReadAsOneBox) {
 }
 
 }  // namespace
+}  // namespace attributecmd_test

@@ -12,6 +12,7 @@
 #include "windows/tests/palette_fixture.h"
 #include "windows/windows.h"
 
+namespace documentpalette_test {
 namespace {
 
 using talvenor::vlm::windows::DocumentPaletteRow;
@@ -222,3 +223,4 @@ TEST_F(DocumentPalette, ADoubleClickShowsTheFirstPageOfAChapterOrAMasterPage) {
 }
 
 }  // namespace
+}  // namespace documentpalette_test

@@ -20,6 +20,7 @@
 #include "text/text.h"
 #include "windows/windows.h"
 
+namespace viewcmd_test {
 namespace {
 
 namespace vw = talvenor::vlm::windows;
@@ -458,8 +459,6 @@ TEST_F(ViewCommands, PageStepsTakeTheirWordFromTheQualifiers) {
     EXPECT_EQ(joined(recorded()), std::string(c.line) + "\n");
   }
 }
-
-}  // namespace
 
 // ------------------------------------------------------------ go to page
 
@@ -963,3 +962,6 @@ TEST_F(RulerGestures, AGuideMovedAcrossASpreadLeavesOneMPGForTheOther) {
   dragThrough({{gx + 40, y}, {gx + 40, 300}});
   EXPECT_TRUE(recorded().empty());
 }
+
+}  // namespace
+}  // namespace viewcmd_test

@@ -14,6 +14,7 @@
 #include "tests/program_fixture.h"
 #include "windows/windows.h"
 
+namespace windowbar_test {
 namespace {
 
 namespace driver = talvenor::host::test;
@@ -217,10 +218,6 @@ TEST_F(TheToolBar, AClickOnAToolButtonChangesTheWindowsTool) {
   EXPECT_FALSE(driver::ClickToolItem(host(), 1)) << "a separator";
 }
 
-}  // namespace
-
-namespace {
-
 // Without any font (the program's tests name no font folder) pango shows
 // interface text as boxes of its own, each line as high as a box, and the
 // window bar stays a bar: its controls are a line high and the view keeps
@@ -252,3 +249,4 @@ TEST_F(WindowBar, TextWithoutAnyFontMeasuresALineABoxHigh) {
 }
 
 }  // namespace
+}  // namespace windowbar_test

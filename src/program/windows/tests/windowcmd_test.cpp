@@ -20,6 +20,7 @@
 #include "host_testing.h"
 #include "windows/windows.h"
 
+namespace windowcmd_test {
 namespace {
 
 class WindowScript : public ProgramTest {
@@ -413,8 +414,6 @@ TEST_F(WindowScript, RefreshBitsRunInTheirOrderInOnePass) {
   EXPECT_EQ(RefreshFlags, REFRESH_TAGSINUSE) << "the tags in use wait for a document";
 }
 
-}  // namespace
-
 // A page-range damage given an undo step damages the range again each time
 // the step is taken back or forth, so the windows show the pages as they
 // then are.
@@ -754,8 +753,6 @@ TEST_F(WindowScript, ARulerMarkMadeOutsideARefreshShows) {
   EXPECT_NE(onRuler(402), later) << "to its new place";
 }
 
-namespace {
-
 // A redraw copies its picture over whatever the window showed: a page
 // drawn white after it was drawn yellow shows white, whatever draw mode the
 // page walk left the window in.
@@ -781,3 +778,4 @@ TEST_F(WindowScript, ARedrawReplacesWhatTheWindowShowedBefore) {
 }
 
 }  // namespace
+}  // namespace windowcmd_test

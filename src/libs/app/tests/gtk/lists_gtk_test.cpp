@@ -20,6 +20,7 @@ namespace host = talvenor::host;
 namespace driver = talvenor::host::test;
 namespace fs = std::filesystem;
 
+namespace lists_gtk_test {
 namespace {
 
 struct Seen {
@@ -239,3 +240,4 @@ TEST_F(GtkListsTest, AHeldFlyOutPopsOutItsItems) {
 }
 
 }  // namespace
+}  // namespace lists_gtk_test

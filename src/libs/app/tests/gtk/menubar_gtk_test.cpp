@@ -23,6 +23,7 @@ namespace host = talvenor::host;
 namespace driver = talvenor::host::test;
 namespace fs = std::filesystem;
 
+namespace menubar_gtk_test {
 namespace {
 
 constexpr uint16_t kBar = 2000;
@@ -194,3 +195,4 @@ TEST_F(GtkMenuBarTest, TheContextMenuKeyPressesTheRightButton) {
 }
 
 }  // namespace
+}  // namespace menubar_gtk_test

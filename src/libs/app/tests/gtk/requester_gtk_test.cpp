@@ -25,6 +25,7 @@ namespace host = talvenor::host;
 namespace driver = talvenor::host::test;
 namespace fs = std::filesystem;
 
+namespace requester_gtk_test {
 namespace {
 
 struct Seen {
@@ -224,3 +225,4 @@ TEST_F(GtkRequesterTest, APaletteHidesWhileTheApplicationIsInTheBackground) {
 }
 
 }  // namespace
+}  // namespace requester_gtk_test

@@ -18,6 +18,7 @@
 namespace host = talvenor::host;
 namespace driver = talvenor::host::test;
 
+namespace win_gtk_test {
 namespace {
 
 struct Message {
@@ -113,3 +114,4 @@ TEST_F(GtkWindowTest, ADocumentWindowOpensWherePlacedAndDraws) {
 }
 
 }  // namespace
+}  // namespace win_gtk_test
