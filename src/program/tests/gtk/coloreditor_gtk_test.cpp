@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/common.h"
 #include "paint/paint.h"
 #include "screen_fixture.h"
 #include "windows/windows.h"
@@ -29,6 +28,7 @@ class GtkColorEditor : public ScreenTest {
  protected:
   struct Look {
     std::map<uint16_t, driver::ControlState> controls;
+    host::Rect swatch;  // drawings are not read as controls: their frame
     std::unique_ptr<Picture> picture;
   };
   struct Seen {
@@ -38,7 +38,7 @@ class GtkColorEditor : public ScreenTest {
 
   static void read(WindowHandle *requester, Look &look, const std::string &name) {
     settle();
-    std::vector<uint16_t> ids = {1, 2, 12, 15, 30};
+    std::vector<uint16_t> ids = {1, 2, 12, 15};
     ids.insert(ids.end(), std::begin(kCMYK), std::end(kCMYK));
     ids.insert(ids.end(), std::begin(kRGB), std::end(kRGB));
     for (uint16_t id : ids) {
@@ -46,6 +46,8 @@ class GtkColorEditor : public ScreenTest {
       driver::ControlState state;
       if (control && driver::ReadControl(static_cast<host::View *>(control->view), state)) look.controls[id] = state;
     }
+    if (CtrlHandle *swatch = getcontrol(static_cast<CtrlHandle *>(requester->maintree), 30))
+      look.swatch = host::ViewFrame(static_cast<host::View *>(swatch->view));
     look.picture = shot(requester, name);
   }
 
@@ -86,13 +88,16 @@ class GtkColorEditor : public ScreenTest {
     }
     for (size_t i = 0; i < hiddenCount; ++i) {
       const auto found = look.controls.find(hidden[i]);
-      if (found != look.controls.end()) EXPECT_FALSE(found->second.visible) << "control " << hidden[i];
+      if (found != look.controls.end()) {
+        EXPECT_FALSE(found->second.visible) << "control " << hidden[i];
+      }
     }
-    // The swatch, less its two-pixel border, is black.
-    const auto swatch = look.controls.find(30);
-    ASSERT_NE(swatch, look.controls.end());
+    // The swatch, less its two-pixel border, is black, beside the others.
     ASSERT_TRUE(look.picture);
-    const host::Rect area = swatch->second.placed;
+    const host::Rect area = look.swatch;
+    ASSERT_GT(area.width, 6);
+    ASSERT_GT(area.height, 6);
+    for (const host::Rect &other : placed) EXPECT_FALSE(overlapping(area, other)) << "the swatch";
     EXPECT_EQ(look.picture->dominant({area.x + 3, area.y + 3, area.width - 6, area.height - 6}), 0x000000u);
   }
 };
@@ -110,12 +115,12 @@ TEST_F(GtkColorEditor, BlackInCMYKThenInRGB255) {
   TV_TestSetRequesterHook(nullptr, nullptr);
   ASSERT_TRUE(seen.onScreen);
 
-  const uint16_t shownCMYK[] = {1, 2, 12, 15, 30, 200, 201, 202, 230, 231, 232};
+  const uint16_t shownCMYK[] = {1, 2, 12, 15, 200, 201, 202, 230, 231, 232};
   expectLaidOut(seen.cmyk, shownCMYK, std::size(shownCMYK), kRGB, std::size(kRGB));
   EXPECT_EQ(seen.cmyk.controls[232].text, "100%");
   EXPECT_EQ(seen.cmyk.controls[202].text, "0%");
 
-  const uint16_t shownRGB[] = {1, 2, 12, 15, 30, 300, 301, 302, 320, 321, 322};
+  const uint16_t shownRGB[] = {1, 2, 12, 15, 300, 301, 302, 320, 321, 322};
   expectLaidOut(seen.rgb, shownRGB, std::size(shownRGB), kCMYK, std::size(kCMYK));
   for (uint16_t id : {302, 312, 322}) EXPECT_EQ(seen.rgb.controls[id].text, "0") << id;
   EXPECT_LT(seen.rgb.controls[300].placed.y, seen.rgb.controls[310].placed.y) << "red above green";
