@@ -2,7 +2,8 @@
 // stream into a colour record of a document whose colour styles name each
 // other, and written back as the program writes a colour for a plug-in.
 // Whatever the bytes, reading stays within them and a written colour reads
-// back as itself: writing it again gives the same bytes.
+// back as the same kind (a definition in the same model): writing it again
+// gives the same bytes.
 #include <cstring>
 #include <vector>
 
@@ -69,7 +70,10 @@ void Run(Bytes payload) {
   int32_t again = 0;
   const ColorEdit second = read(element, once.data(), static_cast<uint32_t>(once.size()), &again);
   if (!again) Fail("a written colour is refused");
-  if (second.flags != first.flags || second.model != first.model) Fail("a written colour reads as another kind");
+  if (second.flags != first.flags) Fail("a written colour reads as another kind");
+  // A named colour is written as its reference alone: its model comes from
+  // the style when read back, not from a definition the stream held too.
+  if (!(first.flags & FSCOLOR_NAMED) && second.model != first.model) Fail("a written definition changes its model");
   if (written(second) != once) Fail("a written colour does not write back the same");
 }
 
