@@ -436,7 +436,7 @@ void swatchRGB(const ColorEdit &color, uint16_t rgb[3]) {
 // A name cut into a native field of `size` bytes, always ended.
 void copyNative(char *field, size_t size, const char *text) {
   std::memset(field, 0, size);
-  std::strncpy(field, text, size - 1);
+  std::memcpy(field, text, strnlen(text, size - 1));
 }
 
 void storeLibraryColor(ColorEditor &editor, ColorEdit &color) {
