@@ -503,6 +503,46 @@ TEST_F(ColorDialogs, SaveWritesTheDefaultFileAndAppendReadsItBack) {
   EXPECT_NE(style("Teal"), nullptr);
 }
 
+// Two unlocked styles selected allow Delete but not Edit; deleting the last
+// line selects the one before it; New starts from the colour of the line
+// selected, locked or not.
+TEST_F(ColorDialogs, SelectionsDeleteTheLastAndNewFromALockedStyle) {
+  makeStyle("Red", "CMYK 0 100 100 0");
+  makeStyle("Teal", "CMYK 100 0 40 0");
+  makeStyle("Gold", "CMYK 0 20 90 0", true);
+  bool editOff = false, deleteOff = true;
+  std::string after;
+  int32_t started = -1;
+  User user;
+  user.parts[kStyles] = [&](WindowHandle *requester) {
+    const int32_t both[] = {rowNamed(requester, 10, "Red"), rowNamed(requester, 10, "Teal"), -1};
+    TV_SetReqObjAttr(requester, 10, CTRLATTR_SelectionArray, both, TAG_END);
+    sendControl(requester, 10, colortag_callback);
+    editOff = attrOf(requester, 6, CTRLATTR_Disabled) != 0;
+    deleteOff = attrOf(requester, 7, CTRLATTR_Disabled) != 0;
+    const int32_t last[] = {rowNamed(requester, 10, "Teal"), -1};
+    TV_SetReqObjAttr(requester, 10, CTRLATTR_SelectionArray, last, TAG_END);
+    sendControl(requester, 10, colortag_callback);
+    sendControl(requester, 7, colortag_callback);
+    after = textOf(requester, 10);
+    TV_SetReqObjAttr(requester, 10, CTRLATTR_Current, rowNamed(requester, 10, "Gold"), TAG_END);
+    sendControl(requester, 5, colortag_callback);
+    clickRequesterControl(requester, 2);
+  };
+  user.parts[kEditor] = [&](WindowHandle *requester) {
+    started = static_cast<int32_t>(attrOf(requester, 12, CTRLATTR_Current));
+    const std::string yellow = textOf(requester, 222);
+    started = yellow == "90%" ? started : -2;
+    clickRequesterControl(requester, 2);
+  };
+  defineColors(user);
+  EXPECT_TRUE(editOff);
+  EXPECT_FALSE(deleteOff);
+  EXPECT_EQ(after.rfind("Red", 0), 0u) << after;
+  EXPECT_EQ(style("Teal"), nullptr);
+  EXPECT_EQ(started, 1) << "the editor opens on Gold's CMYK";
+}
+
 TEST_F(ColorDialogs, ANameThatIsNoStyleShowsAsALineWithEditAndDeleteOff) {
   makeStyle("Red", "CMYK 0 100 100 0");
   std::vector<std::string> rows;
