@@ -230,7 +230,6 @@ talvenor_unity_group(VellumetProgram
   src/program/pages/pagemove.cpp
   src/program/paint/colorlib.cpp
   src/program/paint/colorlist.cpp
-  src/program/paint/colorstyle_req.cpp
   src/program/paint/fillstroke_req.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/pages/spread.cpp

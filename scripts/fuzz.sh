@@ -40,7 +40,7 @@ max_len() {
 # The targets that start the program pay its start-up in their first input.
 time_limit() {
   case "$1" in
-    progdoc|tagfile|colorlib|exportpdf|typing) echo 60 ;;
+    progdoc|tagfile|colorlib|coloredit|exportpdf|typing) echo 60 ;;
     *) echo 10 ;;
   esac
 }

@@ -9,6 +9,19 @@ STRINGITEM #2 :Inside
 STRINGITEM #3 :Outside
 STRINGITEM #4 :Left
 STRINGITEM #35 :Yellow
+STRINGITEM #30 :Red
+STRINGITEM #31 :Green
+STRINGITEM #32 :Blue
+STRINGITEM #43 :Grey
+STRINGITEM #44 :CMYK
+STRINGITEM #45 :RGB
+STRINGITEM #46 :HSV
+STRINGITEM #47 :HLS
+STRINGITEM #63 :New Colour
+STRINGITEM #161 :Append Colour Styles
+STRINGITEM #162 :Save Colour Styles
+STRINGITEM #564 :RGB 0-255
+STRINGITEM #565 :RGB Hexadecimal
 STRINGITEM #39 :Left
 STRINGITEM #40 :Centre
 STRINGITEM #41 :Right
@@ -4406,5 +4419,165 @@ VBOX
  BGROUP
   BUTTON #2 L:Cancel ISCANCEL
   BUTTON #1 L:OK ISOK
+ END
+END
+
+; The colour editor: 10 the name of a colour style (11 stands in its place
+; for a colour of its own), 12 the model, 13 spot, 14 overprint, 15 the
+; tint of the definition, 20 the page of the model, 30 the swatch; 1 and 2
+; the buttons. Each component of a page is a slider, its up and down
+; arrows (id + 1) and its text (id + 2).
+REQUESTER #1074 L:Colour NOSIZE :'Defines a colour in grey, CMYK, RGB, HSV, HLS or from a colour library.'
+VBOX
+ HBOX
+  STRING #10 W#24 CHARS#64 L:Name
+  DISPLAY #11 W#24 LEFT S:'A colour of its own'
+ END
+ HBOX
+  POPUP #12 L:Model
+  CHECKBOX #13 L:Spot
+  CHECKBOX #14 L:Overprint
+ END
+ HBOX
+  PARENT #20
+  DRAWING #30 W#64 H#64
+ END
+ STRING #15 W#8 CHARS#12 L:Tint
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The grey page of the colour editor: 100 to 102 the amount of black.
+REQUESTER #1075 L:Grey :'A colour as an amount of black.'
+HBOX
+ SLIDER #100 W#16 M#100 L:Black
+ ARROW #101 RUPDOWN
+ STRING #102 W#8 CHARS#12
+END
+
+; The CMYK page: cyan 200, magenta 210, yellow 220, black 230.
+REQUESTER #1076 L:CMYK :'A colour as cyan, magenta, yellow and black inks.'
+VBOX
+ HBOX
+  SLIDER #200 W#16 M#100 L:Cyan
+  ARROW #201 RUPDOWN
+  STRING #202 W#8 CHARS#12
+ END
+ HBOX
+  SLIDER #210 W#16 M#100 L:Magenta
+  ARROW #211 RUPDOWN
+  STRING #212 W#8 CHARS#12
+ END
+ HBOX
+  SLIDER #220 W#16 M#100 L:Yellow
+  ARROW #221 RUPDOWN
+  STRING #222 W#8 CHARS#12
+ END
+ HBOX
+  SLIDER #230 W#16 M#100 L:Black
+  ARROW #231 RUPDOWN
+  STRING #232 W#8 CHARS#12
+ END
+END
+
+; The RGB page: red 300, green 310, blue 320, as percentages, 0 to 255 or
+; hexadecimal as the model chosen says.
+REQUESTER #1077 L:RGB :'A colour as red, green and blue light.'
+VBOX
+ HBOX
+  SLIDER #300 W#16 M#100 L:Red
+  ARROW #301 RUPDOWN
+  STRING #302 W#8 CHARS#12
+ END
+ HBOX
+  SLIDER #310 W#16 M#100 L:Green
+  ARROW #311 RUPDOWN
+  STRING #312 W#8 CHARS#12
+ END
+ HBOX
+  SLIDER #320 W#16 M#100 L:Blue
+  ARROW #321 RUPDOWN
+  STRING #322 W#8 CHARS#12
+ END
+END
+
+; The HSV page: hue 400 (degrees), saturation 410, value 420.
+REQUESTER #1078 L:HSV :'A colour as hue, saturation and value.'
+VBOX
+ HBOX
+  SLIDER #400 W#16 M#360 L:Hue
+  ARROW #401 RUPDOWN
+  STRING #402 W#8 CHARS#12
+ END
+ HBOX
+  SLIDER #410 W#16 M#100 L:Saturation
+  ARROW #411 RUPDOWN
+  STRING #412 W#8 CHARS#12
+ END
+ HBOX
+  SLIDER #420 W#16 M#100 L:Value
+  ARROW #421 RUPDOWN
+  STRING #422 W#8 CHARS#12
+ END
+END
+
+; The HLS page: hue 500 (degrees), lightness 510, saturation 520.
+REQUESTER #3087 L:HLS :'A colour as hue, lightness and saturation.'
+VBOX
+ HBOX
+  SLIDER #500 W#16 M#360 L:Hue
+  ARROW #501 RUPDOWN
+  STRING #502 W#8 CHARS#12
+ END
+ HBOX
+  SLIDER #510 W#16 M#100 L:Lightness
+  ARROW #511 RUPDOWN
+  STRING #512 W#8 CHARS#12
+ END
+ HBOX
+  SLIDER #520 W#16 M#100 L:Saturation
+  ARROW #521 RUPDOWN
+  STRING #522 W#8 CHARS#12
+ END
+END
+
+; The library page: 600 the colours of the library, 610 to 613 the chosen
+; colour's components, 620 and 621 the library's notices.
+REQUESTER #1079 L:Library :'A colour chosen from a colour library.'
+VBOX
+ LISTVIEW #600 W#24 H#8 L:Colours
+ HBOX
+  STRING #610 W#7 CHARS#12 L:Red READONLY
+  STRING #611 W#7 CHARS#12 L:Green READONLY
+  STRING #612 W#7 CHARS#12 L:Blue READONLY
+  STRING #613 W#7 CHARS#12 L:Black READONLY
+ END
+ DISPLAY #620 W#32 LEFT
+ DISPLAY #621 W#32 LEFT
+END
+
+; The colour styles: 10 the styles of the document, 15 the document or
+; chapter new styles go into, 30 the swatch of the style chosen; 5 new, 6
+; edit, 7 delete, 8 append from a file, 9 save to a file, 11 save to the
+; default file, 2 close.
+REQUESTER #3086 L:'Colour Styles' NOSIZE :'Makes, edits and deletes the colour styles of the document and keeps them in files.'
+VBOX
+ HBOX
+  LISTVIEW #10 W#24 H#10 L:Styles MULTISELECT
+  VBOX
+   BUTTON #5 L:New
+   BUTTON #6 L:Edit
+   BUTTON #7 L:Delete
+   BUTTON #8 L:Append
+   BUTTON #9 L:'Save As'
+   BUTTON #11 L:Save
+   DRAWING #30 W#48 H#48
+  END
+ END
+ POPUP #15 L:'New styles in'
+ BGROUP
+  BUTTON #2 L:Close ISOK
  END
 END

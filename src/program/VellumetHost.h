@@ -296,6 +296,14 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMHOST_ReadObjectFillCmd 313   /* the same, the fill attributes */
 #define VLMHOST_ReadObjectStrokeCmd 314 /* the same, the stroke attributes */
 
+/* A colour the plug-in keeps as colour items (a colour list, a style
+ * reference or a definition, its tint and blend): the user edits it in the
+ * colour-style dialog or the colour editor, and on OK the handle is
+ * replaced by the edited colour as one colour list and the length stored;
+ * on Cancel, or for a style name longer than 64 bytes, handle and length
+ * stay as they were. 1 when the user accepted. */
+#define VLMHOST_EditColor 335 /* int32_t (void *object, MHandle colour, uint32_t *length) */
+
 #define VLMHOST_OBJECTREF 0x8009
 
 /* The makers of the drawing kinds and the path data of path objects:

@@ -637,6 +637,6 @@ int32_t get_polygon(int32_t count, char **words) {
   const std::pair<const char *, Fill> arrays[] = {{"POSITION", fillPosition}, {"SHAPE", fillShape}};
   for (const auto &[keyword, fill] : arrays)
     if (const char *name = keywordValue(count, words, keyword))
-      if (!setArray(name, [&](MacroArray *array) { return fill(array, object); })) return 0;
+      if (!setArray(name, [&, fill = fill](MacroArray *array) { return fill(array, object); })) return 0;
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }

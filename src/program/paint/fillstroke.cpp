@@ -646,5 +646,6 @@ const ModuleFunction fillstrokemodfunctbl[] = {
     {VLMHOST_ReadObjectFS, hostEntry<Mread_objectfs>()},
     {VLMHOST_ReadObjectFillCmd, hostEntry<Mread_objectfillcmd>()},
     {VLMHOST_ReadObjectStrokeCmd, hostEntry<Mread_objectstrokecmd>()},
+    {VLMHOST_EditColor, hostEntry<Medit_color>()},
     {MODFUNC_CONTINUE, objectmodfunctbl},
 };

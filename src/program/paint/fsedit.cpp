@@ -628,6 +628,14 @@ uint8_t *built(uint32_t *length, Steps steps) {
 
 }  // namespace
 
+bool talvenor::vlm::nextFSDCommand(FSDBytes &level, uint32_t &code, FSDBytes &payload) {
+  return nextCommand(level, code, payload);
+}
+
+bool talvenor::vlm::readColorItem(ColorEdit &color, uint32_t code, FSDBytes payload) {
+  return colorItem(color, code, payload);
+}
+
 // --------------------------------------------------------------- defaults
 
 void VLM_DefaultFillStrokeEdit(FillStrokeEdit *record) {

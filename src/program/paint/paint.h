@@ -314,14 +314,52 @@ int32_t makerampmacro(struct MacroCmd *cmd, const struct FillEdit *fill);
  * confirmed, the record edited), and SETCOLOR issued for a colour with the
  * words given. */
 int32_t new_colorstyle(struct WindowHandle *window, struct LayoutElement *element, struct StyleTag *model,
-                       void *reserved);
-int32_t edit_colorstyle(struct WindowHandle *window, struct StyleTag *style, void *reserved);
+                       struct VStr64 *name);
+int32_t edit_colorstyle(struct WindowHandle *window, struct StyleTag *style, struct VStr64 *name);
 int32_t delete_colorstyle(struct WindowHandle *window, struct StyleTag *style);
 int32_t append_colorstyle(struct WindowHandle *window);
 int32_t save_colorstyle(void);
 int32_t saveas_colorstyle(struct WindowHandle *window);
 int32_t edit_color(struct WindowHandle *window, struct LayoutElement *element, struct ColorEdit *color);
 int32_t Rsetcolor(struct ColorEdit *color, int32_t count, char **words);
+
+/* The colour editor (requester 1074) and its parts: the callback, the
+ * colour shown stored into the record, the swatch, the page of a colour
+ * library, a colour's CMYK before its definition tint; the handlers of the
+ * component controls (slider, arrows, text) of each family: percent,
+ * 0 to 255, hexadecimal and hue. */
+int32_t editcolor_callback(struct WinMsg *message);
+void save_colordata(struct WindowHandle *requester);
+void update_colorswatch(struct WindowHandle *requester);
+void update_liblist(struct WindowHandle *requester, const struct ColorLibrary *library);
+void getcebasecmyk(const struct ColorEdit *color, uint16_t *c, uint16_t *m, uint16_t *y, uint16_t *k);
+void colorslider(struct WindowHandle *requester, uint16_t slider, uint16_t text);
+void colorarrow(struct WindowHandle *requester, uint16_t slider, uint16_t text, uint16_t arrow);
+void colortext(struct WindowHandle *requester, uint16_t slider, uint16_t text);
+void colorslider255(struct WindowHandle *requester, uint16_t slider, uint16_t text);
+void colorarrow255(struct WindowHandle *requester, uint16_t slider, uint16_t text, uint16_t arrow);
+void colortext255(struct WindowHandle *requester, uint16_t slider, uint16_t text);
+void colorsliderFF(struct WindowHandle *requester, uint16_t slider, uint16_t text);
+void colorarrowFF(struct WindowHandle *requester, uint16_t slider, uint16_t text, uint16_t arrow);
+void colortextFF(struct WindowHandle *requester, uint16_t slider, uint16_t text);
+void colorslider2(struct WindowHandle *requester, uint16_t slider, uint16_t text);
+void colorarrow2(struct WindowHandle *requester, uint16_t slider, uint16_t text, uint16_t arrow);
+void colortext2(struct WindowHandle *requester, uint16_t slider, uint16_t text);
+
+/* The colour styles dialog (requester 3086) of the element's document: the
+ * style named is selected when it opens; 1 when the user closed it with
+ * its close button, the name then holding the style last selected. */
+int32_t define_colorstyle(struct WindowHandle *window, struct LayoutElement *element, struct VStr64 *name);
+int32_t colortag_callback(struct WinMsg *message);
+void update_colorstylereq(struct WindowHandle *requester);
+void update_colorswatch2(struct WindowHandle *requester);
+
+/* Colour editing for plug-ins (host function 335): the colour items of a
+ * plug-in's stream read into a colour record (the first colour of a list,
+ * a style reference resolved through the element's styles); 0 when a
+ * style name does not fit the record's name, else 1. */
+int32_t ParseColorEdit(struct LayoutElement *element, struct ColorEdit *color, const uint8_t *bytes, uint32_t length);
+int32_t Medit_color(void *object, MHandle handle, uint32_t *length);
 
 /* The parts of an edit record: a colour definition and blend, a mask's
  * payload, one mask level; the builders of each part. */
@@ -447,6 +485,13 @@ struct FSDBytes {
     return {bytes, static_cast<int32_t>(length < 0x7FFFFFFFu ? length : 0x7FFFFFFFu)};
   }
 };
+
+// The next item of a level, characters passed over: its code and its
+// payload cut to the level; false at the end.
+bool nextFSDCommand(FSDBytes &level, uint32_t &code, FSDBytes &payload);
+// A colour's own items (COLOR_STYLE, COLOR_TINT, COLOR_BLEND) read into
+// it; false for any other code.
+bool readColorItem(struct ColorEdit &color, uint32_t code, FSDBytes payload);
 }  // namespace talvenor::vlm
 
 extern "C" {
@@ -517,6 +562,11 @@ char *generatecolorname(const struct ColorEdit *color);
 }  // extern "C"
 
 namespace talvenor::vlm {
+// A colour as plug-ins keep it: one colour list holding the style
+// reference (a named colour) or the definition, then the tint and the
+// blend (solid, or none). A new string the caller frees with TV_MFree;
+// NULL when memory runs out.
+uint8_t *colorEditStream(const struct ColorEdit &color, uint32_t *length);
 // The library of that id and its colour of that name (both without case,
 // the first match of the lists winning); NULL when either is missing.
 const struct LibraryColor *libraryColor(const char *id, const char *name, const struct ColorLibrary **library);

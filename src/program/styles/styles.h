@@ -10,6 +10,7 @@
 #define VELLUMET_STYLES_H
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "TalvenorApp.h"
@@ -568,6 +569,17 @@ int32_t deletetag_subcmdparse(const uint8_t *bytes, uint32_t length, const struc
 // Tag data of a style-tag file of that version into `out`, the first
 // version's commands converted to the present layouts; 1.
 int32_t ProcessCTXT(uint32_t version, ItemBytes *out, const uint8_t *data, uint32_t length);
+// The style-tag files of a family (its default name a format of the
+// program's name): one chosen by the user, to open or to save (FILEREQ_
+// mode), starting at the family's default name in the program's style-tag
+// folder, empty when cancelled; the default file in the preferences
+// folder, empty when its path cannot be made; the command (APPENDSTYLETAGS,
+// SAVESTYLETAGS) of the family (TEXT, COLOR, OBJECT) on a file, 1 when
+// there was a file to name.
+std::string chooseTagFile(struct WindowHandle *parent, int32_t mode, const char *title, enum ProgramStringId ok,
+                          enum ProgramStringId name);
+std::string defaultTagFile(enum ProgramStringId name);
+int32_t tagFileCommand(const char *command, const char *family, const std::string &path);
 // Adds the tags of the kinds in the mask from a style-tag file to the
 // element; 1 when read to its end, 0 on failure (error 3 for a file that is
 // not one), with the tags read before the failure kept.

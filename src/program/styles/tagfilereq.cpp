@@ -35,10 +35,12 @@ std::string defaultName(ProgramStringId pattern) {
   return name;
 }
 
+}  // namespace
+
 // A style-tag file chosen by the user, to open or to save; empty when the
 // dialog was cancelled.
-std::string chooseFile(WindowHandle *parent, int32_t mode, const char *title, ProgramStringId ok,
-                       ProgramStringId name) {
+std::string talvenor::vlm::chooseTagFile(WindowHandle *parent, int32_t mode, const char *title, ProgramStringId ok,
+                                         ProgramStringId name) {
   char folder[TV_PATHSIZE] = {};
   TV_strncpy(folder, gd->documentpath, sizeof folder - 1);
   char file[128] = {};
@@ -62,7 +64,7 @@ std::string chooseFile(WindowHandle *parent, int32_t mode, const char *title, Pr
 
 // The family's default file in the preferences folder; empty when the
 // path cannot be made.
-std::string defaultFile(ProgramStringId name) {
+std::string talvenor::vlm::defaultTagFile(ProgramStringId name) {
   char *path = TV_CreatePath(vlmApp, FOLDER_PREFERENCES, defaultName(name).c_str());
   if (!path) return {};
   std::string made = path;
@@ -71,13 +73,15 @@ std::string defaultFile(ProgramStringId name) {
 }
 
 // The command on a family's file: 1 when there was a file to name.
-int32_t onFile(const char *command, const char *family, const std::string &path) {
+int32_t talvenor::vlm::tagFileCommand(const char *command, const char *family, const std::string &path) {
   if (path.empty()) return 0;
   execute({command, family, "FILE", path});
   return 1;
 }
 
-}  // namespace
+using talvenor::vlm::chooseTagFile;
+using talvenor::vlm::defaultTagFile;
+using talvenor::vlm::tagFileCommand;
 
 int32_t deletetag(WindowHandle *, StyleTag *tag) {
   if (!tag || (tag->flags & STYLEFLAG_LOCKED)) return 0;
@@ -91,29 +95,33 @@ int32_t deletetag(WindowHandle *, StyleTag *tag) {
 }
 
 int32_t append_texttag(WindowHandle *parent) {
-  return onFile("APPENDSTYLETAGS", "TEXT",
-                chooseFile(parent, FILEREQ_OPEN, programText(STR_APPENDTAGS), STR_OPENBUTTON, STR_TEXTSTYLESFILE));
+  return tagFileCommand(
+      "APPENDSTYLETAGS", "TEXT",
+      chooseTagFile(parent, FILEREQ_OPEN, programText(STR_APPENDTAGS), STR_OPENBUTTON, STR_TEXTSTYLESFILE));
 }
 
 int32_t saveas_texttag(WindowHandle *parent) {
-  return onFile("SAVESTYLETAGS", "TEXT",
-                chooseFile(parent, FILEREQ_SAVE, programText(STR_SAVETAGS), STR_SAVEBUTTON, STR_TEXTSTYLESFILE));
+  return tagFileCommand(
+      "SAVESTYLETAGS", "TEXT",
+      chooseTagFile(parent, FILEREQ_SAVE, programText(STR_SAVETAGS), STR_SAVEBUTTON, STR_TEXTSTYLESFILE));
 }
 
-int32_t save_texttag(void) { return onFile("SAVESTYLETAGS", "TEXT", defaultFile(STR_TEXTSTYLESFILE)); }
+int32_t save_texttag(void) { return tagFileCommand("SAVESTYLETAGS", "TEXT", defaultTagFile(STR_TEXTSTYLESFILE)); }
 
 int32_t append_objectstyle(WindowHandle *parent) {
-  return onFile("APPENDSTYLETAGS", "OBJECT",
-                chooseFile(parent, FILEREQ_OPEN, TV_GetString(vlmApp, kStrings, kAppendObjectStyles), STR_OPENBUTTON,
-                           STR_OBJECTSTYLESFILE));
+  return tagFileCommand("APPENDSTYLETAGS", "OBJECT",
+                        chooseTagFile(parent, FILEREQ_OPEN, TV_GetString(vlmApp, kStrings, kAppendObjectStyles),
+                                      STR_OPENBUTTON, STR_OBJECTSTYLESFILE));
 }
 
 // Object styles keep their two entries as the object-style dialog names
 // them: Save asks where, Save As writes the default file.
 int32_t save_objectstyle(WindowHandle *parent) {
-  return onFile("SAVESTYLETAGS", "OBJECT",
-                chooseFile(parent, FILEREQ_SAVE, TV_GetString(vlmApp, kStrings, kSaveObjectStyles), STR_SAVEBUTTON,
-                           STR_OBJECTSTYLESFILE));
+  return tagFileCommand("SAVESTYLETAGS", "OBJECT",
+                        chooseTagFile(parent, FILEREQ_SAVE, TV_GetString(vlmApp, kStrings, kSaveObjectStyles),
+                                      STR_SAVEBUTTON, STR_OBJECTSTYLESFILE));
 }
 
-int32_t saveas_objectstyle(void) { return onFile("SAVESTYLETAGS", "OBJECT", defaultFile(STR_OBJECTSTYLESFILE)); }
+int32_t saveas_objectstyle(void) {
+  return tagFileCommand("SAVESTYLETAGS", "OBJECT", defaultTagFile(STR_OBJECTSTYLESFILE));
+}
