@@ -19,3 +19,5 @@ int32_t save_colorstyle(void) { return 0; }
 int32_t saveas_colorstyle(WindowHandle *) { return 0; }
 // STAND-IN: colour style dialogs
 int32_t edit_color(WindowHandle *, LayoutElement *, ColorEdit *) { return 0; }
+// STAND-IN: colour style dialogs
+int32_t define_colorstyle(WindowHandle *, LayoutElement *, VStr64 *) { return 0; }
