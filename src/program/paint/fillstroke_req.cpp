@@ -335,15 +335,18 @@ int32_t edit_linefill_color(LineFillDialog *dialog, List *list, ColorEdit *color
   return 1;
 }
 
-// The filled or stroked checkbox: undefined while the selection differs.
+// The filled or stroked checkbox of the line and fill pages: undefined
+// while the selection differs.
+constexpr uint16_t kSwitch = 100;
+
 void showSwitch(const LineFillDialog &dialog, WindowHandle *page, uint32_t bit, uint16_t on) {
   const uintptr_t state = (dialog.working.mixedflags & bit) ? 2 : on == 1 ? 1 : 0;
-  setControl(page, 100, CTRLATTR_MixedState, state);
+  setControl(page, kSwitch, CTRLATTR_MixedState, state);
 }
 
 void readSwitch(LineFillDialog &dialog, WindowHandle *page, uint32_t bit, uint16_t &on) {
   FillStrokeEdit &record = dialog.working;
-  const uintptr_t state = controlValue(page, 100, CTRLATTR_MixedState);
+  const uintptr_t state = controlValue(page, kSwitch, CTRLATTR_MixedState);
   if (state == 2) {
     record.mixedflags |= bit;
     record.contentflags &= ~bit;
@@ -354,13 +357,45 @@ void readSwitch(LineFillDialog &dialog, WindowHandle *page, uint32_t bit, uint16
   record.mixedflags &= ~bit;
 }
 
+// A colour entry's tint, blend and blend amount, shown and read back.
+void showColorValues(WindowHandle *page, const ColorEdit &color, uint16_t tint, uint16_t blend, uint16_t amount) {
+  showPercent(page, tint, color.tint);
+  setControl(page, blend, CTRLATTR_State, color.blend == FSBLEND_SOLID ? 1 : 0);
+  showPercent(page, amount, color.blendamount);
+  enable(page, amount, color.blend == FSBLEND_SOLID);
+}
+
+void readColorValues(WindowHandle *page, ColorEdit &color, uint16_t tint, uint16_t amount) {
+  color.tint = percentOf(textOf(page, tint));
+  if (color.blend == FSBLEND_SOLID) color.blendamount = percentOf(textOf(page, amount));
+}
+
+// The blend checkbox stores at once and enables its amount.
+void blendChanged(WindowHandle *page, ColorEdit &color, uint16_t blend, uint16_t amount) {
+  const bool on = controlValue(page, blend, CTRLATTR_State) != 0;
+  color.blend = on ? FSBLEND_SOLID : FSBLEND_NONE;
+  enable(page, amount, on);
+}
+
+// What the line and fill pages do first with a message: draws redraw the
+// sample, and touching any control but the switch or the sample
+// turns the switch on. True for a control event to handle further.
+template <typename Draw>
+bool pageControlEvent(WindowHandle *page, const WinMsg &message, uint16_t sample, Draw drawSample) {
+  if (message.type != WINMSG_CONTROL) {
+    if (message.type != WINMSG_DRAWCONTROL || message.id == sample) drawSample();
+    return false;
+  }
+  if (message.id != kSwitch && message.id != sample) setControl(page, kSwitch, CTRLATTR_MixedState, 1);
+  return true;
+}
+
 // ------------------------------------------------------------ line panel
 
-constexpr uint16_t kStroked = 100, kStrokeCount = 101, kStrokeNumber = 102, kStrokeOffset = 110, kWeightPopup = 111,
-                   kWeightText = 112, kDashPopup = 113, kDashButton = 114, kCapPopup = 120, kJoinPopup = 121,
-                   kMiterText = 122, kStartPopup = 123, kEndPopup = 124, kStrokeColor = 130, kStrokeTint = 131,
-                   kStrokeColorButton = 132, kStrokeSample = 133, kStrokePattern = 134, kStrokeBlend = 135,
-                   kStrokeBlendAmount = 136;
+constexpr uint16_t kStrokeCount = 101, kStrokeNumber = 102, kStrokeOffset = 110, kWeightPopup = 111, kWeightText = 112,
+                   kDashPopup = 113, kDashButton = 114, kCapPopup = 120, kJoinPopup = 121, kMiterText = 122,
+                   kStartPopup = 123, kEndPopup = 124, kStrokeColor = 130, kStrokeTint = 131, kStrokeColorButton = 132,
+                   kStrokeSample = 133, kStrokePattern = 134, kStrokeBlend = 135, kStrokeBlendAmount = 136;
 
 int32_t weightEntry(COORD weight) {
   for (int32_t i = 0; i < static_cast<int32_t>(std::size(kLineWeights)); ++i)
@@ -450,10 +485,7 @@ void install_substroke(LineFillDialog *dialog, LinePanel *panel) {
   if (end >= 0) setCurrent(page, kEndPopup, end);
   ColorEdit &color = stroke.fill.colors[0];
   install_linefill_color(dialog, panel->colors, &color, kStrokeColor, page);
-  showPercent(page, kStrokeTint, color.tint);
-  setControl(page, kStrokeBlend, CTRLATTR_State, color.blend == FSBLEND_SOLID ? 1 : 0);
-  showPercent(page, kStrokeBlendAmount, color.blendamount);
-  enable(page, kStrokeBlendAmount, color.blend == FSBLEND_SOLID);
+  showColorValues(page, color, kStrokeTint, kStrokeBlend, kStrokeBlendAmount);
   update_substroke(dialog, panel);
 }
 
@@ -463,9 +495,7 @@ void remove_substroke(LineFillDialog *dialog, LinePanel *panel) {
   if (severalStrokes(*dialog)) stroke.offset = textUnitOf(page, kStrokeOffset);
   stroke.weight = textUnitOf(page, kWeightText);
   stroke.miterlimit = decimalOf(textOf(page, kMiterText), 1000);
-  ColorEdit &color = stroke.fill.colors[0];
-  color.tint = percentOf(textOf(page, kStrokeTint));
-  if (color.blend == FSBLEND_SOLID) color.blendamount = percentOf(textOf(page, kStrokeBlendAmount));
+  readColorValues(page, stroke.fill.colors[0], kStrokeTint, kStrokeBlendAmount);
 }
 
 void install_line_linefill(LineFillDialog *dialog, LinePanel *panel) {
@@ -499,12 +529,8 @@ void showStroke(LineFillDialog &dialog, LinePanel &panel, uint16_t index) {
 void callback_line_linefill(LineFillDialog *dialog, LinePanel *panel, const WinMsg &message) {
   WindowHandle *page = panel->subrequester;
   StrokeEdit &stroke = *panel->stroke;
-  if (message.type != WINMSG_CONTROL) {
-    if (message.type != WINMSG_DRAWCONTROL || message.id == kStrokeSample) update_substroke(dialog, panel);
-    return;
-  }
   // Touching any stroke setting makes the target stroked.
-  if (message.id != kStroked && message.id != kStrokeSample) setControl(page, kStroked, CTRLATTR_MixedState, 1);
+  if (!pageControlEvent(page, message, kStrokeSample, [&] { update_substroke(dialog, panel); })) return;
   const int32_t entry = currentOf(page, message.id);
   switch (message.id) {
     case kStrokeCount: {
@@ -555,12 +581,7 @@ void callback_line_linefill(LineFillDialog *dialog, LinePanel *panel, const WinM
     case kStrokePattern:
       if (get_fillpattern(dialog->parent, dialog->element, stroke.fill.pattern)) update_substroke(dialog, panel);
       break;
-    case kStrokeBlend: {
-      const bool on = controlValue(page, kStrokeBlend, CTRLATTR_State) != 0;
-      stroke.fill.colors[0].blend = on ? FSBLEND_SOLID : FSBLEND_NONE;
-      enable(page, kStrokeBlendAmount, on);
-      break;
-    }
+    case kStrokeBlend: blendChanged(page, stroke.fill.colors[0], kStrokeBlend, kStrokeBlendAmount); break;
     default: break;
   }
 }
@@ -629,7 +650,7 @@ LineFillPanel *createLinePanel(LineFillDialog &dialog) {
 
 // ------------------------------------------------------------ fill panel
 
-constexpr uint16_t kFilled = 100, kFillType = 101, kFillSample = 110, kFillPatternButton = 111, kFirstColor = 120,
+constexpr uint16_t kFillType = 101, kFillSample = 110, kFillPatternButton = 111, kFirstColor = 120,
                    kFirstColorButton = 121, kFirstTint = 122, kSecondColor = 123, kSecondColorButton = 124,
                    kSecondTint = 125, kFirstBlend = 126, kFirstBlendAmount = 127, kSecondBlend = 128,
                    kSecondBlendAmount = 129, kRampPopup = 130, kGradientAngle = 131, kShapeDistance = 132,
@@ -662,11 +683,8 @@ void installColor(LineFillDialog *dialog, FillPanel *panel, int which) {
   const bool first = which == 0;
   install_linefill_color(dialog, first ? panel->firstcolors : panel->secondcolors, &color,
                          first ? kFirstColor : kSecondColor, page);
-  showPercent(page, first ? kFirstTint : kSecondTint, color.tint);
-  setControl(page, first ? kFirstBlend : kSecondBlend, CTRLATTR_State, color.blend == FSBLEND_SOLID ? 1 : 0);
-  const uint16_t amount = first ? kFirstBlendAmount : kSecondBlendAmount;
-  showPercent(page, amount, color.blendamount);
-  enable(page, amount, color.blend == FSBLEND_SOLID);
+  showColorValues(page, color, first ? kFirstTint : kSecondTint, first ? kFirstBlend : kSecondBlend,
+                  first ? kFirstBlendAmount : kSecondBlendAmount);
 }
 
 void install_fill_linefill(LineFillDialog *dialog, FillPanel *panel) {
@@ -693,8 +711,8 @@ void remove_fill_linefill(LineFillDialog *dialog, FillPanel *panel) {
   WindowHandle *page = panel->subrequester;
   FillEdit &fill = *panel->fill;
   readSwitch(*dialog, page, FSEDIT_FILLED, dialog->working.filled);
-  fill.colors[0].tint = percentOf(textOf(page, kFirstTint));
-  fill.colors[1].tint = percentOf(textOf(page, kSecondTint));
+  readColorValues(page, fill.colors[0], kFirstTint, kFirstBlendAmount);
+  readColorValues(page, fill.colors[1], kSecondTint, kSecondBlendAmount);
   switch (fill.style) {
     case 4: fill.geometry[0] = VLM_AtoRC(textOf(page, kShapeDistance).c_str(), FUNC_atod, nullptr); break;
     case 3:
@@ -704,18 +722,12 @@ void remove_fill_linefill(LineFillDialog *dialog, FillPanel *panel) {
     case 2: fill.angle = VLM_AtoAngle(textOf(page, kGradientAngle).c_str()); break;
     default: break;
   }
-  if (fill.colors[0].blend == FSBLEND_SOLID) fill.colors[0].blendamount = percentOf(textOf(page, kFirstBlendAmount));
-  if (fill.colors[1].blend == FSBLEND_SOLID) fill.colors[1].blendamount = percentOf(textOf(page, kSecondBlendAmount));
 }
 
 void callback_fill_linefill(LineFillDialog *dialog, FillPanel *panel, const WinMsg &message) {
   WindowHandle *page = panel->subrequester;
   FillEdit &fill = *panel->fill;
-  if (message.type != WINMSG_CONTROL) {
-    if (message.type != WINMSG_DRAWCONTROL || message.id == kFillSample) update_fill(dialog, panel);
-    return;
-  }
-  if (message.id != kFilled && message.id != kFillSample) setControl(page, kFilled, CTRLATTR_MixedState, 1);
+  if (!pageControlEvent(page, message, kFillSample, [&] { update_fill(dialog, panel); })) return;
   const int32_t entry = currentOf(page, message.id);
   switch (message.id) {
     case kFillType:
@@ -755,14 +767,8 @@ void callback_fill_linefill(LineFillDialog *dialog, FillPanel *panel, const WinM
                           popups[1 - which]);
       break;
     }
-    case kFirstBlend:
-    case kSecondBlend: {
-      const int which = message.id == kFirstBlend ? 0 : 1;
-      const bool on = controlValue(page, message.id, CTRLATTR_State) != 0;
-      fill.colors[which].blend = on ? FSBLEND_SOLID : FSBLEND_NONE;
-      enable(page, which == 0 ? kFirstBlendAmount : kSecondBlendAmount, on);
-      break;
-    }
+    case kFirstBlend: blendChanged(page, fill.colors[0], kFirstBlend, kFirstBlendAmount); break;
+    case kSecondBlend: blendChanged(page, fill.colors[1], kSecondBlend, kSecondBlendAmount); break;
     case kRampPopup:
       fill.ramp = static_cast<uint16_t>(entry >= 1 && entry <= 7 ? entry + 2 : FSRAMP_LINEAR);
       if (fill.ramp != FSRAMP_NAMED) fill.rampnamelength = 0;
