@@ -903,4 +903,73 @@ TEST_F(PatternEditors, TheLinePageOpensTheEditorsOnTheStrokeShown) {
             std::vector<uint8_t>(8, 0));
 }
 
+TEST_F(PatternEditors, ADragSetsOrClearsEveryCellItPasses) {
+  struct Row {
+    const char *what;
+    bool clearFirst;
+    std::vector<uint8_t> data;
+  };
+  const Row rows[] = {
+      {"from a set cell: cleared", false, {16, 0x07, 0xFF}},
+      {"from a clear cell: set", true, {16, 0xF8, 0x00}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    StrokeEdit stroke{};
+    VLM_DefaultStrokeEdit(&stroke);
+    stroke.style = FSSTROKE_SOLID;
+    ASSERT_EQ(editDash(stroke,
+                       [&](WindowHandle *r) {
+                         if (row.clearFirst) clickIn(r, 6);
+                         const host::Rect frame = frameOf(r, 200);
+                         const int32_t cell = frame.width / 16, y = frame.y + frame.height / 2;
+                         driver::PressButton(windowOf(r), frame.x + cell / 2, y, host::kButtonPrimary, 0);
+                         driver::RunUntilIdle();
+                         for (int i = 1; i < 5; ++i) {
+                           driver::MoveMouse(windowOf(r), frame.x + i * cell + cell / 2, y, 0);
+                           driver::RunUntilIdle();
+                         }
+                         driver::ReleaseButton(windowOf(r), frame.x + 4 * cell + cell / 2, y, host::kButtonPrimary, 0);
+                         driver::RunUntilIdle();
+                       }),
+              1);
+    EXPECT_EQ(std::vector<uint8_t>(stroke.dash, stroke.dash + stroke.dashlength), row.data);
+  }
+}
+
+// The strip's bar chooses the first pattern shown, never past the last
+// eight; a click takes the pattern of its slot.
+TEST_F(PatternEditors, TheStripShowsEightPatternsFromItsBar) {
+  struct Row {
+    int32_t moved, position, slot;
+    std::vector<uint8_t> stored;
+  };
+  const Row rows[] = {
+      {30, 30, 1, {0x70, 0x88, 0x88, 0x81, 0x42, 0x3C, 0x00, 0x00}},
+      {50, 36, 7, {0x48, 0x84, 0x03, 0x30, 0x48, 0x84, 0x03, 0x30}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.moved);
+    uint8_t pattern[8] = {};
+    int32_t position = -1;
+    ASSERT_EQ(editPattern(pattern,
+                          [&](WindowHandle *r) {
+                            const host::Rect strip = frameOf(r, 11);
+                            host::View *bar = nullptr;
+                            for (host::View *view : driver::WindowViews(windowOf(r))) {
+                              const host::Rect frame = host::ViewFrame(view);
+                              if (frame.x == strip.x && frame.y == strip.y + strip.height) bar = view;
+                            }
+                            ASSERT_NE(bar, nullptr) << "the strip's scroll bar";
+                            driver::UseScrollBar(bar, 0, row.moved);
+                            driver::RunUntilIdle();
+                            position = static_cast<int32_t>(TV_GetReqObjAttr(r, 11, CTRLATTR_ScrollPos));
+                            clickAt(r, 11, row.slot * (strip.width / 8) + 4, strip.height / 2);
+                          }),
+              1);
+    EXPECT_EQ(position, row.position);
+    EXPECT_EQ(std::vector<uint8_t>(pattern, pattern + 8), row.stored);
+  }
+}
+
 }  // namespace
