@@ -1,3 +1,4 @@
+#include "common/common.h"
 #include "documents/documents.h"
 #include "paint/paint.h"
 #include "styles/styles.h"

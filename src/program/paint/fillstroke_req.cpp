@@ -14,7 +14,6 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
-#include "objects/objects.h"
 #include "paint/paint.h"
 #include "styles/styles.h"
 

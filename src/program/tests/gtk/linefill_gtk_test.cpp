@@ -10,6 +10,7 @@
 
 #include "paint/paint.h"
 #include "screen_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 
