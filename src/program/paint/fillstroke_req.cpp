@@ -585,30 +585,53 @@ void callback_line_linefill(LineFillDialog *dialog, LinePanel *panel, const WinM
   }
 }
 
+// What a line or fill page does for each operation: its own steps, the
+// rest alike.
+template <typename Panel>
+struct PageSteps {
+  void (*release)(Panel *panel); /* its sub-requester and lists */
+  void (*install)(LineFillDialog *dialog, Panel *panel);
+  void (*readBack)(LineFillDialog *dialog, Panel *panel);
+  void (*event)(LineFillDialog *dialog, Panel *panel, const WinMsg &message);
+  void (*refreshColors)(Panel *panel);
+};
+
+template <typename Panel>
+int32_t pageOperation(uint16_t op, LineFillDialog *dialog, LineFillPanel *base, const TagItem *tags,
+                      const PageSteps<Panel> &steps) {
+  auto *panel = static_cast<Panel *>(base);
+  switch (op) {
+    case kOpFree:
+      steps.release(panel);
+      delete panel;
+      return 1;
+    case kOpInstall: steps.install(dialog, panel); return 1;
+    case kOpReadBack: steps.readBack(dialog, panel); return 1;
+    case kOpAccept: return 1;
+    case kOpEvent:
+      if (const auto *message = tagValue<const WinMsg *>(tags, kOpValue)) steps.event(dialog, panel, *message);
+      return 0;
+    case kOpRefreshColors: steps.refreshColors(panel); return 1;
+    default: return 0;
+  }
+}
+
 void freeLists(std::initializer_list<List *> lists) {
   for (List *list : lists)
     if (list) TV_FreeList(list);
 }
 
+void releaseLinePanel(LinePanel *panel) {
+  TV_FreeSubRequester(panel->subrequester);
+  freeLists({panel->counts, panel->numbers, panel->lineends, panel->dashes});
+  VLM_FreeStyleList(panel->colors);
+}
+
 int32_t event_line_linefill(uint16_t op, LineFillDialog *dialog, LineFillPanel *base, const TagItem *tags) {
-  auto *panel = static_cast<LinePanel *>(base);
-  switch (op) {
-    case kOpFree:
-      TV_FreeSubRequester(panel->subrequester);
-      freeLists({panel->counts, panel->numbers, panel->lineends, panel->dashes});
-      VLM_FreeStyleList(panel->colors);
-      delete panel;
-      return 1;
-    case kOpInstall: install_line_linefill(dialog, panel); return 1;
-    case kOpReadBack: remove_line_linefill(dialog, panel); return 1;
-    case kOpAccept: return 1;
-    case kOpEvent:
-      if (const auto *message = tagValue<const WinMsg *>(tags, kOpValue))
-        callback_line_linefill(dialog, panel, *message);
-      return 0;
-    case kOpRefreshColors: VLM_UpdateStyleList(panel->colors); return 1;
-    default: return 0;
-  }
+  static const PageSteps<LinePanel> steps{releaseLinePanel, install_line_linefill, remove_line_linefill,
+                                          callback_line_linefill,
+                                          [](LinePanel *panel) { VLM_UpdateStyleList(panel->colors); }};
+  return pageOperation(op, dialog, base, tags, steps);
 }
 
 LineFillPanel *createLinePanel(LineFillDialog &dialog) {
@@ -616,10 +639,8 @@ LineFillPanel *createLinePanel(LineFillDialog &dialog) {
   if (!panel) return nullptr;
   panel->handler = event_line_linefill;
   panel->stroke = &dialog.working.strokes[0];
-  auto failed = [&] {
-    TV_FreeSubRequester(panel->subrequester);
-    freeLists({panel->counts, panel->numbers, panel->lineends, panel->dashes});
-    VLM_FreeStyleList(panel->colors);
+  auto failed = [&]() -> LineFillPanel * {
+    releaseLinePanel(panel.get());
     return nullptr;
   };
   if (!(panel->subrequester = TV_CreateSubRequester(vlmApp, kLinePage))) return nullptr;
@@ -776,28 +797,19 @@ void callback_fill_linefill(LineFillDialog *dialog, FillPanel *panel, const WinM
   }
 }
 
+void releaseFillPanel(FillPanel *panel) {
+  TV_FreeSubRequester(panel->subrequester);
+  VLM_FreeStyleList(panel->firstcolors);
+  VLM_FreeStyleList(panel->secondcolors);
+}
+
 int32_t event_fill_linefill(uint16_t op, LineFillDialog *dialog, LineFillPanel *base, const TagItem *tags) {
-  auto *panel = static_cast<FillPanel *>(base);
-  switch (op) {
-    case kOpFree:
-      TV_FreeSubRequester(panel->subrequester);
-      VLM_FreeStyleList(panel->firstcolors);
-      VLM_FreeStyleList(panel->secondcolors);
-      delete panel;
-      return 1;
-    case kOpInstall: install_fill_linefill(dialog, panel); return 1;
-    case kOpReadBack: remove_fill_linefill(dialog, panel); return 1;
-    case kOpAccept: return 1;
-    case kOpEvent:
-      if (const auto *message = tagValue<const WinMsg *>(tags, kOpValue))
-        callback_fill_linefill(dialog, panel, *message);
-      return 0;
-    case kOpRefreshColors:
-      VLM_UpdateStyleList(panel->firstcolors);
-      VLM_UpdateStyleList(panel->secondcolors);
-      return 1;
-    default: return 0;
-  }
+  static const PageSteps<FillPanel> steps{releaseFillPanel, install_fill_linefill, remove_fill_linefill,
+                                          callback_fill_linefill, [](FillPanel *panel) {
+                                            VLM_UpdateStyleList(panel->firstcolors);
+                                            VLM_UpdateStyleList(panel->secondcolors);
+                                          }};
+  return pageOperation(op, dialog, base, tags, steps);
 }
 
 LineFillPanel *createFillPanel(LineFillDialog &dialog) {
@@ -809,9 +821,7 @@ LineFillPanel *createFillPanel(LineFillDialog &dialog) {
   panel->firstcolors = VLM_CreateStyleList(dialog.element, STYLEKIND_COLOR, STYLELIST_NOCOLOR | STYLELIST_CURRENT);
   panel->secondcolors = VLM_CreateStyleList(dialog.element, STYLEKIND_COLOR, STYLELIST_NOCOLOR | STYLELIST_CURRENT);
   if (!panel->subrequester || !panel->firstcolors || !panel->secondcolors) {
-    TV_FreeSubRequester(panel->subrequester);
-    VLM_FreeStyleList(panel->firstcolors);
-    VLM_FreeStyleList(panel->secondcolors);
+    releaseFillPanel(panel.get());
     return nullptr;
   }
   return panel.release();

@@ -14,6 +14,7 @@
 #include "host_testing.h"
 
 #include "TalvenorApp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "Vellumet_testing.h"
 #include "common/common.h"
 #include "common/global.h"
@@ -251,6 +252,32 @@ TEST_F(LineFillDialog, ThePageShownLastOpensNextTimeAndTypedValuesSurviveASwitch
   EXPECT_EQ(page, 3);
   EXPECT_EQ(button, 1u);
   EXPECT_EQ(gd->linefillpanel, 1) << "a tab switches pages as the buttons do";
+}
+
+// Memory that runs out while the dialog is made: it does not open, or
+// opens whole; either way the caller's record is as it was.
+TEST_F(LineFillDialog, WithoutMemoryTheDialogDoesNotOpenAndTheRecordStays) {
+  Answers answers;
+  answers.act[kLineDialog] = [](WindowHandle *r) { clickIn(r, 2, false); };
+  const uint32_t before = OS_TestAllocationCount();
+  EXPECT_EQ(open(kBoth, answers), 0);
+  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - before);
+  ASSERT_EQ(answers.opened[kLineDialog], 1);
+  const FillStrokeEdit kept = record;
+  int32_t refused = 0;
+  for (int32_t count = 0; count < needed; count += std::max(1, needed / 40)) {
+    SCOPED_TRACE(count);
+    answers.opened.clear();
+    TV_TestSetRequesterHook(answer, &answers);
+    OS_TestFailAllocationsAfter(count);
+    const int32_t result = get_linefill(nullptr, &document->le, &record, kBoth, nullptr, nullptr);
+    OS_TestFailAllocationsAfter(-1);
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    EXPECT_EQ(result, 0);
+    if (answers.opened[kLineDialog] == 0) ++refused;
+    EXPECT_EQ(std::memcmp(&record, &kept, sizeof record), 0);
+  }
+  EXPECT_GT(refused, 0) << "some runs end before the dialog opens";
 }
 
 // ------------------------------------------------------------ line page
