@@ -1222,14 +1222,23 @@ void readLengths(DashEditor &editor) {
   }
 }
 
-void drawBitSample(DashEditor &editor) {
+// The sample's area less two pixels whitened, the black pen taken; NULL
+// when there is no area to draw in.
+DrawHandle *beginSample(DashEditor &editor, Area &area) {
   DrawHandle *draw = drawHandleOf(editor.requester, kDashSample);
-  const Area area = areaOf(draw);
-  if (area.width <= 4 || area.height <= 4) return;
+  area = areaOf(draw);
+  if (area.width <= 4 || area.height <= 4) return nullptr;
   TV_SetDrawMode(draw, DRAWMODE_NORMAL);
   TV_SetForePen(draw, editor.pens.white);
   TV_DrawFilledBoxXY(draw, 2, 2, static_cast<int16_t>(area.width - 3), static_cast<int16_t>(area.height - 3));
   TV_SetForePen(draw, editor.pens.black);
+  return draw;
+}
+
+void drawBitSample(DashEditor &editor) {
+  Area area;
+  DrawHandle *draw = beginSample(editor, area);
+  if (!draw) return;
   TV_SetLineStyle(draw, editor.bits);
   const auto middle = static_cast<int16_t>(area.height / 2);
   TV_DrawLine(draw, 2, middle, static_cast<int16_t>(area.width - 3), middle);
@@ -1239,13 +1248,9 @@ void drawBitSample(DashEditor &editor) {
 // The lengths drawn on the sample's line at a point to the pixel, each on
 // piece followed by its off piece, from the offset on.
 void drawLengthSample(DashEditor &editor) {
-  DrawHandle *draw = drawHandleOf(editor.requester, kDashSample);
-  const Area area = areaOf(draw);
-  if (area.width <= 4 || area.height <= 4) return;
-  TV_SetDrawMode(draw, DRAWMODE_NORMAL);
-  TV_SetForePen(draw, editor.pens.white);
-  TV_DrawFilledBoxXY(draw, 2, 2, static_cast<int16_t>(area.width - 3), static_cast<int16_t>(area.height - 3));
-  TV_SetForePen(draw, editor.pens.black);
+  Area area;
+  DrawHandle *draw = beginSample(editor, area);
+  if (!draw) return;
   const auto middle = static_cast<int16_t>(area.height / 2);
   const int32_t right = area.width - 3;
   constexpr int32_t kPerPixel = TVD_COORD_PER_INCH / 72;
