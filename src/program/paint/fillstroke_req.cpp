@@ -16,6 +16,7 @@
 #include "documents/documents.h"
 #include "paint/paint.h"
 #include "styles/styles.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 
@@ -424,6 +425,36 @@ void storeDashPattern(StrokeEdit &stroke, uint16_t pattern) {
   stroke.dash[0] = FS_PATTERNPOSITIONS;
   stroke.dash[1] = static_cast<uint8_t>(pattern >> 8);
   stroke.dash[2] = static_cast<uint8_t>(pattern & 0xFF);
+}
+
+// A dash list: the offset, the count and the lengths as numbers; no lengths
+// is the solid stroke. Only whole lengths that fit the record's dash data
+// are kept.
+void storeDashLengths(StrokeEdit &stroke, int32_t offset, const std::vector<int32_t> &lengths) {
+  if (lengths.empty()) {
+    stroke.style = FSSTROKE_SOLID;
+    stroke.dashlength = 0;
+    return;
+  }
+  uint8_t data[FS_DASHSIZE] = {};
+  uint8_t number[VNUM_MAXBYTES] = {};
+  uint32_t used = static_cast<uint32_t>(TV_MakeVNUM(data, static_cast<uint32_t>(offset)));
+  size_t kept = lengths.size();
+  uint32_t sized = used + 2;  // the count takes at most two bytes for the few lengths that fit
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    const auto n = static_cast<uint32_t>(TV_MakeVNUM(number, static_cast<uint32_t>(lengths[i])));
+    if (sized + n > FS_DASHSIZE - 1) {
+      kept = i;
+      break;
+    }
+    sized += n;
+  }
+  used += static_cast<uint32_t>(TV_MakeVNUM(data + used, static_cast<uint32_t>(kept)));
+  for (size_t i = 0; i < kept; ++i)
+    used += static_cast<uint32_t>(TV_MakeVNUM(data + used, static_cast<uint32_t>(lengths[i])));
+  stroke.style = FSSTROKE_DASH;
+  stroke.dashlength = used;
+  std::memcpy(stroke.dash, data, sizeof data);
 }
 
 int32_t lineEndEntry(uint16_t kind, const uint8_t *name, uint32_t length) {
@@ -1206,6 +1237,7 @@ struct DashEditor {
   // six shown stay whole.
   std::vector<int32_t> beyond;
   Pens pens;
+  TVD_Output *output = nullptr;  // the screen output of the length sample
 };
 
 DashEditor *dashOf(const WinMsg *message) { return reinterpret_cast<DashEditor *>(message->userdata); }
@@ -1245,34 +1277,32 @@ void drawBitSample(DashEditor &editor) {
   TV_SetLineStyle(draw, 0xFFFF);
 }
 
-// The lengths drawn on the sample's line at a point to the pixel, each on
-// piece followed by its off piece, from the offset on.
+// The lengths as the display library strokes them: a line two points wide
+// through the middle of the sample, from two pixels inside its left edge
+// to two inside its right, on the editor's screen output.
 void drawLengthSample(DashEditor &editor) {
-  Area area;
-  DrawHandle *draw = beginSample(editor, area);
-  if (!draw) return;
-  const auto middle = static_cast<int16_t>(area.height / 2);
-  const int32_t right = area.width - 3;
-  constexpr int32_t kPerPixel = TVD_COORD_PER_INCH / 72;
-  if (editor.count == 0) {
-    TV_DrawFilledBoxXY(draw, 2, static_cast<int16_t>(middle - 1), static_cast<int16_t>(right),
-                       static_cast<int16_t>(middle + 1));
-    return;
+  TVD_Output *output = editor.output;
+  int32_t width = 0, height = 0;
+  if (!output || !beginGlyphArea(output, &width, &height)) return;
+  FillStrokeEdit fragment{};
+  VLM_DefaultFillStrokeEdit(&fragment);
+  fragment.stroked = 1;
+  fragment.strokecount = 1;
+  StrokeEdit &stroke = fragment.strokes[0];
+  stroke.weight = 2 * 25400;
+  storeDashLengths(stroke, editor.offset, std::vector<int32_t>(editor.lengths, editor.lengths + editor.count));
+  VLM_SetSolidStroke(output);
+  uint32_t length = 0;
+  if (uint8_t *attributes = VLM_BuildStrokeAttr(&fragment, &length)) {
+    TVD_SetOutputAttr(output, OUTATTR_TextAttrs, attributes, OUTATTR_TextAttrsLength, length, TAG_END);
+    TV_MFree(attributes);
   }
-  int64_t total = 0;
-  for (int i = 0; i < editor.count; ++i) total += std::max(editor.lengths[i], 0);
-  if (total <= 0) return;
-  int64_t at = -((int64_t{editor.offset} % total + total) % total);
-  for (int i = 0; at / kPerPixel + 2 <= right; i = (i + 1) % editor.count) {
-    const int64_t end = at + std::max(editor.lengths[i], 0);
-    if (i % 2 == 0 && end > 0) {
-      const auto x0 = static_cast<int16_t>(std::max<int64_t>(2, 2 + at / kPerPixel));
-      const auto x1 = static_cast<int16_t>(std::min<int64_t>(right, 2 + end / kPerPixel));
-      if (x1 >= x0)
-        TV_DrawFilledBoxXY(draw, x0, static_cast<int16_t>(middle - 1), x1, static_cast<int16_t>(middle + 1));
-    }
-    at = end;
-  }
+  const COORD y = glyphCoordY(output, height / 2);
+  TVD_Newpath(output);
+  TVD_Moveto(output, glyphCoordX(output, 2), y);
+  TVD_Lineto(output, glyphCoordX(output, std::max(2, width - 3)), y);
+  TVD_Stroke(output);
+  endGlyphArea(output);
 }
 
 void drawBitCell(DashEditor &editor, DrawHandle *draw, int index, int32_t cellWidth, int16_t height) {
@@ -1408,6 +1438,7 @@ int32_t runDashEditor(WindowHandle *window, StrokeEdit *stroke) {
   editor->lengthsPage = TV_CreateSubRequester(vlmApp, kDashLengthsPage);
   editor->bitsPage = TV_CreateSubRequester(vlmApp, kDashBitsPage);
   auto release = [&] {
+    TVD_CloseOutput(editor->output);
     TV_RemSubRequester(requester, kDashHost);
     TV_FreeSubRequester(editor->lengthsPage);
     TV_FreeSubRequester(editor->bitsPage);
@@ -1418,6 +1449,7 @@ int32_t runDashEditor(WindowHandle *window, StrokeEdit *stroke) {
     return 0;
   }
   if (window) TV_SetWindowAttr(requester, WINATTR_SheetParent, window, TAG_END);
+  editor->output = openGlyphArea(requester, kDashSample);
   if (stroke->style == FSSTROKE_PATTERN && stroke->dashlength >= 3) {
     editor->mode = 2;
     editor->bits = static_cast<uint16_t>((stroke->dash[1] << 8) | stroke->dash[2]);
@@ -1452,33 +1484,9 @@ int32_t runDashEditor(WindowHandle *window, StrokeEdit *stroke) {
       storeDashPattern(*stroke, editor->bits);
     } else {
       readLengths(*editor);
-      if (editor->count == 0) {
-        stroke->style = FSSTROKE_SOLID;
-        stroke->dashlength = 0;
-      } else {
-        std::vector<int32_t> lengths(editor->lengths, editor->lengths + editor->count);
-        if (editor->count == kMostLengths) lengths.insert(lengths.end(), editor->beyond.begin(), editor->beyond.end());
-        // Only whole lengths that fit the record's dash data are kept.
-        uint8_t data[FS_DASHSIZE] = {};
-        uint8_t number[VNUM_MAXBYTES] = {};
-        uint32_t used = static_cast<uint32_t>(TV_MakeVNUM(data, static_cast<uint32_t>(editor->offset)));
-        size_t kept = lengths.size();
-        uint32_t sized = used + 2;  // the count takes at most two bytes for the few lengths that fit
-        for (size_t i = 0; i < lengths.size(); ++i) {
-          const auto n = static_cast<uint32_t>(TV_MakeVNUM(number, static_cast<uint32_t>(lengths[i])));
-          if (sized + n > FS_DASHSIZE - 1) {
-            kept = i;
-            break;
-          }
-          sized += n;
-        }
-        used += static_cast<uint32_t>(TV_MakeVNUM(data + used, static_cast<uint32_t>(kept)));
-        for (size_t i = 0; i < kept; ++i)
-          used += static_cast<uint32_t>(TV_MakeVNUM(data + used, static_cast<uint32_t>(lengths[i])));
-        stroke->style = FSSTROKE_DASH;
-        stroke->dashlength = used;
-        std::memcpy(stroke->dash, data, sizeof data);
-      }
+      std::vector<int32_t> lengths(editor->lengths, editor->lengths + editor->count);
+      if (editor->count == kMostLengths) lengths.insert(lengths.end(), editor->beyond.begin(), editor->beyond.end());
+      storeDashLengths(*stroke, editor->offset, lengths);
     }
   }
   release();

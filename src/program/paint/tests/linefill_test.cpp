@@ -999,4 +999,30 @@ TEST_F(PatternEditors, TheStripShowsEightPatternsFromItsBar) {
   }
 }
 
+// The length sample is the dash stroked by the display library: a dashed
+// line shows ink, less of it than the same line solid.
+TEST_F(PatternEditors, TheLengthSampleStrokesTheDash) {
+  struct Row {
+    const char *what;
+    std::vector<int32_t> lengths;
+    int32_t ink = 0;
+  };
+  Row rows[] = {{"no lengths: solid", {}}, {"dashed", {4 * kPoint, 4 * kPoint}}};
+  for (Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    StrokeEdit stroke = dashed(row.lengths);
+    ASSERT_EQ(editDash(
+                  stroke,
+                  [&](WindowHandle *r) {
+                    driver::RunUntilIdle();
+                    row.ink = requesterControlInk(r, 20).count;
+                  },
+                  2),
+              0);
+  }
+  EXPECT_GT(rows[1].ink, 0);
+  EXPECT_LT(rows[1].ink, rows[0].ink * 3 / 4);
+  EXPECT_GT(rows[1].ink, rows[0].ink / 4);
+}
+
 }  // namespace
