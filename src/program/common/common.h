@@ -533,6 +533,27 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_PRINTOPENPROGRESS, 101, 225)       \
   X(STR_PRINTPROGRESS, 101, 226)           \
   X(STR_MERGETITLE, 101, 487)              \
+  X(STR_LINEEND_FLAT, 101, 313)            \
+  X(STR_LINEEND_ROUND, 101, 314)           \
+  X(STR_LINEEND_ARROW1, 101, 315)          \
+  X(STR_LINEEND_ARROW2, 101, 316)          \
+  X(STR_LINEEND_ARROW3, 101, 317)          \
+  X(STR_LINEEND_ARROW4, 101, 318)          \
+  X(STR_LINEEND_SPIKE1, 101, 319)          \
+  X(STR_LINEEND_SPIKE2, 101, 320)          \
+  X(STR_LINEEND_FEATHER1, 101, 321)        \
+  X(STR_LINEEND_FEATHER2, 101, 322)        \
+  X(STR_LINEEND_BOX, 101, 323)             \
+  X(STR_LINEEND_DIAMOND, 101, 324)         \
+  X(STR_LINEEND_BALL, 101, 325)            \
+  X(STR_LINEEND_ELLIPSE, 101, 326)         \
+  X(STR_SPOT_DEFAULT, 101, 327)            \
+  X(STR_SPOT_DOT, 101, 328)                \
+  X(STR_SPOT_LINE, 101, 329)               \
+  X(STR_SPOT_RING, 101, 330)               \
+  X(STR_SPOT_DONUT, 101, 331)              \
+  X(STR_SPOT_TRIANGLE, 101, 332)           \
+  X(STR_SPOT_PROPELLER, 101, 333)          \
   X(STR_MERGEPROMPT, 101, 488)
 
 enum ProgramStringId {

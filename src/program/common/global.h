@@ -318,6 +318,9 @@ struct GlobalData {
   /* The colour libraries (ColorLibrary nodes) read at start-up, in the
    * order the application's and then the user's colour folder gave them. */
   struct List *colorlibraries;
+  /* The page of the line and fill dialog shown last: 0 line, 1 fill, 2
+   * screens, 3 trapping; kept from one opening to the next. */
+  uint16_t linefillpanel;
 
   /* The functions cell formulas call. */
   uint16_t functioncount;

@@ -211,6 +211,7 @@ int32_t loadcolorlibraryfolder(apphandle app, const char *folder) {
 }
 
 int32_t VLM_InitColors(void) {
+  gd->linefillpanel = 0;
   gd->colorlibraries = TV_CreateList(vlmApp, TAG_END);
   if (!gd->colorlibraries) return 0;
   loadcolorlibraryfolder(vlmApp, FOLDER_COLORS);

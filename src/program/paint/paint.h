@@ -292,9 +292,20 @@ int32_t VLM_DrawUIStroke(struct TVD_Output *output);
 /* The paint entries of the host function table (ids 31, 32, 313, 314). */
 extern const struct ModuleFunction fillstrokemodfunctbl[];
 
-/* The line-and-fill dialog and the commands that reproduce a record. */
+/* The line-and-fill dialog edits a copy of the record and copies it back
+ * on OK (1; 0 when cancelled or when the dialog cannot be made, the record
+ * untouched). The mode says what may be edited: the strokes, the fill, and
+ * with LINEFILL_SEVERAL up to two strokes; the apply function, when given,
+ * is called with the copy each time Apply is pressed. The pattern editors
+ * change the stroke's dash or the eight pattern rows in place on OK (1). */
+#define LINEFILL_STROKES 0x1u
+#define LINEFILL_FILL 0x2u
+#define LINEFILL_SEVERAL 0x8000u
+typedef void (*LineFillApply)(struct LayoutElement *element, struct FillStrokeEdit *record, void *context);
 int32_t get_linefill(struct WindowHandle *window, struct LayoutElement *element, struct FillStrokeEdit *record,
-                     int32_t mode, void *apply, struct UndoCapture **capture);
+                     uint16_t mode, LineFillApply apply, void *context);
+int32_t get_linepattern(struct WindowHandle *window, struct LayoutElement *element, struct StrokeEdit *stroke);
+int32_t get_fillpattern(struct WindowHandle *window, struct LayoutElement *element, uint8_t *pattern);
 /* The issuers: each attribute of the record as one command line run at
  * once, the words appended to every line (the target); the answer of the
  * last line. */

@@ -16,13 +16,10 @@
 
 namespace {
 
+using screen::overlapping;
 using screen::ScreenTest;
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
-
-bool overlapping(const host::Rect &a, const host::Rect &b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
 
 class GtkMaskDialog : public ScreenTest {
  protected:

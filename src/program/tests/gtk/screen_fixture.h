@@ -42,6 +42,12 @@ struct Pixels {
   uint32_t at(int32_t x, int32_t y) const { return values[static_cast<size_t>(y) * width + x]; }
 };
 
+// Whether two rectangles share a pixel: controls laid out side by side
+// must not.
+inline bool overlapping(const host::Rect &a, const host::Rect &b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 // Whether two colours differ by more than `limit` in any channel.
 inline bool differ(uint32_t a, uint32_t b, int limit) {
   for (int shift : {0, 8, 16})
