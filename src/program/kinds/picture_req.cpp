@@ -29,9 +29,6 @@ constexpr uint16_t kQualifierMask = 7;
 constexpr int32_t kCropMode = 120, kCropMoveMode = 105;
 constexpr uint16_t kPointerCrop = 18, kPointerMove = 19, kPointerWait = 20;
 constexpr uint32_t kRefreshInterface = 0x20;
-// The names of the mask commands' undo steps in the program's texts.
-constexpr int32_t kTextTable = 101;
-constexpr uint16_t kGenerateMaskStep = 432, kMakeMaskStep = 433, kReleaseMaskStep = 434, kClearMaskStep = 435;
 
 PictureObj &pic(Object *object) { return *reinterpret_cast<PictureObj *>(object); }
 bool isPicture(const Object *object) { return object && object->kind == KIND_PICTURE; }
@@ -931,11 +928,11 @@ namespace {
 
 // The targets of a mask command in one step named `name`; each picture
 // gets the event; `stopAtFailure` ends at the first picture that fails.
-int32_t maskCommand(int32_t count, char **words, uint16_t name, uint32_t event, bool stopAtFailure) {
+int32_t maskCommand(int32_t count, char **words, ProgramStringId name, uint32_t event, bool stopAtFailure) {
   Document *document = nullptr;
   List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
   if (!targets) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, name));
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
   if (!capture) {
     VLM_FreeOBList(targets);
     return 0;
@@ -970,7 +967,7 @@ int32_t make_picturemask(int32_t count, char **words) {
     VLM_FreeOBList(targets);
     return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE);
   }
-  UndoCapture *capture = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kMakeMaskStep));
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_MAKEPICMASK));
   if (!capture) {
     VLM_FreeOBList(targets);
     return 0;
@@ -983,15 +980,15 @@ int32_t make_picturemask(int32_t count, char **words) {
 }
 
 int32_t release_picturemask(int32_t count, char **words) {
-  return maskCommand(count, words, kReleaseMaskStep, OBJEVENT_RELEASEMASK, true);
+  return maskCommand(count, words, STR_UNDO_RELEASEPICMASK, OBJEVENT_RELEASEMASK, true);
 }
 
 int32_t generate_picturemask(int32_t count, char **words) {
-  return maskCommand(count, words, kGenerateMaskStep, OBJEVENT_GENERATEMASK, true);
+  return maskCommand(count, words, STR_UNDO_GENERATEPICMASK, OBJEVENT_GENERATEMASK, true);
 }
 
 int32_t clear_picturemask(int32_t count, char **words) {
-  return maskCommand(count, words, kClearMaskStep, OBJEVENT_CLEARMASK, false);
+  return maskCommand(count, words, STR_UNDO_CLEARPICMASK, OBJEVENT_CLEARMASK, false);
 }
 
 // AddPictureMaskPoint: the command's points added to the frame path through
