@@ -554,7 +554,20 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_SPOT_DONUT, 101, 331)              \
   X(STR_SPOT_TRIANGLE, 101, 332)           \
   X(STR_SPOT_PROPELLER, 101, 333)          \
-  X(STR_MERGEPROMPT, 101, 488)
+  X(STR_MERGEPROMPT, 101, 488)             \
+  X(STR_INSERTTEXTTITLE, 101, 91)          \
+  X(STR_PLACEGRAPHICTITLE, 101, 92)        \
+  X(STR_EXPORTTEXTTITLE, 101, 93)          \
+  X(STR_EXPORTGRAPHICTITLE, 101, 94)       \
+  X(STR_LOCATEFILETITLE, 101, 96)          \
+  X(STR_INSERTBUTTON, 101, 137)            \
+  X(STR_PLACEBUTTON, 101, 138)             \
+  X(STR_UNDO_DRAWPICTURE, 101, 405)        \
+  X(STR_UNDO_GENERATEPICMASK, 101, 432)    \
+  X(STR_UNDO_MAKEPICMASK, 101, 433)        \
+  X(STR_UNDO_RELEASEPICMASK, 101, 434)     \
+  X(STR_UNDO_CLEARPICMASK, 101, 435)       \
+  X(STR_EMBEDDEDPICTURE, 101, 569)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,

@@ -49,9 +49,6 @@ namespace {
 constexpr uint32_t kDisplayTag = 0x800000EEu;
 constexpr uint32_t kRecordedLine = TAG_USER + 0x1D;
 constexpr uint32_t kChoiceText = TAG_USER + 0x15;
-// The title of the dialogs, in the program's texts.
-constexpr int32_t kMenuTextTable = 101;
-constexpr uint16_t kExportGraphicTitle = 94;
 
 }  // namespace
 
@@ -78,7 +75,7 @@ void Rexport_graphic(void) {
   char name[TV_PATHSIZE] = {}, folder[TV_PATHSIZE] = {};
   StringCopy(folder, gd->graphicpath);
   const char *called = nullptr;
-  const char *title = TV_GetString(vlmApp, kMenuTextTable, kExportGraphicTitle);
+  const char *title = talvenor::vlm::programText(STR_EXPORTGRAPHICTITLE);
   const TagItem tags[] = {
       {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(modfunctbl)},
       {kDisplayTag, reinterpret_cast<uintptr_t>(gd->display)},

@@ -584,10 +584,6 @@ constexpr uint32_t kStepTag = 0x800000C2u;
 constexpr uint32_t kSelectedFilter = MODTAG_Selected;
 constexpr uintptr_t kDropPoint = 0x80000002u, kUseWindow = 0x80000003u, kStep = 0x80000004u, kFitSize = 0x80000005u;
 constexpr size_t kCollectFolder = 1024, kCollectName = 64;
-// The titles and buttons of the file requesters, in the program's texts.
-constexpr int32_t kTextTable = 101;
-constexpr uint16_t kInsertTitle = 91, kPlaceTitle = 92, kExportTextTitle = 93, kExportGraphicTitle = 94;
-constexpr uint16_t kSaveButton = 133, kInsertButton = 137, kPlaceButton = 138;
 
 // The command's words without those the command itself reads: FILTER and
 // FILE with their values, STATUS or NOSTATUS, and for exports ALERT or
@@ -614,7 +610,7 @@ struct FilterWords {
 // without asking) or AUTO, the file given or the requester on a folder,
 // the progress word and the window.
 void addTransferTags(CallTags &tags, RequesterBuffers &buffers, int32_t count, char **words, const char *folder,
-                     uint16_t title, uint16_t button, const char **called) {
+                     ProgramStringId title, ProgramStringId button, const char **called) {
   addCommonTags(tags, called);
   if (const char *filter = keywordValue(count, words, "FILTER")) {
     tags.add(MODINFO_Name, filter);
@@ -630,10 +626,10 @@ void addTransferTags(CallTags &tags, RequesterBuffers &buffers, int32_t count, c
     tags.add(MODTAG_FileNameSize, sizeof buffers.name);
     tags.add(MODTAG_Folder, buffers.folder);
     tags.add(MODTAG_FolderSize, sizeof buffers.folder);
-    tags.add(MODTAG_RequesterTitle, TV_GetString(vlmApp, kTextTable, title));
-    tags.add(MODTAG_ChoiceButton1, TV_GetString(vlmApp, kTextTable, button));
+    tags.add(MODTAG_RequesterTitle, programText(title));
+    tags.add(MODTAG_ChoiceButton1, programText(button));
     tags.add(MODTAG_ChoiceButton2, programText(STR_FILECANCEL));
-    tags.add(MODTAG_ChoiceTitle, TV_GetString(vlmApp, kTextTable, title));
+    tags.add(MODTAG_ChoiceTitle, programText(title));
     tags.add(kChoiceText, programText(STR_FILEFORMAT));
     tags.add(MODTAG_NoInteraction, 0);
   }
@@ -753,7 +749,8 @@ struct ImportTags {
   const char *called = nullptr;
   RequesterBuffers buffers;
   CallTags tags;
-  ImportTags(int32_t count, char **words, const char *folder, uint16_t title, uint16_t button, UndoCapture *step)
+  ImportTags(int32_t count, char **words, const char *folder, ProgramStringId title, ProgramStringId button,
+             UndoCapture *step)
       : filterWords(count, words, false) {
     addTransferTags(tags, buffers, count, words, folder, title, button, &called);
     tags.add(kStepTag, step);
@@ -789,9 +786,9 @@ int32_t runImport(LoadContext *context, CallTags &tags, uint32_t kinds, UndoCapt
 int32_t insert_text(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  UndoCapture *step = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kInsertTitle));
+  UndoCapture *step = VLM_BeginUndoCapture(document, programText(STR_INSERTTEXTTITLE));
   if (!step) return 0;
-  ImportTags import(count, words, gd->textpath, kInsertTitle, kInsertButton, step);
+  ImportTags import(count, words, gd->textpath, STR_INSERTTEXTTITLE, STR_INSERTBUTTON, step);
   LoadContext *context =
       VLM_BeginLoad(DATAKIND_TEXT, document, nullptr, kLoadInteractive, uintptr_t{1}, kStep, step, TAG_END);
   if (!context) {
@@ -808,10 +805,9 @@ int32_t place_graphic(int32_t count, char **words) {
   void *parent = VLM_GetObjectParent(count, words);
   if (!parent) return 0;
   Document *document = VLM_ParentDOC(parent);
-  UndoCapture *step =
-      document ? VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kPlaceTitle)) : nullptr;
+  UndoCapture *step = document ? VLM_BeginUndoCapture(document, programText(STR_PLACEGRAPHICTITLE)) : nullptr;
   if (!step) return 0;
-  ImportTags import(count, words, gd->graphicpath, kPlaceTitle, kPlaceButton, step);
+  ImportTags import(count, words, gd->graphicpath, STR_PLACEGRAPHICTITLE, STR_PLACEBUTTON, step);
   CallTags context;
   COORD point[2] = {}, size[2] = {};
   if (hasKeyword(count, words, "AT", 2)) {
@@ -855,8 +851,8 @@ int32_t runExport(SaveContext *context, CallTags &tags, uint32_t kinds) {
 }
 
 void addExportTags(CallTags &tags, RequesterBuffers &buffers, int32_t count, char **words, const char *selected,
-                   const char *folder, uint16_t title, const char **called) {
-  addTransferTags(tags, buffers, count, words, folder, title, kSaveButton, called);
+                   const char *folder, ProgramStringId title, const char **called) {
+  addTransferTags(tags, buffers, count, words, folder, title, STR_SAVEBUTTON, called);
   if (!keywordValue(count, words, "FILTER")) tags.add(kSelectedFilter, selected);
   tags.add(MODTAG_Backup, TV_FindArg(count, words, "ALERT") > 0 ? 0 : TV_FindArg(count, words, "FORCE") > 0 ? 1 : 2);
 }
@@ -872,7 +868,7 @@ int32_t export_text(int32_t count, char **words) {
   const char *called = nullptr;
   CallTags tags;
   RequesterBuffers buffers;
-  addExportTags(tags, buffers, count, words, "iff-ctxt", gd->textpath, kExportTextTitle, &called);
+  addExportTags(tags, buffers, count, words, "iff-ctxt", gd->textpath, STR_EXPORTTEXTTITLE, &called);
   filterWords.add(tags);
   SaveContext *context = VLM_BeginSave(DATAKIND_TEXT, document, nullptr, TAG_END);
   if (!context) return 0;
@@ -890,7 +886,7 @@ int32_t export_graphic(int32_t count, char **words) {
   const char *called = nullptr;
   CallTags tags;
   RequesterBuffers buffers;
-  addExportTags(tags, buffers, count, words, "iff-ilus", gd->graphicpath, kExportGraphicTitle, &called);
+  addExportTags(tags, buffers, count, words, "iff-ilus", gd->graphicpath, STR_EXPORTGRAPHICTITLE, &called);
   filterWords.add(tags);
   SaveContext *context = VLM_BeginSave(DATAKIND_VECTOR, document, objects, TAG_END);
   if (!context) {

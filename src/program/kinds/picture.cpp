@@ -42,8 +42,6 @@ constexpr int16_t kPictureWrapOnly = 1;
 constexpr uintptr_t kPicturesShown = 0x4;
 constexpr uintptr_t kFrameOutlines = 0x10;
 constexpr uint32_t kReportNode = 0x800001ACu;  // event 1: the report line's node
-constexpr int32_t kTextTable = 101;
-constexpr uint16_t kNoFileText = 569, kLocateTitle = 96, kDrawPictureStep = 405;
 constexpr const char *kModelNames[] = {"Palette", "B&W", "Grayscale", "RGB", "CMYK"};
 constexpr const char *kFpoNames[] = {"DEFAULT", "FINE", "MEDIUM", "COARSE", "CUSTOM"};
 
@@ -636,7 +634,7 @@ int32_t buildreport_PICTURE(Object *object, const TagItem *tags) {
   constexpr uintptr_t kIndent = 10;
   constexpr uint16_t kMissingIcon = 246;
   const PictureObj &p = pic(object);
-  const std::string text = p.path && *p.path ? p.path : TV_GetString(vlmApp, kTextTable, kNoFileText);
+  const std::string text = p.path && *p.path ? p.path : programText(STR_EMBEDDEDPICTURE);
   NodeRecord items[4] = {};
   int n = 0;
   items[n].type = kIndentItem, items[n++].value = kIndent;
@@ -1089,8 +1087,7 @@ int32_t draw_picture(int32_t count, char **words) {
   if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1)) return invalidParameter();
   void *parent = VLM_GetObjectParent(count, words);
   if (!parent) return 0;
-  UndoCapture *capture =
-      VLM_BeginUndoCapture(VLM_ParentDOC(parent), TV_GetString(vlmApp, kTextTable, kDrawPictureStep));
+  UndoCapture *capture = VLM_BeginUndoCapture(VLM_ParentDOC(parent), programText(STR_UNDO_DRAWPICTURE));
   if (!capture) return 0;
   Object *object = VLM_DrawObjectPG(parent, count, words, sizeof(PictureObj), capture);
   if (!object) return group::failStep(VLM_ParentDOC(parent), capture);
@@ -1709,9 +1706,9 @@ bool step(PathSearch &s) {
       StringCopy(file, name.c_str());
       const char *picked =
           TV_FileRequester(s.app, FILEREQ_OPEN, chosen, sizeof chosen, FILEREQ_Window, s.window, FILEREQ_Title,
-                           TV_GetString(vlmApp, kTextTable, kLocateTitle), FILEREQ_OKText, programText(STR_OK),
-                           FILEREQ_CancelText, programText(STR_FILECANCEL), FILEREQ_Drawer, drawer, FILEREQ_DrawerSize,
-                           sizeof drawer, FILEREQ_File, file, FILEREQ_FileSize, sizeof file, TAG_END);
+                           programText(STR_LOCATEFILETITLE), FILEREQ_OKText, programText(STR_OK), FILEREQ_CancelText,
+                           programText(STR_FILECANCEL), FILEREQ_Drawer, drawer, FILEREQ_DrawerSize, sizeof drawer,
+                           FILEREQ_File, file, FILEREQ_FileSize, sizeof file, TAG_END);
       locating = false;
       if (!picked) return false;
       setCandidate(s, picked);

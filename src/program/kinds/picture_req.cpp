@@ -29,9 +29,6 @@ constexpr uint16_t kQualifierMask = 7;
 constexpr int32_t kCropMode = 120, kCropMoveMode = 105;
 constexpr uint16_t kPointerCrop = 18, kPointerMove = 19, kPointerWait = 20;
 constexpr uint32_t kRefreshInterface = 0x20;
-// The names of the mask commands' undo steps in the program's texts.
-constexpr int32_t kTextTable = 101;
-constexpr uint16_t kGenerateMaskStep = 432, kMakeMaskStep = 433, kReleaseMaskStep = 434, kClearMaskStep = 435;
 
 PictureObj &pic(Object *object) { return *reinterpret_cast<PictureObj *>(object); }
 bool isPicture(const Object *object) { return object && object->kind == KIND_PICTURE; }
@@ -201,8 +198,11 @@ uintptr_t winmsg_PICTURE(Object *object, const TagItem *tags) {
 
 namespace {
 
-// What a crop drag keeps while it lives: the handle (or the feedback
-// switch of a crop-move), the boxes as the drag began, and the points.
+// What a crop drag keeps while it lives: the handle, the boxes as the
+// drag began, and the points. A crop-move keeps its feedback switch: the
+// pointer delay, counted down by the ticks while the button is held still;
+// while it is on, the feedback is the frame and content boxes, once it is
+// off the picture's outline.
 struct CropDrag {
   Object *picture;
   int32_t handle;
@@ -210,9 +210,8 @@ struct CropDrag {
   COORD offset[2];
   COORD start[2], current[2];
   int32_t click[2];
-  uint16_t delay;
-  CBBox shown;            // the frame box being dragged
-  bool cropping = false;  // a crop rather than a crop-move
+  uint16_t feedbackSwitch;
+  CBBox shown;  // the frame box being cropped
 };
 
 CropDrag *cropOf(DWindow *window) { return static_cast<CropDrag *>(window->dragdata); }
@@ -279,9 +278,40 @@ void drawCropFrame(DWindow *window, Object *object, const CBBox &box, bool inRef
 
 void cropFeedback(DWindow *window, bool inRefresh) {
   CropDrag *d = cropOf(window);
+  if (d && window->dragstate == drag::kDragDragging) drawCropFrame(window, d->picture, d->shown, inRefresh, true);
+}
+
+// A box of the picture's own coordinates moved as the crop-move has got:
+// MOVE CONTENTONLY adds the move to the content offset, inside the turn.
+CBBox movedBox(const CropDrag &d, const CBBox &box) {
+  const int64_t dx = int64_t{d.current[0]} - d.start[0], dy = int64_t{d.current[1]} - d.start[1];
+  return CBBox{saturate(box.left + dx), saturate(box.top + dy), saturate(box.right + dx), saturate(box.bottom + dy)};
+}
+
+// The crop-move's feedback, all of it moved by the drag: with the switch
+// on, the frame and content boxes as rectangles inside the picture's
+// rotation; with it off, the picture's own outline.
+void cropMoveFeedback(DWindow *window, bool inRefresh) {
+  CropDrag *d = cropOf(window);
   if (!d || window->dragstate != drag::kDragDragging) return;
-  // A crop shows its handle; a crop-move the content being moved.
-  drawCropFrame(window, d->picture, d->shown, inRefresh, d->cropping);
+  const CBBox frame = movedBox(*d, d->frame);
+  if (d->feedbackSwitch) {
+    drawCropFrame(window, d->picture, frame, inRefresh, false);
+    drawCropFrame(window, d->picture, movedBox(*d, d->content), inRefresh, false);
+    return;
+  }
+  // Out of a refresh the outline's pixels are damaged: it lies within the
+  // frame box, which the picture's bounds are made of.
+  if (!inRefresh) return drawCropFrame(window, d->picture, frame, false, false);
+  // The outline is turned by the picture itself, so the move is given as
+  // the page step it makes once turned.
+  TM2D *map = ownMap(d->picture);
+  if (!map) return;
+  COORD from[2] = {}, to[2] = {};
+  TV_ApplyTM2D(map, &from[0], &from[1], d->frame.left, d->frame.top);
+  TV_ApplyTM2D(map, &to[0], &to[1], frame.left, frame.top);
+  TV_FreeTM2D(map);
+  xorObjectOutline(window, d->picture, saturate(int64_t{to[0]} - from[0]), saturate(int64_t{to[1]} - from[1]));
 }
 
 // While a drag moves, an open edit palette shows where it has got to.
@@ -386,7 +416,7 @@ int32_t Rcrop_picture(DWindow *window, WinMsg *message, void *) {
 // covering the frame; with Shift the move keeps to an axis or a diagonal.
 void cropMoveMouse(DWindow *window, const WinMsg *message, bool feedback) {
   CropDrag *d = cropOf(window);
-  if (feedback) cropFeedback(window, false);
+  if (feedback) cropMoveFeedback(window, false);
   drag::toLayout(window, message->x, message->y, d->current);
   if (window->dragstate != drag::kDragDragging && !drag::passThreshold(window, d->click, d->current)) return;
   COORD *c = d->current;
@@ -417,16 +447,26 @@ void cropMoveMouse(DWindow *window, const WinMsg *message, bool feedback) {
   if (moved().right < f.right) c[0] = saturate(int64_t{s[0]} - k.right + f.right);
   if (moved().bottom < f.bottom) c[1] = saturate(int64_t{s[1]} - k.bottom + f.bottom);
   VLM_OnScreen(window, c[0], c[1]);
-  d->shown = moved();
-  if (feedback) cropFeedback(window, false);
+  if (feedback) cropMoveFeedback(window, false);
   showOffsetFields(saturate(int64_t{d->offset[0]} + c[0] - s[0]), saturate(int64_t{d->offset[1]} + c[1] - s[1]));
-  VLM_SetMouse(window, d->delay ? kPointerWait : kPointerMove, message->x, message->y);
+  VLM_SetMouse(window, d->feedbackSwitch ? kPointerWait : kPointerMove, message->x, message->y);
 }
 
+// Control held through a change of the qualifiers turns the switch over
+// instead of moving.
+void toggleCropMoveFeedback(DWindow *window) {
+  CropDrag *d = cropOf(window);
+  cropMoveFeedback(window, false);
+  d->feedbackSwitch = d->feedbackSwitch ? 0 : 1;
+  cropMoveFeedback(window, false);
+}
+
+// The feedback where it was goes first: the final point may differ from
+// the last one shown.
 void endCropMove(DWindow *window, const WinMsg *message) {
+  cropMoveFeedback(window, false);
   cropMoveMouse(window, message, false);
   CropDrag *d = cropOf(window);
-  cropFeedback(window, false);
   const bool moved =
       window->dragstate == drag::kDragDragging && (d->current[0] != d->start[0] || d->current[1] != d->start[1]);
   const COORD dx = saturate(int64_t{d->current[0]} - d->start[0]);
@@ -442,18 +482,23 @@ int32_t Rcropmove_picture(DWindow *window, WinMsg *message, void *) {
   if (!window || !message || !cropOf(window)) return 0;
   CropDrag *d = cropOf(window);
   switch (message->type) {
-    case WINMSG_REFRESH: cropFeedback(window, true); break;
-    case WINMSG_MOUSEMOVE:
+    case WINMSG_REFRESH: cropMoveFeedback(window, true); break;
+    case WINMSG_MOUSEMOVE: cropMoveMouse(window, message, true); break;
     case WINMSG_QUALUP:
-    case WINMSG_QUALDOWN: cropMoveMouse(window, message, true); break;
+    case WINMSG_QUALDOWN:
+      if (message->qualifiers & QUAL_CONTROL)
+        toggleCropMoveFeedback(window);
+      else
+        cropMoveMouse(window, message, true);
+      break;
     case WINMSG_TICK:
-      if (drag::countDown(window, d->delay)) VLM_SetMouse(window, kPointerMove, message->x, message->y);
+      if (drag::countDown(window, d->feedbackSwitch)) VLM_SetMouse(window, kPointerMove, message->x, message->y);
       if (!drag::inView(window, message)) cropMoveMouse(window, message, true);
       break;
     case WINMSG_BUTTONUP: endCropMove(window, message); break;
     case WINMSG_BUTTONDOWN:
     case WINMSG_DRAGABORT:
-      cropFeedback(window, false);
+      cropMoveFeedback(window, false);
       delete d;
       window->dragdata = nullptr;
       drag::end(window);
@@ -489,7 +534,6 @@ uintptr_t crop_PICTURE(Object *object, const TagItem *tags) {
   auto *d = new (std::nothrow)
       CropDrag{object, handle, f, contentBox(object), {0, 0}, {start[0], start[1]}, {start[0], start[1]}, {0, 0}, 0, f};
   if (!d) return 0;
-  d->cropping = true;
   drag::toPixels(window, start[0], start[1], d->click);
   drag::begin(window, kCropMode, Rcrop_picture, d);
   return 1;
@@ -931,11 +975,11 @@ namespace {
 
 // The targets of a mask command in one step named `name`; each picture
 // gets the event; `stopAtFailure` ends at the first picture that fails.
-int32_t maskCommand(int32_t count, char **words, uint16_t name, uint32_t event, bool stopAtFailure) {
+int32_t maskCommand(int32_t count, char **words, ProgramStringId name, uint32_t event, bool stopAtFailure) {
   Document *document = nullptr;
   List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
   if (!targets) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, name));
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
   if (!capture) {
     VLM_FreeOBList(targets);
     return 0;
@@ -970,7 +1014,7 @@ int32_t make_picturemask(int32_t count, char **words) {
     VLM_FreeOBList(targets);
     return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE);
   }
-  UndoCapture *capture = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kMakeMaskStep));
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_MAKEPICMASK));
   if (!capture) {
     VLM_FreeOBList(targets);
     return 0;
@@ -983,15 +1027,15 @@ int32_t make_picturemask(int32_t count, char **words) {
 }
 
 int32_t release_picturemask(int32_t count, char **words) {
-  return maskCommand(count, words, kReleaseMaskStep, OBJEVENT_RELEASEMASK, true);
+  return maskCommand(count, words, STR_UNDO_RELEASEPICMASK, OBJEVENT_RELEASEMASK, true);
 }
 
 int32_t generate_picturemask(int32_t count, char **words) {
-  return maskCommand(count, words, kGenerateMaskStep, OBJEVENT_GENERATEMASK, true);
+  return maskCommand(count, words, STR_UNDO_GENERATEPICMASK, OBJEVENT_GENERATEMASK, true);
 }
 
 int32_t clear_picturemask(int32_t count, char **words) {
-  return maskCommand(count, words, kClearMaskStep, OBJEVENT_CLEARMASK, false);
+  return maskCommand(count, words, STR_UNDO_CLEARPICMASK, OBJEVENT_CLEARMASK, false);
 }
 
 // AddPictureMaskPoint: the command's points added to the frame path through

@@ -217,20 +217,23 @@ namespace {
 // current page); elsewhere all of them (reference: their top pages).
 using Shape = void (*)(TVD_Output *, const void *);
 
+void strokeOneOutline(Object *object, TVD_Output *output, const DWindow *window, Shape shape, const void *data) {
+  const TagItem tags[] = {{OBJTAG_Output, reinterpret_cast<uintptr_t>(output)}, {TAG_END, 0}};
+  if (window && !windowShows(window, object)) return;
+  COORD x = 0, y = 0;
+  VLM_GetObjectOffset(window ? window->currentpage : nullptr, object, &x, &y);
+  if (!TVD_BeginObjectOutput(output)) return;
+  if (shape) shape(output, data);
+  TVD_Translate(output, x, y);
+  VLM_ObjectEventA(object, OBJEVENT_OUTLINE, tags);
+  TVD_EndObjectOutput(output);
+}
+
 void strokeOutlines(Document *document, TVD_Output *output, const DWindow *window, Shape shape = nullptr,
                     const void *data = nullptr) {
-  const TagItem tags[] = {{OBJTAG_Output, reinterpret_cast<uintptr_t>(output)}, {TAG_END, 0}};
   OBEntry *cursor = nullptr;
-  for (Object *object = VLM_FirstObject(document->selection, &cursor); object; object = VLM_NextObject(&cursor)) {
-    if (window && !windowShows(window, object)) continue;
-    COORD x = 0, y = 0;
-    VLM_GetObjectOffset(window ? window->currentpage : nullptr, object, &x, &y);
-    if (!TVD_BeginObjectOutput(output)) continue;
-    if (shape) shape(output, data);
-    TVD_Translate(output, x, y);
-    VLM_ObjectEventA(object, OBJEVENT_OUTLINE, tags);
-    TVD_EndObjectOutput(output);
-  }
+  for (Object *object = VLM_FirstObject(document->selection, &cursor); object; object = VLM_NextObject(&cursor))
+    strokeOneOutline(object, output, window, shape, data);
 }
 
 }  // namespace
@@ -251,6 +254,16 @@ void talvenor::vlm::xorSelectionOutline(DWindow *window, COORD dx, COORD dy, Sha
   if (bracket) return xorDraw(window, draw);
   const int16_t previous = beginComplement(window);
   draw();
+  TV_SetDrawMode(window->draw, previous);
+}
+
+void talvenor::vlm::xorObjectOutline(DWindow *window, Object *object, COORD dx, COORD dy) {
+  if (!window || !window->output || !object) return;
+  const int16_t previous = beginComplement(window);
+  inTile(window, dx, dy, [&] {
+    VLM_SetSimpleStroke(window->output, kSolidLine);
+    strokeOneOutline(object, window->output, window, nullptr, nullptr);
+  });
   TV_SetDrawMode(window->draw, previous);
 }
 

@@ -655,6 +655,9 @@ void xorPointHandle(struct DWindow *window, struct Object *object, const TM2D *m
 // that is drawing already.
 void xorSelectionOutline(struct DWindow *window, COORD dx, COORD dy, void (*shape)(struct TVD_Output *, const void *),
                          const void *data, bool bracket);
+// One object's outline in complement mode, moved by (dx, dy), into a
+// window refresh that is drawing already; selected or not.
+void xorObjectOutline(struct DWindow *window, struct Object *object, COORD dx, COORD dy);
 
 // A command line built word by word, coordinates in the user's units, and
 // run as a script runs it; a line missing a word (no memory) is never run.

@@ -721,6 +721,88 @@ TEST_F(PictureDrags, TheCropFeedbackTurnsWithThePicture) {
   EXPECT_TRUE(shown() == before) << "the feedback goes with the drag";
 }
 
+// The crop-move's feedback, moved with the drag: a drag that moves before
+// the pointer delay has run out shows the frame and content boxes; one held
+// still through the delay shows the picture's outline (its frame) alone;
+// Control turns one into the other without moving. Turned pictures turn
+// their feedback. The feedback is drawn in complement, so that drawn twice
+// it leaves the view as it was, and it goes with the drag.
+TEST_F(PictureDrags, TheCropMoveShowsBothBoxesUntilThePointerDelayThenTheOutline) {
+  struct KeptDelay {
+    uint16_t kept = gd->dragdelay;
+    ~KeptDelay() { gd->dragdelay = kept; }
+  } keptDelay;
+  gd->dragdelay = 3;
+  struct Case {
+    const char *name;
+    int32_t angle;
+    int ticks;     // ticks while the button is held still
+    bool control;  // Control pressed once moved
+    bool boxes;    // the boxes shown, else the outline
+  } cases[] = {
+      {"moved at once", 0, 0, false, true},
+      {"held through the delay", 0, 3, false, false},
+      {"held for less than the delay", 0, 2, false, true},
+      {"turned, moved at once", 30, 0, false, true},
+      {"turned, held through the delay", 30, 3, false, false},
+      {"moved at once, then control", 0, 0, true, false},
+      {"held through the delay, then control", 30, 3, true, true},
+  };
+  for (const Case &c : cases) {
+    Object *object = croppable();
+    ASSERT_NE(object, nullptr) << c.name;
+    if (c.angle) {
+      ASSERT_EQ(run("Rotate " + std::to_string(c.angle) + " OBJECTID " + idOf(object)), 1) << errorText();
+    }
+    const std::vector<uint32_t> before = shown();
+    const PictureObj &p = pic(object);
+    const CBBox frame = p.frame;
+    const COORD contentLeft = p.frame.left + p.contentoffset[0];
+    const auto [x, y] = pixelOfOwn(object, 2 * kInch, 2 * kInch);
+    ASSERT_EQ(grabContent(object, x, y), 1u) << c.name;
+    for (int i = 0; i < c.ticks; ++i) send(WINMSG_TICK, x, y);
+    send(WINMSG_MOUSEMOVE, x + 6, y + 4);
+    send(WINMSG_MOUSEMOVE, x + 12, y + 8);
+    if (c.control) send(WINMSG_QUALDOWN, x + 12, y + 8, QUAL_CONTROL);
+    const std::vector<uint32_t> during = shown();
+    // The move in the picture's own coordinates is the page move.
+    const auto a = layoutOf(x, y), b = layoutOf(x + 12, y + 8);
+    const COORD dx = b.first - a.first, dy = b.second - a.second;
+    const COORD middle = (frame.top + frame.bottom) / 2 + dy;
+    auto changedNear = [&](std::pair<int32_t, int32_t> pixel) {
+      int32_t changed = 0;
+      for (int32_t oy = -1; oy <= 1; ++oy)
+        for (int32_t ox = -1; ox <= 1; ++ox)
+          changed += at(during, pixel.first + ox, pixel.second + oy) != at(before, pixel.first + ox, pixel.second + oy);
+      return changed;
+    };
+    EXPECT_GT(changedNear(pixelOfOwn(object, frame.left + dx, middle)), 0) << c.name << ": the moved frame";
+    EXPECT_EQ(changedNear(pixelOfOwn(object, contentLeft + dx, middle)) > 0, c.boxes)
+        << c.name << ": the moved content box";
+    EXPECT_GT(changedNear(pixelOfOwn(object, frame.left + dx, frame.top + dy + (frame.bottom - frame.top) / 8)), 0)
+        << c.name << ": the moved frame's side further up";
+    EXPECT_EQ(changedNear(pixelOfOwn(object, (frame.left + contentLeft) / 2 + dx, middle)), 0)
+        << c.name << ": nothing between the frame and the content";
+    // Every pixel the feedback touches is complemented, so drawn again it
+    // gives the view back; a redraw of the whole view shows it as it was,
+    // and so does a move away and back.
+    size_t complemented = 0, other = 0;
+    for (size_t i = 0; i < during.size(); ++i)
+      if (during[i] != before[i]) ++(((during[i] ^ before[i]) & 0xFFFFFF) == 0xFFFFFF ? complemented : other);
+    EXPECT_GT(complemented, 0u) << c.name;
+    EXPECT_EQ(other, 0u) << c.name << ": pixels drawn otherwise than complemented";
+    send(WINMSG_REFRESH, 0, 0);
+    EXPECT_TRUE(shown() == during) << c.name << ": redrawn";
+    send(WINMSG_MOUSEMOVE, x + 20, y + 14);
+    EXPECT_FALSE(shown() == during) << c.name << ": moved on";
+    send(WINMSG_MOUSEMOVE, x + 12, y + 8);
+    EXPECT_TRUE(shown() == during) << c.name << ": moved back";
+    send(WINMSG_DRAGABORT, x + 12, y + 8);
+    EXPECT_TRUE(shown() == before) << c.name << ": the feedback goes with the drag";
+    EXPECT_EQ(p.contentoffset[0], -kInch / 2) << c.name << ": an aborted drag moves nothing";
+  }
+}
+
 // The resize drag of the frame's handles ends in EDITPICTURE POSITION ...
 // ADJUST SCALECONTENT: the content scales with the frame. Corners keep the
 // proportions when Shift and the constrain default differ.
