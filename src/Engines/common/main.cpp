@@ -257,6 +257,9 @@ const TagItem mi[] = {
     {MODINFO_Author, TVMODULE_TEXT("Vellumet5")},
     {MODINFO_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},
     {MODINFO_Functions, TVMODULE_LIST(cmd)},
+    // The instance is a bare record that no list opening needs at once: a
+    // start need not load every language to list it.
+    {MODINFO_DeferredInstance, 1},
     {TAG_END, 0},
 };
 

@@ -55,6 +55,11 @@
 #define MODINFO_MimeTypes (TAG_USER + 0xD9)  /* const char *const *, NULL-ended */
 #define MODINFO_FlagDC (TAG_USER + 0xDC)
 #define MODINFO_FileTypes (TAG_USER + 0xE6) /* further four-character codes */
+/* Nonzero: the module's instance for a module list opened without tags may
+ * be made at the list's first call to it rather than when the list opens;
+ * its initinstance then neither refuses nor does anything else the caller
+ * could see. Lets a start leave such a module's library unloaded. */
+#define MODINFO_DeferredInstance (TAG_USER + 0x7F01)
 
 /* Plug-in commands, one numbering for every kind of module: the tag of
  * command id n is TAG_USER + n, in function lists and in TV_DoModuleA. */

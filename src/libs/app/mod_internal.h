@@ -3,9 +3,14 @@
 #define TALVENOR_APP_MOD_INTERNAL_H
 
 #include <array>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "TalvenorApp.h"
 #include "app_internal.h"
@@ -75,6 +80,80 @@ inline const char *tagText(const TagItem *tags, uint32_t tag) {
 void freeModuleFamilies(apphandle app);
 
 // ---------------------------------------------------------------------------
+// Descriptions of module files kept between runs (modcache.cpp), and the
+// records made from them, whose libraries load at their first call
+// (modload.cpp).
+
+// What a description is valid for: the file's size and modification time
+// and its folder's modification time (a resource file added or removed
+// beside a module changes the folder's), in nanoseconds.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modified = 0;
+  int64_t folder = 0;
+  bool operator==(const FileStamp &) const = default;
+};
+
+// The stamp of a regular file, or none (missing, a folder, a device).
+std::optional<FileStamp> stampOf(const char *path, int64_t folderModified);
+int64_t folderModified(const char *folder);
+
+// A module's module-info texts and numbers and the commands of its three
+// function lists, as its newinit answered them.
+struct Description {
+  FileStamp stamp;
+  std::vector<std::pair<uint32_t, std::string>> texts;
+  std::vector<std::pair<uint32_t, uintptr_t>> numbers;
+  std::array<std::vector<uint32_t>, 3> commands;  // MODINFO_Functions, CheckFunctions, OptionsFunctions
+  std::array<bool, 3> present{};                  // whether the module has that list
+  bool operator==(const Description &) const = default;
+  // Whether the function list `list` (MODINFO_Functions, ...) has `command`.
+  bool serves(uint32_t list, uint32_t command) const;
+};
+
+// The description of a module-info list, or none when the list holds a tag
+// whose value cannot be kept apart from the library.
+std::optional<Description> describeModule(const TagItem *mi, const FileStamp &stamp);
+
+// A module-info list made from a description; its texts point into it.
+std::vector<TagItem> infoList(const Description &description);
+
+// The descriptions file of an application's settings folder.
+class DescriptionFile {
+ public:
+  explicit DescriptionFile(apphandle app);
+  static std::string pathFor(apphandle app);
+  // The description kept for the file at `path`, when its stamp is `stamp`.
+  const Description *find(const std::string &path, const FileStamp &stamp) const;
+  void keep(const std::string &path, Description description);
+  void forget(const std::string &path);
+  // Writes the file when a description changed.
+  void save();
+
+ private:
+  apphandle app_;
+  std::string file_;
+  std::map<std::string, Description> descriptions_;
+  bool changed_ = false;
+};
+
+// Loads the library of a module made from its description and takes its
+// own module-info list; true when the library is loaded.
+bool loadLibraryOf(ModuleRecord &module);
+
+// Whether the module's function list `list` has `command`, answered from
+// its description while its library is not loaded.
+bool moduleServes(const ModuleRecord &module, uint32_t list, uint32_t command);
+
+// The function of `command` in the module's list `list`, its library loaded
+// first when it is not; NULL when it has none or its library cannot load.
+const void *loadedFunction(ModuleRecord &module, uint32_t list, uint32_t command);
+
+// The instance of the node, made now when its module asked to make it at
+// its first call.
+void *nodeInstance(ModuleNode *node);
+
+// ---------------------------------------------------------------------------
 // What the module calls ask of the user, through the standard requesters
 // (req.cpp).
 
@@ -85,6 +164,7 @@ struct Candidate {
   const char *display;  // the name the choice requester shows
   void *modulePanel = nullptr;
   void *callerPanel = nullptr;
+  ModuleNode *node = nullptr;  // its entry of the list, whose instance may still wait
 };
 
 // String `id` of the framework's table 101 in an alert of type 3, with

@@ -278,17 +278,27 @@ class SaveFile {
 // ---------------------------------------------------------------------------
 // Choosing the module.
 
-void *instanceIn(List *modules, const ModuleRecord *module) {
+ModuleNode *nodeIn(List *modules, const ModuleRecord *module) {
   for (void *entry = OS_FirstNode(modules); entry; entry = OS_NextNode(entry)) {
     auto *node = static_cast<ModuleNode *>(entry);
-    if (node->module == module) return node->instance;
+    if (node->module == module) return node;
   }
   return nullptr;
 }
 
+// A candidate's instance is made when it is first needed: a module that
+// only might serve the call is not loaded for it.
 Candidate makeCandidate(List *modules, ModuleRecord *module) {
   const char *display = tagText(module->mi, MODINFO_DisplayName);
-  return {module, instanceIn(modules, module), display ? display : moduleName(module)};
+  ModuleNode *node = nodeIn(modules, module);
+  Candidate candidate{module, node ? node->instance : nullptr, display ? display : moduleName(module)};
+  candidate.node = node;
+  return candidate;
+}
+
+void *instanceOf(Candidate &candidate) {
+  if (!candidate.instance) candidate.instance = nodeInstance(candidate.node);
+  return candidate.instance;
 }
 
 class ModuleCall {
@@ -318,7 +328,7 @@ class ModuleCall {
       reportNoCandidate();
       return 0;
     }
-    const Candidate *chosen = choose();
+    Candidate *chosen = choose();
     return chosen ? callModule(*chosen) : 0;
   }
 
@@ -358,18 +368,21 @@ class ModuleCall {
     return patterns;
   }
 
-  const void *mainFunction(const ModuleRecord &module) const {
-    return moduleFunction(module.mi, MODINFO_Functions, command_);
-  }
-  const void *checkFunction(const ModuleRecord &module) const {
-    return moduleFunction(module.mi, MODINFO_CheckFunctions, command_);
+  bool serves(const ModuleRecord &module) const { return moduleServes(module, MODINFO_Functions, command_); }
+  const void *mainFunction(ModuleRecord &module) const { return loadedFunction(module, MODINFO_Functions, command_); }
+  const void *checkFunction(ModuleRecord &module) const {
+    return loadedFunction(module, MODINFO_CheckFunctions, command_);
   }
 
   // A module-info query the module does not serve itself is the loader's.
-  std::optional<uintptr_t> queryAnswer(const ModuleRecord &module) const {
+  // A module made from its description answers its texts and numbers
+  // unloaded; its function lists only once loaded.
+  std::optional<uintptr_t> queryAnswer(ModuleRecord &module) const {
     const TagItem *asked = OS_FindTagItem(MODTAG_Mode, tags_);
     if (command_ != MODCMD_Query || !asked) return std::nullopt;
-    return infoValue(module, static_cast<uint32_t>(asked->ti_Data));
+    const auto tag = static_cast<uint32_t>(asked->ti_Data);
+    if (tag >= MODINFO_Functions && tag <= MODINFO_OptionsFunctions) loadLibraryOf(module);
+    return infoValue(module, tag);
   }
 
   // The named module is the only candidate, when its check does not
@@ -382,9 +395,9 @@ class ModuleCall {
       return 0;
     }
     Candidate candidate = makeCandidate(modules_, module);
-    if (!mainFunction(*module)) return queryAnswer(*module);
+    if (!serves(*module)) return queryAnswer(*module);
     const void *check = checkFunction(*module);
-    if (!check || callCheck(app_, check, candidate.instance, call_) != MODCHECK_NO) candidates_.push_back(candidate);
+    if (!check || callCheck(app_, check, instanceOf(candidate), call_) != MODCHECK_NO) candidates_.push_back(candidate);
     return std::nullopt;
   }
 
@@ -393,10 +406,10 @@ class ModuleCall {
     std::vector<Candidate> maybe;
     for (void *node = OS_FirstNode(family.records); node; node = OS_NextNode(node)) {
       auto *module = static_cast<ModuleRecord *>(node);
-      if (!servesSubtypes(module->subtypes, subtypes_, false) || !mainFunction(*module)) continue;
+      if (!servesSubtypes(module->subtypes, subtypes_, false) || !serves(*module)) continue;
       Candidate candidate = makeCandidate(modules_, module);
       const void *check = checkFunction(*module);
-      const uintptr_t answer = check ? callCheck(app_, check, candidate.instance, call_) : MODCHECK_YES;
+      const uintptr_t answer = check ? callCheck(app_, check, instanceOf(candidate), call_) : MODCHECK_YES;
       if (answer == MODCHECK_YES) {
         candidates_.push_back(candidate);
         maybe.clear();
@@ -420,7 +433,7 @@ class ModuleCall {
   }
 
   const void *optionsFunction(const Candidate &candidate) const {
-    return moduleFunction(candidate.module->mi, MODINFO_OptionsFunctions, command_);
+    return loadedFunction(*candidate.module, MODINFO_OptionsFunctions, command_);
   }
 
   TV_ModuleOptionsCallback optionsCallback() const {
@@ -441,6 +454,7 @@ class ModuleCall {
 
   // Asks the module and the caller for the option panels of a candidate.
   bool makePanels(Candidate &candidate) const {
+    if (optionsFunction(candidate)) instanceOf(candidate);
     candidate.modulePanel = reinterpret_cast<void *>(moduleOptions(candidate, MODOPT_CREATE, nullptr));
     candidate.callerPanel = reinterpret_cast<void *>(callerOptions(candidate, MODOPT_CREATE, nullptr));
     return candidate.modulePanel || candidate.callerPanel;
@@ -470,7 +484,7 @@ class ModuleCall {
 
   // Without interaction the first candidate is taken; otherwise the user
   // chooses among several, or sets the options of a single one.
-  const Candidate *choose() {
+  Candidate *choose() {
     if (quiet_) return &candidates_.front();
     bool panels = false;
     for (Candidate &candidate : candidates_) panels = makePanels(candidate) || panels;
@@ -495,10 +509,11 @@ class ModuleCall {
     return 0;
   }
 
-  uintptr_t callModule(const Candidate &candidate) {
+  uintptr_t callModule(Candidate &candidate) {
     if (options_) call_.set(CallTags::kOptions, options_);
-    if (candidate.instance) call_.set(CallTags::kInstance, reinterpret_cast<uintptr_t>(candidate.instance));
     const void *function = mainFunction(*candidate.module);
+    if (void *instance = function ? instanceOf(candidate) : candidate.instance)
+      call_.set(CallTags::kInstance, reinterpret_cast<uintptr_t>(instance));
     if (!function) return queryAnswer(*candidate.module).value_or(0);
     std::optional<SaveFile> save;
     if (isFilterCall(MODCMD_Save)) {
@@ -563,7 +578,7 @@ int32_t TV_QueryModule(List *modules, const char *name, uint32_t command) {
     auto *module = static_cast<ModuleRecord *>(node);
     const char *own = moduleName(module);
     if (module->subtypes == 0 || (name && (!own || OS_stricmp(own, name) != 0))) continue;
-    return moduleFunction(module->mi, MODINFO_Functions, command) ? 1 : 0;
+    return moduleServes(*module, MODINFO_Functions, command) ? 1 : 0;
   }
   return 0;
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "app_internal.h"
 #include "mod_internal.h"
@@ -55,13 +57,6 @@ bool isModuleFileName(std::string_view name) {
   return std::ranges::any_of(kModuleExtensions, [&](std::string_view extension) { return endsWith(name, extension); });
 }
 
-// Only a regular file can be a module: opening a FIFO or a device as a
-// library would block or worse.
-bool isRegularFile(const char *path) {
-  struct stat status {};
-  return stat(path, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // A symbol defined by the library itself, not by one it depends on: a
 // module without an entry must not be entered through someone else's.
 const void *ownSymbol(apphandle app, void *library, const char *name) {
@@ -82,6 +77,39 @@ const TagItem *enterModule(apphandle app, void *library) {
     return as<TV_ModuleNewInitFunc>(newinit)(app, TVMODULE_INTERFACE);
   if (const void *init = ownSymbol(app, library, "init")) return as<TV_ModuleInitFunc>(init)(TVMODULE_INTERFACE);
   return nullptr;
+}
+
+// A module made from its description: its library and its own module-info
+// list come at its first call.
+struct PendingModule {
+  std::string path;
+  Description description;
+  std::vector<TagItem> info;  // the record's module-info list until then
+  bool failed = false;        // its library did not load; not tried again
+};
+
+std::unordered_map<const ModuleRecord *, std::unique_ptr<PendingModule>> &pendingModules() {
+  static std::unordered_map<const ModuleRecord *, std::unique_ptr<PendingModule>> pending;
+  return pending;
+}
+
+// Nodes whose instance waits for the list's first call to their module:
+// the application record of the list and the mask it was opened with.
+struct DeferredInstance {
+  apphandle app;
+  const ModuleRecord *module;
+  uint32_t asked;
+};
+
+std::unordered_map<const ModuleNode *, DeferredInstance> &deferredInstances() {
+  static std::unordered_map<const ModuleNode *, DeferredInstance> deferred;
+  return deferred;
+}
+
+PendingModule *pendingOf(const ModuleRecord &module) {
+  if (module.library) return nullptr;
+  auto found = pendingModules().find(&module);
+  return found == pendingModules().end() ? nullptr : found->second.get();
 }
 
 ModuleRecord *findByFileName(const ModuleFamily &family, std::string_view file) {
@@ -112,8 +140,10 @@ ModuleRecord *makeRecord(apphandle app, void *library, const TagItem *mi, std::s
   return module;
 }
 
-// Loads one module file into the family; NULL when it is no module for us.
-ModuleRecord *loadModule(apphandle app, ModuleFamily &family, const char *path, std::string_view file) {
+// Loads one module file into the family and keeps its description; NULL
+// when it is no module for us.
+ModuleRecord *loadModule(apphandle app, ModuleFamily &family, const char *path, std::string_view file,
+                         const FileStamp &stamp, DescriptionFile &descriptions) {
   void *library = mod_OpenLibrary(app, path, MODLIB_LOCAL);
   if (!library) return nullptr;
   const TagItem *mi = enterModule(app, library);
@@ -129,6 +159,24 @@ ModuleRecord *loadModule(apphandle app, ModuleFamily &family, const char *path, 
     mod_CloseLibrary(app, library);
     return nullptr;
   }
+  warnDuplicate(app, family, moduleName(module), path);
+  OS_AddNodeTail(family.records, module);
+  if (std::optional<Description> description = describeModule(mi, stamp))
+    descriptions.keep(path, std::move(*description));
+  else
+    descriptions.forget(path);
+  return module;
+}
+
+// The record of an unchanged module file from its description, its library
+// left unloaded.
+ModuleRecord *describedModule(apphandle app, ModuleFamily &family, const char *path, std::string_view file,
+                              const Description &kept) {
+  auto pending = std::make_unique<PendingModule>(PendingModule{path, kept, {}, false});
+  pending->info = infoList(pending->description);
+  ModuleRecord *module = makeRecord(app, nullptr, pending->info.data(), file);
+  if (!module) return nullptr;
+  pendingModules()[module] = std::move(pending);
   warnDuplicate(app, family, moduleName(module), path);
   OS_AddNodeTail(family.records, module);
   return module;
@@ -153,14 +201,23 @@ bool scanFamily(apphandle app, ModuleFamily &family, const FamilyKind &kind, con
   OwnedPath folder(createspecialpath(app, TV_FOLDER(kind.folder)));
   FolderScan scan(folder ? OS_BeginDirectoryScan(folder.get()) : nullptr);
   if (!scan) return false;
+  const int64_t folderTime = folderModified(folder.get());
+  DescriptionFile descriptions(app);
   bool found = false;
   while (const FileInfo *info = OS_ScanNextFile(scan.get())) {
     if (info->kind != FILEINFO_FILE || !isModuleFileName(info->name)) continue;
     ModuleRecord *module = findByFileName(family, info->name);
     if (!module) {
       char path[kPathSize];
-      if (!OS_MakePath(folder.get(), info->name, path, sizeof path) || !isRegularFile(path)) continue;
-      module = loadModule(app, family, path, info->name);
+      if (!OS_MakePath(folder.get(), info->name, path, sizeof path)) continue;
+      // Only a regular file can be a module: opening a FIFO or a device as
+      // a library would block or worse.
+      const std::optional<FileStamp> stamp = stampOf(path, folderTime);
+      if (!stamp) continue;
+      if (const Description *kept = descriptions.find(path, *stamp))
+        module = describedModule(app, family, path, info->name, *kept);
+      else
+        module = loadModule(app, family, path, info->name, *stamp, descriptions);
       if (!module) continue;
     }
     if (request.foundIn(module)) {
@@ -168,6 +225,7 @@ bool scanFamily(apphandle app, ModuleFamily &family, const FamilyKind &kind, con
       if (request.name) break;
     }
   }
+  descriptions.save();
   return found;
 }
 
@@ -221,17 +279,28 @@ bool fillModuleList(List *modules, const ModuleFamily &family, uint32_t type, co
   return true;
 }
 
-// Each module makes its instance for the list; a module that refuses moves
-// to `rejected`.
+// A module not loaded yet that lets its instance wait, in a list opened
+// without tags (the instance tags are then the mask alone), makes it at its
+// first call.
+bool deferrable(const ModuleRecord &module, const TagItem *tags) {
+  return pendingOf(module) && infoValue(module, MODINFO_DeferredInstance) != 0 && (!tags || tags->ti_Tag == TAG_END);
+}
+
+// Each module makes its instance for the list; a module that refuses, or
+// whose library no longer loads, moves to `rejected`.
 void makeInstances(apphandle app, List *modules, List *rejected, uint32_t asked, const TagItem *tags) {
   const TagItem instanceTags[] = {{MODTAG_SubTypes, asked}, {TAG_MORE, reinterpret_cast<uintptr_t>(tags)}};
   void *next = nullptr;
   for (void *entry = OS_FirstNode(modules); entry; entry = next) {
     next = OS_NextNode(entry);
     auto *node = static_cast<ModuleNode *>(entry);
-    const void *initinstance = moduleFunction(node->module->mi, MODINFO_Functions, MODCMD_InitInstance);
-    if (!initinstance) continue;
-    node->instance = as<TV_ModuleInitInstanceFunc>(initinstance)(app, instanceTags);
+    if (!moduleServes(*node->module, MODINFO_Functions, MODCMD_InitInstance)) continue;
+    if (deferrable(*node->module, tags)) {
+      deferredInstances()[node] = {app, node->module, asked};
+      continue;
+    }
+    const void *initinstance = loadedFunction(*node->module, MODINFO_Functions, MODCMD_InitInstance);
+    if (initinstance) node->instance = as<TV_ModuleInitInstanceFunc>(initinstance)(app, instanceTags);
     if (!node->instance) {
       OS_RemoveNode(node);
       OS_AddNodeTail(rejected, node);
@@ -243,6 +312,7 @@ void makeInstances(apphandle app, List *modules, List *rejected, uint32_t asked,
 void releaseModule(ModuleRecord *module) {
   if (module->usecount-- != 1) return;
   OS_RemoveNode(module);
+  pendingModules().erase(module);
   if (TV_ModuleCleanupFunc cleanup = module->cleanup) {
     module->cleanup = nullptr;
     cleanup();
@@ -286,6 +356,7 @@ void TV_CloseModule(List *modules) {
   apphandle app = data ? data->app : nullptr;
   for (void *entry = OS_FirstNode(modules); entry; entry = OS_NextNode(entry)) {
     auto *node = static_cast<ModuleNode *>(entry);
+    deferredInstances().erase(node);
     if (!node->instance) continue;
     if (const void *cleanupinstance = moduleFunction(node->module->mi, MODINFO_Functions, MODCMD_CleanupInstance))
       as<TV_ModuleCleanupInstanceFunc>(cleanupinstance)(app, node->instance);
@@ -320,6 +391,8 @@ const char *findmodule(apphandle app, const char *folder, const char *name) {
 void destroymlist(List *families) {
   if (!families) return;
   while (auto *family = static_cast<ModuleFamily *>(OS_RemoveNodeHead(families))) {
+    for (void *node = OS_FirstNode(family->records); node; node = OS_NextNode(node))
+      pendingModules().erase(static_cast<ModuleRecord *>(node));
     OS_DestroyList(family->records);
     OS_DestroyNode(family);
   }
@@ -329,4 +402,45 @@ void destroymlist(List *families) {
 void talvenor::app::mod::freeModuleFamilies(apphandle app) {
   destroymlist(app->modulefamilies);
   app->modulefamilies = nullptr;
+}
+
+bool talvenor::app::mod::loadLibraryOf(ModuleRecord &module) {
+  PendingModule *pending = pendingOf(module);
+  if (!pending) return module.library != nullptr;
+  if (pending->failed) return false;
+  void *library = mod_OpenLibrary(module.app, pending->path.c_str(), MODLIB_LOCAL);
+  const TagItem *mi = library ? enterModule(module.app, library) : nullptr;
+  if (!mi) {
+    TV_dprintf(module.app, "module %s: described before, but it no longer loads\n", pending->path.c_str());
+    if (library) mod_CloseLibrary(module.app, library);
+    pending->failed = true;
+    return false;
+  }
+  module.library = library;
+  module.mi = mi;
+  module.cleanup = as<TV_ModuleCleanupFunc>(moduleFunction(mi, MODINFO_Functions, MODCMD_Cleanup));
+  pendingModules().erase(&module);
+  return true;
+}
+
+bool talvenor::app::mod::moduleServes(const ModuleRecord &module, uint32_t list, uint32_t command) {
+  if (const PendingModule *pending = pendingOf(module)) return pending->description.serves(list, command);
+  return moduleFunction(module.mi, list, command) != nullptr;
+}
+
+const void *talvenor::app::mod::loadedFunction(ModuleRecord &module, uint32_t list, uint32_t command) {
+  if (!moduleServes(module, list, command) || !loadLibraryOf(module)) return nullptr;
+  return moduleFunction(module.mi, list, command);
+}
+
+void *talvenor::app::mod::nodeInstance(ModuleNode *node) {
+  auto found = node ? deferredInstances().find(node) : deferredInstances().end();
+  if (found == deferredInstances().end()) return node ? node->instance : nullptr;
+  const DeferredInstance deferred = found->second;
+  deferredInstances().erase(found);
+  if (deferred.module != node->module || node->instance) return node->instance;
+  const TagItem instanceTags[] = {{MODTAG_SubTypes, deferred.asked}, {TAG_END, 0}};
+  if (const void *initinstance = loadedFunction(*node->module, MODINFO_Functions, MODCMD_InitInstance))
+    node->instance = as<TV_ModuleInitInstanceFunc>(initinstance)(deferred.app, instanceTags);
+  return node->instance;
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -26,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 namespace host = talvenor::host;
 namespace driver = talvenor::host::test;
 
@@ -277,6 +280,194 @@ TEST_F(PluginTest, LibrariesAreOpenedByAbsolutePathOnly) {
   EXPECT_EQ(mod_GetLibrarySymbol(app_, nullptr, "newinit"), nullptr);
   mod_CloseLibrary(app_, library);
   mod_CloseLibrary(app_, nullptr);
+}
+
+// ------------------------------------------------------------ descriptions
+
+// Starts of a named application with a settings folder of the test's own,
+// where the loader keeps what it learnt of each module file.
+class DescriptionTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    config_.emplace("XDG_CONFIG_HOME", (root_ / "config").string());
+    name();
+    installFilters({"yes.gfl", "maybe.gfl", "no.gfl", "any.tfl", "later.gfl"});
+  }
+
+  void TearDown() override {
+    PluginTest::TearDown();
+    config_.reset();
+  }
+
+  void name() { OS_SetNodeAttr(app_, NODEATTR_Name, "ModuleTest", TAG_END); }
+
+  // A start of its own: the application record made again.
+  void restart() {
+    freeapprecord(app_);
+    app_ = createapprecord();
+    ASSERT_NE(app_, nullptr);
+    name();
+  }
+
+  fs::path descriptions() const { return root_ / "config" / "ModuleTest" / "Module Descriptions"; }
+
+  // What a start sees of the family: each record's file, name and mask in
+  // family order, and the names each list holds in list order.
+  struct Seen {
+    std::vector<std::string> records;
+    std::vector<std::string> bitmap, text;
+    bool operator==(const Seen &) const = default;
+    friend void PrintTo(const Seen &seen, std::ostream *out) {
+      for (const auto *part : {&seen.records, &seen.bitmap, &seen.text}) {
+        for (const std::string &entry : *part) *out << entry << "; ";
+        *out << "| ";
+      }
+    }
+  };
+  Seen see() {
+    Seen seen;
+    ModuleList bitmap = openFilters(kBitmap), text = openFilters(kText);
+    for (ModuleRecord *record : records(MODTYPE_FILTER)) {
+      const auto *own = reinterpret_cast<const char *>(OS_GetNodeAttr(record, NODEATTR_Name));
+      seen.records.push_back(std::string(record->filename) + " " + (own ? own : "-") + " " +
+                             std::to_string(record->subtypes));
+    }
+    for (auto [list, names] : {std::pair{bitmap.get(), &seen.bitmap}, std::pair{text.get(), &seen.text}})
+      for (void *entry = OS_FirstNode(list); entry; entry = OS_NextNode(entry)) names->push_back(nodeName(entry));
+    return seen;
+  }
+
+  std::set<std::string> loaded() {
+    std::set<std::string> files;
+    for (ModuleRecord *record : records(MODTYPE_FILTER))
+      if (record->library) files.insert(record->filename);
+    return files;
+  }
+
+  std::optional<ScopedEnv> config_;
+};
+
+// A start after the first makes its records from the descriptions: the
+// same records and lists, and only the modules whose instances the lists
+// need now are loaded; the rest load at their first call, which works as
+// before.
+TEST_F(DescriptionTest, AStartFromTheDescriptionsListsTheSameAndLoadsModulesWhenCalled) {
+  const Seen first = see();
+  EXPECT_EQ(loaded(), (std::set<std::string>{"yes.gfl", "maybe.gfl", "no.gfl", "any.tfl", "later.gfl"}));
+  ASSERT_TRUE(fs::exists(descriptions()));
+
+  restart();
+  ModuleList bitmap = openFilters(kBitmap);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(loaded(), (std::set<std::string>{"yes.gfl", "maybe.gfl"})) << "only those making instances now";
+  EXPECT_EQ(node(bitmap.get(), "Later")->instance, nullptr) << "its instance waits for its call";
+  EXPECT_EQ(see(), first);
+
+  // Asking what a module serves, or its texts, loads nothing.
+  EXPECT_EQ(TV_QueryModule(bitmap.get(), "No", MODCMD_Load), 1);
+  EXPECT_EQ(TV_QueryModule(bitmap.get(), "No", MODCMD_Perform), 0);
+  EXPECT_EQ(TV_DoModule(bitmap.get(), MODCMD_Query, kBitmap, nullptr, MODINFO_Name, "Later", MODTAG_Mode,
+                        MODINFO_ColorModels, TAG_END),
+            uintptr_t{TESTFILTER_LATER * 0x100u});
+  EXPECT_EQ(loaded().count("later.gfl"), 0u);
+
+  // The named call loads the module and makes its instance first.
+  writeFile(file("picture.bin"), bytes(100));
+  TestCall call{};
+  EXPECT_EQ(TV_DoModule(bitmap.get(), MODCMD_Load, kBitmap, &call, MODINFO_Name, "Later", MODTAG_FileName,
+                        file("picture.bin").c_str(), TAG_END),
+            uintptr_t{TESTFILTER_LATER});
+  EXPECT_STREQ(call.called, "Later");
+  EXPECT_NE(call.instance, nullptr);
+  EXPECT_EQ(call.instance, node(bitmap.get(), "Later")->instance);
+  EXPECT_EQ(loaded().count("later.gfl"), 1u);
+  // A call among all asks the checks of loaded and unloaded modules alike.
+  call = {};
+  EXPECT_NE(TV_DoModule(bitmap.get(), MODCMD_Load, kBitmap, &call, MODTAG_FileName, file("picture.bin").c_str(),
+                        MODTAG_NoInteraction, 1, TAG_END),
+            0u);
+  EXPECT_EQ(call.checks, uint32_t{TESTFILTER_YES | TESTFILTER_MAYBE | TESTFILTER_NO});
+  EXPECT_EQ(loaded().count("no.gfl"), 1u) << "loaded for its check";
+}
+
+// A description holds only for the file and folder it was taken from: a
+// changed file is loaded again and described anew, and the start after that
+// needs its library no more. (This process keeps a library it loaded under
+// its path, so a file replaced here still shows the module loaded first.)
+TEST_F(DescriptionTest, AChangedModuleFileIsLoadedAgainAndDescribedAnew) {
+  const fs::path later = filters() / "later.gfl";
+  const struct Case {
+    const char *change;
+    std::function<void()> make;
+  } cases[] = {
+      {"touched", [&] { fs::last_write_time(later, fs::last_write_time(later) + 1s); }},
+      {"a file added beside it", [&] { writeFile(filters() / "later.rsc", "x\n"); }},
+      {"replaced by a file of another size",
+       [&] {
+         fs::remove(later);
+         fs::copy_file(fs::path(TALVENOR_TEST_PLUGIN_DIR) / "Filters" / "also.gfl", later);
+       }},
+  };
+  // The size the descriptions file holds for later.gfl.
+  auto describedSize = [&] {
+    const std::string text = readFile(descriptions());
+    const std::string line = "module\t" + later.string() + "\t";
+    const size_t at = text.find(line);
+    return at == std::string::npos
+               ? std::string()
+               : text.substr(at + line.size(), text.find('\t', at + line.size()) - at - line.size());
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.change);
+    restart();
+    const Seen before = see();
+    const std::string size = describedSize();
+    c.make();
+    restart();
+    EXPECT_EQ(see(), before);
+    EXPECT_EQ(loaded().count("later.gfl"), 1u) << "loaded again";
+    EXPECT_EQ(describedSize(), std::to_string(fs::file_size(later)));
+    if (std::string(c.change).starts_with("replaced")) {
+      EXPECT_NE(describedSize(), size);
+    }
+    restart();
+    EXPECT_EQ(see(), before);
+    EXPECT_EQ(loaded().count("later.gfl"), 0u) << "described anew: left unloaded";
+  }
+}
+
+// A descriptions file that is torn, foreign or damaged is not read at all:
+// the start loads every module, lists the same, and writes the file anew.
+TEST_F(DescriptionTest, ADamagedDescriptionsFileIsIgnoredAndWrittenAnew) {
+  const Seen first = see();
+  const std::string whole = readFile(descriptions());
+  const size_t firstModule = whole.find("module\t");
+  ASSERT_NE(firstModule, std::string::npos);
+  const struct {
+    const char *damage;
+    std::string content;
+  } cases[] = {
+      {"empty", ""},
+      {"cut in half", whole.substr(0, whole.size() / 2)},
+      {"without its end line", whole.substr(0, whole.rfind("end\t"))},
+      {"a wrong count", whole.substr(0, whole.rfind("end\t")) + "end\t99\n"},
+      {"lines after the end", whole + "module\t/x\t1\t2\t3\n"},
+      {"another header", "Other descriptions 2" + whole.substr(whole.find('\n'))},
+      {"a line of no kind", whole.substr(0, firstModule) + "rubbish\n" + whole.substr(firstModule)},
+      {"a tag it keeps no value of", whole.substr(0, firstModule) + "module\t/x\t1\t2\t3\nnumber\t" +
+                                         std::to_string(MODINFO_Functions) + "\t5\n" + whole.substr(firstModule)},
+      {"a bad number", whole.substr(0, firstModule) + "module\t/x\t1x\t2\t3\n" + whole.substr(firstModule)},
+      {"binary", bytes(3000)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.damage);
+    writeFile(descriptions(), c.content);
+    restart();
+    EXPECT_EQ(see(), first);
+    EXPECT_EQ(loaded().size(), 5u) << "nothing was taken from the file";
+    EXPECT_EQ(readFile(descriptions()), whole);
+  }
 }
 
 // ------------------------------------------------------------ calls

@@ -115,6 +115,46 @@ TEST_F(StartUp, OpensWhatTheProgramRunsOnAndDecidesTheMenus) {
   EXPECT_EQ(TV_LastNode(gd->viewscales), gd->scaleother);
 }
 
+// A start after the first makes its plug-ins' records from what the first
+// kept of them: every family lists the same modules in the same order, the
+// language engines stay unloaded until called, and a called one answers as
+// it did loaded.
+TEST_F(StartUp, AStartFromKeptPlugInDescriptionsListsTheSameAndLoadsALanguageWhenCalled) {
+  auto lists = [] {
+    std::vector<std::vector<std::string>> all;
+    for (List *list : {gd->filtermodules, gd->clipboardmodules, gd->effectmodules, gd->enginemodules,
+                       gd->languagemodules, gd->extensionmodules})
+      all.push_back(names(list));
+    return all;
+  };
+  auto loaded = [] {
+    std::set<std::string> languages;
+    for (void *node = TV_FirstNode(gd->languagemodules); node; node = TV_NextNode(node))
+      if (static_cast<ModuleNode *>(node)->module->library)
+        languages.insert(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
+    return languages;
+  };
+  auto number = [](const char *language) {
+    uint8_t output[64] = {};
+    NumberRequest request{1234567, 0, output, sizeof output};
+    const uintptr_t done = TV_DoModule(gd->languagemodules, MODCMD_FormatNumber, MODSUB_ENGINE_LANGUAGE, &request,
+                                       MODINFO_Name, language, MODTAG_NoInteraction, 1, TAG_END);
+    return std::to_string(done) + ":" + std::string(reinterpret_cast<char *>(output), request.outputlength);
+  };
+  const std::vector<std::vector<std::string>> first = lists();
+  ASSERT_GE(first[4].size(), 2u) << "the run tree's language engines";
+  EXPECT_EQ(loaded().size(), first[4].size()) << "the first start loads every one";
+  const std::string deutsch = number("Deutsch");
+
+  VLM_TestEndProgram();
+  ASSERT_NE(start(), nullptr) << said();
+  EXPECT_EQ(said().find("error"), std::string::npos) << said();
+  EXPECT_EQ(lists(), first);
+  EXPECT_EQ(loaded(), std::set<std::string>{});
+  EXPECT_EQ(number("Deutsch"), deutsch);
+  EXPECT_EQ(loaded(), std::set<std::string>{"Deutsch"});
+}
+
 // CUPS and the thirty-odd libraries it brings load when printing first
 // needs them, not at every start (checked in a process started afresh,
 // where only this test's start ran; it ends there at once, as the leak

@@ -2,7 +2,8 @@
 //   TEST_NAME, TEST_BIT (TESTFILTER_), TEST_SUBTYPES, TEST_CHECK (the
 //   answer of its load check; -1 for no check function), TEST_OPTIONS (1:
 //   an options function for load), TEST_INSTANCE (1: instances),
-//   TEST_INTERFACE (the interface value it accepts).
+//   TEST_INTERFACE (the interface value it accepts), TEST_DEFERRED (1: its
+//   instance may wait for its first call).
 // It reports every call into the TestCall record passed as the object.
 #include <cstring>
 
@@ -144,6 +145,9 @@ const TagItem mi[] = {
 #endif
 #if TEST_OPTIONS
     {MODINFO_OptionsFunctions, TVMODULE_LIST(guicmd)},
+#endif
+#if TEST_DEFERRED
+    {MODINFO_DeferredInstance, 1},
 #endif
     {TAG_END, 0},
 };

@@ -15,6 +15,7 @@
 #define TESTFILTER_NO 0x04
 #define TESTFILTER_ALSO 0x08
 #define TESTFILTER_ANY 0x10
+#define TESTFILTER_LATER 0x20
 
 // The answer of the panel read of the filters with options.
 #define TESTOPTIONS_ANSWER 42
