@@ -4832,14 +4832,20 @@ END
 
 ; The dash lengths: 100 the offset, 110 to 115 the lengths.
 REQUESTER #3140 L:Lengths NOSIZE :'The lengths of a dash.'
-GRID
- STRING #100 W#8 L:Offset L#0 T#0 R#1 B#1
- STRING #110 W#8 L:'On' L#0 T#1 R#1 B#2
- STRING #111 W#8 L:'Off' L#1 T#1 R#2 B#2
- STRING #112 W#8 L:'On' L#0 T#2 R#1 B#3
- STRING #113 W#8 L:'Off' L#1 T#2 R#2 B#3
- STRING #114 W#8 L:'On' L#0 T#3 R#1 B#4
- STRING #115 W#8 L:'Off' L#1 T#3 R#2 B#4
+VBOX
+ STRING #100 W#8 L:Offset
+ HBOX
+  STRING #110 W#8 L:'On'
+  STRING #111 W#8 L:'Off'
+ END
+ HBOX
+  STRING #112 W#8 L:'On'
+  STRING #113 W#8 L:'Off'
+ END
+ HBOX
+  STRING #114 W#8 L:'On'
+  STRING #115 W#8 L:'Off'
+ END
 END
 
 ; The bit pattern: sixteen cells in 200.
