@@ -25,6 +25,18 @@ inline void clickRequesterControl(WindowHandle *requester, uint16_t id) {
                               talvenor::host::kButtonPrimary, 1, 0);
 }
 
+// A pop-up's item chosen as the user chooses it: a click on the pop-up, then
+// the item picked from the menu it shows. False when no menu showed or it
+// has no such item.
+inline bool choosePopupItem(WindowHandle *requester, uint16_t id, int32_t position) {
+  clickRequesterControl(requester, id);
+  talvenor::host::test::RunUntilIdle();
+  talvenor::host::Menu *menu = talvenor::host::test::MenuShown().menu;
+  if (!menu || !talvenor::host::test::ChooseMenuItem(menu, position)) return false;
+  talvenor::host::test::RunUntilIdle();
+  return true;
+}
+
 // The dark pixels (every channel below half) a control shows as last drawn,
 // in the part of it given (its own pixels; all of it when the part is
 // empty): how many, and the window's columns and rows they span.

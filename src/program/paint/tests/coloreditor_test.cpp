@@ -40,11 +40,7 @@ void clickAt(WindowHandle *requester, uint16_t id, double down = 0.5) {
 }
 
 void choose(WindowHandle *requester, uint16_t id, int32_t position) {
-  clickAt(requester, id);
-  host::Menu *menu = driver::MenuShown().menu;
-  ASSERT_NE(menu, nullptr) << "pop-up " << id;
-  ASSERT_TRUE(driver::ChooseMenuItem(menu, position));
-  driver::RunUntilIdle();
+  ASSERT_TRUE(choosePopupItem(requester, id, position)) << "pop-up " << id;
 }
 
 // The field emptied, then the text typed into it key by key.

@@ -55,11 +55,7 @@ void clickAt(WindowHandle *requester, uint16_t id, int32_t x, int32_t y) {
 }
 
 void choose(WindowHandle *requester, uint16_t id, int32_t position) {
-  clickIn(requester, id);
-  host::Menu *menu = driver::MenuShown().menu;
-  ASSERT_NE(menu, nullptr) << "pop-up " << id;
-  driver::ChooseMenuItem(menu, position);
-  driver::RunUntilIdle();
+  ASSERT_TRUE(choosePopupItem(requester, id, position)) << "pop-up " << id;
 }
 
 // The field emptied without an event, then the text typed into it.

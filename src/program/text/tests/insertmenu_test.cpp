@@ -12,6 +12,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
+#include "tests/requester_fixture.h"
 #include "tests/texttool_fixture.h"
 #include "text/text.h"
 
@@ -38,11 +39,7 @@ void clickIn(WindowHandle *requester, uint16_t id, bool serve = true) {
 
 // A pop-up's item chosen as the user chooses it.
 void choose(WindowHandle *requester, uint16_t id, int32_t position) {
-  clickIn(requester, id);
-  host::Menu *menu = driver::MenuShown().menu;
-  ASSERT_NE(menu, nullptr) << "pop-up " << id;
-  driver::ChooseMenuItem(menu, position);
-  driver::RunUntilIdle();
+  ASSERT_TRUE(choosePopupItem(requester, id, position)) << "pop-up " << id;
 }
 
 // Text typed into a field after what it holds.
