@@ -562,7 +562,7 @@ bool FontWriter::toUnicode() {
       if (i) text += "endbfchar\r\n";
       text += std::to_string(std::min<size_t>(kBlock, pairs.size() - i)) + " beginbfchar\r\n";
     }
-    text += "<" + hex(pairs[i].first, twoBytes ? 4 : 2) + "> <" + utf16(pairs[i].second) + ">\r\n";
+    text += '<' + hex(pairs[i].first, twoBytes ? 4 : 2) + "> <" + utf16(pairs[i].second) + ">\r\n";
   }
   if (!pairs.empty()) text += "endbfchar\r\n";
   text += "endcmap\r\nCMapName currentdict /CMap defineresource\r\npop end\r\nend\r\n";
