@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,10 +123,13 @@ fs::path makeResources() {
 }
 
 // One application with Python for the whole suite: Python starts once.
+// Its settings ("Python Start", "Module Descriptions") go to a folder of
+// the suite's own, never to the user's configuration folder.
 class Scripts : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = makeResources();
+    config_.emplace("XDG_CONFIG_HOME", (root_ / "config").string());
     scriptApp = createapprecord();
     TV_SetAppAttr(scriptApp, APPATTR_Name, "ScriptTests", TAG_END);
     OS_FreeMemory(scriptApp->resourcesfolder);
@@ -146,6 +150,7 @@ class Scripts : public testing::Test {
     freeapprecord(scriptApp);
     globalah = nullptr;
     scriptApp = nullptr;
+    config_.reset();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -181,12 +186,14 @@ class Scripts : public testing::Test {
 
  private:
   static fs::path root_;
+  static std::optional<ScopedEnv> config_;
   static MacroCommand first_[std::size(kFirstTable)];
   static AppMacroCommand second_[std::size(kSecondTable)];
   fs::path folder_;
 };
 
 fs::path Scripts::root_;
+std::optional<ScopedEnv> Scripts::config_;
 MacroCommand Scripts::first_[std::size(kFirstTable)];
 AppMacroCommand Scripts::second_[std::size(kSecondTable)];
 

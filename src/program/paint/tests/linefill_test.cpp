@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_testing.h"
@@ -587,6 +588,65 @@ TEST_F(LineFillDialog, ChangingTheRampFillsAnUnfilledTarget) {
   EXPECT_EQ(before, 0u);
   EXPECT_EQ(record.filled, 1);
   EXPECT_EQ(record.fill.ramp, FSRAMP_INVLOG);
+}
+
+// The names in a pop-up's list, and the one it shows.
+std::vector<std::string> popupNames(WindowHandle *requester, uint16_t id) {
+  std::vector<std::string> names;
+  auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, id, CTRLATTR_List));
+  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node)) {
+    const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
+    names.emplace_back(name ? name : "");
+  }
+  return names;
+}
+
+// A style made in the styles dialog opened from the first colour of a
+// gradient reaches the second colour's pop-up at once, and the second
+// colour keeps showing (and storing) its own style although the new name
+// sorts before it.
+TEST_F(LineFillDialog, AStyleMadeFromTheFirstColourReachesTheSecondPopup) {
+  constexpr uint16_t kStylesDialog = 3086, kColorEditor = 1074;
+  ASSERT_EQ(run("NewStyleTag Red COLOR"), 1) << errorText();
+  ASSERT_EQ(run("NewStyleTag Zed COLOR"), 1) << errorText();
+  record.fill.style = 2;
+  for (auto [which, name] : {std::pair{0, "Red"}, std::pair{1, "Zed"}}) {
+    ColorEdit &color = record.fill.colors[which];
+    setName(color.name, name);
+    color.flags = static_cast<uint8_t>((color.flags | FSCOLOR_NAMED) & ~FSCOLOR_DEFINED);
+  }
+  gd->linefillpanel = 1;
+  std::vector<std::string> before, after;
+  int32_t shownBefore = -1, shownAfter = -1;
+  Answers answers;
+  answers.act[kLineDialog] = [&](WindowHandle *r) {
+    before = popupNames(r, 123);
+    shownBefore = currentOf(r, 123);
+    clickIn(r, 121);
+    after = popupNames(r, 123);
+    shownAfter = currentOf(r, 123);
+    clickIn(r, 1, false);
+  };
+  answers.act[kStylesDialog] = [](WindowHandle *r) {
+    clickIn(r, 5);
+    clickIn(r, 2, false);
+  };
+  answers.act[kColorEditor] = [](WindowHandle *r) {
+    TV_SetReqObjAttr(r, 10, CTRLATTR_String, "Aaa", TAG_END);
+    clickIn(r, 1, false);
+  };
+  ASSERT_EQ(open(kBoth, answers), 1);
+  EXPECT_EQ(answers.opened[kStylesDialog], 1);
+  EXPECT_EQ(answers.opened[kColorEditor], 1);
+  const auto startsWith = [](const std::vector<std::string> &names, int32_t row, const std::string &text) {
+    return row >= 0 && static_cast<size_t>(row) < names.size() && names[static_cast<size_t>(row)].rfind(text, 0) == 0;
+  };
+  EXPECT_TRUE(startsWith(before, shownBefore, "Zed")) << shownBefore;
+  ASSERT_EQ(after.size(), before.size() + 1) << "the new style is listed";
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const std::string &n) { return n.rfind("Aaa", 0) == 0; }));
+  EXPECT_TRUE(startsWith(after, shownAfter, "Zed")) << shownAfter;
+  EXPECT_EQ(record.fill.colors[1].flags & (FSCOLOR_NAMED | FSCOLOR_DEFINED), FSCOLOR_NAMED);
+  EXPECT_EQ(nameText(record.fill.colors[1].name), "Zed");
 }
 
 // ------------------------------------------------------------ screens and trapping
