@@ -90,6 +90,40 @@ void setState(WindowHandle *requester, uint16_t id, bool on) {
 }
 bool state(WindowHandle *requester, uint16_t id) { return TV_GetReqObjAttr(requester, id, CTRLATTR_State) != 0; }
 
+// Choices shown twice: `count` toggles from `first`, each mirrored by the
+// toggle as far on from `mirror`. At most one choice is on, in both places.
+struct Pairs {
+  uint16_t first, mirror, count;
+};
+
+// The choice set to `on` in both places and every other cleared; -1
+// clears them all.
+void setPairs(WindowHandle *requester, const Pairs &pairs, int32_t chosen, bool on) {
+  for (uint16_t i = 0; i < pairs.count; ++i) {
+    setState(requester, pairs.first + i, i == chosen && on);
+    setState(requester, pairs.mirror + i, i == chosen && on);
+  }
+}
+
+// A click on either toggle of a choice sets the choice to the clicked
+// toggle's new state and clears the others; false when `id` is none of
+// them.
+bool clickPairs(WindowHandle *requester, const Pairs &pairs, uint16_t id, bool on) {
+  int32_t chosen = -1;
+  if (id >= pairs.first && id < pairs.first + pairs.count) chosen = id - pairs.first;
+  if (id >= pairs.mirror && id < pairs.mirror + pairs.count) chosen = id - pairs.mirror;
+  if (chosen < 0) return false;
+  setPairs(requester, pairs, chosen, on);
+  return true;
+}
+
+// The choice that is on, counted from 0; -1 for none.
+int32_t chosenPair(WindowHandle *requester, const Pairs &pairs) {
+  for (uint16_t i = 0; i < pairs.count; ++i)
+    if (state(requester, pairs.first + i)) return i;
+  return -1;
+}
+
 void setCurrent(WindowHandle *requester, uint16_t id, int32_t item) {
   TV_SetReqObjAttr(requester, id, CTRLATTR_Current, static_cast<intptr_t>(item), TAG_END);
 }
@@ -142,7 +176,8 @@ bool mayAct() { return VLM_ObjectSelected(CurDocument, CurDWindow) != 0; }
 namespace wrapDialog {
 
 constexpr uint16_t kRequester = 1087, kShape = 10, kStandoffX = 11, kStandoffY = 12;
-constexpr uint16_t kFirstToggle = 20, kFirstMirror = 30, kModes = 6;
+constexpr uint16_t kFirstToggle = 20, kModes = 6;
+constexpr dialogs::Pairs kModePairs{kFirstToggle, 30, kModes};
 // The shape bits of the object flags by popup item.
 constexpr uint32_t kShapeBits[] = {0x00, 0x10, 0x20};
 constexpr const char *kShapeWords[] = {"SHAPE", "BOUNDINGBOX", "FENCE"};
@@ -186,11 +221,7 @@ void fill(WindowHandle *requester, Document *document) {
     dialogs::show(requester, kStandoffX, [&](char *buffer) { VLM_HCtoA(standoffs.value.first, buffer); });
     dialogs::show(requester, kStandoffY, [&](char *buffer) { VLM_VCtoA(standoffs.value.second, buffer); });
   }
-  for (uint16_t m = 0; m < kModes; ++m) {
-    const bool on = !mode.mixed && mode.value == m;
-    dialogs::setState(requester, kFirstToggle + m, on);
-    dialogs::setState(requester, kFirstMirror + m, on);
-  }
+  dialogs::setPairs(requester, kModePairs, mode.mixed ? -1 : static_cast<int32_t>(mode.value), true);
 }
 
 void issue(WindowHandle *requester) {
@@ -219,17 +250,8 @@ namespace {
 int32_t textwrap_callback(WinMsg *message) {
   if (!message) return 0;
   if (dialogs::endsLoop(message)) return -1;
-  if (message->type != WINMSG_CONTROL) return 0;
-  const uint16_t id = message->id;
-  const bool toggle = id >= wrapDialog::kFirstToggle && id < wrapDialog::kFirstToggle + wrapDialog::kModes;
-  const bool mirror = id >= wrapDialog::kFirstMirror && id < wrapDialog::kFirstMirror + wrapDialog::kModes;
-  if (!toggle && !mirror) return 0;
-  const uint16_t clicked = toggle ? id - wrapDialog::kFirstToggle : id - wrapDialog::kFirstMirror;
-  const bool on = message->data != 0;
-  for (uint16_t m = 0; m < wrapDialog::kModes; ++m) {
-    dialogs::setState(message->window, wrapDialog::kFirstToggle + m, m == clicked && on);
-    dialogs::setState(message->window, wrapDialog::kFirstMirror + m, m == clicked && on);
-  }
+  if (message->type == WINMSG_CONTROL)
+    dialogs::clickPairs(message->window, wrapDialog::kModePairs, message->id, message->data != 0);
   return 0;
 }
 }  // namespace
@@ -612,7 +634,8 @@ namespace {
 namespace alignDialog {
 
 constexpr uint16_t kRequester = 1085, kMode = 10, kPointX = 11, kPointY = 12;
-constexpr uint16_t kAcrossFirst = 20, kAcrossMirror = 30, kDownFirst = 25, kDownMirror = 35, kChoices = 3;
+constexpr uint16_t kChoices = 3;
+constexpr dialogs::Pairs kAcross{20, 30, kChoices}, kDown{25, 35, kChoices};
 constexpr int32_t kModeObject = 0, kModePage = 1, kModeMouse = 2, kModeCoordinates = 3;
 constexpr uint32_t kFirstKey = '1', kLastKey = '6';
 constexpr int32_t kDragMode = 108;
@@ -637,18 +660,9 @@ void enablePoint(WindowHandle *requester, int32_t mode) {
   dialogs::disable(requester, kPointY, mode != kModeCoordinates);
 }
 
-// A choice of one axis with its mirror set to `on`, the other two cleared.
-void choose(WindowHandle *requester, uint16_t first, uint16_t mirror, uint16_t chosen, bool on) {
-  for (uint16_t i = 0; i < kChoices; ++i) {
-    dialogs::setState(requester, first + i, i == chosen && on);
-    dialogs::setState(requester, mirror + i, i == chosen && on);
-  }
-}
-
-int32_t choiceOf(WindowHandle *requester, uint16_t first) {
-  for (uint16_t i = 0; i < kChoices; ++i)
-    if (dialogs::state(requester, first + i)) return i + 1;
-  return 0;
+// The choice of an axis: 1 to 3, 0 for none.
+int32_t choiceOf(WindowHandle *requester, const dialogs::Pairs &pairs) {
+  return dialogs::chosenPair(requester, pairs) + 1;
 }
 
 void showPoint(DWindow *window, const COORD *at) {
@@ -772,29 +786,20 @@ int32_t align_callback(WinMsg *message) {
     if (key < alignDialog::kFirstKey || key > alignDialog::kLastKey) return 0;
     const auto index = static_cast<uint16_t>(key - alignDialog::kFirstKey);
     const bool across = index < alignDialog::kChoices;
-    const uint16_t first = across ? alignDialog::kAcrossFirst : alignDialog::kDownFirst;
-    const uint16_t mirror = across ? alignDialog::kAcrossMirror : alignDialog::kDownMirror;
+    const dialogs::Pairs &pairs = across ? alignDialog::kAcross : alignDialog::kDown;
     const uint16_t chosen = across ? index : index - alignDialog::kChoices;
-    alignDialog::choose(requester, first, mirror, chosen, !dialogs::state(requester, first + chosen));
+    dialogs::setPairs(requester, pairs, chosen, !dialogs::state(requester, pairs.first + chosen));
     return 0;
   }
   if (message->type != WINMSG_CONTROL) return 0;
   const uint16_t id = message->id;
   const bool on = message->data != 0;
   if (id == alignDialog::kMode) {
-    alignDialog::enablePoint(requester, dialogs::current(requester, alignDialog::kMode));
-  } else if (id >= alignDialog::kAcrossFirst && id < alignDialog::kAcrossFirst + alignDialog::kChoices) {
-    alignDialog::choose(requester, alignDialog::kAcrossFirst, alignDialog::kAcrossMirror,
-                        id - alignDialog::kAcrossFirst, on);
-  } else if (id >= alignDialog::kAcrossMirror && id < alignDialog::kAcrossMirror + alignDialog::kChoices) {
-    alignDialog::choose(requester, alignDialog::kAcrossFirst, alignDialog::kAcrossMirror,
-                        id - alignDialog::kAcrossMirror, on);
-  } else if (id >= alignDialog::kDownFirst && id < alignDialog::kDownFirst + alignDialog::kChoices) {
-    alignDialog::choose(requester, alignDialog::kDownFirst, alignDialog::kDownMirror, id - alignDialog::kDownFirst, on);
-  } else if (id >= alignDialog::kDownMirror && id < alignDialog::kDownMirror + alignDialog::kChoices) {
-    alignDialog::choose(requester, alignDialog::kDownFirst, alignDialog::kDownMirror, id - alignDialog::kDownMirror,
-                        on);
+    alignDialog::enablePoint(requester, dialogs::current(requester, id));
+    return 0;
   }
+  if (!dialogs::clickPairs(requester, alignDialog::kAcross, id, on))
+    dialogs::clickPairs(requester, alignDialog::kDown, id, on);
   return 0;
 }
 }  // namespace
@@ -817,8 +822,8 @@ void Ralign_object(void) {
   }
   const bool accepted = dialogs::run(requester, align_callback, nullptr);
   if (!accepted) return TV_FreeRequester(requester);
-  const int32_t across = alignDialog::choiceOf(requester, alignDialog::kAcrossFirst);
-  const int32_t down = alignDialog::choiceOf(requester, alignDialog::kDownFirst);
+  const int32_t across = alignDialog::choiceOf(requester, alignDialog::kAcross);
+  const int32_t down = alignDialog::choiceOf(requester, alignDialog::kDown);
   const int32_t chosenMode = std::clamp<int32_t>(dialogs::current(requester, alignDialog::kMode),
                                                  alignDialog::kModeObject, alignDialog::kModeCoordinates);
   alignDialog::acrossChoice(window) = across;
@@ -855,27 +860,15 @@ namespace {
 namespace distributeDialog {
 
 constexpr uint16_t kRequester = 1084, kAcrossSpacing = 11, kAcrossValue = 12, kDownSpacing = 21, kDownValue = 22;
-constexpr uint16_t kAcrossFirst = 24, kAcrossMirror = 34, kDownFirst = 28, kDownMirror = 38, kChoices = 4;
+constexpr uint16_t kChoices = 4;
+constexpr dialogs::Pairs kAcross{24, 34, kChoices}, kDown{28, 38, kChoices};
 // The choice of each toggle from the first: GAP, then the three lines.
 constexpr int32_t kChoiceOf[kChoices] = {4, 1, 2, 3};
 
-bool anyOn(WindowHandle *requester, uint16_t first) {
-  for (uint16_t i = 0; i < kChoices; ++i)
-    if (dialogs::state(requester, first + i)) return true;
-  return false;
-}
-
-void choose(WindowHandle *requester, uint16_t first, uint16_t mirror, uint16_t chosen, bool on) {
-  for (uint16_t i = 0; i < kChoices; ++i) {
-    dialogs::setState(requester, first + i, i == chosen && on);
-    dialogs::setState(requester, mirror + i, i == chosen && on);
-  }
-}
-
-int32_t choiceOf(WindowHandle *requester, uint16_t first) {
-  for (uint16_t i = 0; i < kChoices; ++i)
-    if (dialogs::state(requester, first + i)) return kChoiceOf[i];
-  return 0;
+// The choice of an axis, 0 for none.
+int32_t choiceOf(WindowHandle *requester, const dialogs::Pairs &pairs) {
+  const int32_t chosen = dialogs::chosenPair(requester, pairs);
+  return chosen < 0 ? 0 : kChoiceOf[chosen];
 }
 
 // The keyword, then the spacing typed or the bounding boxes.
@@ -898,8 +891,8 @@ void addAxis(CommandLine &line, WindowHandle *requester, const char *axis, const
 namespace {
 void update_distribute(WindowHandle *requester) {
   if (!requester) return;
-  const bool across = distributeDialog::anyOn(requester, distributeDialog::kAcrossFirst);
-  const bool down = distributeDialog::anyOn(requester, distributeDialog::kDownFirst);
+  const bool across = distributeDialog::choiceOf(requester, distributeDialog::kAcross) != 0;
+  const bool down = distributeDialog::choiceOf(requester, distributeDialog::kDown) != 0;
   dialogs::disable(requester, distributeDialog::kAcrossSpacing, !across);
   dialogs::disable(requester, distributeDialog::kAcrossValue,
                    !(across && dialogs::current(requester, distributeDialog::kAcrossSpacing) > 0));
@@ -917,19 +910,11 @@ int32_t distribute_callback(WinMsg *message) {
   WindowHandle *requester = message->window;
   const uint16_t id = message->id;
   const bool on = message->data != 0;
-  using namespace distributeDialog;
-  if (id >= kAcrossFirst && id < kAcrossFirst + kChoices) {
-    choose(requester, kAcrossFirst, kAcrossMirror, id - kAcrossFirst, on);
-  } else if (id >= kAcrossMirror && id < kAcrossMirror + kChoices) {
-    choose(requester, kAcrossFirst, kAcrossMirror, id - kAcrossMirror, on);
-  } else if (id >= kDownFirst && id < kDownFirst + kChoices) {
-    choose(requester, kDownFirst, kDownMirror, id - kDownFirst, on);
-  } else if (id >= kDownMirror && id < kDownMirror + kChoices) {
-    choose(requester, kDownFirst, kDownMirror, id - kDownMirror, on);
-  } else if (id != kAcrossSpacing && id != kDownSpacing) {
-    return 0;
-  }
-  update_distribute(requester);
+  namespace dd = distributeDialog;
+  const bool changed = id == dd::kAcrossSpacing || id == dd::kDownSpacing ||
+                       dialogs::clickPairs(requester, dd::kAcross, id, on) ||
+                       dialogs::clickPairs(requester, dd::kDown, id, on);
+  if (changed) update_distribute(requester);
   return 0;
 }
 }  // namespace
@@ -940,14 +925,12 @@ void Rdistribute(void) {
   if (!requester) return;
   dialogs::setCurrent(requester, distributeDialog::kAcrossSpacing, 0);
   dialogs::setCurrent(requester, distributeDialog::kDownSpacing, 0);
-  for (uint16_t i = 0; i < distributeDialog::kChoices; ++i) {
-    dialogs::setState(requester, distributeDialog::kAcrossFirst + i, false);
-    dialogs::setState(requester, distributeDialog::kDownFirst + i, false);
-  }
+  dialogs::setPairs(requester, distributeDialog::kAcross, -1, false);
+  dialogs::setPairs(requester, distributeDialog::kDown, -1, false);
   update_distribute(requester);
   if (dialogs::run(requester, distribute_callback, nullptr)) {
-    const int32_t across = distributeDialog::choiceOf(requester, distributeDialog::kAcrossFirst);
-    const int32_t down = distributeDialog::choiceOf(requester, distributeDialog::kDownFirst);
+    const int32_t across = distributeDialog::choiceOf(requester, distributeDialog::kAcross);
+    const int32_t down = distributeDialog::choiceOf(requester, distributeDialog::kDown);
     if (across || down) {
       CommandLine line("DISTRIBUTE");
       if (across)

@@ -14,6 +14,7 @@
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "screen_fixture.h"
+#include "tests/requester_fixture.h"
 #include "windows/windows.h"
 
 namespace {
@@ -27,23 +28,12 @@ constexpr int32_t kObjectMenu = 500, kEditMenu = 200, kUndo = 201;
 constexpr uint16_t kMoveRequester = 1083, kRotateRequester = 1086, kAlignRequester = 1085;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-CtrlHandle *controlOf(WindowHandle *requester, uint16_t id) {
-  return getcontrol(static_cast<CtrlHandle *>(requester->maintree), id);
-}
-
 host::Rect frameOf(WindowHandle *requester, uint16_t id) {
-  CtrlHandle *control = controlOf(requester, id);
+  CtrlHandle *control = requesterControl(requester, id);
   return control ? host::ViewFrame(static_cast<host::View *>(control->view)) : host::Rect{};
 }
 
-void click(WindowHandle *requester, uint16_t id) {
-  CtrlHandle *control = controlOf(requester, id);
-  if (!control) return;
-  auto *view = static_cast<host::View *>(control->view);
-  const host::Rect frame = host::ViewFrame(view);
-  driver::Click(host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2, host::kButtonPrimary, 1,
-                0);
-}
+void click(WindowHandle *requester, uint16_t id) { clickRequesterControl(requester, id); }
 
 std::string textOf(WindowHandle *requester, uint16_t id) { return talvenor::vlm::fieldText(requester, id); }
 
