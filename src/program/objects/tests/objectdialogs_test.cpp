@@ -674,6 +674,23 @@ TEST_F(ObjectDialogs, AnAbortedMouseAlignmentIssuesNothingAndLeavesTheViewAsItWa
   EXPECT_EQ(differing(before, shown()), 0u) << "drawn twice, the hairlines leave nothing";
 }
 
+TEST_F(ObjectDialogs, ClosingTheWindowEndsTheMouseAlignmentWithoutACommand) {
+  accept(513, kAlign, [](WindowHandle *r) {
+    choose(r, 10, 2);
+    clickIn(r, 22);
+  });
+  ASSERT_EQ(window->mousemode, kMouseAlignMode);
+  const auto at = pixelOf(4 * kInch, 3 * kInch);
+  moveTo(at.first, at.second);
+  ASSERT_EQ(window->dragstate, 2) << "a point is shown";
+  startRecording();
+  VLM_TestCloseDWindow(window);
+  window = nullptr;
+  driver::RunUntilIdle();
+  EXPECT_TRUE(recordedLines().empty());
+  EXPECT_EQ(box->coordbox.left, kInch) << "nothing moved";
+}
+
 // ------------------------------------------------------------ distribute
 
 TEST_F(ObjectDialogs, DistributeIssuesEachAxisChosenWithItsSpacing) {
