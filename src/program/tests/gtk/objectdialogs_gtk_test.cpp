@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "screen_fixture.h"
@@ -37,10 +38,11 @@ void click(WindowHandle *requester, uint16_t id) { clickRequesterControl(request
 
 std::string textOf(WindowHandle *requester, uint16_t id) { return talvenor::vlm::fieldText(requester, id); }
 
-// What the user does in each requester, by id; then OK.
+// What the user does in each requester, by id; then OK (or Cancel).
 struct Answers {
   std::map<uint16_t, std::function<void(WindowHandle *)>> act;
   std::map<uint16_t, int32_t> opened;
+  uint16_t press = 1;
 };
 
 class GtkObjectDialogs : public ScreenTest {
@@ -77,7 +79,7 @@ class GtkObjectDialogs : public ScreenTest {
     runUntil([requester] { return driver::WindowOnScreen(hostOf(requester)); });
     settle();
     if (auto found = answers.act.find(id); found != answers.act.end()) found->second(requester);
-    click(requester, 1);
+    click(requester, answers.press);
   }
 
   // The item chosen from the Objects menu with the dialog answered.
@@ -204,6 +206,74 @@ TEST_F(GtkObjectDialogs, MoveRotateAlignThenUndoThreeTimes) {
   EXPECT_EQ(box->coordbox.right, start.right);
   EXPECT_EQ(box->coordbox.bottom, start.bottom);
   EXPECT_EQ(box->angle1, 0);
+}
+
+// Each dialog from its menu item: on the screen, its controls shown whole
+// inside it without overlapping (the rotate dialog's drawing and the list of
+// the move-to-page dialog are no host controls: the drawing's frame is
+// taken), then cancelled with nothing issued.
+TEST_F(GtkObjectDialogs, EachDialogShowsItsControlsApartAndCancelIssuesNothing) {
+  ASSERT_EQ(run("DrawBox 4i 1i 5i 2i"), 1);
+  Object *other = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(other, nullptr);
+  VLM_ClearSelection(window->document);
+  VLM_AddObjectToSelection(box);
+  VLM_AddObjectToSelection(other);
+  // The menus show the two selected as the next tick would.
+  RefreshFlags |= REFRESH_MENUS;
+  refresh_interface();
+  struct Dialog {
+    int32_t item;
+    uint16_t requester;
+    std::vector<uint16_t> controls;
+  };
+  const Dialog dialogs[] = {
+      {502, 1087, {10, 11, 12, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35, 1, 2}},
+      {511, 1082, {10, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24, 30, 31, 1, 2}},
+      {512, 1086, {5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 1, 2}},
+      {513, 1085, {10, 11, 12, 20, 21, 22, 25, 26, 27, 30, 31, 32, 35, 36, 37, 1, 2}},
+      {514, 1084, {11, 12, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 34, 35, 36, 37, 38, 39, 40, 41, 1, 2}},
+      {515, 1083, {10, 11, 12, 1, 2}},
+      {516, 1020, {11, 12, 13, 1, 2}},
+  };
+  ASSERT_EQ(run("StartRecording"), 1);
+  for (const Dialog &dialog : dialogs) {
+    SCOPED_TRACE(dialog.item);
+    std::map<uint16_t, driver::ControlState> seen;
+    std::unique_ptr<Picture> picture;
+    host::Rect preview{};
+    Answers answers;
+    answers.press = 2;
+    answers.act[dialog.requester] = [&](WindowHandle *r) {
+      for (uint16_t id : dialog.controls) {
+        CtrlHandle *control = requesterControl(r, id);
+        driver::ControlState state;
+        if (control && driver::ReadControl(static_cast<host::View *>(control->view), state)) seen[id] = state;
+      }
+      if (dialog.requester == kRotateRequester) preview = frameOf(r, 25);
+      picture = shot(r, "objectdialogs_" + std::to_string(dialog.requester) + ".png");
+    };
+    TV_TestSetRequesterHook(answer, &answers);
+    ASSERT_TRUE(choose(window, kObjectMenu, dialog.item));
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    ASSERT_EQ(answers.opened[dialog.requester], 1);
+    ASSERT_TRUE(picture) << "the dialog's content was saved";
+    std::vector<host::Rect> placed;
+    if (preview.width > 0) placed.push_back(preview);
+    for (uint16_t id : dialog.controls) {
+      // The move-to-page dialog hides the side of a page it does not need.
+      if (dialog.requester == 1020 && id == 12) continue;
+      ASSERT_TRUE(seen.count(id)) << "control " << id;
+      const driver::ControlState &state = seen[id];
+      EXPECT_TRUE(state.visible) << id;
+      EXPECT_GT(state.placed.width, 0) << id;
+      EXPECT_LE(state.placed.x + state.placed.width, picture->width()) << "inside the dialog: " << id;
+      EXPECT_LE(state.placed.y + state.placed.height, picture->height()) << "inside the dialog: " << id;
+      for (const host::Rect &other : placed) EXPECT_FALSE(screen::overlapping(state.placed, other)) << id;
+      placed.push_back(state.placed);
+    }
+  }
+  EXPECT_TRUE(lines().empty()) << recordedLines();
 }
 
 TEST_F(GtkObjectDialogs, TheAlignHairlinesDrawnTwiceLeaveTheViewUnchanged) {
