@@ -5005,3 +5005,254 @@ FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF
 000000000000000000000000000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFF000000000000FFFFFFFFFFFF000000000000000000000000000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFF000000000000FFFFFFFFFFFF
 000000000000000000000000000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFF000000000000FFFFFFFFFFFF000000000000000000000000000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFF000000000000FFFFFFFFFFFF
 FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF
+
+; The Objects menu's dialogs. Text Wrap: 10 the shape the text keeps off,
+; 11 and 12 the standoffs across and down, 20 to 25 the wrap modes (none,
+; left, right, jump, around, inside) with their check boxes 30 to 35.
+REQUESTER #1087 L:'Text Wrap' NOSIZE :'Sets how text flows around the selected objects.'
+VBOX
+ POPUP #10 L:'Wrap around'
+ LIST
+  LISTITEM #1 :Shape
+  LISTITEM #2 :'Bounding box'
+  LISTITEM #3 :Fence
+ ENDLIST
+ HBOX
+  STRING #11 W#8 L:'Standoff across'
+  STRING #12 W#8 L:'Standoff down'
+ END
+ HBOX
+  TOGGLE #20 L:None
+  TOGGLE #21 L:Left
+  TOGGLE #22 L:Right
+  TOGGLE #23 L:Jump
+  TOGGLE #24 L:Around
+  TOGGLE #25 L:Inside
+ END
+ GRID
+  CHECKBOX #30 L:'No wrap' L#0 T#0 R#1 B#1
+  CHECKBOX #31 L:'Wrap left' L#1 T#0 R#2 B#1
+  CHECKBOX #32 L:'Wrap right' L#2 T#0 R#3 B#1
+  CHECKBOX #33 L:'Jump over' L#0 T#1 R#1 B#2
+  CHECKBOX #34 L:'Wrap around' L#1 T#1 R#2 B#2
+  CHECKBOX #35 L:'Wrap inside' L#2 T#1 R#3 B#2
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Transform: 10 the copies, 11 and 12 the offset of each, 13 and 14 the
+; scales, 15 the rotation, 16 and 17 what the axes turn beyond it, 21 the
+; page offset, 22 in front or behind, 23 fade with 24 the paint faded to,
+; 30 and 31 what the object's width and height add to the offset.
+REQUESTER #1082 L:Transform NOSIZE :'Repeats a move, scale, turn or skew of the selected objects in copies.'
+VBOX
+ HBOX
+  STRING #10 W#6 L:Copies
+  STRING #21 W#6 L:'Page offset'
+  POPUP #22 L:Place
+  LIST
+   LISTITEM #1 :'In front'
+   LISTITEM #2 :Behind
+  ENDLIST
+ END
+ HBOX
+  STRING #11 W#8 L:'Offset across'
+  STRING #12 W#8 L:'Offset down'
+ END
+ HBOX
+  POPUP #30 L:'Add width'
+  LIST
+   LISTITEM #1 :No
+   LISTITEM #2 :Grow
+   LISTITEM #3 :Shrink
+  ENDLIST
+  POPUP #31 L:'Add height'
+  LIST
+   LISTITEM #1 :No
+   LISTITEM #2 :Grow
+   LISTITEM #3 :Shrink
+  ENDLIST
+ END
+ HBOX
+  STRING #13 W#8 L:'Scale across'
+  STRING #14 W#8 L:'Scale down'
+ END
+ HBOX
+  STRING #15 W#8 L:Rotation
+  STRING #16 W#8 L:'x axis'
+  STRING #17 W#8 L:'y axis'
+ END
+ HBOX
+  CHECKBOX #23 L:Fade
+  BUTTON #24 L:'Fade to...'
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Rotate: 10 the rotation, 12 and 14 the skews of the x and y axes, each
+; stepped by its arrows (11, 13, 15); 5 and 6 flip across and down, 16 to
+; 19 turn to 0, 90, 180 and 270 degrees; 25 shows the outline turned.
+REQUESTER #1086 L:Rotate NOSIZE :'Turns or skews the selected objects.'
+VBOX
+ HBOX
+  VBOX
+   HBOX
+    STRING #10 W#8 L:Rotation
+    ARROW #11 RUPDOWN
+   END
+   HBOX
+    STRING #12 W#8 L:'x axis'
+    ARROW #13 RUPDOWN
+   END
+   HBOX
+    STRING #14 W#8 L:'y axis'
+    ARROW #15 RUPDOWN
+   END
+   HBOX
+    BUTTON #5 L:'Flip across'
+    BUTTON #6 L:'Flip down'
+   END
+   HBOX
+    BUTTON #16 L:'0°'
+    BUTTON #17 L:'90°'
+    BUTTON #18 L:'180°'
+    BUTTON #19 L:'270°'
+   END
+  END
+  DRAWING #25 W#160 H#160
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Move: 10 and 11 the offset across and down, 12 snap.
+REQUESTER #1083 L:Move NOSIZE :'Moves the selected objects by an offset.'
+VBOX
+ HBOX
+  STRING #10 W#8 L:Across
+  STRING #11 W#8 L:Down
+ END
+ CHECKBOX #12 L:'Snap to guides'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Align: 10 what the objects align to, 11 and 12 the point of the
+; coordinates; 20 to 22 left, centre and right with their check boxes 30
+; to 32, 25 to 27 top, middle and bottom with 35 to 37. The keys 1 to 6
+; choose them too.
+REQUESTER #1085 L:Align NOSIZE :'Aligns the selected objects to each other, the page or a point.'
+VBOX
+ POPUP #10 L:'Align to'
+ LIST
+  LISTITEM #1 :Objects
+  LISTITEM #2 :Page
+  LISTITEM #3 :'Point picked with the mouse'
+  LISTITEM #4 :Coordinates
+ ENDLIST
+ HBOX
+  STRING #11 W#8 L:X
+  STRING #12 W#8 L:Y
+ END
+ HBOX
+  TOGGLE #20 L:Left
+  TOGGLE #21 L:Centre
+  TOGGLE #22 L:Right
+  TOGGLE #25 L:Top
+  TOGGLE #26 L:Middle
+  TOGGLE #27 L:Bottom
+ END
+ GRID
+  CHECKBOX #30 L:'Left edges' L#0 T#0 R#1 B#1
+  CHECKBOX #31 L:Centres L#0 T#1 R#1 B#2
+  CHECKBOX #32 L:'Right edges' L#0 T#2 R#1 B#3
+  CHECKBOX #35 L:'Top edges' L#1 T#0 R#2 B#1
+  CHECKBOX #36 L:Middles L#1 T#1 R#2 B#2
+  CHECKBOX #37 L:'Bottom edges' L#1 T#2 R#2 B#3
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Distribute: across, 11 by the bounding boxes or a spacing, 12 the
+; spacing, 24 to 27 gap, left, centre and right with their check boxes 34
+; to 37; down, 21, 22 and 28 to 31 gap, top, middle and bottom with 38 to
+; 41.
+REQUESTER #1084 L:Distribute NOSIZE :'Spreads the selected objects evenly across or down.'
+VBOX
+ HBOX
+  TOGGLE #24 L:Gap
+  TOGGLE #25 L:Left
+  TOGGLE #26 L:Centre
+  TOGGLE #27 L:Right
+  POPUP #11 L:Across
+  LIST
+   LISTITEM #1 :'Bounding boxes'
+   LISTITEM #2 :Spacing
+  ENDLIST
+  STRING #12 W#8 L:Spacing
+ END
+ HBOX
+  CHECKBOX #34 L:'Even gaps across'
+  CHECKBOX #35 L:'Left edges'
+  CHECKBOX #36 L:Centres
+  CHECKBOX #37 L:'Right edges'
+ END
+ HBOX
+  TOGGLE #28 L:Gap
+  TOGGLE #29 L:Top
+  TOGGLE #30 L:Middle
+  TOGGLE #31 L:Bottom
+  POPUP #21 L:Down
+  LIST
+   LISTITEM #1 :'Bounding boxes'
+   LISTITEM #2 :Spacing
+  ENDLIST
+  STRING #22 W#8 L:Spacing
+ END
+ HBOX
+  CHECKBOX #38 L:'Even gaps down'
+  CHECKBOX #39 L:'Top edges'
+  CHECKBOX #40 L:Middles
+  CHECKBOX #41 L:'Bottom edges'
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Move to Page: 10 the document's layout elements with their master
+; pages, 11 the page number (after any of ! # $ % @ the page's place in
+; its chapter), 12 the side of a master page, 13 the pages the chosen
+; element numbers.
+REQUESTER #1020 L:'Move to Page' NOSIZE :'Moves the selected objects to another page or master-page page.'
+VBOX
+ LISTVIEW #10 W#30 H#8 L:'Document, chapters and master pages'
+ HBOX
+  STRING #11 W#8 L:Page
+  POPUP #12 L:Side
+  LIST
+   LISTITEM #1 :Left
+   LISTITEM #2 :Centre
+   LISTITEM #3 :Right
+  ENDLIST
+  DISPLAY #13 W#10 LEFT
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
