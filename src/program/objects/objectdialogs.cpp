@@ -1,5 +1,4 @@
 #include "objects/objects.h"
-#include "windows/windows.h"
 // The Objects menu's dialogs: text wrap, transform, rotate, align, distribute, move.
 // Each item does nothing until its dialogs and commands exist.
 // STAND-IN: Object dialogs and the top bar
@@ -18,7 +17,3 @@ void Rdistribute(void) {}
 void Rmove_object(void) {}
 // STAND-IN: Object dialogs and the top bar
 void Rmove_to_page(void) {}
-// STAND-IN: Object dialogs and the top bar
-void topbar_event(WinMsg *) {}
-// STAND-IN: Object dialogs and the top bar
-void topbar_update(DWindow *) {}
