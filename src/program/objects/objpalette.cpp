@@ -19,14 +19,6 @@
 
 using namespace talvenor::vlm;
 
-extern "C" {
-int32_t editpalmulti_event(struct WinMsg *message, void *document);
-void apply_multi(struct WindowHandle *palette);
-int32_t editpalrotate_event(struct WinMsg *message, void *document);
-void apply_rotate(struct WindowHandle *palette);
-void topbar_apply(struct DWindow *window);
-}
-
 namespace {
 
 constexpr uint16_t kSeveralPage = 3031, kSeveralIcon = 137, kRotatePage = 3139, kRotateIcon = 541;
