@@ -1207,7 +1207,7 @@ END
 ; The window bar of a document window (3125, below the view; 3133 beside it
 ; with the top-bar interface): 50 the scale as text, 52 the scale pop-up, 53
 ; the fit icon, 60 and 61 the previous and next page, 62 the page shown, 70
-; the proof-mode switch. 3132 is the top bar above the view.
+; the proof-mode switch. 3132, the top bar above the view, is further on.
 REQUESTER #3125 L:'Window bar' :'The scale and the page a document window shows.'
 HBOX
  STRING #50 CHARS#6 W#6
@@ -1228,11 +1228,6 @@ VBOX
  STRING #62 CHARS#8 W#8
  BUTTON #61 L:Next
  BUTTON #70 L:Proof
-END
-
-REQUESTER #3132 L:'Top bar' :'What the selection in a document window holds.'
-HBOX
- DISPLAY #10 W#40 LEFT
 END
 
 ; Plug-ins whose internal names are taken twice: 10 lists them; the program
@@ -1891,23 +1886,23 @@ REQUESTER #3031 L:Group :'The selected group or compound.'
 VBOX
  HBOX
   STRING #10 L:X CHARS#12 W#8
-  ARROW #11 UPDOWN
+  ARROW #11 RUPDOWN
   STRING #12 L:Y CHARS#12 W#8
-  ARROW #13 UPDOWN
+  ARROW #13 RUPDOWN
   STRING #14 L:Width CHARS#12 W#8
-  ARROW #15 UPDOWN
+  ARROW #15 RUPDOWN
   STRING #16 L:Height CHARS#12 W#8
-  ARROW #17 UPDOWN
+  ARROW #17 RUPDOWN
   STRING #18 L:'Scale across' CHARS#12 W#6
   STRING #20 L:'Scale down' CHARS#12 W#6
  END
  HBOX
   STRING #40 L:Rotation CHARS#12 W#6
-  ARROW #41 UPDOWN
+  ARROW #41 RUPDOWN
   STRING #42 L:Slant CHARS#12 W#6
-  ARROW #43 UPDOWN
+  ARROW #43 RUPDOWN
   STRING #44 L:Twist CHARS#12 W#6
-  ARROW #45 UPDOWN
+  ARROW #45 RUPDOWN
   BUTTON #46 L:'Flip across'
   BUTTON #47 L:'Flip down'
   TOGGLE #50 L:Lock
@@ -5256,3 +5251,94 @@ VBOX
   BUTTON #1 L:OK ISOK
  END
 END
+; ---------------------------------------------------------------------------
+; Where the selection is, how large and how turned, outside the document.
+; Page 3031 (above, shared with groups and compounds) serves several
+; selected objects with icon 137.
+;
+; The top bar of a document window, above its view: 75 and 77 the left and
+; top of the selection, 79 and 81 its width and height, 88 its rotation, 91
+; and 94 its slant and twist; 76, 78, 80, 82, 89, 92 and 95 step the field
+; before them. Return in a field applies the bar.
+REQUESTER #3132 L:'Top bar' :'What the selection in a document window holds.'
+HBOX
+ STRING #75 L:X CHARS#16 W#6
+ ARROW #76 RUPDOWN
+ STRING #77 L:Y CHARS#16 W#6
+ ARROW #78 RUPDOWN
+ STRING #79 L:W CHARS#16 W#6
+ ARROW #80 RUPDOWN
+ STRING #81 L:H CHARS#16 W#6
+ ARROW #82 RUPDOWN
+ STRING #88 L:Rotation CHARS#16 W#5
+ ARROW #89 RUPDOWN
+ STRING #91 L:Slant CHARS#16 W#5
+ ARROW #92 RUPDOWN
+ STRING #94 L:Twist CHARS#16 W#5
+ ARROW #95 RUPDOWN
+END
+
+; The rotate tool's page: 60 keeps the rotation centre where 10 and 12 put
+; it (11 and 13 step them), 40 to 47 and 50 to 52 the angles and toggles as
+; on page 3031; 53 stays hidden.
+REQUESTER #3139 L:Rotate :'The rotation of the selected objects and its centre.'
+VBOX
+ HBOX
+  TOGGLE #60 L:'Fixed centre'
+  STRING #10 L:'Centre X' CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:'Centre Y' CHARS#12 W#8
+  ARROW #13 RUPDOWN
+ END
+ HBOX
+  STRING #40 L:Rotation CHARS#12 W#6
+  ARROW #41 RUPDOWN
+  STRING #42 L:Slant CHARS#12 W#6
+  ARROW #43 RUPDOWN
+  STRING #44 L:Twist CHARS#12 W#6
+  ARROW #45 RUPDOWN
+  BUTTON #46 L:'Flip across'
+  BUTTON #47 L:'Flip down'
+  TOGGLE #50 L:Lock
+  TOGGLE #51 L:Constrain
+  TOGGLE #52 L:'No print'
+  TOGGLE #53 L:Frame
+ END
+END
+
+; The edit palette's icon of several selected objects.
+ICON #137
+ICONMASK 16 16
+0000
+FF00
+FF00
+FF00
+FF00
+FFFC
+FFFC
+FFFC
+FFFC
+07FC
+07FC
+07FC
+0000
+0000
+0000
+0000
+ICONPART 1 16 16
+0000
+FF00
+8100
+8100
+8100
+87FC
+8504
+8504
+FD04
+0504
+0504
+07FC
+0000
+0000
+0000
+0000

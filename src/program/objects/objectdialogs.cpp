@@ -1059,8 +1059,3 @@ void Rmove_to_page(void) {
   TV_FreeRequester(requester);
   TV_FreeList(list);
 }
-
-// STAND-IN: Object dialogs and the top bar
-void topbar_event(WinMsg *) {}
-// STAND-IN: Object dialogs and the top bar
-void topbar_update(DWindow *) {}

@@ -11,7 +11,3 @@
 int32_t VLM_reshapePath(Object *, MHandle, const TM2D *, const TagItem *) { return 0; }
 // STAND-IN: object edit palettes
 void editpalette_object(Object *, int32_t) { set_editpalette(3016, 42, nullptr, nullptr); }
-// STAND-IN: object edit palettes
-void editpalette_MULTIPLEOBJECTS(int32_t) { set_editpalette(3016, 42, nullptr, nullptr); }
-// STAND-IN: object edit palettes
-void editpalette_ROTATEMODE(int32_t) { set_editpalette(3016, 541, nullptr, nullptr); }

@@ -217,6 +217,7 @@ void refresh_editpalette(void) {
     return;
   }
   choosePage(*CurDWindow);
+  if (gd->usetopbar) topbar_update(CurDWindow);
 }
 
 void default_editpaletteupdate(void) {

@@ -429,6 +429,13 @@ void set_editpalette(uint16_t page, uint16_t icon, void *callback, void *data);
 void editpalette_object(struct Object *object, int32_t dragmode);
 void editpalette_MULTIPLEOBJECTS(int32_t dragmode);
 void editpalette_ROTATEMODE(int32_t dragmode);
+/* The events of those two pages and what their Apply issues, and the
+ * top bar's Apply: the fields as commands on the selection. */
+int32_t editpalmulti_event(struct WinMsg *message, void *document);
+void apply_multi(struct WindowHandle *palette);
+int32_t editpalrotate_event(struct WinMsg *message, void *document);
+void apply_rotate(struct WindowHandle *palette);
+void topbar_apply(struct DWindow *window);
 int32_t Rselect_object(struct WinMsg *message, void *tooldata);
 int32_t Rreshape_object(struct WinMsg *message, void *tooldata);
 int32_t Rcrop_object(struct WinMsg *message, void *tooldata);

@@ -368,7 +368,8 @@ TEST_F(RotateTool, ThePaletteShowsTheDragAngleOverTheStartRotation) {
   moveTo(target->first, target->second);
   const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(editpaletteWindow(), 40, CTRLATTR_String));
   char expected[TV_CTOA_SIZE + 16];
-  EXPECT_STREQ(text ? text : "", VLM_AngleToA(40000, expected));
+  VLM_AngleToA(40000, expected);  // answers the end of the text it wrote
+  EXPECT_STREQ(text ? text : "", expected);
   send(WINMSG_DRAGABORT, target->first, target->second);
   release(target->first, target->second);
   (void)to;
