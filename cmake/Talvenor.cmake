@@ -22,6 +22,9 @@ function(talvenor_library target output)
   # The libraries are C++ inside: the standard library's template code must
   # not leave them as if it were theirs.
   target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/library.map)
+  # Every library a start loads costs it time: one listed but not called
+  # would be loaded for nothing.
+  target_link_options(${target} PRIVATE -Wl,--as-needed)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/library.map)
   talvenor_link_headers(${CMAKE_BINARY_DIR}/include/${target} ${ARG_HEADERS})
 
@@ -204,7 +207,7 @@ function(talvenor_plugin name)
     SUFFIX .${ARG_KIND}
     LIBRARY_OUTPUT_DIRECTORY ${destination})
   target_link_libraries(${target} PRIVATE TalvenorApp TalvenorOS ${ARG_LINK})
-  target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--as-needed)
   set(resources ${CMAKE_CURRENT_SOURCE_DIR}/${name}.rsc)
   if(EXISTS ${resources})
     add_custom_command(TARGET ${target} POST_BUILD
