@@ -163,10 +163,6 @@ void send(DWindow *window, uint16_t type, int32_t x, int32_t y) {
   dwindow_event(&message);
 }
 
-// One drag of the tool the window is in, from the press at (x, y): past
-// DRAGDELAY and a first move, the timed move and the timed release, then
-// Undo. False when the press started no drag, the release did not end it
-// or its command changed nothing.
 // A drag's figures: its timed move beside its peer, and its release beside
 // the whole redraw.
 void dragFigures(benchmark::State &state, const std::string &motionName, const std::string &peerName,
@@ -184,6 +180,10 @@ struct Pixel {
   int32_t x, y;
 };
 
+// One drag of the tool the window is in, from the press at (x, y): past
+// DRAGDELAY and a first move, the timed move and the timed release, then
+// Undo. False when the press started no drag, the release did not end it
+// or its command changed nothing.
 template <typename Changed>
 bool timedDrag(DWindow *window, talvenor::host::Window *host, DWindowDragFunc expected, Pixel press, Pixel first,
                Pixel timed, Best &motion, Best &release, Changed changed) {

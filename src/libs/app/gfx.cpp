@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -173,7 +174,10 @@ Dash dashOf(uint16_t pattern) {
 // ---------------------------------------------------------------------------
 // Figures.
 
+bool complementLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+
 void strokeLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  if (draw->drawmode == DRAWMODE_INVERT && complementLine(draw, x1, y1, x2, y2)) return;
   cairo_t *cr = contextOf(draw);
   cairo_new_path(cr);
   cairo_move_to(cr, centreX(draw, x1), centreY(draw, y1));
@@ -816,6 +820,93 @@ bool complementFrames(cairo_t *cr, std::span<const WinRect> frames, int64_t orig
     cairo_surface_mark_dirty_rectangle(target, static_cast<int>(left), static_cast<int>(top),
                                        static_cast<int>(right - left), static_cast<int>(bottom - top));
   }
+  return true;
+}
+
+// Whether the centre of the pixel at (dx, dy) from a line's first end
+// lies in the line's stroke: the band one pixel wide about the line from
+// end to end, its square ends reaching half a pixel past each end. Decided
+// in whole numbers, with (ax, ay) the line from end to end and `length2`
+// its squared length: |cross| <= length / 2 and -length / 2 <= dot <=
+// length2 + length / 2, each squared so that no root is taken.
+bool inLineStroke(int64_t dx, int64_t dy, int64_t ax, int64_t ay, int64_t length2) {
+  using Wide = __int128;
+  const auto withinHalf = [length2](int64_t value) { return Wide{4} * value * value <= length2; };
+  const int64_t cross = dx * ay - dy * ax, dot = dx * ax + dy * ay;
+  return withinHalf(cross) && (dot >= 0 || withinHalf(dot)) && (dot <= length2 || withinHalf(dot - length2));
+}
+
+// A solid line of the invert mode, complemented straight in the image
+// surface under the context, clip rectangle by clip rectangle: the pixels
+// whose centres lie in the stroke cairo would paint without anti-aliasing
+// (one pixel wide through the pixel centres, square ends). Cairo decides
+// in fixed point, so a pixel whose centre lies within about a hundredth of
+// a pixel of the stroke's edge may fall the other way; drawing the line
+// again still gives every pixel back. Stroking each line of a thousand
+// turned outlines through cairo's exclusion costs a general composite a
+// line. False, with nothing done, where the surface, the clip or the
+// line's style cannot be drawn so.
+bool complementLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  if (x1 == x2 && y1 == y2) return false;
+  cairo_t *cr = contextOf(draw);
+  double red = 0, green = 0, blue = 0, alpha = 0;
+  if (cairo_get_dash_count(cr) > 0 || cairo_get_operator(cr) != CAIRO_OPERATOR_EXCLUSION ||
+      cairo_get_antialias(cr) != CAIRO_ANTIALIAS_NONE ||
+      cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS || red != 1 ||
+      green != 1 || blue != 1 || alpha != 1)
+    return false;
+  int64_t offsetX = 0, offsetY = 0;
+  cairo_surface_t *target = imageTarget(cr, offsetX, offsetY);
+  if (!target) return false;
+  const std::vector<ClipPart> clips = clipParts(cr);
+  if (!std::ranges::all_of(clips, [](const ClipPart &clip) { return clip.exact; })) return false;
+  // The line's first end in the surface's pixels.
+  const int64_t baseX = x1 + draw->originx + offsetX, baseY = y1 + draw->originy + offsetY;
+  const int64_t ax = x2 - x1, ay = y2 - y1, length2 = ax * ax + ay * ay;
+  const double length = std::sqrt(static_cast<double>(length2)), half = length / 2;
+  const int64_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+  cairo_surface_flush(target);
+  unsigned char *data = cairo_image_surface_get_data(target);
+  const int64_t stride = cairo_image_surface_get_stride(target);
+  // The stroke reaches less than a pixel past the line's box.
+  const int64_t firstRow = std::max(std::min<int64_t>(0, ay) - 1, -baseY);
+  const int64_t lastRow = std::min(std::max<int64_t>(0, ay) + 1, height - 1 - baseY);
+  int64_t dirtyTop = std::numeric_limits<int64_t>::max(), dirtyBottom = std::numeric_limits<int64_t>::min();
+  for (int64_t dy = firstRow; dy <= lastRow; ++dy) {
+    // The row's centres the band and the ends allow, widened by a pixel
+    // either way and then decided exactly.
+    double from = static_cast<double>(std::min<int64_t>(0, ax) - 1),
+           to = static_cast<double>(std::max<int64_t>(0, ax) + 1);
+    const auto narrow = [&](double a, double b, double scale) {
+      if (scale == 0) return;
+      double lo = a / scale, hi = b / scale;
+      if (lo > hi) std::swap(lo, hi);
+      from = std::max(from, std::floor(lo) - 1);
+      to = std::min(to, std::ceil(hi) + 1);
+    };
+    narrow(static_cast<double>(dy * ax) - half, static_cast<double>(dy * ax) + half, static_cast<double>(ay));
+    narrow(-half - static_cast<double>(dy * ay), static_cast<double>(length2) + half - static_cast<double>(dy * ay),
+           static_cast<double>(ax));
+    int64_t first = std::numeric_limits<int64_t>::max(), last = std::numeric_limits<int64_t>::min();
+    for (auto dx = static_cast<int64_t>(from); dx <= static_cast<int64_t>(to); ++dx) {
+      if (!inLineStroke(dx, dy, ax, ay, length2)) continue;
+      first = std::min(first, dx);
+      last = dx;
+    }
+    if (first > last) continue;
+    const int64_t y = baseY + dy;
+    auto *row = reinterpret_cast<uint32_t *>(data + y * stride);
+    for (const ClipPart &clip : clips) {
+      if (y < clip.top + offsetY || y >= clip.bottom + offsetY) continue;
+      const int64_t left = std::max({baseX + first, clip.left + offsetX, int64_t{0}});
+      const int64_t right = std::min({baseX + last, clip.right + offsetX - 1, width - 1});
+      for (int64_t x = left; x <= right; ++x) row[x] = 0xFF000000u | (~row[x] & 0x00FFFFFFu);
+      if (left <= right) dirtyTop = std::min(dirtyTop, y), dirtyBottom = std::max(dirtyBottom, y);
+    }
+  }
+  if (dirtyTop <= dirtyBottom)
+    cairo_surface_mark_dirty_rectangle(target, 0, static_cast<int>(dirtyTop), static_cast<int>(width),
+                                       static_cast<int>(dirtyBottom - dirtyTop + 1));
   return true;
 }
 

@@ -2,6 +2,7 @@
 // itself, the small range tests of their hit tests and drawing, and the
 // rotation page that every kind's edit palette shows.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -368,23 +369,39 @@ int32_t talvenor::vlm::rotateRect(Object *object, const CornerRect &rect, const 
   return nudgeRect(object, rect, tags, kind, centre) ? boundAfter(object, tags, kind.bound) : 0;
 }
 
+namespace {
+
+// Half up, as the maps round, and held to the coordinate range.
+COORD halfUpCoord(double value) { return TV_DoubleToCoord(std::floor(value + 0.5)); }
+
+}  // namespace
+
+// The corners go to the page and through the scale unrounded and are rounded
+// once, on the way back: rounding each step would put members of unequal
+// size up to two units off the rectangle their container shows. The centre
+// is rounded before the way back, since the object turns about the centre
+// it keeps.
 bool talvenor::vlm::scaleCorners(Object *object, const TM2D *map, const TM2D *scale, COORD &x1, COORD &y1, COORD &x2,
                                  COORD &y2) {
   TM2D *before = turnedMap(map, *object);
   if (!before) return false;
-  COORD a[2] = {}, b[2] = {}, centre[2] = {};
-  TV_ApplyTM2D(before, &a[0], &a[1], x1, y1);
-  TV_ApplyTM2D(before, &b[0], &b[1], x2, y2);
+  const double from[4] = {double(x1), double(y1), double(x2), double(y2)};
+  double a[2] = {}, b[2] = {};
+  TV_ApplyTM2DF(before, &a[0], &a[1], &from[0], &from[1]);
+  TV_ApplyTM2DF(before, &b[0], &b[1], &from[2], &from[3]);
   TV_FreeTM2D(before);
-  TV_ApplyTM2D(scale, &a[0], &a[1], a[0], a[1]);
-  TV_ApplyTM2D(scale, &b[0], &b[1], b[0], b[1]);
+  TV_ApplyTM2DF(scale, &a[0], &a[1], &a[0], &a[1]);
+  TV_ApplyTM2DF(scale, &b[0], &b[1], &b[0], &b[1]);
+  COORD centre[2] = {};
   TV_ApplyTM2D(scale, &centre[0], &centre[1], object->centerx, object->centery);
   TM2D *after = turnedMap(map, *object, centre[0], centre[1]);
   if (!after) return false;
   object->centerx = centre[0], object->centery = centre[1];
-  TV_InverseApplyTM2D(after, &x1, &y1, a[0], a[1]);
-  TV_InverseApplyTM2D(after, &x2, &y2, b[0], b[1]);
+  TV_InverseApplyTM2DF(after, &a[0], &a[1], &a[0], &a[1]);
+  TV_InverseApplyTM2DF(after, &b[0], &b[1], &b[0], &b[1]);
   TV_FreeTM2D(after);
+  x1 = halfUpCoord(a[0]), y1 = halfUpCoord(a[1]);
+  x2 = halfUpCoord(b[0]), y2 = halfUpCoord(b[1]);
   return true;
 }
 

@@ -5,7 +5,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -445,6 +447,77 @@ INSTANTIATE_TEST_SUITE_P(
         FramesCase{
             "NormalModeOverlapping", DRAWMODE_NORMAL, 0xFFFF, {{10, 10, 50, 50}, {30, 30, 70, 70}, {35, 35, 40, 40}}}),
     caseName);
+
+// Solid lines of the invert mode are complemented straight in a plain
+// image; on one with a device offset cairo strokes them. Both show the
+// same pixels, bar a pixel whose centre lies within a hair of a stroke's
+// edge, where cairo's fixed point may decide the other way; through a clip
+// of two rectangles, across the image's edge, and in any direction.
+TEST_F(GfxTest, StraightLinesOfTheInvertModeShowWhatCairoStrokes) {
+  struct Line {
+    int16_t x1, y1, x2, y2;
+  };
+  std::vector<Line> lines = {{10, 10, 190, 77},  {-20, 5, 60, 395},    {390, 30, 420, 33},   {5, 300, 5, 350},
+                             {20, 390, 90, 390}, {200, 200, 201, 260}, {300, 100, 299, 101}, {0, 0, 399, 399}};
+  uint32_t seed = 81;
+  const auto next = [&seed](int32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>(static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(range)) - range / 2);
+  };
+  while (lines.size() < 400) {
+    const auto x = static_cast<int16_t>(next(400) + 200), y = static_cast<int16_t>(next(400) + 200);
+    lines.push_back({x, y, static_cast<int16_t>(x + next(160)), static_cast<int16_t>(y + next(160))});
+  }
+  // The pixels the lines complemented, in the image's own pixels: the
+  // offset one's lie 3 across and 2 down from the plain one's.
+  const auto complemented = [&](bool offset) {
+    cairo_surface_set_device_offset(surface, offset ? 3 : 0, offset ? 2 : 0);
+    void *const plain = draw.context;
+    if (offset) draw.context = cairo_create(surface);
+    inPass([](DrawHandle *d) {
+      TV_SetForePen(d, 0xFFFFFF);
+      TV_DrawFilledBoxXY(d, -8, -8, kSize + 8, kSize + 8);
+    });
+    const auto before = bytes();
+    TV_DrawOrClip(&draw, 0, 0, 250, 399);
+    TV_DrawOrClip(&draw, 251, 40, 399, 300);
+    inPass([&](DrawHandle *d) {
+      TV_SetDrawMode(d, DRAWMODE_INVERT);
+      for (const Line &l : lines) TV_DrawLine(d, l.x1, l.y1, l.x2, l.y2);
+    });
+    TV_DrawClearClip(&draw);
+    const auto after = bytes();
+    if (offset) {
+      cairo_destroy(cr());
+      draw.context = plain;
+    }
+    cairo_surface_set_device_offset(surface, 0, 0);
+    std::vector<bool> changed(static_cast<size_t>(kSize) * kSize);
+    for (size_t i = 0; i < changed.size(); ++i) changed[i] = after[4 * i] != before[4 * i];
+    return changed;
+  };
+  const std::vector<bool> straight = complemented(false), stroked = complemented(true);
+  // How far inside a line's stroke a pixel centre lies (negative outside).
+  const auto inside = [](const Line &l, int x, int y) {
+    const double ax = l.x2 - l.x1, ay = l.y2 - l.y1, length = std::hypot(ax, ay);
+    const double dx = x - l.x1, dy = y - l.y1;
+    const double across = (dx * ay - dy * ax) / length, along = (dx * ax + dy * ay) / length;
+    return std::min({0.5 - std::abs(across), along + 0.5, length + 0.5 - along});
+  };
+  size_t shown = 0, differing = 0;
+  for (int y = 0; y + 2 < kSize; ++y)
+    for (int x = 0; x + 3 < kSize; ++x) {
+      const bool mine = straight[static_cast<size_t>(y) * kSize + x];
+      const bool cairos = stroked[static_cast<size_t>(y + 2) * kSize + x + 3];
+      shown += cairos;
+      if (mine == cairos) continue;
+      ++differing;
+      EXPECT_TRUE(std::ranges::any_of(lines, [&](const Line &l) { return std::abs(inside(l, x, y)) < 1.0 / 32; }))
+          << "pixel " << x << ", " << y << " lies clear of every stroke's edge";
+    }
+  EXPECT_GT(shown, 10000u) << "the lines show";
+  EXPECT_LT(differing * 50, shown) << "all but a few pixels agree";
+}
 
 TEST_F(GfxTest, HugeCoordinatesDrawInsideTheArea) {
   inPass([](DrawHandle *d) {

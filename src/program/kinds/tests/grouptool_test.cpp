@@ -222,9 +222,9 @@ TEST_F(GroupTool, TheTopLeftHandleOfATurnedGroupMovesThatCornerInItsOwnFrame) {
 // gives back the group and its members as they were.
 TEST_F(GroupTool, EachCornerHandleKeepsTheOppositeCornerOfATurnedContainerWhereItShows) {
   // Two equal boxes, and two unequal ones whose display box is not centred
-  // on the container's rectangle once turned: the centre then moves to the
-  // display box's middle and the rectangle back onto whole units, which
-  // may round by one more.
+  // on the container's rectangle once turned: the group's centre then
+  // moves to the display box's middle and its rectangle back onto whole
+  // units, which may round the group by one more.
   const std::vector<std::string> equal = {"1 1 2 2", "3 2 4 3"}, unequal = {"1 1 2 2", "3 2 4 3.5"};
   const struct {
     const char *turn;
@@ -241,7 +241,7 @@ TEST_F(GroupTool, EachCornerHandleKeepsTheOppositeCornerOfATurnedContainerWhereI
       {"", "CreateCompound", equal, 0},
       {"Rotate 30", "CreateCompound", equal, kTurnRounding},
       {"Rotate -45", "CreateCompound", equal, kTurnRounding},
-      {"Skew 0 30", "CreateCompound", unequal, kTurnRounding + 1},
+      {"Skew 0 30", "CreateCompound", unequal, kTurnRounding},
   };
   // A corner, the opposite one, and an outward drag in pixels.
   enum Corner { kTopLeft, kTopRight, kBottomRight, kBottomLeft };

@@ -1,7 +1,9 @@
 // What most kinds share: the copy of event 12, the range tests, and the
 // rotation page of the object edit palette.
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/common.h"
@@ -134,6 +136,65 @@ TEST_F(Shared, PointsOnTheEdgeOfABoxAreInRange) {
   EXPECT_EQ(bounds.right, 1005);
   EXPECT_EQ(bounds.top, 6);
   EXPECT_EQ(bounds.bottom, 60);
+  TV_FreeTM2D(map);
+}
+
+// The kinds' scale step puts a turned object's corners where the scale
+// puts them on the page, to within the one rounding of storing them: half
+// the longer diagonal of the turned frame's unit square, however far the
+// scale reaches.
+TEST_F(Shared, AScaledTurnedCornerLandsWithinOneRoundingOfWhereTheScalePutsIt) {
+  const struct {
+    int32_t angle1, angle2;
+    int32_t xnum, ynum;  // over 1,000,000
+  } cases[] = {{30000, 30000, 1370001, 810007}, {-45000, -45000, 2999999, 333333}, {0, 30000, 1234567, 1234567},
+               {17500, 17500, 765431, 1987653}, {90000, 90000, 1100003, 900001},   {-120000, 15000, 3141593, 2718281},
+               {30000, 30000, 123457, 7654321}};
+  TM2D *map = TV_CreateTM2D(vlmApp);
+  ASSERT_NE(map, nullptr);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.angle1) + "/" + std::to_string(c.angle2));
+    Object object{};
+    object.angle1 = c.angle1, object.angle2 = c.angle2;
+    object.centerx = 3 * kInch + 12345, object.centery = 2 * kInch + 6789;
+    COORD x1 = kInch + 101, y1 = kInch + 57, x2 = 5 * kInch - 33, y2 = 3 * kInch + 911;
+    TM2D *scale = TV_CreateTM2D(vlmApp), *before = TV_CreateTM2D(vlmApp);
+    ASSERT_NE(scale, nullptr);
+    ASSERT_NE(before, nullptr);
+    TV_TranslateTM2D(scale, kInch / 3, 7 * kInch / 4);
+    TV_ScaleTM2D(scale, c.xnum, 1000000, c.ynum, 1000000);
+    TV_TranslateTM2D(scale, -kInch / 3, -7 * kInch / 4);
+    TV_RotateTM2D(before, c.angle1, 1000, c.angle2, 1000, object.centerx, object.centery);
+    // Where the scale puts the two corners, unrounded.
+    double wanted[2][2] = {};
+    const double corners[2][2] = {{double(x1), double(y1)}, {double(x2), double(y2)}};
+    for (int i = 0; i < 2; ++i) {
+      TV_ApplyTM2DF(before, &wanted[i][0], &wanted[i][1], &corners[i][0], &corners[i][1]);
+      TV_ApplyTM2DF(scale, &wanted[i][0], &wanted[i][1], &wanted[i][0], &wanted[i][1]);
+    }
+    ASSERT_TRUE(talvenor::vlm::scaleCorners(&object, map, scale, x1, y1, x2, y2));
+    TM2D *after = TV_CreateTM2D(vlmApp);
+    ASSERT_NE(after, nullptr);
+    TV_RotateTM2D(after, c.angle1, 1000, c.angle2, 1000, object.centerx, object.centery);
+    // Half the longer diagonal of the frame's unit square on the page.
+    const auto onPage = [after](double x, double y) {
+      double p[2] = {};
+      TV_ApplyTM2DF(after, &p[0], &p[1], &x, &y);
+      return std::pair{p[0], p[1]};
+    };
+    const auto [ox, oy] = onPage(0, 0);
+    const auto [ax, ay] = onPage(0.5, 0.5);
+    const auto [bx, by] = onPage(0.5, -0.5);
+    const double reach = std::max(std::hypot(ax - ox, ay - oy), std::hypot(bx - ox, by - oy)) + 1e-6;
+    const double stored[2][2] = {{double(x1), double(y1)}, {double(x2), double(y2)}};
+    for (int i = 0; i < 2; ++i) {
+      const auto [sx, sy] = onPage(stored[i][0], stored[i][1]);
+      EXPECT_LE(std::hypot(sx - wanted[i][0], sy - wanted[i][1]), reach) << "corner " << i;
+    }
+    TV_FreeTM2D(after);
+    TV_FreeTM2D(before);
+    TV_FreeTM2D(scale);
+  }
   TV_FreeTM2D(map);
 }
 

@@ -475,5 +475,32 @@ TEST_F(RotateTool, TheOutlinesTurnAndLeaveNoTrace) {
   EXPECT_EQ(differing(shown(), redrawn()), 0u) << "the release shows what a redraw shows";
 }
 
+// A rotate move draws the turned outlines over the page the window keeps:
+// an object under them is not drawn again until the release changes the
+// page, and the view then shows what a whole redraw shows.
+TEST_F(PartTools, ARotateMoveLeavesThePageAsKeptAndTheReleaseRedrawsIt) {
+  Object *under = loggedBox(3 * kInch / 2, 3 * kInch / 2, 5 * kInch / 2, 5 * kInch / 2);
+  ASSERT_NE(under, nullptr);
+  log.answers[OBJEVENT_INRANGE] = 0;
+  Object *box = drawBox("1 1 3 3");
+  ASSERT_NE(box, nullptr);
+  selectOnly({box});
+  useTool(TOOL_ROTATE);
+  const std::vector<uint32_t> before = redrawn();
+  const auto [x, y] = pixelOf(3 * kInch, 2 * kInch);
+  press(x, y);
+  ASSERT_EQ(window->dragcallback, Rrotate_objectoutline);
+  moveTo(x, y + 20);
+  log.count = 0;
+  for (int32_t step = 1; step <= 4; ++step) moveTo(x - 3 * step, y + 20 + 12 * step);
+  EXPECT_EQ(countOf(OBJEVENT_REFRESH), 0u) << "the page is not drawn again while turning";
+  EXPECT_GT(differing(shown(), before), 20u) << "the turned outline shows";
+  release(x - 12, y + 68);
+  EXPECT_NE(box->angle1, 0);
+  EXPECT_GT(countOf(OBJEVENT_REFRESH), 0u) << "the turned box's page is drawn again";
+  EXPECT_EQ(differing(shown(), redrawn()), 0u);
+  useTool(TOOL_OBJECT);
+}
+
 }  // namespace
 }  // namespace rotatetool_test
