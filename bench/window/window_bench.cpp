@@ -31,6 +31,8 @@
 // xvfb-run:
 //   scripts/bench.sh window [--rounds=N]
 //   xvfb-run -a -s '-screen 0 1920x1440x24 -dpi 96' build/release/bench/bench_window --display
+// --only=scroll leaves out the redraws and cairo (for profiling a step: the
+// ratio to the full redraw then reads 0).
 #include <cairo-ft.h>
 #include <cairo.h>
 
@@ -247,7 +249,7 @@ void report(const char *what, const Times &t) {
   std::printf("  %-34s least %8.3f ms  median %8.3f ms\n", what, t.least(), t.median());
 }
 
-int run(int rounds, bool display) {
+int run(int rounds, bool display, bool scrollOnly) {
   Program program(display, {"SCREENDPI=96"});
   if (!program.ready()) {
     std::fprintf(stderr, "the program did not start, or %s is missing\n", kFontFile);
@@ -263,6 +265,7 @@ int run(int rounds, bool display) {
               rounds);
   double fullAt100 = 0;
   for (uint16_t zoom : {uint16_t{1000}, uint16_t{4000}}) {
+    if (scrollOnly) break;
     bench.show(zoom);
     const double pixelSize = 12.0 * kDpi / 72 * zoom / 1000;
     const std::vector<Glyph> glyphs = bench.glyphs(pixelSize);
@@ -292,7 +295,7 @@ int run(int rounds, bool display) {
   std::printf("scrolling at 100 %%: %d steps of %d pixels\n", kSteps, kStepPixels);
   // Read back without a display only: on the display each pixel read is a
   // trip to the X server.
-  if (!display) {
+  if (!display && !scrollOnly) {
     const size_t differing = bench.scrolledAgainstWhole();
     bench.show(4000);
     const size_t differingZoomed = bench.scrolledAgainstWhole();
@@ -316,10 +319,11 @@ int run(int rounds, bool display) {
 
 int main(int argc, char **argv) {
   int rounds = 30;
-  bool display = false;
+  bool display = false, scrollOnly = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--only=scroll") == 0) scrollOnly = true;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strcmp(argv[i], "--display") == 0) display = true;
   }
-  return run(rounds, display);
+  return run(rounds, display, scrollOnly);
 }
