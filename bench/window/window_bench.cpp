@@ -57,6 +57,7 @@ namespace driver = talvenor::host::test;
 constexpr uint16_t kWidth = 1200, kHeight = 900, kDpi = 96;
 constexpr int kSteps = 60, kStepPixels = 30;
 constexpr double kFrameMs = 1000.0 / 60;
+constexpr int32_t kSampled = 7;
 
 double milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -192,11 +193,14 @@ class Bench {
   bool display() const { return display_; }
 
  private:
+  // Every pixel without a display; on the display, where each read is a
+  // trip to the X server, every kSampled-th of every kSampled-th row.
   std::vector<uint32_t> picture() {
     auto *host = static_cast<talvenor::host::Window *>(window_->window->hostwindow);
+    const int32_t every = display_ ? kSampled : 1;
     std::vector<uint32_t> pixels;
-    for (int32_t y = 0; host && y < window_->viewheight; ++y)
-      for (int32_t x = 0; x < window_->viewwidth; ++x) pixels.push_back(driver::ReadPixel(host, x, y));
+    for (int32_t y = 0; host && y < window_->viewheight; y += every)
+      for (int32_t x = 0; x < window_->viewwidth; x += every) pixels.push_back(driver::ReadPixel(host, x, y));
     return pixels;
   }
 
@@ -293,14 +297,12 @@ int run(int rounds, bool display, bool scrollOnly) {
     bench.moveBack(start);
   }
   std::printf("scrolling at 100 %%: %d steps of %d pixels\n", kSteps, kStepPixels);
-  // Read back without a display only: on the display each pixel read is a
-  // trip to the X server.
-  if (!display && !scrollOnly) {
+  if (!scrollOnly) {
     const size_t differing = bench.scrolledAgainstWhole();
     bench.show(4000);
     const size_t differingZoomed = bench.scrolledAgainstWhole();
-    std::printf("  %-34s %zu at 100 %%, %zu at 400 %%\n", "pixels a scroll shows otherwise", differing,
-                differingZoomed);
+    std::printf("  %-34s %zu at 100 %%, %zu at 400 %%%s\n", "pixels a scroll shows otherwise", differing,
+                differingZoomed, display ? " (of those sampled)" : "");
   }
   report("step with its strip's refresh", steps);
   const double slowest = *std::max_element(steps.ms.begin(), steps.ms.end());

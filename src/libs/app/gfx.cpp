@@ -1153,8 +1153,8 @@ void TV_MoveWindowPixels(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, i
   for (int i = 0; i < cairo_region_num_rectangles(clip); ++i) {
     cairo_rectangle_int_t r;
     cairo_region_get_rectangle(clip, i, &r);
-    const host::Bounds part{std::max(area.left, r.x), std::max(area.top, r.y),
-                            std::min(area.right, r.x + r.width - 1), std::min(area.bottom, r.y + r.height - 1)};
+    const host::Bounds part{std::max(area.left, r.x), std::max(area.top, r.y), std::min(area.right, r.x + r.width - 1),
+                            std::min(area.bottom, r.y + r.height - 1)};
     if (part.left <= part.right && part.top <= part.bottom) host::ScrollView(view, part, dx, dy);
   }
 }

@@ -131,7 +131,8 @@ void damageUncovered(DWindow &window, const DamageRect &region, int32_t dx, int3
 constexpr uint16_t kLeastMovedRulerZoom = 100;
 
 bool rulerMovesBy(const DWindow &window, bool vertical, COORD from, COORD to, int32_t step) {
-  const int64_t dpi = vertical ? window.resolutiony : window.resolutionx;
+  // The rulers count in the screen's resolution, as the window reports it.
+  const auto dpi = static_cast<int64_t>(TV_GetWindowAttr(window.window, vertical ? WINATTR_DPIY : WINATTR_DPIX));
   if (window.zoom < kLeastMovedRulerZoom || !dpi) return false;
   const __int128 moved = (__int128{from} - to) * dpi * window.zoom;
   const __int128 perPixel = __int128{1828800} * 1000;
@@ -152,7 +153,8 @@ void moveRuler(DWindow &window, bool vertical, COORD from, COORD to, int32_t ste
   const int32_t across = vertical ? rx : ry, thickness = vertical ? gd->rulerwidth : gd->rulerheight;
   // Its pixels from `a` to `b` along it, across the whole strip.
   auto part = [&](int32_t a, int32_t b) {
-    return vertical ? DamageRect{across, a, across + thickness - 1, b} : DamageRect{a, across, b, across + thickness - 1};
+    return vertical ? DamageRect{across, a, across + thickness - 1, b}
+                    : DamageRect{a, across, b, across + thickness - 1};
   };
   auto redraw = [&](int32_t a, int32_t b) {
     a = std::max(a, 0);
@@ -543,8 +545,7 @@ void VLM_MoveDisplay(DWindow *window, COORD left, COORD top) {
     // are drawn again below, and no others: the rulers stay.
     TV_ClearWindowClip(window->window);
     for (const DamageRect &region : std::span(regions, static_cast<size_t>(count)))
-      TV_OrWindowClip(window->window, pixel(region.left), pixel(region.top), pixel(region.right),
-                      pixel(region.bottom));
+      TV_OrWindowClip(window->window, pixel(region.left), pixel(region.top), pixel(region.right), pixel(region.bottom));
     TVD_ScrollOutput(window->output, dx, dy);
     VLM_SetPageClip(window);
     // The window's pixels moved with the picture, and with them whatever a
