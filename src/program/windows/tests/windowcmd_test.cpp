@@ -780,8 +780,13 @@ TEST_F(WindowScript, RulersAfterScrollingShowWhatAWholeRedrawShows) {
     talvenor::host::test::RunUntilIdle();
     VLM_NewRulerMark(window, 451, 333);
     talvenor::host::test::RunUntilIdle();
-    const std::vector<uint32_t> first = rulers();
-    ASSERT_GT(std::set<uint32_t>(first.begin(), first.end()).size(), 2u) << "rulers with ticks and numbers";
+    // Ticks stand on the horizontal ruler's inner edge, two rows above it.
+    int16_t rx = 0, ry = 0;
+    VLM_GetRulerOffset(window, &rx, &ry);
+    int ticks = 0;
+    for (int32_t x = rx + gd->rulerwidth + 1; x < window->viewwidth - 1; ++x)
+      ticks += (talvenor::host::test::ReadPixel(host, x, ry + gd->rulerheight - 4) & 0xFFFFFFu) == 0;
+    ASSERT_GT(ticks, 20) << "rulers with ticks to compare";
     std::string name = std::to_string(run.zoom / 10) + " %, rulers at " + std::to_string(run.rulerx) + ", " +
                        std::to_string(run.rulery) + ", by";
     for (const auto &[dx, dy] : run.steps) {
