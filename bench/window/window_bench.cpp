@@ -31,6 +31,8 @@
 // xvfb-run:
 //   scripts/bench.sh window [--rounds=N]
 //   xvfb-run -a -s '-screen 0 1920x1440x24 -dpi 96' build/release/bench/bench_window --display
+// --only=scroll leaves out the redraws and cairo (for profiling a step: the
+// ratio to the full redraw then reads 0).
 #include <cairo-ft.h>
 #include <cairo.h>
 
@@ -55,6 +57,7 @@ namespace driver = talvenor::host::test;
 constexpr uint16_t kWidth = 1200, kHeight = 900, kDpi = 96;
 constexpr int kSteps = 60, kStepPixels = 30;
 constexpr double kFrameMs = 1000.0 / 60;
+constexpr int32_t kSampled = 7;
 
 double milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -190,11 +193,14 @@ class Bench {
   bool display() const { return display_; }
 
  private:
+  // Every pixel without a display; on the display, where each read is a
+  // trip to the X server, every kSampled-th of every kSampled-th row.
   std::vector<uint32_t> picture() {
     auto *host = static_cast<talvenor::host::Window *>(window_->window->hostwindow);
+    const int32_t every = display_ ? kSampled : 1;
     std::vector<uint32_t> pixels;
-    for (int32_t y = 0; host && y < window_->viewheight; ++y)
-      for (int32_t x = 0; x < window_->viewwidth; ++x) pixels.push_back(driver::ReadPixel(host, x, y));
+    for (int32_t y = 0; host && y < window_->viewheight; y += every)
+      for (int32_t x = 0; x < window_->viewwidth; x += every) pixels.push_back(driver::ReadPixel(host, x, y));
     return pixels;
   }
 
@@ -247,7 +253,7 @@ void report(const char *what, const Times &t) {
   std::printf("  %-34s least %8.3f ms  median %8.3f ms\n", what, t.least(), t.median());
 }
 
-int run(int rounds, bool display) {
+int run(int rounds, bool display, bool scrollOnly) {
   Program program(display, {"SCREENDPI=96"});
   if (!program.ready()) {
     std::fprintf(stderr, "the program did not start, or %s is missing\n", kFontFile);
@@ -263,6 +269,7 @@ int run(int rounds, bool display) {
               rounds);
   double fullAt100 = 0;
   for (uint16_t zoom : {uint16_t{1000}, uint16_t{4000}}) {
+    if (scrollOnly) break;
     bench.show(zoom);
     const double pixelSize = 12.0 * kDpi / 72 * zoom / 1000;
     const std::vector<Glyph> glyphs = bench.glyphs(pixelSize);
@@ -290,14 +297,12 @@ int run(int rounds, bool display) {
     bench.moveBack(start);
   }
   std::printf("scrolling at 100 %%: %d steps of %d pixels\n", kSteps, kStepPixels);
-  // Read back without a display only: on the display each pixel read is a
-  // trip to the X server.
-  if (!display) {
+  if (!scrollOnly) {
     const size_t differing = bench.scrolledAgainstWhole();
     bench.show(4000);
     const size_t differingZoomed = bench.scrolledAgainstWhole();
-    std::printf("  %-34s %zu at 100 %%, %zu at 400 %%\n", "pixels a scroll shows otherwise", differing,
-                differingZoomed);
+    std::printf("  %-34s %zu at 100 %%, %zu at 400 %%%s\n", "pixels a scroll shows otherwise", differing,
+                differingZoomed, display ? " (of those sampled)" : "");
   }
   report("step with its strip's refresh", steps);
   const double slowest = *std::max_element(steps.ms.begin(), steps.ms.end());
@@ -316,10 +321,11 @@ int run(int rounds, bool display) {
 
 int main(int argc, char **argv) {
   int rounds = 30;
-  bool display = false;
+  bool display = false, scrollOnly = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--only=scroll") == 0) scrollOnly = true;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strcmp(argv[i], "--display") == 0) display = true;
   }
-  return run(rounds, display);
+  return run(rounds, display, scrollOnly);
 }

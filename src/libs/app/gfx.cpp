@@ -23,6 +23,7 @@
 #include <limits>
 #include <numbers>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "TalvenorApp.h"
@@ -492,10 +493,30 @@ void drawStrip(DrawHandle *draw, const Box &box) {
 
 struct RulerScale {
   double ppi = 0;      // screen pixels per inch at the zoom
+  int64_t dpi = 0;     // the screen's resolution along the ruler
+  int64_t zoom = 0;    // in thousandths
   int64_t major = 0;   // the major step in COORD
   int64_t pixels = 0;  // the major step in whole pixels, at least 1
   int64_t label = 0;   // the step of the numbers, in the unit
 };
+
+// COORD times dots per inch times the zoom, over this, are pixels.
+constexpr int64_t kRulerPixelDivisor = 1000 * 1828800;
+
+int64_t floorDiv(__int128 a, __int128 b) {
+  __int128 q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return static_cast<int64_t>(std::clamp<__int128>(q, -(__int128{1} << 62), __int128{1} << 62));
+}
+
+// How far before a ruler's start a number's text may still reach into it:
+// the longest number (a sign and ten digits) at the ruler's font, written
+// along a horizontal ruler or a digit every kDigitSpacing down a vertical
+// one, with a margin for the glyphs' overhang.
+int64_t labelReach(const DrawHandle *draw) {
+  const double size = draw->font ? fontOf(draw->font).size : 0;
+  return static_cast<int64_t>(std::ceil(11 * std::max(size, double{kDigitSpacing}) + 2 * size)) + 8;
+}
 
 // False when the ruler cannot be scaled: a zoom or resolution of 0 would
 // never reach the ruler's end.
@@ -505,6 +526,8 @@ bool rulerScale(const DrawHandle *draw, const RulerRow &row, bool horizontal, ui
   double size = 0;
   getunitconv(row.unit, &size, nullptr, nullptr);
   scale.ppi = static_cast<double>(dpi) * zoom / 1000.0;
+  scale.dpi = dpi;
+  scale.zoom = zoom;
   scale.major = static_cast<int64_t>(row.step * size);
   scale.pixels = std::max<int64_t>(1, static_cast<int64_t>(std::floor(scale.major / kCoordPerInch * scale.ppi + 0.5)));
   // Numbers stand at least a quarter inch of screen apart.
@@ -514,49 +537,92 @@ bool rulerScale(const DrawHandle *draw, const RulerRow &row, bool horizontal, ui
   return scale.major > 0;
 }
 
+// Every mark stands at the whole pixel its exact place on the ruler falls
+// in, counted from the offset alone (never summed step by step), and the
+// walk starts where a number's text could first reach the strip: a ruler
+// drawn at another offset is then the same picture moved, pixel for pixel,
+// whenever the offsets lie whole pixels apart (a window moves its rulers'
+// pixels when it scrolls, and draws only the band left behind).
 class RulerWalk {
  public:
   RulerWalk(DrawHandle *draw, const RulerRow &row, const RulerScale &scale, bool horizontal, int16_t x, int16_t y,
-            uint16_t length, bool negate)
-      : draw_(draw), row_(row), scale_(scale), horizontal_(horizontal), x_(x), y_(y), negate_(negate) {
+            uint16_t length, bool negate, int64_t reach)
+      : draw_(draw), row_(row), scale_(scale), horizontal_(horizontal), x_(x), y_(y), negate_(negate), reach_(reach) {
     start_ = horizontal ? x : y;
     end_ = start_ + length;
+    findShown();
   }
 
   void run(COORD offset) {
-    int64_t n = offset / scale_.major;
-    if (offset < 0) --n;
+    offset_ = offset;
+    const __int128 before = __int128{reach_} * kRulerPixelDivisor / (scale_.dpi * scale_.zoom) + 1;
+    int64_t n = floorDiv(__int128{offset} - before, scale_.major);
     int64_t value = n * row_.step;
-    double distance = static_cast<double>(n * scale_.major - offset) / kCoordPerInch;
-    const double majorInches = static_cast<double>(scale_.major) / kCoordPerInch;
     int64_t last = start_;
     for (int64_t walked = 0; walked < kMaxMajorPositions; ++walked) {
-      subdivide(distance, majorInches, last);
+      subdivide(n, last);
       if (value % scale_.label == 0) {
-        last = pixelOf(distance);
+        last = pixelAt(n, 0, 1);
         label(last, negate_ ? -value : value);
       }
       if (last > end_) break;
       value += row_.step;
-      distance += majorInches;
+      ++n;
     }
     fillTicks();
   }
 
  private:
-  // A hair's breadth keeps positions that are whole pixels on paper from
-  // falling one pixel short through rounding.
-  int64_t pixelOf(double inches) const {
-    return static_cast<int64_t>(std::floor(std::clamp(scale_.ppi * inches + 1e-7, -1e12, 1e12))) + start_;
+  // The pixel of the point `point` / `count` of the way from major step n
+  // to the next.
+  int64_t pixelAt(int64_t n, int64_t point, int64_t count) const {
+    const __int128 place = (__int128{n} * count + point) * scale_.major - __int128{offset_} * count;
+    return std::clamp<int64_t>(floorDiv(place * scale_.dpi * scale_.zoom, __int128{kRulerPixelDivisor} * count),
+                               -1000000000000, 1000000000000) +
+           start_;
   }
 
   bool within(int64_t pixel) const { return pixel >= start_ && pixel <= end_; }
+
+  // What the clip lets show of the strip, as spans along the ruler (its
+  // rectangles', or its extents' when it has no rectangles): marks wholly
+  // outside them are not drawn. A refresh after a scroll shows a band.
+  void findShown() {
+    cairo_t *cr = contextOf(draw_);
+    const double along = static_cast<double>(horizontal_ ? draw_->originx : draw_->originy);
+    const double acrossFrom = static_cast<double>(horizontal_ ? draw_->originy + y_ : draw_->originx + x_);
+    const double acrossTo = acrossFrom + RULER_DEPTH;
+    auto add = [&](double x, double y, double width, double height) {
+      const double a = horizontal_ ? x : y, size = horizontal_ ? width : height;
+      const double b = horizontal_ ? y : x, depth = horizontal_ ? height : width;
+      if (b >= acrossTo || b + depth <= acrossFrom || size <= 0) return;
+      shown_.push_back({static_cast<int64_t>(std::floor(std::max(a - along, -1e12))),
+                        static_cast<int64_t>(std::ceil(std::min(a + size - along, 1e12)))});
+    };
+    cairo_rectangle_list_t *list = cairo_copy_clip_rectangle_list(cr);
+    if (list->status == CAIRO_STATUS_SUCCESS) {
+      for (const cairo_rectangle_t &r : std::span(list->rectangles, static_cast<size_t>(list->num_rectangles)))
+        add(r.x, r.y, r.width, r.height);
+    } else {
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+      add(x1, y1, x2 - x1, y2 - y1);
+    }
+    cairo_rectangle_list_destroy(list);
+  }
+
+  // Whether any pixel from `from` to `to` along the ruler may show.
+  bool shown(int64_t from, int64_t to) const {
+    return std::any_of(shown_.begin(), shown_.end(),
+                       [&](const std::pair<int64_t, int64_t> &span) { return from < span.second && to >= span.first; });
+  }
 
   // A tick standing on the strip's inner edge, `length` pixels into it.
   // Ticks wait to be filled together, up to the next number: boxes on
   // whole pixels in one colour give the same pixels filled as one path,
   // at a fraction of the cost of a fill each.
   void tick(int64_t pixel, int32_t length) {
+    if (!shown(pixel, pixel)) return;
     const int64_t x = draw_->originx, y = draw_->originy;
     ticks_.push_back(horizontal_
                          ? talvenor::app::gfx::PixelBox{x + pixel, y + y_ + 14 - length, x + pixel, y + y_ + 13}
@@ -576,25 +642,25 @@ class RulerWalk {
     ticks_.clear();
   }
 
-  void subdivide(double distance, double majorInches, int64_t &last) {
+  void subdivide(int64_t n, int64_t &last) {
     int32_t length = kFirstTickLength;
     for (int level = 0; level < 5; ++level) {
       const int64_t count = row_.subdivisions[level];
       if (count == 0 || scale_.pixels / count < kSubdivisionSpacing[level]) return;
-      double at = distance;
       for (int64_t point = 1; point < count; ++point) {
-        at += majorInches / static_cast<double>(count);
-        last = pixelOf(at);
+        last = pixelAt(n, point, count);
         if (within(last)) tick(last, length);
       }
       length -= (length + 2) / 4;
     }
   }
 
-  // The long tick, and the number even when it lies before the start.
+  // The long tick, and the number even when it lies before the start. A
+  // number the clip cannot show is not laid out.
   void label(int64_t pixel, int64_t value) {
     if (within(pixel)) tick(pixel, kMajorTickLength);
     fillTicks();
+    if (!shown(pixel - reach_, pixel + reach_)) return;
     char text[TV_NUMBER_MAXCHARS + 1];
     TV_ItoA(static_cast<int32_t>(value), text);
     if (horizontal_) {
@@ -613,7 +679,10 @@ class RulerWalk {
   bool horizontal_;
   int64_t x_, y_;
   bool negate_;
+  int64_t reach_;
+  COORD offset_ = 0;
   int64_t start_ = 0, end_ = 0;
+  std::vector<std::pair<int64_t, int64_t>> shown_;  // from, to exclusive
   std::vector<talvenor::app::gfx::PixelBox> ticks_;
 };
 
@@ -664,7 +733,7 @@ void drawRuler(DrawHandle *draw, int16_t x, int16_t y, uint16_t length, uint16_t
       cairo_rectangle(cr, left, -kFar, RULER_DEPTH, 2 * kFar);
     cairo_clip(cr);
   }
-  RulerWalk(draw, row, scale, horizontal, x, y, length, flags & RULERFLAG_NEGATE).run(offset);
+  RulerWalk(draw, row, scale, horizontal, x, y, length, flags & RULERFLAG_NEGATE, labelReach(draw)).run(offset);
   cairo_restore(cr);
   draw->font = font;
 }
@@ -1152,7 +1221,9 @@ void TV_ScrollWindowPane(DrawHandle *draw, const WinRect *rects, int32_t count) 
 // A window's picture moved in place: the host moves the pixels it keeps
 // and marks only what nothing moved into, so that the next draw cycle
 // paints that alone. Inside a draw pass nothing is moved under the pass:
-// the rectangle is drawn again.
+// the rectangle is drawn again. With a clip set, each of its rectangles
+// moves on its own within the area, as a copy through a clip keeps what
+// lies outside it: a window's rulers stay while its page moves.
 void TV_MoveWindowPixels(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t dx, int16_t dy) {
   if (!draw || !draw->window || !draw->view) return;
   const Box box = boxOf(x1, y1, x2, y2);
@@ -1162,10 +1233,21 @@ void TV_MoveWindowPixels(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, i
   }
   const int32_t left = draw->originx + static_cast<int32_t>(box.left);
   const int32_t top = draw->originy + static_cast<int32_t>(box.top);
-  host::ScrollView(
-      static_cast<host::View *>(draw->view),
-      {left, top, left + static_cast<int32_t>(box.right - box.left), top + static_cast<int32_t>(box.bottom - box.top)},
-      dx, dy);
+  const host::Bounds area{left, top, left + static_cast<int32_t>(box.right - box.left),
+                          top + static_cast<int32_t>(box.bottom - box.top)};
+  auto *view = static_cast<host::View *>(draw->view);
+  const auto *clip = static_cast<const cairo_region_t *>(draw->cliparea);
+  if (!clip) {
+    host::ScrollView(view, area, dx, dy);
+    return;
+  }
+  for (int i = 0; i < cairo_region_num_rectangles(clip); ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(clip, i, &r);
+    const host::Bounds part{std::max(area.left, r.x), std::max(area.top, r.y), std::min(area.right, r.x + r.width - 1),
+                            std::min(area.bottom, r.y + r.height - 1)};
+    if (part.left <= part.right && part.top <= part.bottom) host::ScrollView(view, part, dx, dy);
+  }
 }
 
 // Windows draw in their own draw cycles: there is nothing to bring forward.

@@ -2,6 +2,8 @@
 // (zoom, offset, scroll bars, scrolling) and the rulers.
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <utility>
 
 #include "common/common.h"
 #include "common/global.h"
@@ -120,6 +122,88 @@ void damageUncovered(DWindow &window, const DamageRect &region, int32_t dx, int3
     damage(region.left, region.top, region.right + 1, region.top + dy);
   else if (dy < 0)
     damage(region.left, region.bottom + 1 + dy, region.right + 1, region.bottom + 1);
+}
+
+// The rulers draw their marks at exact places counted from the offset: at
+// an offset whole pixels from the old one a ruler is its old picture moved
+// by those pixels. From a tenth up their marks are never so dense that the
+// drawing stops short of the end, which would break that.
+constexpr uint16_t kLeastMovedRulerZoom = 100;
+
+bool rulerMovesBy(const DWindow &window, bool vertical, COORD from, COORD to, int32_t step) {
+  // The rulers count in the screen's resolution, as the window reports it.
+  const auto dpi = static_cast<int64_t>(TV_GetWindowAttr(window.window, vertical ? WINATTR_DPIY : WINATTR_DPIX));
+  if (window.zoom < kLeastMovedRulerZoom || !dpi) return false;
+  const __int128 moved = (__int128{from} - to) * dpi * window.zoom;
+  const __int128 perPixel = __int128{1828800} * 1000;
+  return moved % perPixel == 0 && moved / perPixel == step;
+}
+
+// One ruler after the view moved `step` pixels along it, its offset from
+// `from` to `to`. When the ruler at the new offset is the old one moved by
+// that step, its pixels move with the page, on either side of the other
+// ruler (which stays), and only the band left behind, the ends of its
+// strip and the pointer mark's old and new places are drawn again;
+// otherwise all of it is. A ruler whose offset is unchanged stays.
+void moveRuler(DWindow &window, bool vertical, COORD from, COORD to, int32_t step) {
+  if (from == to) return;
+  int16_t rx = 0, ry = 0;
+  VLM_GetRulerOffset(&window, &rx, &ry);
+  const int32_t length = vertical ? window.viewheight : window.viewwidth;
+  const int32_t across = vertical ? rx : ry, thickness = vertical ? gd->rulerwidth : gd->rulerheight;
+  // Its pixels from `a` to `b` along it, across the whole strip.
+  auto part = [&](int32_t a, int32_t b) {
+    return vertical ? DamageRect{across, a, across + thickness - 1, b}
+                    : DamageRect{a, across, b, across + thickness - 1};
+  };
+  auto redraw = [&](int32_t a, int32_t b) {
+    a = std::max(a, 0);
+    b = std::min(b, length - 1);
+    if (a > b) return;
+    const DamageRect r = part(a, b);
+    TV_DamageWindow(window.window, pixel(r.left), pixel(r.top), pixel(r.right), pixel(r.bottom));
+  };
+  if (!rulerMovesBy(window, vertical, from, to, step)) {
+    redraw(0, length - 1);
+    return;
+  }
+  const int32_t crossing = vertical ? ry : rx, crossed = vertical ? gd->rulerheight : gd->rulerwidth;
+  for (const auto &[first, last] : {std::pair{0, crossing - 1}, std::pair{crossing + crossed, length - 1}}) {
+    const int32_t a = std::max(first, 0), b = std::min(last, length - 1);
+    if (a > b) continue;
+    if (std::abs(step) <= b - a) {
+      const DamageRect r = part(a, b);
+      TV_ClearWindowClip(window.window);
+      TV_MoveWindowPixels(window.draw, pixel(r.left), pixel(r.top), pixel(r.right), pixel(r.bottom),
+                          pixel(vertical ? 0 : step), pixel(vertical ? step : 0));
+    }
+    if (step > 0)
+      redraw(a, a + step);
+    else
+      redraw(b + step, b);
+    redraw(a, a);
+    redraw(b, b);
+  }
+  if (window.rulermarkx >= 0 && window.rulermarky >= 0) {
+    const int32_t mark = vertical ? window.rulermarky : window.rulermarkx;
+    redraw(mark, mark);
+    redraw(mark + step, mark + step);
+  }
+}
+
+// After a move of (dx, dy) pixels from the offset (left, top): the tool's
+// feedback as a redraw draws it, and the rulers moved with the page.
+void feedbackAfterMove(DWindow &window, COORD left, COORD top, int32_t dx, int32_t dy) {
+  if (window.proofmode) return;
+  VLM_SetDWindowTM2D(&window);
+  if (&window == CurDWindow) {
+    VLM_DrawTool(&window);
+    if (window.dragcallback) window.dragcallback(&window, nullptr, window.dragdata);
+  }
+  if (!(window.flags & DWFLAG_RULERS)) return;
+  moveRuler(window, false, left - window.rulerzerox, window.visible.left - window.rulerzerox, dx);
+  moveRuler(window, true, top - window.rulerzeroy, window.visible.top - window.rulerzeroy, dy);
+  TV_SetWindowClipFull(window.window);
 }
 
 // The parts of the view outside the ruler bands, inclusive.
@@ -457,8 +541,13 @@ void VLM_MoveDisplay(DWindow *window, COORD left, COORD top) {
   const int32_t count = scrollRegions(*window, regions);
   const bool drawable = window->output && !(window->flags & DWFLAG_HIDDEN);
   if (drawable) {
-    VLM_SetPageClip(window);
+    // The window moves the pixels of the regions whose uncovered strips
+    // are drawn again below, and no others: the rulers stay.
+    TV_ClearWindowClip(window->window);
+    for (const DamageRect &region : std::span(regions, static_cast<size_t>(count)))
+      TV_OrWindowClip(window->window, pixel(region.left), pixel(region.top), pixel(region.right), pixel(region.bottom));
     TVD_ScrollOutput(window->output, dx, dy);
+    VLM_SetPageClip(window);
     // The window's pixels moved with the picture, and with them whatever a
     // drag drew over it where the pointer was: the drag's own damage does
     // not follow the move, so the refresh shows the kept picture all over.
@@ -467,9 +556,10 @@ void VLM_MoveDisplay(DWindow *window, COORD left, COORD top) {
   }
   moveDamageBox(*window, drawable ? dx : 0, drawable ? dy : 0);
   for (int32_t i = 0; i < count; ++i) damageUncovered(*window, regions[i], dx, dy);
+  const COORD oldleft = window->visible.left, oldtop = window->visible.top;
   window->visible.left = left;
   window->visible.top = top;
-  if (drawable) drawFeedback(window, nullptr);
+  if (drawable) feedbackAfterMove(*window, oldleft, oldtop, dx, dy);
   new_scrollbars(window);
 }
 

@@ -2,7 +2,9 @@
 // what the page walk draws of it, and around it lie the border, the
 // pasteboard and the rulers.
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "common/global.h"
 #include "documents/documents.h"
@@ -62,6 +64,48 @@ TEST_F(ScreenTest, ADocumentWindowShowsItsPageAsThePageWalkDrawsIt) {
     if (control.placed.width <= 0 || control.placed.height <= 0) continue;
     EXPECT_GE(control.placed.y, window->viewheight) << "a control of the window bar covers the view: " << control.text;
   }
+}
+
+// On the desktop a scroll has the window's pixels copied along (GTK draws
+// the moved view again) and the uncovered strips and ruler bands drawn:
+// after a run of steps the window shows what a whole redraw shows, the
+// rulers with their marks and numbers included (pixels sampled every few
+// rows and columns).
+TEST_F(ScreenTest, AScrolledWindowShowsWhatAWholeRedrawShows) {
+  DWindow *window = documentWithText("Scrolled", 700, 560, 100);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
+  window->flags |= DWFLAG_RULERS | DWFLAG_GRID;
+  const auto refreshed = [&] {
+    runUntil([&] { return !(window->flags & DWFLAG_DAMAGED); }, 2000);
+    settle();
+  };
+  VLM_DamageDWindow(window);
+  refreshed();
+  for (const auto &[dx, dy] : {std::pair{30, 0}, std::pair{0, -20}, std::pair{-45, 25}, std::pair{1, 0},
+                               std::pair{2000, 0}, std::pair{-17, -3}}) {
+    VLM_ScrollDisplay(window, static_cast<int16_t>(dx), static_cast<int16_t>(dy));
+    refreshed();
+  }
+  const auto scrolled = shot(window->window, "window_scrolled.png");
+  VLM_DamageDWindow(window);
+  refreshed();
+  const auto whole = shot(window->window, "window_scrolled_whole.png");
+  ASSERT_NE(scrolled, nullptr);
+  ASSERT_NE(whole, nullptr);
+  const int32_t width = std::min({scrolled->width(), whole->width(), static_cast<int32_t>(window->viewwidth)});
+  const int32_t height = std::min({scrolled->height(), whole->height(), static_cast<int32_t>(window->viewheight)});
+  ASSERT_GT(std::min(width, height), 100);
+  int sampled = 0, differing = 0;
+  std::set<uint32_t> colours;
+  for (int32_t y = 0; y < height; y += 3)
+    for (int32_t x = 0; x < width; x += 3) {
+      ++sampled;
+      colours.insert(whole->pixel(x, y));
+      differing += scrolled->pixel(x, y) != whole->pixel(x, y);
+    }
+  EXPECT_GT(colours.size(), 3u) << "a view with rulers, page and text to compare";
+  EXPECT_EQ(differing, 0) << "of " << sampled << " sampled pixels";
 }
 
 // A window narrower than its bar gives the horizontal scroll bar no room:

@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/common.h"
@@ -725,6 +726,79 @@ TEST_F(WindowScript, AScrolledViewShowsWhatAWholeRedrawShows) {
     VLM_DamageDWindow(window);
     talvenor::host::test::RunUntilIdle();
     const std::vector<uint32_t> whole = picture();
+    ASSERT_EQ(scrolled.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += scrolled[i] != whole[i];
+    EXPECT_EQ(differing, 0u) << name;
+  }
+}
+
+// A scroll moves a ruler's pixels with the page when its marks land whole
+// pixels on, and draws only the band left behind; otherwise it draws the
+// ruler again. Either way, after a run of steps with only their refreshes
+// between them, both rulers (with the pointer's mark on them) show what a
+// whole redraw shows: along each axis and both, by one pixel, by more than
+// the rulers' thickness and more than their length, at 100 % (whole
+// pixels) and 400 % (a pixel is not a whole number of layout units), in
+// inches and negated points, with the rulers along the edges and inside.
+TEST_F(WindowScript, RulersAfterScrollingShowWhatAWholeRedrawShows) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  gd->rulerwidth = gd->rulerheight = 16;
+  window->flags |= DWFLAG_RULERS;
+  TV_RevealWindow(window->window);
+  talvenor::host::test::RunUntilIdle();
+  const auto rulers = [&] {
+    int16_t rx = 0, ry = 0;
+    VLM_GetRulerOffset(window, &rx, &ry);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < window->viewheight; ++y)
+      for (int32_t x = 0; x < window->viewwidth; ++x)
+        if ((y >= ry && y < ry + gd->rulerheight) || (x >= rx && x < rx + gd->rulerwidth))
+          pixels.push_back(talvenor::host::test::ReadPixel(host, x, y));
+    return pixels;
+  };
+  struct Run {
+    uint16_t zoom;
+    int16_t rulerx, rulery;
+    uint8_t unit;
+    int16_t direction;
+    std::vector<std::pair<int16_t, int16_t>> steps;
+  };
+  const std::vector<std::pair<int16_t, int16_t>> steps = {{30, 0},  {0, -20},  {-45, 25}, {1, 0},    {0, 1},   {7, 3},
+                                                          {-17, 0}, {2000, 0}, {30, 0},   {0, -900}, {-5, -5}, {0, 40}};
+  for (const Run &run : {Run{1000, 0, 0, 0, 1, steps}, Run{4000, 0, 0, 0, 1, steps},
+                         Run{1000, 120, 70, TV_UNIT_POINTS, -1, steps}, Run{4000, 300, 200, TV_UNIT_POINTS, -1, steps},
+                         Run{1000, 0, 0, 0, 1, {{-1, 0}, {0, -1}, {-1, -1}, {3000, 3000}, {-16, 16}}}}) {
+    window->zoom = run.zoom;
+    window->rulerx = run.rulerx;
+    window->rulery = run.rulery;
+    window->rulerunitx = window->rulerunity = run.unit;
+    window->rulerdirectionx = window->rulerdirectiony = run.direction;
+    new_scrollbars(window);
+    VLM_DamageDWindow(window);
+    talvenor::host::test::RunUntilIdle();
+    VLM_NewRulerMark(window, 451, 333);
+    talvenor::host::test::RunUntilIdle();
+    // Ticks stand on the horizontal ruler's inner edge, two rows above it.
+    int16_t rx = 0, ry = 0;
+    VLM_GetRulerOffset(window, &rx, &ry);
+    int ticks = 0;
+    for (int32_t x = rx + gd->rulerwidth + 1; x < window->viewwidth - 1; ++x)
+      ticks += (talvenor::host::test::ReadPixel(host, x, ry + gd->rulerheight - 4) & 0xFFFFFFu) == 0;
+    ASSERT_GT(ticks, 20) << "rulers with ticks to compare";
+    std::string name = std::to_string(run.zoom / 10) + " %, rulers at " + std::to_string(run.rulerx) + ", " +
+                       std::to_string(run.rulery) + ", by";
+    for (const auto &[dx, dy] : run.steps) {
+      name += " " + std::to_string(dx) + ", " + std::to_string(dy) + ";";
+      VLM_ScrollDisplay(window, dx, dy);
+      talvenor::host::test::RunUntilIdle();
+    }
+    const std::vector<uint32_t> scrolled = rulers();
+    EXPECT_EQ(window->rulermarkx, 451) << name;
+    VLM_DamageDWindow(window);
+    talvenor::host::test::RunUntilIdle();
+    const std::vector<uint32_t> whole = rulers();
     ASSERT_EQ(scrolled.size(), whole.size());
     size_t differing = 0;
     for (size_t i = 0; i < whole.size(); ++i) differing += scrolled[i] != whole[i];
