@@ -40,7 +40,10 @@ constexpr uLong kLargeInput = uLong{1} << 20;
 // memory holds its bytes twice (as given and compressed) beside each
 // worker's quarter of a megabyte of compressor.
 constexpr size_t kPieceSize = size_t{128} << 10;
-constexpr unsigned kMostWorkers = 8;
+// The exporting thread's own work on a picture (its rows, the file) takes
+// less than half the time one core deflates it in: four workers keep
+// ahead of it, and more would only hold memory.
+constexpr unsigned kMostWorkers = 4;
 
 struct ZLibStream {
   stream::StreamRecord head;
