@@ -7,11 +7,22 @@
 // stream per page: a closed stream's record stays in the instance with its
 // compressor reset, and the next stream takes it over rather than ask for
 // fresh memory again.
+//
+// A picture's samples run to megabytes, far more than one core deflates
+// quickly: past a megabyte a stream goes on in pieces deflated on every core
+// the process may use, still as one zlib stream (see pieces.h). Flushing
+// such a stream waits for its pieces and says whether any failed, so that a
+// caller learns of a failure before it closes the stream.
 #include <zlib.h>
 
+#include <algorithm>
+#include <new>
+
 #include "StreamFrame.h"
+#include "pieces.h"
 
 namespace stream = talvenor::stream;
+namespace parallel = talvenor::zlib;
 
 namespace {
 
@@ -24,18 +35,31 @@ constexpr int kLevel = 3;
 // Both levels match greedily, so the switch flushes nothing.
 constexpr int kLargeLevel = 1;
 constexpr uLong kLargeInput = uLong{1} << 20;
+// A piece is four windows, so that priming each with the window before it
+// costs little beside compressing it, and small, since every piece in
+// memory holds its bytes twice (as given and compressed) beside each
+// worker's quarter of a megabyte of compressor.
+constexpr size_t kPieceSize = size_t{128} << 10;
+// The exporting thread's own work on a picture (its rows, the file) takes
+// less than half the time one core deflates it in: four workers keep
+// ahead of it, and more would only hold memory.
+constexpr unsigned kMostWorkers = 4;
 
 struct ZLibStream {
   stream::StreamRecord head;
   z_stream zip;
-  bool started;  // deflateInit succeeded: deflateEnd is owed
-  bool idle;     // closed and reset, waiting for the next stream
-  bool large;    // switched to kLargeLevel
+  bool started;                     // deflateInit succeeded: deflateEnd is owed
+  bool idle;                        // closed and reset, waiting for the next stream
+  bool large;                       // switched to kLargeLevel
+  bool inPieces;                    // going on in pieces; the compressor is left behind
+  parallel::PieceDeflater *pieces;  // made by the first stream that went on in pieces
   stream::OutputBuffer output;
 };
 
 void release(stream::StreamRecord &record) {
   auto &zlib = reinterpret_cast<ZLibStream &>(record);
+  delete zlib.pieces;
+  zlib.pieces = nullptr;
   if (zlib.started) deflateEnd(&zlib.zip);
   zlib.started = false;
 }
@@ -72,18 +96,46 @@ bool deflateInto(ZLibStream &zlib, int flush) {
   }
 }
 
+// Hands the rest of the stream to a piece deflater when two cores or more
+// are there to run it beside the caller's, which keeps one busy making the
+// bytes: the compressor's output is flushed to a byte boundary and written
+// beneath first. False when the stream has to go on alone (nothing has been
+// written then) or when the flush failed (`failed`).
+bool goOnInPieces(ZLibStream &zlib, bool &failed) {
+  const unsigned workers = std::min(parallel::usableCores() - 1, kMostWorkers);
+  if (workers < 2) return false;
+  if (!zlib.pieces)
+    zlib.pieces = new (std::nothrow)
+        parallel::PieceDeflater({workers, kPieceSize, kLargeLevel}, [&zlib](const uint8_t *bytes, size_t length) {
+          if (!stream::writeBelow(zlib.head, bytes, static_cast<uint32_t>(length))) zlib.output.failed = true;
+          return !zlib.output.failed;
+        });
+  if (!zlib.pieces) return false;
+  failed = !deflateInto(zlib, Z_SYNC_FLUSH) || !stream::drain(zlib.head, zlib.output);
+  uint8_t window[parallel::kWindow];
+  uInt windowLength = 0;
+  zlib.inPieces = !failed && deflateGetDictionary(&zlib.zip, window, &windowLength) == Z_OK &&
+                  zlib.pieces->start(zlib.zip.adler, window, windowLength);
+  return zlib.inPieces;
+}
+
 uintptr_t StreamWrite(apphandle, const TagItem *tags) {
   auto *zlib = stream::streamOf<ZLibStream>(tags);
   const uint8_t *bytes = nullptr;
   uint32_t length = 0;
   if (!zlib || !stream::writeArguments(tags, bytes, length)) return 0;
   if (length == 0) return zlib->output.failed ? 0 : 1;
-  if (!zlib->large && zlib->zip.total_in + length > kLargeInput) {
-    zlib->zip.next_out = zlib->output.bytes + zlib->output.used;
-    zlib->zip.avail_out = stream::kOutputSize - zlib->output.used;
-    if (deflateParams(&zlib->zip, kLargeLevel, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
-    zlib->large = true;
+  if (!zlib->large && !zlib->inPieces && zlib->zip.total_in + length > kLargeInput) {
+    bool failed = false;
+    if (!goOnInPieces(*zlib, failed)) {
+      if (failed) return 0;
+      zlib->zip.next_out = zlib->output.bytes + zlib->output.used;
+      zlib->zip.avail_out = stream::kOutputSize - zlib->output.used;
+      if (deflateParams(&zlib->zip, kLargeLevel, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+      zlib->large = true;
+    }
   }
+  if (zlib->inPieces) return zlib->pieces->write(bytes, length) && !zlib->output.failed ? 1 : 0;
   zlib->zip.next_in = const_cast<Bytef *>(bytes);
   zlib->zip.avail_in = length;
   const bool written = deflateInto(*zlib, Z_NO_FLUSH);
@@ -92,13 +144,28 @@ uintptr_t StreamWrite(apphandle, const TagItem *tags) {
   return written && !zlib->output.failed ? 1 : 0;
 }
 
+// Writes beneath everything compressed so far; in pieces, once every piece
+// taken is compressed. False when anything of the stream failed.
+uintptr_t StreamFlush(apphandle, const TagItem *tags) {
+  auto *zlib = stream::streamOf<ZLibStream>(tags);
+  if (!zlib) return 0;
+  if (zlib->inPieces) return zlib->pieces->flush() && !zlib->output.failed ? 1 : 0;
+  return stream::drain(zlib->head, zlib->output) ? 1 : 0;
+}
+
 uintptr_t StreamClose(apphandle, const TagItem *tags) {
   auto *zlib = stream::streamOf<ZLibStream>(tags);
   if (!zlib) return 0;
-  const bool finished = deflateInto(*zlib, Z_FINISH);
+  bool finished = false;
+  if (zlib->inPieces) {
+    finished = zlib->pieces->finish();
+    zlib->inPieces = false;
+  } else {
+    finished = deflateInto(*zlib, Z_FINISH);
+  }
   const bool written = stream::drain(zlib->head, zlib->output) && finished;
-  // A compressor that did not finish cleanly is not trusted with another
-  // stream.
+  // A compressor that did not finish cleanly, or a piece deflater, is not
+  // trusted with another stream.
   if (finished && deflateReset(&zlib->zip) == Z_OK &&
       (!zlib->large || deflateParams(&zlib->zip, kLevel, Z_DEFAULT_STRATEGY) == Z_OK)) {
     zlib->idle = true;
@@ -114,4 +181,4 @@ uintptr_t StreamClose(apphandle, const TagItem *tags) {
 
 }  // namespace
 
-TVSTREAM_MODULE("ZLib", StreamOpen, StreamWrite, StreamClose, talvenor::stream::answerNothing, nullptr)
+TVSTREAM_MODULE("ZLib", StreamOpen, StreamWrite, StreamClose, StreamFlush, nullptr)

@@ -34,7 +34,7 @@ bool encodingApplies(const PDFWriter *writer, int32_t binary, int32_t encryption
 class Chain {
  public:
   Chain(PDFWriter *writer, PDFObjectRef *object, int32_t binary, int32_t encryption, int32_t compression)
-      : memory_(OS_AllocateMemoryHandle(0)) {
+      : memory_(OS_AllocateMemoryHandle(0)), compressing_(compression == PDFCOMPRESS_FLATE) {
     if (!memory_) return;
     base_.reset(TV_OpenMHandleFile(writer->app, memory_.get(), OSFILE_MODE_CREATE, TAG_END));
     if (!base_) return;
@@ -58,6 +58,9 @@ class Chain {
     const uint8_t bytes[4] = {filler, filler, filler, filler};
     return missing == 0 || write(bytes, missing);
   }
+  // A compressor may still be working on what it was given, and its close
+  // cannot report a failure: its flush waits for the work and does.
+  bool flushed() { return !compressing_ || TV_FlushFile(compression_.get()) != 0; }
   // Closes the layers in order; the bytes made, in the memory handle.
   void close() {
     compression_.reset();
@@ -70,6 +73,7 @@ class Chain {
  private:
   OwnedHandle memory_;
   OpenFile base_, encryption_, encoding_, compression_;
+  bool compressing_;
 };
 
 // The literal-string form: a backslash before every backslash and
@@ -184,6 +188,7 @@ bool talvenor::vlm::pdfstream::buildStream(PDFWriter *writer, PDFObjectRef *obje
   });
   if (written && padsToGroups(writer, binary, encryption, compression))
     written = chain.pad(static_cast<uint32_t>(length % kBase85Group), kBase85Group, binary ? '\0' : ' ');
+  written = written && chain.flushed();
   chain.close();
   return written && consume(chain.bytes(), chain.length());
 }

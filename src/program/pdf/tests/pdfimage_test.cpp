@@ -242,6 +242,12 @@ std::vector<std::string> rows(const std::string &listing) {
 TEST_F(PDFImages, ImagesAreWrittenInTheirSpaceAndDepth) {
   if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf is not installed";
   const Bytes rgb = ramp(8 * 6 * 3, 5);
+  // 3.6 MB of samples, deflated in pieces past the first megabyte: bands
+  // that repeat across the cuts, with noise.
+  Bytes large(1200 * 1000 * 3);
+  uint32_t seed = 99;
+  for (size_t i = 0; i < large.size(); ++i)
+    large[i] = uint8_t((i % 3600) / 15 + ((seed = seed * 1103515245u + 12345u) >> 29));
   const struct Case {
     const char *name;
     Image image;
@@ -265,6 +271,11 @@ TEST_F(PDFImages, ImagesAreWrittenInTheirSpaceAndDepth) {
        false,
        {"image 3 1 rgb 3 2 image"},
        {0, 0, 0, 255, 255, 255, 0x55, 0x55, 0x55}},
+      {"large RGB, deflated in pieces",
+       {TVD_BITMAP_RGB, 1200, 1000, 24, false, 300, large},
+       false,
+       {"image 1200 1000 rgb 3 8 image"},
+       large},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -291,10 +291,13 @@ TEST_F(StreamPlugins, ARC4EnciphersAcrossWritesAndFlushes) {
   EXPECT_EQ(encode("ARC4", "Plaintext"), "<not opened>");
 }
 
+// The third text is past the size from which a stream is deflated in
+// pieces on several cores, as a picture's samples are.
 TEST_F(StreamPlugins, ZLibWritesWhatInflateReads) {
-  std::string data;
+  std::string data, large;
   for (uint32_t i = 0; i < 100000; ++i) data += static_cast<char>('a' + (i * i) % 26);
-  for (const std::string &input : {data, std::string()}) {
+  for (uint32_t i = 0; large.size() < 3000000; ++i) large += i % 3 ? data.substr(i % 1000, 20000) : std::to_string(i);
+  for (const std::string &input : {data, std::string(), large}) {
     const std::string compressed = encode("ZLib", input, 7000);
     ASSERT_GT(compressed.size(), 2u);
     std::vector<uint8_t> output(input.size() + 1);
@@ -380,6 +383,36 @@ TEST_F(StreamPlugins, AFileThatRefusesBytesFailsTheWrite) {
     EXPECT_EQ(answer, 0) << module;
     TV_CloseFile(stream);
     TV_CloseFile(small);
+  }
+}
+
+// A stream deflated in pieces learns of a refused write only when a piece
+// is done: its writes or at the latest its flush answer 0, so that the PDF
+// writer, which flushes before it closes, never takes a short stream.
+TEST_F(StreamPlugins, ZLibInPiecesReportsARefusedWriteByItsFlush) {
+  std::string data(size_t{3} << 20, '\0');
+  uint32_t seed = 777;
+  for (char &byte : data) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  for (const size_t capacity : {size_t{4} << 20, size_t{3} << 19}) {
+    std::vector<uint8_t> block(capacity);
+    FileHandle *file = TV_OpenMemoryFile(vlmApp, block.data(), OSFILE_MODE_CREATE, FHOPEN_Capacity, capacity, TAG_END);
+    FileHandle *stream = TV_OpenStream(vlmApp, "ZLib", OSFILE_MODE_CREATE, file, TAG_END);
+    ASSERT_NE(stream, nullptr);
+    bool written = true;
+    for (size_t at = 0; at < data.size(); at += 7200)
+      written =
+          TV_WriteFile(stream, data.data() + at, static_cast<uint32_t>(std::min<size_t>(7200, data.size() - at))) &&
+          written;
+    const bool fits = capacity > data.size() + 4096;
+    EXPECT_EQ(written && TV_FlushFile(stream) == 1, fits) << capacity;
+    TV_CloseFile(stream);
+    if (fits) {
+      std::vector<uint8_t> output(data.size() + 1);
+      uLongf length = output.size();
+      ASSERT_EQ(uncompress(output.data(), &length, block.data(), TV_GetFileSizeFH(file)), Z_OK);
+      EXPECT_EQ(std::string(output.begin(), output.begin() + static_cast<long>(length)), data);
+    }
+    TV_CloseFile(file);
   }
 }
 

@@ -1,0 +1,226 @@
+#include "pieces.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace talvenor::zlib {
+
+namespace {
+
+// Pieces in memory beyond one a worker: the one being filled. A piece done
+// before the one ahead of it waits in its place, which the caller then
+// waits for; a spare place for it would keep the workers busier at the
+// cost of memory, which a picture's export is short of.
+constexpr size_t kSparePieces = 1;
+
+// An empty last block of fixed codes; after a flush the stream stands on a
+// byte boundary, so these two bytes end it wherever the pieces ended.
+constexpr uint8_t kLastBlock[] = {0x03, 0x00};
+
+std::unique_ptr<uint8_t[]> bytes(size_t count) { return std::unique_ptr<uint8_t[]>(new uint8_t[count]); }
+
+}  // namespace
+
+unsigned usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+PieceDeflater::PieceDeflater(const Settings &settings, Sink sink) : settings_(settings), sink_(std::move(sink)) {
+  settings_.threads = std::max(1u, settings_.threads);
+  settings_.pieceSize = std::max<size_t>(1, settings_.pieceSize);
+}
+
+PieceDeflater::~PieceDeflater() { stop(); }
+
+bool PieceDeflater::start(uLong adler, const uint8_t *window, size_t windowLength) {
+  if (running_) return false;
+  if (workers_.empty() && !prepare()) return false;
+  Piece &first = pieceOf(submitted_);
+  first.window = std::min(kWindow, windowLength);
+  if (first.window > 0) std::memcpy(first.input.get(), window + windowLength - first.window, first.window);
+  first.length = 0;
+  open_ = true;
+  running_ = true;
+  failed_ = false;
+  adler_ = adler;
+  return true;
+}
+
+bool PieceDeflater::prepare() {
+  try {
+    pieces_.resize(settings_.threads + kSparePieces);
+    for (Piece &piece : pieces_) {
+      piece.input = bytes(kWindow + settings_.pieceSize);
+      piece.capacity = compressBound(static_cast<uLong>(settings_.pieceSize)) + 64;
+      piece.output = bytes(piece.capacity);
+    }
+  } catch (const std::bad_alloc &) {
+    pieces_.clear();
+    return false;
+  }
+  for (unsigned i = 0; i < settings_.threads; ++i) try {
+      workers_.emplace_back(&PieceDeflater::work, this);
+    } catch (const std::system_error &) {
+      break;  // fewer workers are slower, not wrong
+    }
+  if (workers_.empty()) pieces_.clear();
+  return !workers_.empty();
+}
+
+void PieceDeflater::work() {
+  z_stream zip{};
+  const bool ready = deflateInit2(&zip, settings_.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  for (;;) {
+    uint64_t number = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      queued_.wait(lock, [this] { return stopping_ || taken_ < submitted_; });
+      if (taken_ == submitted_) break;
+      number = taken_++;
+    }
+    Piece &piece = pieceOf(number);
+    // A worker without a compressor fails its pieces, and so the stream.
+    const bool ok = ready && compress(zip, piece);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      piece.ok = ok;
+      piece.state = State::Done;
+    }
+    done_.notify_all();
+  }
+  if (ready) deflateEnd(&zip);
+}
+
+bool PieceDeflater::compress(z_stream &zip, Piece &piece) const {
+  if (deflateReset(&zip) != Z_OK) return false;
+  if (piece.window > 0 && deflateSetDictionary(&zip, piece.input.get(), static_cast<uInt>(piece.window)) != Z_OK)
+    return false;
+  uint8_t *const input = piece.input.get() + piece.window;
+  zip.next_in = input;
+  zip.avail_in = static_cast<uInt>(piece.length);
+  piece.made = 0;
+  for (;;) {
+    if (piece.made == piece.capacity) {
+      // The bound holds for zlib as it is; a later one may need more.
+      try {
+        auto larger = bytes(piece.capacity * 2);
+        std::memcpy(larger.get(), piece.output.get(), piece.made);
+        piece.output = std::move(larger);
+        piece.capacity *= 2;
+      } catch (const std::bad_alloc &) {
+        return false;
+      }
+    }
+    zip.next_out = piece.output.get() + piece.made;
+    zip.avail_out = static_cast<uInt>(piece.capacity - piece.made);
+    const int result = deflate(&zip, Z_SYNC_FLUSH);
+    piece.made = piece.capacity - zip.avail_out;
+    if (result == Z_STREAM_ERROR) return false;
+    if (zip.avail_in == 0 && zip.avail_out > 0) break;
+  }
+  piece.adler = adler32(adler32(0, nullptr, 0), input, static_cast<uInt>(piece.length));
+  return true;
+}
+
+PieceDeflater::Piece *PieceDeflater::filling() {
+  Piece &piece = pieceOf(submitted_);
+  if (open_) return &piece;
+  // The place comes free when no more than the others are out.
+  drain(pieces_.size() - 1, true);
+  if (failed_) return nullptr;
+  // The piece before keeps its bytes until its own place comes round again.
+  const Piece &before = pieceOf(submitted_ - 1);
+  const size_t total = before.window + before.length;
+  piece.window = std::min(kWindow, total);
+  std::memcpy(piece.input.get(), before.input.get() + total - piece.window, piece.window);
+  piece.length = 0;
+  open_ = true;
+  return &piece;
+}
+
+void PieceDeflater::submit() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pieceOf(submitted_).state = State::Queued;
+    ++submitted_;
+  }
+  open_ = false;
+  queued_.notify_one();
+  drain(pieces_.size(), false);
+}
+
+void PieceDeflater::drain(size_t keep, bool wait) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    while (written_ < submitted_ && pieceOf(written_).state == State::Done) {
+      Piece &piece = pieceOf(written_);
+      lock.unlock();
+      // After a failure the pieces still out are waited for, not written.
+      if (!piece.ok)
+        failed_ = true;
+      else if (!failed_ && !sink_(piece.output.get(), piece.made))
+        failed_ = true;
+      else if (!failed_)
+        adler_ = adler32_combine(adler_, piece.adler, static_cast<z_off_t>(piece.length));
+      lock.lock();
+      piece.state = State::Free;
+      ++written_;
+    }
+    if (!wait || submitted_ - written_ <= keep) return;
+    done_.wait(lock);
+  }
+}
+
+bool PieceDeflater::write(const uint8_t *bytes, size_t length) {
+  if (!running_ || failed_) return false;
+  while (length > 0) {
+    Piece *piece = filling();
+    if (!piece) return false;
+    const size_t count = std::min(settings_.pieceSize - piece->length, length);
+    std::memcpy(piece->input.get() + piece->window + piece->length, bytes, count);
+    piece->length += count;
+    bytes += count;
+    length -= count;
+    if (piece->length == settings_.pieceSize) submit();
+  }
+  return !failed_;
+}
+
+bool PieceDeflater::flush() {
+  if (!running_) return false;
+  if (open_ && pieceOf(submitted_).length > 0) submit();
+  drain(0, true);
+  return !failed_;
+}
+
+bool PieceDeflater::finish() {
+  bool ended = flush() && sink_(kLastBlock, sizeof kLastBlock);
+  if (ended) {
+    const uint8_t trailer[4] = {static_cast<uint8_t>(adler_ >> 24), static_cast<uint8_t>(adler_ >> 16),
+                                static_cast<uint8_t>(adler_ >> 8), static_cast<uint8_t>(adler_)};
+    ended = sink_(trailer, sizeof trailer);
+  }
+  // Every piece is written or dropped by now: the workers wait for the next
+  // stream.
+  running_ = open_ = false;
+  return ended;
+}
+
+void PieceDeflater::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  for (std::thread &worker : workers_) worker.join();
+  workers_.clear();
+}
+
+}  // namespace talvenor::zlib

@@ -1,0 +1,108 @@
+// Deflating one zlib stream on several cores: the input is cut into pieces
+// that worker threads compress at once, each primed with the 32 KiB that
+// came before it, so that matches reach back across the cuts as they would
+// in one pass. Each piece ends on a byte boundary (a sync flush), so the
+// pieces joined in order are one deflate stream; their checksums are joined
+// into the stream's.
+//
+// A deflater takes over a stream that a plain compressor began: the caller
+// flushes that compressor to a byte boundary, writes what it made, and hands
+// over the checksum and the last input bytes. Only a fixed number of pieces
+// is in memory at once; their compressed bytes go to the sink in order.
+#ifndef TALVENOR_ZLIB_PIECES_H
+#define TALVENOR_ZLIB_PIECES_H
+
+#include <zlib.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace talvenor::zlib {
+
+// The cores this process may run on (its affinity mask, else the
+// machine's); at least 1.
+unsigned usableCores();
+
+// Deflate's window: what a piece may look back on.
+constexpr size_t kWindow = 32768;
+
+class PieceDeflater {
+ public:
+  // Writes compressed bytes beneath; false when they were refused.
+  using Sink = std::function<bool(const uint8_t *bytes, size_t length)>;
+  struct Settings {
+    unsigned threads;  // workers, at least 1
+    size_t pieceSize;  // input bytes a piece
+    int level;         // zlib's compression level
+  };
+
+  PieceDeflater(const Settings &settings, Sink sink);
+  ~PieceDeflater();
+  PieceDeflater(const PieceDeflater &) = delete;
+  PieceDeflater &operator=(const PieceDeflater &) = delete;
+
+  // Goes on with a stream whose bytes so far have the checksum `adler` and
+  // end with `window` (at most kWindow bytes are used). The first start
+  // makes the workers and the pieces, which later streams use again; false
+  // when memory or threads ran out (then nothing was written) or a stream
+  // is still going.
+  bool start(uLong adler, const uint8_t *window, size_t windowLength);
+  // Takes bytes to compress; false once anything has failed.
+  bool write(const uint8_t *bytes, size_t length);
+  // Compresses everything taken so far and writes it to the sink; false
+  // once anything has failed or the stream has ended.
+  bool flush();
+  // Ends the stream: the rest compressed, the last block and the checksum
+  // written; false when any piece or write failed, so that a stream short
+  // of bytes is never taken for a whole one. The workers stay for the next
+  // start.
+  bool finish();
+
+ private:
+  enum class State { Free, Queued, Done };  // guarded by the mutex
+  struct Piece {
+    std::unique_ptr<uint8_t[]> input;  // the window before it, then its own bytes
+    size_t window = 0, length = 0;
+    std::unique_ptr<uint8_t[]> output;
+    size_t capacity = 0, made = 0;
+    uLong adler = 1;
+    bool ok = false;
+    State state = State::Free;
+  };
+
+  bool prepare();
+  void work();
+  bool compress(z_stream &zip, Piece &piece) const;
+  Piece &pieceOf(uint64_t number) { return pieces_[number % pieces_.size()]; }
+  Piece *filling();
+  void submit();
+  // Writes the finished pieces in order; with `wait`, waits for pieces
+  // until no more than `keep` are still out.
+  void drain(size_t keep, bool wait);
+  void stop();
+
+  Settings settings_;
+  Sink sink_;
+  std::vector<Piece> pieces_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable queued_, done_;
+  uint64_t submitted_ = 0;  // pieces handed to the workers
+  uint64_t taken_ = 0;      // pieces a worker took
+  uint64_t written_ = 0;    // pieces whose bytes reached the sink
+  bool running_ = false;    // started and not finished
+  bool open_ = false;       // the piece after the submitted ones is being filled
+  bool stopping_ = false;
+  bool failed_ = false;
+  uLong adler_ = 1;
+};
+
+}  // namespace talvenor::zlib
+
+#endif

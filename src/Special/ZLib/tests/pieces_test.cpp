@@ -1,0 +1,194 @@
+// The piece deflater takes a zlib stream over from a plain compressor, as
+// the ZLib plug-in hands it a picture's samples, and must end it as one
+// stream that zlib's own inflate reads back byte for byte, whatever the
+// sizes, the data, the number of workers, and wherever the failures fall.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pieces.h"
+
+namespace {
+
+using talvenor::zlib::kWindow;
+using talvenor::zlib::PieceDeflater;
+using Bytes = std::vector<uint8_t>;
+
+// What inflate makes of a stream, with its answer; `flushed` reads a
+// stream that is not ended yet (flushed to a byte boundary).
+struct Inflated {
+  int result = Z_OK;
+  Bytes bytes;
+};
+Inflated inflateAll(const Bytes &compressed, bool flushed = false) {
+  Inflated out;
+  z_stream zip{};
+  if (inflateInit(&zip) != Z_OK) return {Z_MEM_ERROR, {}};
+  zip.next_in = const_cast<Bytef *>(compressed.data());
+  zip.avail_in = static_cast<uInt>(compressed.size());
+  uint8_t buffer[65536];
+  do {
+    zip.next_out = buffer;
+    zip.avail_out = sizeof buffer;
+    out.result = inflate(&zip, flushed ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+    out.bytes.insert(out.bytes.end(), buffer, buffer + (sizeof buffer - zip.avail_out));
+  } while (out.result == Z_OK && (zip.avail_in > 0 || zip.avail_out == 0));
+  inflateEnd(&zip);
+  return out;
+}
+
+// A stream made the plug-in's way: the first `head` bytes through a plain
+// level-3 compressor flushed to a byte boundary, the rest through the
+// deflater in writes of `chunk` bytes. `refuseAfter` makes the sink refuse
+// once that many bytes reached it.
+struct Made {
+  bool written = true;  // every write answered true
+  bool finished = false;
+  Bytes bytes;
+};
+Made makeStream(const Bytes &input, size_t head, PieceDeflater::Settings settings, size_t chunk = 7200,
+                size_t refuseAfter = SIZE_MAX) {
+  Made made;
+  z_stream zip{};
+  EXPECT_EQ(deflateInit(&zip, 3), Z_OK);
+  head = std::min(head, input.size());
+  made.bytes.resize(compressBound(static_cast<uLong>(head)) + 16);
+  zip.next_in = const_cast<Bytef *>(input.data());
+  zip.avail_in = static_cast<uInt>(head);
+  zip.next_out = made.bytes.data();
+  zip.avail_out = static_cast<uInt>(made.bytes.size());
+  EXPECT_EQ(deflate(&zip, Z_SYNC_FLUSH), Z_OK);
+  made.bytes.resize(made.bytes.size() - zip.avail_out);
+  uint8_t window[kWindow];
+  uInt windowLength = 0;
+  EXPECT_EQ(deflateGetDictionary(&zip, window, &windowLength), Z_OK);
+  PieceDeflater deflater(settings, [&](const uint8_t *bytes, size_t length) {
+    if (made.bytes.size() + length > refuseAfter) return false;
+    made.bytes.insert(made.bytes.end(), bytes, bytes + length);
+    return true;
+  });
+  if (deflater.start(zip.adler, window, windowLength))
+    for (size_t at = head; at < input.size(); at += chunk)
+      made.written = deflater.write(input.data() + at, std::min(chunk, input.size() - at)) && made.written;
+  else
+    made.written = false;
+  made.finished = deflater.finish();
+  deflateEnd(&zip);
+  return made;
+}
+
+Bytes patterned(size_t size, uint32_t seed) {
+  // Text-like: words from a small list, so matches reach across pieces.
+  static const char *const words[] = {"picture ", "sample ", "deflate ", "window ", "piece ", "stream "};
+  std::mt19937 random(seed);
+  Bytes data;
+  while (data.size() < size) {
+    const char *word = words[random() % 6];
+    data.insert(data.end(), word, word + std::char_traits<char>::length(word));
+  }
+  data.resize(size);
+  return data;
+}
+
+Bytes noise(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes data(size);
+  for (uint8_t &byte : data) byte = static_cast<uint8_t>(random());
+  return data;
+}
+
+TEST(PieceDeflater, InflatesToTheInputAroundThePieceSize) {
+  for (const size_t piece : {size_t{1000}, size_t{50000}})
+    for (const unsigned threads : {1u, 4u})
+      for (const size_t size : {size_t{0}, size_t{1}, piece - 1, piece, piece + 1, 9 * piece + 13})
+        for (const int kind : {0, 1, 2})
+          for (const bool headFirst : {false, true}) {
+            const size_t head = headFirst ? 70000 : 0;
+            const Bytes body = kind == 0 ? patterned(size, 7) : kind == 1 ? noise(size, 11) : Bytes(size, 0);
+            Bytes input = patterned(head, 3);
+            input.insert(input.end(), body.begin(), body.end());
+            SCOPED_TRACE("piece " + std::to_string(piece) + ", " + std::to_string(threads) + " threads, size " +
+                         std::to_string(size) + ", kind " + std::to_string(kind) + ", head " + std::to_string(head));
+            // Writes that straddle the cuts, or one write of everything.
+            const Made made = makeStream(input, head, {threads, piece, 1}, headFirst ? input.size() + 1 : 777);
+            ASSERT_TRUE(made.written);
+            ASSERT_TRUE(made.finished);
+            const Inflated back = inflateAll(made.bytes);
+            ASSERT_EQ(back.result, Z_STREAM_END);
+            ASSERT_EQ(back.bytes, input);
+          }
+}
+
+// Each piece is primed with the window before it: a block repeated across
+// the cuts is found again in every piece, and costs its bytes once.
+TEST(PieceDeflater, PiecesLookBackAcrossTheCuts) {
+  const Bytes block = noise(10000, 5);
+  Bytes input;
+  while (input.size() < 400000) input.insert(input.end(), block.begin(), block.end());
+  const Made made = makeStream(input, 0, {4, 50000, 1});
+  ASSERT_TRUE(made.finished);
+  EXPECT_EQ(inflateAll(made.bytes).bytes, input);
+  // Unprimed, each of the 8 pieces would hold the block's 10,000 bytes.
+  EXPECT_LT(made.bytes.size(), 20000u);
+}
+
+// A flush leaves in the sink everything written so far, on a byte
+// boundary; the stream then goes on and ends whole, and the next stream
+// goes through the same workers.
+TEST(PieceDeflater, AFlushWritesEverythingTakenSoFarAndTheWorkersStay) {
+  const Bytes input = patterned(300000, 9);
+  Bytes sunk;
+  PieceDeflater deflater({3, 40000, 1}, [&](const uint8_t *bytes, size_t length) {
+    sunk.insert(sunk.end(), bytes, bytes + length);
+    return true;
+  });
+  // A stream without a head: the zlib header by hand (deflate, 32 KiB).
+  sunk = {0x78, 0x01};
+  ASSERT_TRUE(deflater.start(adler32(0, nullptr, 0), nullptr, 0));
+  ASSERT_TRUE(deflater.write(input.data(), 123457));
+  ASSERT_TRUE(deflater.flush());
+  const Inflated part = inflateAll(sunk, true);
+  EXPECT_EQ(part.bytes, Bytes(input.begin(), input.begin() + 123457));
+  ASSERT_TRUE(deflater.write(input.data() + 123457, input.size() - 123457));
+  ASSERT_TRUE(deflater.finish());
+  const Inflated whole = inflateAll(sunk);
+  EXPECT_EQ(whole.result, Z_STREAM_END);
+  EXPECT_EQ(whole.bytes, input);
+  EXPECT_FALSE(deflater.write(input.data(), 10)) << "an ended stream takes nothing";
+  EXPECT_FALSE(deflater.flush());
+
+  // The next stream, by the same workers and pieces, owes nothing to the
+  // one before.
+  sunk = {0x78, 0x01};
+  ASSERT_TRUE(deflater.start(adler32(0, nullptr, 0), nullptr, 0));
+  ASSERT_TRUE(deflater.write(input.data() + 1000, 200000));
+  ASSERT_TRUE(deflater.finish());
+  EXPECT_EQ(inflateAll(sunk).bytes, Bytes(input.begin() + 1000, input.begin() + 201000));
+}
+
+// Workers that cannot compress, or a sink that refuses bytes, fail the
+// stream: never a short stream that answers success.
+TEST(PieceDeflater, FailuresFailTheStream) {
+  const Bytes input = noise(600000, 13);
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    // zlib refuses level 42: no worker has a compressor.
+    Made made = makeStream(input, 1000, {threads, 30000, 42});
+    EXPECT_FALSE(made.written);
+    EXPECT_FALSE(made.finished);
+    // The sink refuses in the middle, in the checksum, and at once.
+    const Made whole = makeStream(input, 0, {threads, 30000, 1});
+    ASSERT_TRUE(whole.finished);
+    for (const size_t refuse : {size_t{200000}, whole.bytes.size() - 2, size_t{0}}) {
+      made = makeStream(input, 0, {threads, 30000, 1}, 7200, refuse);
+      EXPECT_FALSE(made.finished) << refuse;
+      EXPECT_NE(inflateAll(made.bytes).result, Z_STREAM_END) << refuse;
+    }
+  }
+}
+
+}  // namespace
