@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -619,7 +620,6 @@ class SegmentIndex {
     foundIn_.assign(segments.size(), UINT64_MAX);
   }
 
-  uint32_t ownerOf(const PathNode *node) const { return owner_.at(node); }
   uint64_t generation() const { return generation_; }
 
   // `node` was linked directly after `after`, inside after's segment.
@@ -652,12 +652,12 @@ class SegmentIndex {
     return list;
   }
 
-  // Those of them in chain j.
-  void candidatesIn(uint32_t a, uint32_t j, std::vector<uint32_t> &found) {
+  // Those of them in chain j, valid until a box grows.
+  std::span<const uint32_t> candidatesIn(uint32_t a, uint32_t j) {
     const std::vector<uint32_t> &list = candidates(a);
     const auto from = std::lower_bound(list.begin(), list.end(), chainFirst[j]);
     const auto to = std::lower_bound(from, list.end(), chainFirst[j + 1]);
-    found.assign(from, to);
+    return {from, to};
   }
 
   // For a straight segment b and the straight piece from `a`: where along
@@ -872,7 +872,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   SegmentIndex index(path);
   splitter.index = &index;
   std::vector<uint64_t> meets(path->count, 0);
-  std::vector<uint32_t> list;
+  std::span<const uint32_t> list;
   uint64_t mark = 0, markedIn = UINT64_MAX;
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
     for (uint32_t j = i; j < path->count && splitter.ok; ++j) {
@@ -887,9 +887,12 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           for (uint32_t b : index.candidates(a)) meets[index.segments[b].chain] = mark;
       }
       if (meets[j] != mark) continue;
+      // The segment a lies in: the last of chain i starting at or before
+      // it, as nodes are only ever inserted inside segments.
+      uint32_t sa = index.chainFirst[i];
       for (PathNode *a = ci.head; splitter.ok && a && a->next; a = a->next) {
-        const uint32_t sa = index.ownerOf(a);
-        index.candidatesIn(sa, j, list);
+        while (sa + 1 < index.chainFirst[i + 1] && index.segments[sa + 1].start == a) ++sa;
+        list = index.candidatesIn(sa, j);
         const bool straightA = a->next->type == NODE_LINE;
         for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
           const uint32_t sb = list[at];
@@ -913,7 +916,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
             const uint64_t generation = index.generation();
             splitter.segments(a, b);
             if (index.generation() == generation) continue;
-            index.candidatesIn(sa, j, list);
+            list = index.candidatesIn(sa, j);
             at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
           }
         }
