@@ -893,6 +893,12 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
       for (PathNode *a = ci.head; splitter.ok && a && a->next; a = a->next) {
         while (sa + 1 < index.chainFirst[i + 1] && index.segments[sa + 1].start == a) ++sa;
         list = index.candidatesIn(sa, j);
+        // No piece of a segment meeting none of chain j splits anything,
+        // and no box grows on the way: on to the next segment.
+        if (list.empty()) {
+          a = index.segments[sa].end->previous;
+          continue;
+        }
         const bool straightA = a->next->type == NODE_LINE;
         for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
           const uint32_t sb = list[at];
