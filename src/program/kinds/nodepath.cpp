@@ -12,7 +12,6 @@
 #include <memory>
 #include <new>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -608,7 +607,6 @@ class SegmentIndex {
           segment.sense = (segment.axis ? dy : dx) > 0 ? 1 : -1;
         }
         segment.registered = segment.box.grown(kSlack);
-        owner_.emplace(node, static_cast<uint32_t>(segments.size()));
         segments.push_back(segment);
         all.add(segment.box.l, segment.box.t, 0), all.add(segment.box.r, segment.box.b, 0);
       }
@@ -622,10 +620,8 @@ class SegmentIndex {
 
   uint64_t generation() const { return generation_; }
 
-  // `node` was linked directly after `after`, inside after's segment.
-  void added(const PathNode *after, const PathNode *node) {
-    const uint32_t k = owner_.at(after);
-    owner_.emplace(node, k);
+  // `node` was linked directly after `after`, inside segment k.
+  void added(uint32_t k, const PathNode *after, const PathNode *node) {
     Segment &segment = segments[k];
     if (!segment.nodes.empty())
       segment.nodes.insert(std::find(segment.nodes.begin(), segment.nodes.end(), after) + 1,
@@ -684,7 +680,6 @@ class SegmentIndex {
 
  private:
   static constexpr double kSlack = 1.0;
-  std::unordered_map<const PathNode *, uint32_t> owner_;
   Grid grid_;
   std::vector<std::vector<uint32_t>> found_;
   std::vector<uint64_t> foundIn_;
@@ -707,6 +702,12 @@ namespace {
 struct Splitter {
   bool ok = true;
   SegmentIndex *index = nullptr;  // told of every node inserted, when the walk is indexed
+  // The two nodes of the pair tried, each starting a piece of its segment:
+  // every node is inserted directly after one of them.
+  const PathNode *first = nullptr, *second = nullptr;
+  uint32_t firstSegment = 0, secondSegment = 0;
+
+  uint32_t segmentOf(const PathNode *node) const { return node == first ? firstSegment : secondSegment; }
 
   // Line nodes at the snapped points reported for the straight segment
   // from node, last first, each directly after node: they end in order.
@@ -720,7 +721,7 @@ struct Splitter {
         return;
       }
       linkAfter(node, line);
-      if (index) index->added(node, line);
+      if (index) index->added(segmentOf(node), node, line);
     }
   }
   void splitCurve(PathNode *node, FlatPoint *flat, const double *points, int32_t count) {
@@ -730,7 +731,7 @@ struct Splitter {
     if (!ok) return;
     const PathNode *before = node->next;
     ok = nr_node_list_insert_curve_round(node, flat, x, y) != 0;
-    if (ok && index && node->next != before) index->added(node, node->next);
+    if (ok && index && node->next != before) index->added(segmentOf(node), node, node->next);
   }
   FlatPoint *flatOf(PathNode *node) {
     FlatPoint *flat = ok ? nr_node_flat_list_build(node) : nullptr;
@@ -920,6 +921,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           for (; splitter.ok && b != segment.end; b = b->next) {
             if (ordered && SegmentIndex::along(segment, b) > high) break;
             const uint64_t generation = index.generation();
+            splitter.first = a, splitter.firstSegment = sa, splitter.second = b, splitter.secondSegment = sb;
             splitter.segments(a, b);
             if (index.generation() == generation) continue;
             list = index.candidatesIn(sa, j);
