@@ -1354,7 +1354,7 @@ P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
 // What one piece from a to b adds to a winding counted along the ray of
 // the frame from (ut, vt): a crossing of the ray's line before the point,
 // and a touch of it only from the side the frame counts.
-int32_t pieceWinding(const Frame &frame, double ut, double vt, P a, P b) {
+[[gnu::always_inline]] inline int32_t pieceWinding(const Frame &frame, double ut, double vt, P a, P b) {
   const double va = frame.v(a), vb = frame.v(b), ua = frame.u(a), dv = vb - va, du = frame.u(b) - ua;
   if ((va < vt && vt < vb) || (va > vt && vt > vb)) {
     const double c = ua * dv + (vt - va) * du;
