@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <unordered_map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -607,7 +607,6 @@ class SegmentIndex {
           segment.sense = (segment.axis ? dy : dx) > 0 ? 1 : -1;
         }
         segment.registered = segment.box.grown(kSlack);
-        owner_.emplace(node, static_cast<uint32_t>(segments.size()));
         segments.push_back(segment);
         all.add(segment.box.l, segment.box.t, 0), all.add(segment.box.r, segment.box.b, 0);
       }
@@ -619,13 +618,10 @@ class SegmentIndex {
     foundIn_.assign(segments.size(), UINT64_MAX);
   }
 
-  uint32_t ownerOf(const PathNode *node) const { return owner_.at(node); }
   uint64_t generation() const { return generation_; }
 
-  // `node` was linked directly after `after`, inside after's segment.
-  void added(const PathNode *after, const PathNode *node) {
-    const uint32_t k = owner_.at(after);
-    owner_.emplace(node, k);
+  // `node` was linked directly after `after`, inside segment k.
+  void added(uint32_t k, const PathNode *after, const PathNode *node) {
     Segment &segment = segments[k];
     if (!segment.nodes.empty())
       segment.nodes.insert(std::find(segment.nodes.begin(), segment.nodes.end(), after) + 1,
@@ -652,12 +648,12 @@ class SegmentIndex {
     return list;
   }
 
-  // Those of them in chain j.
-  void candidatesIn(uint32_t a, uint32_t j, std::vector<uint32_t> &found) {
+  // Those of them in chain j, valid until a box grows.
+  std::span<const uint32_t> candidatesIn(uint32_t a, uint32_t j) {
     const std::vector<uint32_t> &list = candidates(a);
     const auto from = std::lower_bound(list.begin(), list.end(), chainFirst[j]);
     const auto to = std::lower_bound(from, list.end(), chainFirst[j + 1]);
-    found.assign(from, to);
+    return {from, to};
   }
 
   // For a straight segment b and the straight piece from `a`: where along
@@ -684,7 +680,6 @@ class SegmentIndex {
 
  private:
   static constexpr double kSlack = 1.0;
-  std::unordered_map<const PathNode *, uint32_t> owner_;
   Grid grid_;
   std::vector<std::vector<uint32_t>> found_;
   std::vector<uint64_t> foundIn_;
@@ -707,6 +702,12 @@ namespace {
 struct Splitter {
   bool ok = true;
   SegmentIndex *index = nullptr;  // told of every node inserted, when the walk is indexed
+  // The two nodes of the pair tried, each starting a piece of its segment:
+  // every node is inserted directly after one of them.
+  const PathNode *first = nullptr, *second = nullptr;
+  uint32_t firstSegment = 0, secondSegment = 0;
+
+  uint32_t segmentOf(const PathNode *node) const { return node == first ? firstSegment : secondSegment; }
 
   // Line nodes at the snapped points reported for the straight segment
   // from node, last first, each directly after node: they end in order.
@@ -720,7 +721,7 @@ struct Splitter {
         return;
       }
       linkAfter(node, line);
-      if (index) index->added(node, line);
+      if (index) index->added(segmentOf(node), node, line);
     }
   }
   void splitCurve(PathNode *node, FlatPoint *flat, const double *points, int32_t count) {
@@ -730,7 +731,7 @@ struct Splitter {
     if (!ok) return;
     const PathNode *before = node->next;
     ok = nr_node_list_insert_curve_round(node, flat, x, y) != 0;
-    if (ok && index && node->next != before) index->added(node, node->next);
+    if (ok && index && node->next != before) index->added(segmentOf(node), node, node->next);
   }
   FlatPoint *flatOf(PathNode *node) {
     FlatPoint *flat = ok ? nr_node_flat_list_build(node) : nullptr;
@@ -872,7 +873,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   SegmentIndex index(path);
   splitter.index = &index;
   std::vector<uint64_t> meets(path->count, 0);
-  std::vector<uint32_t> list;
+  std::span<const uint32_t> list;
   uint64_t mark = 0, markedIn = UINT64_MAX;
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
     for (uint32_t j = i; j < path->count && splitter.ok; ++j) {
@@ -887,9 +888,18 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           for (uint32_t b : index.candidates(a)) meets[index.segments[b].chain] = mark;
       }
       if (meets[j] != mark) continue;
+      // The segment a lies in: the last of chain i starting at or before
+      // it, as nodes are only ever inserted inside segments.
+      uint32_t sa = index.chainFirst[i];
       for (PathNode *a = ci.head; splitter.ok && a && a->next; a = a->next) {
-        const uint32_t sa = index.ownerOf(a);
-        index.candidatesIn(sa, j, list);
+        while (sa + 1 < index.chainFirst[i + 1] && index.segments[sa + 1].start == a) ++sa;
+        list = index.candidatesIn(sa, j);
+        // No piece of a segment meeting none of chain j splits anything,
+        // and no box grows on the way: on to the next segment.
+        if (list.empty()) {
+          a = index.segments[sa].end->previous;
+          continue;
+        }
         const bool straightA = a->next->type == NODE_LINE;
         for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
           const uint32_t sb = list[at];
@@ -911,9 +921,10 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           for (; splitter.ok && b != segment.end; b = b->next) {
             if (ordered && SegmentIndex::along(segment, b) > high) break;
             const uint64_t generation = index.generation();
+            splitter.first = a, splitter.firstSegment = sa, splitter.second = b, splitter.secondSegment = sb;
             splitter.segments(a, b);
             if (index.generation() == generation) continue;
-            index.candidatesIn(sa, j, list);
+            list = index.candidatesIn(sa, j);
             at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
           }
         }
@@ -923,147 +934,266 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   return true;
 }
 
-// Where chains meet in the third phase: every node by its point, and the
-// chain each node is in now. Cutting only ever splits a chain in two, so
-// every chain is a stretch of one of the chains the phase started with:
-// each node keeps its place along that chain (a new head between the node
-// it copies and the next), and each starting chain the places where its
-// stretches begin. A cut adds one stretch, whatever its length.
+// Where chains meet in the third phase. Every node has a number: the nodes
+// the phase starts with chain by chain from the head, each new head after
+// them as it is made, so that what is known of a node is an array entry.
+// Cutting only ever splits a chain in two, so every chain is a stretch of
+// one of the chains the phase started with: each node keeps its place along
+// that chain (a new head between the node it copies and the next), each
+// starting chain the places where its stretches begin, and each chain the
+// places of its head and tail. A cut adds one stretch, whatever its length.
+// Nodes at one point form a meeting. A node alone at its point when the
+// phase starts stays alone, since chains are cut only where nodes meet, so
+// each starting chain lists the nodes it has in meetings, in order, and a
+// walk along a chain visits those alone.
 class MeetingIndex {
  public:
-  explicit MeetingIndex(const NodePath *chains) : stretches_(chains->count) {
+  explicit MeetingIndex(const NodePath *chains)
+      : stretches_(chains->count), spans_(chains->count), inMeetings_(chains->count), first_(chains->count) {
+    std::vector<std::pair<uint64_t, uint32_t>> byPoint;
     for (uint32_t c = 0; c < chains->count; ++c) {
+      first_[c] = static_cast<uint32_t>(nodes_.size());
       stretches_[c].emplace(0, c);
       uint64_t place = 0;
       for (PathNode *node = chains->chains[c].head; node; node = node->next, place += 2) {
-        at_[key(node)].push_back(node);
-        places_.emplace(node, Place{c, place});
+        byPoint.emplace_back(key(node), static_cast<uint32_t>(nodes_.size()));
+        nodes_.push_back({node, c, place, kAlone, c});
       }
+      // No inner place lies between the head and tail of a chain of one
+      // node or none.
+      spans_[c] = place >= 4 ? Span{c, 0, place - 2} : Span{c, 1, 0};
     }
+    std::sort(byPoint.begin(), byPoint.end());
+    for (size_t from = 0, to = 0; from < byPoint.size(); from = to) {
+      for (to = from + 1; to < byPoint.size() && byPoint[to].first == byPoint[from].first;) ++to;
+      if (to - from < 2) continue;
+      const auto meeting = static_cast<uint32_t>(firstHead_.size());
+      for (size_t k = from; k < to; ++k) {
+        members_.push_back(byPoint[k].second);
+        nodes_[byPoint[k].second].meeting = meeting;
+      }
+      memberEnd_.push_back(static_cast<uint32_t>(members_.size()));
+      firstHead_.push_back(kAlone);
+    }
+    headsFrom_ = static_cast<uint32_t>(nodes_.size());
+    for (uint32_t n = 0; n < nodes_.size(); ++n)
+      if (nodes_[n].meeting != kAlone) inMeetings_[nodes_[n].origin].push_back(n);
   }
-  // The chain numbered `made` was cut off after `at`, starting at its new
-  // head.
-  void cut(const PathNode *at, PathNode *head, uint32_t made) {
-    const Place place = places_.at(at);
-    at_[key(head)].push_back(head);
-    places_.emplace(head, Place{place.origin, place.along + 1});
-    stretches_[place.origin].emplace(place.along + 1, made);
+
+  PathNode *node(uint32_t n) const { return nodes_[n].node; }
+
+  // Chain `from` was cut at node `at`, and the chain numbered `made` starts
+  // at its new head.
+  void cut(uint32_t from, uint32_t at, PathNode *head, uint32_t made) {
+    const Node x = nodes_[at];
+    const auto n = static_cast<uint32_t>(nodes_.size());
+    uint32_t meeting = x.meeting;
+    if (meeting == kAlone) {
+      meeting = static_cast<uint32_t>(firstHead_.size());
+      members_.push_back(at);
+      memberEnd_.push_back(static_cast<uint32_t>(members_.size()));
+      firstHead_.push_back(kAlone);
+      nodes_[at].meeting = meeting;
+    }
+    nodes_.push_back({head, x.origin, x.along + 1, meeting, made});
+    nextHead_.push_back(firstHead_[meeting]);
+    firstHead_[meeting] = n;
+    stretches_[x.origin].emplace(x.along + 1, made);
+    if (spans_.size() <= made) spans_.resize(made + 1);
+    spans_[made] = Span{x.origin, x.along + 1, spans_[from].tail};
+    spans_[from].tail = x.along;
   }
-  uint32_t chainOf(const PathNode *node) const {
-    const Place place = places_.at(node);
-    const std::map<uint64_t, uint32_t> &stretches = stretches_[place.origin];
-    return std::prev(stretches.upper_bound(place.along))->second;
+
+  // The chain a node is in: the one it was last found in while that still
+  // spans its place, else found anew among its starting chain's stretches.
+  uint32_t chainOf(uint32_t n) const {
+    const Node &node = nodes_[n];
+    const Span &last = spans_[node.chain];
+    if (last.origin == node.origin && last.head <= node.along && node.along <= last.tail) return node.chain;
+    const std::map<uint64_t, uint32_t> &stretches = stretches_[node.origin];
+    return node.chain = std::prev(stretches.upper_bound(node.along))->second;
   }
-  const std::vector<PathNode *> *nodesAt(const PathNode *node) const {
-    const auto found = at_.find(key(node));
-    return found == at_.end() ? nullptr : &found->second;
-  }
+
   // A chain meeting chain a, and the first of a's inner nodes it meets.
   struct Meeting {
     uint32_t chain;
-    PathNode *first;
+    uint32_t first;
     uint64_t along;  // first's place
   };
-  // The chains after a holding a node at one of a's inner points, in order;
-  // in `own`, in a's order, the inner nodes of a at whose point a has
-  // another node.
-  std::vector<Meeting> chainsMeeting(const NodeChain &chain, uint32_t a, std::vector<PathNode *> &own) const {
-    std::vector<Meeting> found;
+  // The chains after a holding a node at one of a's inner points, in
+  // order; in `own`, in a's order, the inner nodes of a at whose point a
+  // has another node.
+  void chainsMeeting(uint32_t a, std::vector<Meeting> &found, std::vector<uint32_t> &own) const {
+    found.clear();
     own.clear();
-    for (PathNode *x = chain.head ? chain.head->next : nullptr; x && x != chain.tail; x = x->next) {
-      const std::vector<PathNode *> &there = *nodesAt(x);
-      if (there.size() < 2) continue;  // x alone
+    const Span &span = spans_[a];
+    if (span.head >= span.tail) return;
+    if (metIn_.size() < spans_.size()) metIn_.resize(spans_.size() * 2, 0);
+    // The nodes the phase started with lie at even places: 2k for the
+    // k-th of its chain.
+    const uint32_t origin = span.origin;
+    const std::vector<uint32_t> &listed = inMeetings_[origin];
+    const auto from = std::upper_bound(listed.begin(), listed.end(), first_[origin] + uint32_t(span.head / 2));
+    const auto to = std::lower_bound(from, listed.end(), first_[origin] + uint32_t(span.tail / 2));
+    for (auto at = from; at != to; ++at) {
+      const uint32_t x = *at;
       bool itself = false;
-      for (const PathNode *y : there) {
-        if (y == x) continue;
+      eachAt(x, [&](uint32_t y) {
+        if (y == x) return;
         const uint32_t c = chainOf(y);
-        if (c > a) found.push_back({c, x, places_.at(x).along});
+        // Of one chain, the first meeting in a's order.
+        if (c > a && metIn_[c] != a + 1) found.push_back({c, x, nodes_[x].along}), metIn_[c] = a + 1;
         itself = itself || c == a;
-      }
+      });
       if (itself) own.push_back(x);
     }
-    // Stable: of one chain's entries the first, in a's order, stays first.
-    std::stable_sort(found.begin(), found.end(), [](const Meeting &l, const Meeting &r) { return l.chain < r.chain; });
-    found.erase(
-        std::unique(found.begin(), found.end(), [](const Meeting &l, const Meeting &r) { return l.chain == r.chain; }),
-        found.end());
-    return found;
+    std::sort(found.begin(), found.end(), [](const Meeting &l, const Meeting &r) { return l.chain < r.chain; });
   }
+
   // Chain a was cut at x: the chains it still meets are those it met
   // before x, first where they met it. Before x, a has no node at the point
   // of one after it (the walk over a itself came first and cut at the first
   // such node), and none at the point of the chain it was cut for, whose
   // first meeting was x: so neither what was cut off a nor what was cut
   // off that chain meets it.
-  void cutAt(std::vector<Meeting> &meetings, const PathNode *x) const {
-    const uint64_t along = places_.at(x).along;
+  void cutAt(std::vector<Meeting> &meetings, uint32_t x) const {
+    const uint64_t along = nodes_[x].along;
     meetings.erase(std::remove_if(meetings.begin(), meetings.end(), [&](const Meeting &m) { return m.along >= along; }),
                    meetings.end());
   }
 
+  // The node of chain c at x's point that comes first along c, when c is
+  // not a (the chain holding x); when it is, the first one after x. False
+  // when there is none.
+  bool firstAlong(uint32_t x, uint32_t c, bool after, uint32_t &y) const {
+    bool found = false;
+    eachAt(x, [&](uint32_t n) {
+      if (n == x || chainOf(n) != c || (after && nodes_[n].along < nodes_[x].along)) return;
+      if (!found || nodes_[n].along < nodes_[y].along) y = n;
+      found = true;
+    });
+    return found;
+  }
+
  private:
-  struct Place {
+  // Calls visit with every node at x's point, x included.
+  template <typename Visit>
+  void eachAt(uint32_t x, Visit visit) const {
+    const uint32_t m = nodes_[x].meeting;
+    for (uint32_t k = m ? memberEnd_[m - 1] : 0; k < memberEnd_[m]; ++k) visit(members_[k]);
+    for (uint32_t h = firstHead_[m]; h != kAlone; h = nextHead_[h - headsFrom_]) visit(h);
+  }
+
+  static constexpr uint32_t kAlone = UINT32_MAX;
+  struct Node {
+    PathNode *node;
     uint32_t origin;  // the chain it started the phase in
     uint64_t along;   // twice its place along that chain, plus one for a new head
+    uint32_t meeting;
+    mutable uint32_t chain;  // the chain it was last found in
+  };
+  struct Span {
+    uint32_t origin;      // the starting chain it is a stretch of
+    uint64_t head, tail;  // the places of its head and tail there
   };
   static uint64_t key(const PathNode *node) {
-    uint32_t x, y;
-    std::memcpy(&x, &node->x, sizeof x);
-    std::memcpy(&y, &node->y, sizeof y);
-    return uint64_t{x} << 32 | y;
+    // Plus zero makes a negative zero positive: the two are one point.
+    const float x = node->x + 0.0f, y = node->y + 0.0f;
+    uint32_t bx, by;
+    std::memcpy(&bx, &x, sizeof bx);
+    std::memcpy(&by, &y, sizeof by);
+    return uint64_t{bx} << 32 | by;
   }
-  std::unordered_map<uint64_t, std::vector<PathNode *>> at_;
-  std::unordered_map<const PathNode *, Place> places_;
-  std::vector<std::map<uint64_t, uint32_t>> stretches_;
+  std::vector<Node> nodes_;
+  // The nodes of each meeting: those the phase started with, one meeting
+  // after the other, and the new heads as lists through nextHead_.
+  std::vector<uint32_t> members_, memberEnd_, firstHead_, nextHead_;
+  uint32_t headsFrom_ = 0;                               // the number of the first new head
+  std::vector<std::map<uint64_t, uint32_t>> stretches_;  // of each starting chain, its stretches' chains by place
+  std::vector<Span> spans_;
+  mutable std::vector<uint32_t> metIn_;            // of each chain, one more than the chain whose walk last met it
+  std::vector<std::vector<uint32_t>> inMeetings_;  // of each starting chain, its nodes in meetings
+  std::vector<uint32_t> first_;                    // of each starting chain, its head's number
 };
 
 // Cuts chain a at x and the chain holding y at y when y is inner, as the
 // walk does at a meeting; false without memory.
-bool cutAtMeeting(NodePath *&chains, uint32_t a, uint32_t c, PathNode *x, PathNode *y, MeetingIndex *meetings) {
+bool cutAtMeeting(NodePath *&chains, uint32_t a, uint32_t c, PathNode *x, PathNode *y) {
   const uint32_t made = chains->count;
   if (!cutChain(chains, a, x)) return false;
-  if (meetings) meetings->cut(x, chains->chains[made].head, made);
   const uint32_t holder = c == a ? made : c;
-  if (!isInner(chains->chains[holder], y)) return true;
-  const uint32_t second = chains->count;
-  if (!cutChain(chains, holder, y)) return false;
-  if (meetings) meetings->cut(y, chains->chains[second].head, second);
-  return true;
+  return !isInner(chains->chains[holder], y) || cutChain(chains, holder, y);
 }
 
 // The first inner node of chain a meeting a node of chain c (after it when
-// c is a), and that node; false when none. With the index, `first` is that
-// inner node when c is not a, and `own` lists the only inner nodes that
-// can meet a node of a.
-bool firstMeeting(const NodePath *chains, uint32_t a, uint32_t c, PathNode *&x, PathNode *&y,
-                  const MeetingIndex *meetings, PathNode *first, const std::vector<PathNode *> &own) {
+// c is a), and that node; false when none.
+bool firstMeeting(const NodePath *chains, uint32_t a, uint32_t c, PathNode *&x, PathNode *&y) {
   const NodeChain &ca = chains->chains[a];
-  if (meetings && c != a) {
-    // The nodes of chain c at x's point: one is the meeting the walk below
-    // finds, without walking c from its head.
-    x = first;
-    PathNode *only = nullptr;
-    uint32_t there = 0;
-    for (PathNode *n : *meetings->nodesAt(x))
-      if (n != x && meetings->chainOf(n) == c) only = n, ++there;
-    if (there == 1) {
-      y = only;
-      return true;
-    }
-    for (y = chains->chains[c].head; y; y = y->next)
-      if (samePoint(x, y)) return true;
-    return false;
-  }
-  if (meetings) {
-    for (PathNode *candidate : own)
-      for (x = candidate, y = x->next; y; y = y->next)
-        if (samePoint(x, y)) return true;
-    return false;
-  }
   for (x = ca.head->next; x && x != ca.tail; x = x->next)
     for (y = c == a ? x->next : chains->chains[c].head; y; y = y->next)
       if (samePoint(x, y)) return true;
   return false;
+}
+
+// The third phase trying chain a against every chain from a on; false
+// without memory.
+bool cutEveryPair(NodePath *&chains) {
+  for (uint32_t a = 0; a < chains->count; ++a)
+    for (uint32_t c = a; c < chains->count; ++c) {
+      const NodeChain &ca = chains->chains[a];
+      if (!ca.head || !ca.head->next) break;
+      PathNode *x = nullptr, *y = nullptr;
+      if (firstMeeting(chains, a, c, x, y) && !cutAtMeeting(chains, a, c, x, y)) return false;
+    }
+  return true;
+}
+
+// The same walk over the chains the index finds meeting chain a, with the
+// same cuts in the same order; false without memory.
+bool cutIndexedPairs(NodePath *&chains) {
+  MeetingIndex meetings(chains);
+  // As the walk over every chain does: cuts chain a at x and the chain
+  // holding y at y when y is inner.
+  const auto cut = [&](uint32_t a, uint32_t c, uint32_t x, uint32_t y) {
+    const uint32_t made = chains->count;
+    if (!cutChain(chains, a, meetings.node(x))) return false;
+    meetings.cut(a, x, chains->chains[made].head, made);
+    const uint32_t holder = c == a ? made : c;
+    if (!isInner(chains->chains[holder], meetings.node(y))) return true;
+    const uint32_t second = chains->count;
+    if (!cutChain(chains, holder, meetings.node(y))) return false;
+    meetings.cut(holder, y, chains->chains[second].head, second);
+    return true;
+  };
+  std::vector<MeetingIndex::Meeting> others;  // the chains a may meet besides itself
+  std::vector<uint32_t> own;
+  for (uint32_t a = 0; a < chains->count; ++a) {
+    meetings.chainsMeeting(a, others, own);
+    const NodeChain *ca = &chains->chains[a];
+    if (!ca->head || !ca->head->next) continue;
+    // Chain a against itself: the first inner node with another node of a
+    // after it.
+    for (const uint32_t x : own) {
+      uint32_t y = 0;
+      if (!meetings.firstAlong(x, a, true, y)) continue;
+      if (!cut(a, a, x, y)) return false;
+      meetings.cutAt(others, x);
+      break;
+    }
+    // Then every chain meeting a, in order, at the first inner node of a
+    // it meets; a cut leaves only the chains a meets before it.
+    for (size_t next = 0; next < others.size();) {
+      const MeetingIndex::Meeting meeting = others[next];
+      uint32_t y = 0;
+      if (meetings.firstAlong(meeting.first, meeting.chain, false, y)) {
+        if (!cut(a, meeting.chain, meeting.first, y)) return false;
+        meetings.cutAt(others, meeting.first);
+        next = 0;
+      }
+      while (next < others.size() && others[next].chain <= meeting.chain) ++next;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -1091,37 +1221,9 @@ NodePath *nr_node_path_uncross(NodePath *path, void *progress) {
   }
 
   try {
-    std::unique_ptr<MeetingIndex> meetings;
-    if (indexed) meetings = std::make_unique<MeetingIndex>(chains);
-    for (uint32_t a = 0; a < chains->count; ++a) {
-      // The chains a may meet besides itself, each with the first inner
-      // node of a it meets: every chain when not indexed.
-      std::vector<MeetingIndex::Meeting> others;
-      std::vector<PathNode *> own;
-      size_t next = 0;
-      PathNode *first = nullptr;
-      if (meetings) others = meetings->chainsMeeting(chains->chains[a], a, own);
-      for (uint32_t c = a; c < chains->count;) {
-        const NodeChain &ca = chains->chains[a];
-        if (!ca.head || !ca.head->next) break;
-        PathNode *x = nullptr, *y = nullptr;
-        if (firstMeeting(chains, a, c, x, y, meetings.get(), first, own)) {
-          if (!cutAtMeeting(chains, a, c, x, y, meetings.get())) {
-            nr_node_path_free(chains);
-            return nullptr;
-          }
-          // Chain a lost inner nodes and chains were appended.
-          if (meetings) meetings->cutAt(others, x), next = 0;
-        }
-        if (!meetings) {
-          ++c;
-          continue;
-        }
-        while (next < others.size() && others[next].chain <= c) ++next;
-        if (next == others.size()) break;
-        c = others[next].chain;
-        first = others[next].first;
-      }
+    if (!(indexed ? cutIndexedPairs(chains) : cutEveryPair(chains))) {
+      nr_node_path_free(chains);
+      return nullptr;
     }
   } catch (const std::bad_alloc &) {
     nr_node_path_free(chains);
@@ -1252,7 +1354,7 @@ P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
 // What one piece from a to b adds to a winding counted along the ray of
 // the frame from (ut, vt): a crossing of the ray's line before the point,
 // and a touch of it only from the side the frame counts.
-int32_t pieceWinding(const Frame &frame, double ut, double vt, P a, P b) {
+[[gnu::always_inline]] inline int32_t pieceWinding(const Frame &frame, double ut, double vt, P a, P b) {
   const double va = frame.v(a), vb = frame.v(b), ua = frame.u(a), dv = vb - va, du = frame.u(b) - ua;
   if ((va < vt && vt < vb) || (va > vt && vt > vb)) {
     const double c = ua * dv + (vt - va) * du;
@@ -1396,17 +1498,19 @@ namespace {
 class WindingIndex {
  public:
   explicit WindingIndex(const NodePath *chains) {
-    std::vector<Piece> pieces;
+    std::vector<Piece> pieces;  // each band's by their low end along the rays
+    std::vector<Piece> byHigh;  // the same by their high end, highest first
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head || !chain.head->next) continue;
-      heads_[key(chain.head)].push_back(c);
+      heads_.emplace_back(key(chain.head), c);
       for (PathNode *node = chain.head; node->next; node = node->next)
         if (node->next->type == NODE_CURVE && !nr_node_flat_list_build(node)) throw std::bad_alloc();
       eachPiece(chain, [&](P a, P b) {
         pieces.push_back({float(a.x), float(a.y), float(b.x), float(b.y), chain.object});
       });
     }
+    std::sort(heads_.begin(), heads_.end());
     tables_[0].fill(pieces, false);
     tables_[1].fill(pieces, true);
   }
@@ -1419,15 +1523,30 @@ class WindingIndex {
     const double ut = frame.u(t), vt = frame.v(t);
     const BandTable &table = tables_[frame.turned];
     const size_t band = table.bandOf(frame.turned ? t.x : t.y);
-    for (uint32_t k = table.first[band]; k < table.first[band + 1]; ++k) {
-      const Piece &piece = table.pieces[k];
-      sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+    // A piece counts only when one of its ends lies at or before the point
+    // along the ray, which runs toward smaller u: the band's pieces are
+    // kept in the order their nearest ends come, and the walk stops at the
+    // first lying wholly beyond the point.
+    const double at = frame.turned ? t.y : t.x;
+    if (frame.turned == (frame.s < 0)) {
+      for (uint32_t k = table.first[band]; k < table.first[band + 1]; ++k) {
+        const Piece &piece = table.pieces[k];
+        if (piece.low(frame.turned) > at) break;
+        sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+      }
+    } else {
+      for (uint32_t k = table.first[band]; k < table.first[band + 1]; ++k) {
+        const Piece &piece = table.byHigh[k];
+        if (piece.high(frame.turned) < at) break;
+        sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+      }
     }
     // The chains starting where chain i starts take back what their rules
     // leave out.
-    const auto starting = heads_.find(key(ci.head));
-    if (starting == heads_.end()) return;
-    for (const uint32_t j : starting->second) {
+    const auto starting = std::equal_range(heads_.begin(), heads_.end(), std::make_pair(key(ci.head), 0u),
+                                           [](const auto &l, const auto &r) { return l.first < r.first; });
+    for (auto at = starting.first; at != starting.second; ++at) {
+      const uint32_t j = at->second;
       const NodeChain &cj = chains->chains[j];
       const Start rule = startRule(chains, i, j, p0, p1);
       P q0, q1;
@@ -1446,12 +1565,16 @@ class WindingIndex {
     uint32_t object;
     P a() const { return {ax, ay}; }
     P b() const { return {bx, by}; }
+    // Its extent along the rays of a table: x for rays along x.
+    float low(bool turned) const { return turned ? std::min(ay, by) : std::min(ax, bx); }
+    float high(bool turned) const { return turned ? std::max(ay, by) : std::max(ax, bx); }
   };
   struct BandTable {
     double low = 0, width = 1;
     size_t bands = 1;
     std::vector<uint32_t> first;  // where each band's pieces start; one more entry at the end
-    std::vector<Piece> pieces;
+    std::vector<Piece> pieces;    // each band's by their low end along the rays
+    std::vector<Piece> byHigh;    // the same by their high end, highest first
 
     static double across(P p, bool turned) { return turned ? p.x : p.y; }
     size_t bandOf(double at) const {
@@ -1501,6 +1624,13 @@ class WindingIndex {
         if (va == vb) continue;
         for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) pieces[at[k]++] = piece;
       }
+      byHigh = pieces;
+      for (size_t k = 0; k < bands; ++k) {
+        std::sort(pieces.begin() + first[k], pieces.begin() + first[k + 1],
+                  [turned](const Piece &l, const Piece &r) { return l.low(turned) < r.low(turned); });
+        std::sort(byHigh.begin() + first[k], byHigh.begin() + first[k + 1],
+                  [turned](const Piece &l, const Piece &r) { return l.high(turned) > r.high(turned); });
+      }
     }
   };
   static uint64_t key(const PathNode *node) {
@@ -1512,7 +1642,7 @@ class WindingIndex {
     return uint64_t{bx} << 32 | by;
   }
   BandTable tables_[2];
-  std::unordered_map<uint64_t, std::vector<uint32_t>> heads_;
+  std::vector<std::pair<uint64_t, uint32_t>> heads_;  // the chains by their first point, sorted
 };
 
 // The kept chains by the points they start and end at.
@@ -1522,20 +1652,20 @@ class LinkIndex {
     for (size_t k = 0; k < kept.size(); ++k) {
       const NodeChain &chain = chains->chains[kept[k]];
       position_[kept[k]] = k;
-      ends_[key(chain.head)].push_back(kept[k]);
-      if (chain.tail && chain.tail != chain.head) ends_[key(chain.tail)].push_back(kept[k]);
+      ends_.emplace_back(key(chain.head), kept[k]);
+      if (chain.tail && chain.tail != chain.head) ends_.emplace_back(key(chain.tail), kept[k]);
     }
+    std::sort(ends_.begin(), ends_.end());
   }
   // The places in kept after e of the chains starting or ending at node's point.
-  std::vector<size_t> after(const PathNode *node, size_t e) const {
-    std::vector<size_t> found;
-    const auto at = ends_.find(key(node));
-    if (at == ends_.end()) return found;
-    for (uint32_t chain : at->second)
-      if (position_[chain] != kGone && position_[chain] > e) found.push_back(position_[chain]);
+  void after(const PathNode *node, size_t e, std::vector<size_t> &found) const {
+    found.clear();
+    const auto there = std::equal_range(ends_.begin(), ends_.end(), std::make_pair(key(node), 0u),
+                                        [](const auto &l, const auto &r) { return l.first < r.first; });
+    for (auto at = there.first; at != there.second; ++at)
+      if (position_[at->second] != kGone && position_[at->second] > e) found.push_back(position_[at->second]);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
   }
   // kept[place] was taken: the last kept chain moves into its place.
   void taken(std::vector<uint32_t> &kept, size_t place) {
@@ -1554,7 +1684,7 @@ class LinkIndex {
     return uint64_t{x} << 32 | y;
   }
   std::vector<size_t> position_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> ends_;
+  std::vector<std::pair<uint64_t, uint32_t>> ends_;  // the chains by their end points, sorted
 };
 
 NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs) {
@@ -1605,7 +1735,7 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
       // The candidates among the chains not yet taken, in their order,
       // forward first.
       if (links) {
-        places = links->after(contour.tail, e);
+        links->after(contour.tail, e, places);
       } else {
         places.resize(kept.size() - e - 1);
         for (size_t k = 0; k < places.size(); ++k) places[k] = e + 1 + k;

@@ -769,4 +769,80 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
   EXPECT_GT(compared, 100u) << "the scenes keep chains to compare";
 }
 
+// Crossings of axis-parallel squares counted pair by pair: a side of one
+// crosses a side of another where each passes strictly between the other's
+// ends. Squares of distinct coordinates meet nowhere else.
+struct Square {
+  int64_t x, y, side;
+};
+
+uint64_t crossingsOf(const std::vector<Square> &squares) {
+  uint64_t count = 0;
+  const auto between = [](int64_t v, int64_t low, int64_t high) { return low < v && v < high; };
+  for (size_t i = 0; i < squares.size(); ++i)
+    for (size_t j = 0; j < squares.size(); ++j) {
+      if (i == j) continue;
+      const Square &h = squares[i], &v = squares[j];  // h's horizontal sides against v's vertical ones
+      for (const int64_t y : {h.y, h.y + h.side})
+        for (const int64_t x : {v.x, v.x + v.side})
+          count += between(x, h.x, h.x + h.side) && between(y, v.y, v.y + v.side);
+    }
+  return count;
+}
+
+// Many overlapping squares, each an object, at distinct coordinates:
+// splitting adds one node to each of the two sides at every crossing and
+// nothing else, and cutting makes one chain more per node added to a square
+// (its closed outline starts and ends at its first corner), every chain
+// meeting the others only at its ends.
+TEST_F(NodePaths, SquaresAreSplitOnlyWhereTheirSidesCross) {
+  std::mt19937 random(200);
+  constexpr int64_t kSide = 2000, kWithin = 1000;
+  for (const size_t count : {size_t(2), size_t(30), size_t(120)}) {
+    // Distinct offsets for every corner coordinate, shuffled.
+    std::vector<int64_t> xs(kWithin), ys(kWithin);
+    for (int64_t k = 0; k < kWithin; ++k) xs[size_t(k)] = ys[size_t(k)] = k;
+    std::shuffle(xs.begin(), xs.end(), random);
+    std::shuffle(ys.begin(), ys.end(), random);
+    std::vector<Square> squares;
+    std::string description;
+    for (size_t k = 0; k < count; ++k) {
+      const Square q{xs[k], ys[k], kSide};
+      squares.push_back(q);
+      const auto at = [](int64_t x, int64_t y) { return std::to_string(x) + " " + std::to_string(y); };
+      description += "M " + at(q.x, q.y) + " L " + at(q.x + kSide, q.y) + " L " + at(q.x + kSide, q.y + kSide) + " L " +
+                     at(q.x, q.y + kSide) + " Z S ";
+    }
+    const uint64_t crossings = crossingsOf(squares);
+    EXPECT_EQ(crossings, count * (count - 1)) << "every two squares cross twice";
+    MHandle path = pathOf(description);
+    ASSERT_NE(path, nullptr);
+    uint32_t objects = 0;
+    NodePath *nodes = buildnrnodepathfrompath(path, &objects);
+    ASSERT_NE(nodes, nullptr);
+    ASSERT_EQ(nodes->count, count);
+    NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+    ASSERT_NE(chains, nullptr);
+    uint64_t nodeCount = 0;
+    for (uint32_t i = 0; i < nodes->count; ++i) nodeCount += pointsOf(nodes->chains[i]).size();
+    EXPECT_EQ(nodeCount, 5 * count + 2 * crossings) << count << " squares";
+    EXPECT_EQ(chains->count, count + 2 * crossings) << count << " squares";
+    // No chain's inner point is a node of another chain, nor again of its own.
+    std::vector<std::pair<float, float>> inner, all;
+    for (uint32_t i = 0; i < chains->count; ++i) {
+      const Points points = pointsOf(chains->chains[i]);
+      all.insert(all.end(), points.begin(), points.end());
+      if (points.size() > 2) inner.insert(inner.end(), points.begin() + 1, points.end() - 1);
+    }
+    std::sort(all.begin(), all.end());
+    size_t met = 0;
+    for (const auto &point : inner)
+      met += std::upper_bound(all.begin(), all.end(), point) - std::lower_bound(all.begin(), all.end(), point) > 1;
+    EXPECT_EQ(met, 0u) << count << " squares";
+    nr_node_path_free(chains);
+    nr_node_path_free(nodes);
+    VLM_FreePath(path);
+  }
+}
+
 }  // namespace
