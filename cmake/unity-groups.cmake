@@ -61,6 +61,9 @@ talvenor_unity_group(TalvenorApp
   src/libs/app/ctrl.cpp
   src/libs/app/ctrl_button.cpp
   src/libs/app/ctrl_display.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/modcache.cpp
+  src/libs/app/ctrl_font.cpp)
 talvenor_unity_group(TalvenorAppGtk
   src/libs/app/host/gtk_menus.cpp
   src/libs/app/host/gtk_views.cpp
@@ -121,6 +124,14 @@ talvenor_unity_group(TalvenorDisp
   src/libs/disp/display.cpp
   src/libs/disp/dither.cpp
   src/libs/disp/drivercall.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/textshaper.cpp
+  src/libs/disp/raster.cpp
+  src/libs/disp/paint.cpp
+  src/libs/disp/fontsub.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/path.cpp
+  src/libs/disp/bracket.cpp)
 talvenor_unity_group(TalvenorOS
   src/libs/os/args.cpp
   src/libs/os/exp.cpp
@@ -129,6 +140,9 @@ talvenor_unity_group(TalvenorOS
   src/libs/os/system.cpp
   src/libs/os/tags.cpp
   src/libs/os/template.cpp)
+talvenor_unity_group(TalvenorOS
+  src/libs/os/text.cpp
+  src/libs/os/prefs.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/windows/stylepalette.cpp
   src/program/windows/toolbox.cpp
@@ -328,6 +342,36 @@ talvenor_unity_group(VellumetProgram
   src/program/common/units.cpp
   src/program/compose/article.cpp
   src/program/compose/articleframe.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/windows/windowbar.cpp
+  src/program/windows/pagepalette.cpp
+  src/program/styles/stylelist.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/windows/colorpalette.cpp
+  src/program/styles/styletag.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/windows/documentpalette.cpp
+  src/program/styles/tagrename.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/indexcmd.cpp
+  src/program/print/pagearray.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/shell/scriptdialogs.cpp
+  src/program/print/print.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/paint/colormod.cpp
+  src/program/paint/fscmd.cpp
+  src/program/pages/layoutmod.cpp
+  src/program/objects/objtransform.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pages/page.cpp
+  src/program/objects/objectdo.cpp
+  src/program/kinds/tablesupport.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/pathobj.cpp
+  src/program/files/projectio.cpp
+  src/program/compose/textdraw.cpp
+  src/program/compose/articlecmd.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -351,6 +395,7 @@ talvenor_unity_group(app_tests
   src/libs/app/tests/macros_test.cpp
   src/libs/app/tests/popup_test.cpp)
 talvenor_unity_group(app_tests
+  src/libs/app/tests/layout_test.cpp
   src/libs/app/tests/menu_test.cpp
   src/libs/app/tests/mod_test.cpp
   src/libs/app/tests/prefs_test.cpp)
@@ -435,6 +480,9 @@ talvenor_unity_group(disp_tests
   src/libs/disp/tests/shape_property_test.cpp
   src/libs/disp/tests/shape_test.cpp
   src/libs/disp/tests/textline_print_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/quickdraw_test.cpp
+  src/libs/disp/tests/rasterpaint_test.cpp)
 talvenor_unity_group(host_gtk_tests
   src/libs/app/tests/gtk/clipboard_gtk_test.cpp
   src/libs/app/tests/gtk/event_gtk_test.cpp
@@ -487,66 +535,6 @@ talvenor_unity_group(os_tests
   src/libs/os/tests/memory_test.cpp
   src/libs/os/tests/prefs_test.cpp
   src/libs/os/tests/sort_test.cpp)
-talvenor_unity_group(plugin_American
-  src/Engines/common/format.cpp
-  src/Engines/American/tables.cpp)
-talvenor_unity_group(plugin_British
-  src/Engines/common/format.cpp
-  src/Engines/British/tables.cpp)
-talvenor_unity_group(plugin_Cestina
-  src/Engines/common/format.cpp
-  src/Engines/Cestina/tables.cpp)
-talvenor_unity_group(plugin_Dansk
-  src/Engines/common/format.cpp
-  src/Engines/Dansk/tables.cpp)
-talvenor_unity_group(plugin_Deutsch
-  src/Engines/common/format.cpp
-  src/Engines/Deutsch/tables.cpp)
-talvenor_unity_group(plugin_Espanol
-  src/Engines/common/format.cpp
-  src/Engines/Espanol/tables.cpp)
-talvenor_unity_group(plugin_Esperanto
-  src/Engines/common/format.cpp
-  src/Engines/Esperanto/tables.cpp)
-talvenor_unity_group(plugin_Francais
-  src/Engines/common/format.cpp
-  src/Engines/Francais/tables.cpp)
-talvenor_unity_group(plugin_Greek
-  src/Engines/common/format.cpp
-  src/Engines/Greek/tables.cpp)
-talvenor_unity_group(plugin_Italiano
-  src/Engines/common/format.cpp
-  src/Engines/Italiano/tables.cpp)
-talvenor_unity_group(plugin_Magyar
-  src/Engines/common/format.cpp
-  src/Engines/Magyar/tables.cpp)
-talvenor_unity_group(plugin_Nederlands
-  src/Engines/common/format.cpp
-  src/Engines/Nederlands/tables.cpp)
-talvenor_unity_group(plugin_Norsk
-  src/Engines/common/format.cpp
-  src/Engines/Norsk/tables.cpp)
-talvenor_unity_group(plugin_Polski
-  src/Engines/common/format.cpp
-  src/Engines/Polski/tables.cpp)
-talvenor_unity_group(plugin_Portuguese
-  src/Engines/common/format.cpp
-  src/Engines/Portuguese/tables.cpp)
-talvenor_unity_group(plugin_Slovak
-  src/Engines/common/format.cpp
-  src/Engines/Slovak/tables.cpp)
-talvenor_unity_group(plugin_Slovenian
-  src/Engines/common/format.cpp
-  src/Engines/Slovenian/tables.cpp)
-talvenor_unity_group(plugin_Srpski
-  src/Engines/common/format.cpp
-  src/Engines/Srpski/tables.cpp)
-talvenor_unity_group(plugin_Suomi
-  src/Engines/common/format.cpp
-  src/Engines/Suomi/tables.cpp)
-talvenor_unity_group(plugin_Svenska
-  src/Engines/common/format.cpp
-  src/Engines/Svenska/tables.cpp)
 talvenor_unity_group(plugin_TIFF
   src/Filters/TIFF/main.cpp
   src/Filters/TIFF/load.cpp
@@ -564,6 +552,9 @@ talvenor_unity_group(plugin_iff-ilus
   src/Filters/iff-ilus/load.cpp
   src/Filters/iff-ilus/pathdata.cpp
   src/Filters/iff-ilus/media.cpp)
+talvenor_unity_group(ppd_gtk_tests
+  src/Printers/PostScript/tests/gtk/panel_gtk_test.cpp
+  src/Printers/PostScript/tests/gtk/setup_gtk_test.cpp)
 talvenor_unity_group(ppd_tests
   src/Printers/PostScript/tests/ppd_test.cpp
   src/Printers/PostScript/tests/options_test.cpp
@@ -580,6 +571,9 @@ talvenor_unity_group(program_gtk_tests
 talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/window_gtk_test.cpp
   src/program/tests/gtk/texttool_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/coloreditor_gtk_test.cpp
+  src/program/tests/gtk/linefill_gtk_test.cpp)
 talvenor_unity_group(program_tests
   src/program/windows/tests/attributetext_test.cpp
   src/program/windows/tests/colorpalette_test.cpp
@@ -730,6 +724,15 @@ talvenor_unity_group(program_tests
   src/program/compose/tests/articleframe_test.cpp
   src/program/compose/tests/articlesel_test.cpp
   src/program/compose/tests/stalerange_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/windows/tests/attributecmd_test.cpp
+  src/program/pdf/tests/pdfdraw_test.cpp
+  src/program/pdf/tests/pdftext_test.cpp
+  src/program/paint/tests/colormod_test.cpp
+  src/program/paint/tests/linefill_test.cpp
+  src/program/objects/tests/transformcmd_test.cpp
+  src/program/paint/tests/coloreditor_test.cpp
+  src/program/kinds/tests/picture_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp

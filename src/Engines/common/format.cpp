@@ -1,8 +1,9 @@
 // The formatting calls of a language engine: dates, times and revisions
 // from a picture, numbers in a style or in words, quote glyphs, the names a
-// string number stands for and the index letters. Compiled into each engine
-// with its word tables (kWordTables); the results are built as 8-bit text
-// with backslash escapes, then converted into the caller's buffer.
+// string number stands for and the index letters. Compiled once into a
+// library that each engine links with its word tables (kWordTables); the
+// results are built as 8-bit text with backslash escapes, then converted
+// into the caller's buffer.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -20,13 +20,13 @@ constexpr COORD kPoint = 25400;
 
 // A text stream built item by item: characters, and commands with their
 // payloads.
-class Stream {
+class TextStream {
  public:
-  Stream &chars(const std::u32string &text) {
+  TextStream &chars(const std::u32string &text) {
     for (char32_t c : text) vnum(bytes_, c);
     return *this;
   }
-  Stream &command(uint32_t code, uint32_t flags, const std::vector<uint8_t> &payload = {}) {
+  TextStream &command(uint32_t code, uint32_t flags, const std::vector<uint8_t> &payload = {}) {
     vnum(bytes_, 0);
     vnum(bytes_, code);
     vnum(bytes_, flags);
@@ -34,9 +34,9 @@ class Stream {
     bytes_.insert(bytes_.end(), payload.begin(), payload.end());
     return *this;
   }
-  Stream &paragraph() { return command(TEXT_NEWPARA, 5); }
-  Stream &font(const std::string &name) { return command(TEXT_TYPEFONT, 0, {name.begin(), name.end()}); }
-  Stream &size(COORD size) { return command(TEXT_TYPESIZE, 0, values({static_cast<uint32_t>(size)})); }
+  TextStream &paragraph() { return command(TEXT_NEWPARA, 5); }
+  TextStream &font(const std::string &name) { return command(TEXT_TYPEFONT, 0, {name.begin(), name.end()}); }
+  TextStream &size(COORD size) { return command(TEXT_TYPESIZE, 0, values({static_cast<uint32_t>(size)})); }
 
   // Payload bytes: unsigned and signed variable-length numbers.
   static std::vector<uint8_t> values(std::initializer_list<uint32_t> numbers) {
@@ -136,8 +136,8 @@ class ComposeTest : public ObjectTest {
   }
 
   // The article's text: the font first, then the stream.
-  void setText(const Stream &body) {
-    Stream text;
+  void setText(const TextStream &body) {
+    TextStream text;
     text.font(fontName);
     const std::vector<uint8_t> &rest = body.bytes();
     std::vector<uint8_t> bytes = text.bytes();

@@ -245,7 +245,7 @@ TEST_F(IconTest, AnIconPaintsItsShapeInAColourOrItsOwnColours) {
                 {203, 102, kGreen, "own colours"},
                 {201, 100, kPaper, "transparent"}});
   for (int y = 98; y < 104; ++y)
-    for (int x = 298; x < 306; ++x) EXPECT_EQ(pixel(x, y), kWhite) << "the missing icon at " << x << ", " << y;
+    for (int x = 298; x < 306; ++x) EXPECT_EQ(pixel(x, y), kWhitePixel) << "the missing icon at " << x << ", " << y;
 
   TVD_Output *bitmapOutput = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, targetBitmap(), TAG_END);
   ASSERT_EQ(TVD_BeginTileOutput(bitmapOutput, TAG_END), 1);
@@ -400,7 +400,7 @@ TEST_F(DecorationTest, EPSDataGoesToVectorOutputsOnly) {
 
   // Raster outputs draw their preview themselves.
   onTile([&](TVD_Output *o) { EXPECT_EQ(TVD_OutputEPS(o, px(10), px(10), 1000, 1000, &box, 0, eps, length), 1); });
-  EXPECT_EQ(pixel(10, 10), kWhite);
+  EXPECT_EQ(pixel(10, 10), kWhitePixel);
   EXPECT_EQ(TVD_OutputEPSL(nullptr, 0, 0, 0, 0, &box, 0, eps, length), 0);
 }
 

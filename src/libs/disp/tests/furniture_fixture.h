@@ -11,11 +11,11 @@
 
 #include "output_fixture.h"
 
-constexpr COORD kPoint = 25400;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr COORD kScreenPoint = 25400;
+constexpr uint32_t kWhitePixel = 0xFFFFFFFFu;
 
 // A point given in pixels of the window.
-inline COORD px(double pixels) { return COORD(pixels * kPoint); }
+inline COORD px(double pixels) { return COORD(pixels * kScreenPoint); }
 
 class ScreenWindowTest : public OutputTest {
  protected:

@@ -14,7 +14,7 @@ TVD_StrokeAttr dashes(std::initializer_list<double> points) {
   stroke.style = TVD_STROKE_DASHES;
   int32_t at = TV_MakeVNUM(stroke.dash, 0);
   at += TV_MakeVNUM(stroke.dash + at, uint32_t(points.size()));
-  for (double p : points) at += TV_MakeVNUM(stroke.dash + at, uint32_t(p * kPoint));
+  for (double p : points) at += TV_MakeVNUM(stroke.dash + at, uint32_t(p * kScreenPoint));
   stroke.dashlength = at;
   return stroke;
 }
@@ -120,7 +120,7 @@ TEST_F(QuickDrawTest, AStrokeDrawsEachSubpathFromOneMove) {
     EXPECT_EQ(e.on + e.corners, 2 * (40 + 30)) << "every pixel of the outline, box at " << x0;
     EXPECT_EQ(e.outside + e.inside, 0);
   }
-  for (int x = 51; x < 70; ++x) EXPECT_EQ(pixel(x, 10), kWhite) << "between the boxes at " << x;
+  for (int x = 51; x < 70; ++x) EXPECT_EQ(pixel(x, 10), kWhitePixel) << "between the boxes at " << x;
 
   inDrawCycle([&](WindowHandle *w) {
     TV_SetDrawMode(&w->draw, DRAWMODE_INVERT);
@@ -128,7 +128,7 @@ TEST_F(QuickDrawTest, AStrokeDrawsEachSubpathFromOneMove) {
     box(screen, 10, 60, 50, 90);
     EXPECT_EQ(TVD_SimpleStroke(screen), 1);
   });
-  const Edges e = edgesOf(10, 60, 50, 90, kWhite);
+  const Edges e = edgesOf(10, 60, 50, 90, kWhitePixel);
   EXPECT_EQ(e.corners, 4) << "each corner drawn twice";
   EXPECT_EQ(e.on, 0) << "the rest drawn once";
 }
@@ -167,8 +167,8 @@ TEST_F(QuickDrawTest, AFillCoversThePathInTheWindowsPen) {
   });
   EXPECT_EQ(pixel(30, 30), kRed);
   EXPECT_EQ(pixel(60, 55), kRed);
-  EXPECT_EQ(pixel(100, 100), kWhite) << "beyond the diagonal";
-  EXPECT_EQ(pixel(10, 10), kWhite);
+  EXPECT_EQ(pixel(100, 100), kWhitePixel) << "beyond the diagonal";
+  EXPECT_EQ(pixel(10, 10), kWhitePixel);
 }
 
 // Turned a quarter the box is one box again, both corners included; at
@@ -202,8 +202,8 @@ TEST_F(QuickDrawTest, ABoxFillFollowsTheTurnOfTheOutput) {
   });
   EXPECT_EQ(pixel(230, 180), kRed) << "the middle";
   EXPECT_EQ(pixel(230, 145), kRed) << "the top corner of the diamond, 42 pixels up";
-  EXPECT_EQ(pixel(203, 153), kWhite) << "outside the diamond, inside the square it came from";
-  EXPECT_EQ(pixel(257, 207), kWhite);
+  EXPECT_EQ(pixel(203, 153), kWhitePixel) << "outside the diamond, inside the square it came from";
+  EXPECT_EQ(pixel(257, 207), kWhitePixel);
 }
 
 // Only a screen's draw context takes quick drawing: another kind handed the

@@ -206,7 +206,7 @@ TEST_F(ArticleFrames, OnlyTheLastFrameOfAnOversetArticleDrawsTheOverflowMarker) 
     return out;
   };
 
-  setText(Stream().chars(U"lorem"));
+  setText(TextStream().chars(U"lorem"));
   ASSERT_EQ(VLM_FormatTextContainer(nullptr, article, nullptr), 1);
   ASSERT_FALSE(overset());
   const Drawn fits = draw(last);
@@ -217,7 +217,7 @@ TEST_F(ArticleFrames, OnlyTheLastFrameOfAnOversetArticleDrawsTheOverflowMarker) 
 
   std::u32string words;
   for (int i = 0; i < 300; ++i) words += U"lorem ";
-  setText(Stream().chars(words));
+  setText(TextStream().chars(words));
   ASSERT_EQ(VLM_FormatTextContainer(nullptr, article, nullptr), 1);
   ASSERT_TRUE(overset());
   const Drawn notLast = draw(first);

@@ -29,7 +29,7 @@ class ArticleSelections : public ComposeTest {
   void compose(int32_t words = 60) {
     std::u32string text;
     for (int32_t i = 0; i < words; ++i) text += U"lorem ";
-    setText(Stream().chars(text));
+    setText(TextStream().chars(text));
     ASSERT_EQ(VLM_FormatTextContainer(nullptr, article, nullptr), 1);
   }
 
@@ -557,7 +557,7 @@ TEST_F(ArticleSelections, ParagraphsInsertedByScriptComposeAlikeWhereverTheirCar
   std::vector<Shown> shown;
   for (const Mode &mode : modes) {
     SCOPED_TRACE(mode.name);
-    setText(Stream());
+    setText(TextStream());
     ASSERT_EQ(VLM_FormatTextContainer(nullptr, article, nullptr), 1);
     VLM_ClearTextSelection(document);
     const auto length = static_cast<uint32_t>(textBytes(article->text).length);

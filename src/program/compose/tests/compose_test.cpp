@@ -44,7 +44,7 @@ const std::u32string kParagraph =
 TEST_F(ComposeTest, AParagraphBreaksWhereTheNextWordWouldPassTheWidth) {
   Object *box = frame("1 1 4 6");
   ASSERT_NE(box, nullptr);
-  setText(Stream().chars(kParagraph));
+  setText(TextStream().chars(kParagraph));
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
   const std::vector<LineEntry> table = lines(box);
   ASSERT_GE(table.size(), 4u);
@@ -82,7 +82,7 @@ TEST_F(ComposeTest, EmptyTextGivesOneEmptyLineAndAFinalParagraphEndAnother) {
   EXPECT_EQ(table[0].end, 0u);
   EXPECT_FALSE(overset());
 
-  setText(Stream().chars(U"Hello").paragraph());
+  setText(TextStream().chars(U"Hello").paragraph());
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
   table = lines(box);
   ASSERT_EQ(table.size(), 2u);
@@ -98,7 +98,7 @@ TEST_F(ComposeTest, AWordWiderThanTheColumnBreaksBeforeTheGlyphThatDoesNotFit) {
   Object *box = frame("1 1 2 6");
   ASSERT_NE(box, nullptr);
   const std::u32string word = U"Pneumonoultramicroscopicsilicovolcanoconiosis";
-  setText(Stream().chars(word));
+  setText(TextStream().chars(word));
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
   const std::vector<LineEntry> table = lines(box);
   ASSERT_GE(table.size(), 2u);
@@ -112,7 +112,7 @@ TEST_F(ComposeTest, AWordWiderThanTheColumnBreaksBeforeTheGlyphThatDoesNotFit) {
   for (const LineEntry &e : table) all += textOf(e.start, e.end);
   EXPECT_EQ(all, word);
 
-  setText(Stream().size(144 * kPoint).chars(U"WW"));
+  setText(TextStream().size(144 * kPoint).chars(U"WW"));
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1) << "a glyph wider than the frame ends";
   EXPECT_EQ(textOf(lines(box)[0].start, lines(box)[0].end), U"W");
 }
@@ -135,7 +135,7 @@ TEST_F(ComposeTest, ParenthesesKeepTheirSpaces) {
     right << 1 + static_cast<double>(widest(c.fits, kTwelve) + kPoint) / kInch;
     Object *box = frame("1 1 " + right.str() + " 6");
     ASSERT_NE(box, nullptr);
-    setText(Stream().chars(c.text));
+    setText(TextStream().chars(c.text));
     ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
     std::vector<std::u32string> got;
     for (const LineEntry &e : lines(box)) got.push_back(trimmed(textOf(e.start, e.end)));
@@ -154,9 +154,9 @@ TEST_F(ComposeTest, AJustifiedLastLineStaysLeftWhileItsGapReachesTheFlush) {
   ASSERT_NE(box, nullptr);
   for (const COORD flush : {COORD(0), 4 * kInch}) {
     SCOPED_TRACE(flush);
-    setText(Stream()
-                .command(TEXT_ALIGNMENT, 0, Stream::values({3}))
-                .command(TEXT_LASTLINEFLUSH, 0, Stream::values({static_cast<uint32_t>(flush)}))
+    setText(TextStream()
+                .command(TEXT_ALIGNMENT, 0, TextStream::values({3}))
+                .command(TEXT_LASTLINEFLUSH, 0, TextStream::values({static_cast<uint32_t>(flush)}))
                 .chars(kParagraph)
                 .paragraph());
     ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
@@ -182,16 +182,16 @@ TEST_F(ComposeTest, AJustifiedLastLineStaysLeftWhileItsGapReachesTheFlush) {
 TEST_F(ComposeTest, AThreeLineDropCapIsSizedByTheLeading) {
   Object *box = frame("1 1 4 6");
   ASSERT_NE(box, nullptr);
-  setText(Stream()
+  setText(TextStream()
               .size(10 * kPoint)
               .command(TEXT_LEADING, 0,
                        [] {
-                         std::vector<uint8_t> p = Stream::values({1});
-                         const std::vector<uint8_t> extra = Stream::signedValues({2 * kPoint});
+                         std::vector<uint8_t> p = TextStream::values({1});
+                         const std::vector<uint8_t> extra = TextStream::signedValues({2 * kPoint});
                          p.insert(p.end(), extra.begin(), extra.end());
                          return p;
                        }())
-              .command(TEXT_DROPCAP, 0, Stream::values({1, 3}))
+              .command(TEXT_DROPCAP, 0, TextStream::values({1, 3}))
               .chars(kParagraph));
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
   const std::vector<LineEntry> table = lines(box);
@@ -217,7 +217,7 @@ TEST_F(ComposeTest, NumberedParagraphsRestartAfterOffAndOn) {
   Object *box = frame("1 1 4 6");
   ASSERT_NE(box, nullptr);
   const std::vector<uint8_t> on = {1, 1}, off = {1, 0};
-  setText(Stream()
+  setText(TextStream()
               .command(TEXT_NUMBERED, 0, on)
               .chars(U"one")
               .paragraph()
@@ -259,7 +259,7 @@ class RunAround : public ComposeTest {
   }
 
   std::vector<LineEntry> composed(Object *box) {
-    Stream text;
+    TextStream text;
     for (int i = 0; i < 4; ++i) text.chars(kParagraph + U" ");
     setText(text);
     VLM_SetContainerFlags(box, 3);
@@ -314,7 +314,7 @@ class Driver : public ComposeTest {
       frames.push_back(frame(box));
       ASSERT_NE(frames.back(), nullptr);
     }
-    Stream text;
+    TextStream text;
     for (int i = 0; i < 6; ++i) text.chars(kParagraph).paragraph();
     setText(text);
   }
@@ -345,7 +345,7 @@ TEST_F(Driver, AContainerWhoseEndMovedMarksItsSuccessor) {
 
   first->flags |= CONTAINER_LINES;
   // A taller type fills the first frame sooner.
-  Stream text;
+  TextStream text;
   text.size(24 * kPoint);
   for (int i = 0; i < 6; ++i) text.chars(kParagraph).paragraph();
   setText(text);
@@ -383,11 +383,11 @@ bool sameLine(const LineEntry &a, const LineEntry &b) {
 // before it on to the next; the lines are those of containers that each
 // scan from the text's start.
 TEST_F(Driver, HandingTheScanOnComposesAsScanningFromTheStart) {
-  Stream text;
+  TextStream text;
   for (uint32_t i = 0; i < 8; ++i) {
     text.size((9 + i) * kPoint)
-        .command(TEXT_ALIGNMENT, 0, Stream::values({i % 4}))
-        .command(TEXT_LEFTINDENT, 0, Stream::values({i * kInch / 10}))
+        .command(TEXT_ALIGNMENT, 0, TextStream::values({i % 4}))
+        .command(TEXT_LEFTINDENT, 0, TextStream::values({i * kInch / 10}))
         .chars(kParagraph.substr(0, 80))
         .size((14 - i) * kPoint)
         .chars(kParagraph.substr(80))
@@ -416,7 +416,7 @@ TEST_F(Driver, HandingTheScanOnComposesAsScanningFromTheStart) {
 namespace {
 
 std::vector<uint8_t> tabRuler(uint32_t kind, COORD position) {
-  std::vector<uint8_t> payload = Stream::values({1, kind, static_cast<uint32_t>(position), 0});
+  std::vector<uint8_t> payload = TextStream::values({1, kind, static_cast<uint32_t>(position), 0});
   return payload;
 }
 
@@ -437,7 +437,8 @@ TEST_F(ComposeTest, TabsSetTheTextAfterThemAtTheirStops) {
   const Case cases[] = {{1, left + stop}, {2, left + stop - bb / 2}, {3, left + stop - bb}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.kind);
-    setText(Stream().command(TEXT_TABRULER, 0, tabRuler(c.kind, stop)).chars(U"a").command(TEXT_TAB, 5).chars(U"bb"));
+    setText(
+        TextStream().command(TEXT_TABRULER, 0, tabRuler(c.kind, stop)).chars(U"a").command(TEXT_TAB, 5).chars(U"bb"));
     ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
     const std::vector<LineEntry> table = lines(box);
     ASSERT_EQ(table.size(), 2u);
@@ -448,8 +449,8 @@ TEST_F(ComposeTest, TabsSetTheTextAfterThemAtTheirStops) {
   }
 
   // Without stops of its own the text goes to the next default stop.
-  setText(Stream()
-              .command(TEXT_DEFAULTTABSTOP, 0, Stream::values({kInch / 2}))
+  setText(TextStream()
+              .command(TEXT_DEFAULTTABSTOP, 0, TextStream::values({kInch / 2}))
               .chars(U"a")
               .command(TEXT_TAB, 5)
               .chars(U"bb"));
@@ -461,7 +462,7 @@ TEST_F(ComposeTest, TabsSetTheTextAfterThemAtTheirStops) {
 TEST_F(ComposeTest, ASoftHyphenShowsOnlyWhereTheLineEnds) {
   const COORD size = 24 * kPoint;
   const std::vector<uint8_t> hyphen = {0, 1, '-'};
-  const Stream text = Stream().size(size).chars(U"aaaa").command(TEXT_SOFTBREAK, 1, hyphen).chars(U"bbbb cc");
+  const TextStream text = TextStream().size(size).chars(U"aaaa").command(TEXT_SOFTBREAK, 1, hyphen).chars(U"bbbb cc");
   std::ostringstream right;
   right.precision(8);
   right << 1 + static_cast<double>(widest(U"aaaa-", size) + 2 * kPoint) / kInch;
@@ -493,25 +494,25 @@ TEST_F(ComposeTest, ASoftHyphenShowsOnlyWhereTheLineEnds) {
 TEST_F(ComposeTest, DamagedStreamsComposeWithoutReadingPastTheText) {
   Object *box = frame("1 1 4 6");
   ASSERT_NE(box, nullptr);
-  std::vector<uint8_t> ruler = Stream::values({60});
+  std::vector<uint8_t> ruler = TextStream::values({60});
   for (uint32_t i = 0; i < 60; ++i) {
-    const std::vector<uint8_t> stop = Stream::values({1, i * kInch / 8, 0});
+    const std::vector<uint8_t> stop = TextStream::values({1, i * kInch / 8, 0});
     ruler.insert(ruler.end(), stop.begin(), stop.end());
   }
   const std::string longName(100, 'x');
-  Stream text;
+  TextStream text;
   text.command(300, 0, {1, 2, 3})
       .command(TEXT_TYPEFONT, 0, {longName.begin(), longName.end()})
       .command(STYLETAG_PARAGRAPH, 0,
                [] {
-                 std::vector<uint8_t> p = Stream::values({70});
+                 std::vector<uint8_t> p = TextStream::values({70});
                  p.insert(p.end(), 70, 'a');
                  return p;
                }())
       .command(TEXT_TABRULER, 0, ruler)
-      .command(TEXT_LEFTINDENT, 0, Stream::values({0xFFFFFFFFu}))
-      .command(TEXT_PARALEADBEFORE, 0, Stream::values({1, 0x7FFFFFFFu}))
-      .command(TEXT_LEADING, 0, Stream::values({2, 0x7FFFFFFFu}))
+      .command(TEXT_LEFTINDENT, 0, TextStream::values({0xFFFFFFFFu}))
+      .command(TEXT_PARALEADBEFORE, 0, TextStream::values({1, 0x7FFFFFFFu}))
+      .command(TEXT_LEADING, 0, TextStream::values({2, 0x7FFFFFFFu}))
       .chars(U"a")
       .command(TEXT_TAB, 5)
       .chars(U"b")
@@ -520,8 +521,8 @@ TEST_F(ComposeTest, DamagedStreamsComposeWithoutReadingPastTheText) {
   std::vector<uint8_t> bytes = text.bytes();
   const std::vector<uint8_t> cut = {0, TEXT_BULLET, 0, 40, 3, 'x'};  // claims 40 bytes, holds 2
   bytes.insert(bytes.end(), cut.begin(), cut.end());
-  Stream damaged;
-  damaged.command(TEXT_ALIGNMENT, 0, Stream::values({2}));
+  TextStream damaged;
+  damaged.command(TEXT_ALIGNMENT, 0, TextStream::values({2}));
   setText(damaged);
   // The text as the file had it, cut-short command last.
   const auto length = static_cast<int32_t>(prefix + bytes.size());
@@ -540,13 +541,13 @@ TEST_F(ComposeTest, DamagedStreamsComposeWithoutReadingPastTheText) {
 TEST_F(ComposeTest, LigaturesFormOnlyWithinTheirTrackingRange) {
   Object *box = frame("1 1 4 6");
   ASSERT_NE(box, nullptr);
-  setText(Stream().chars(U"fi"));
+  setText(TextStream().chars(U"fi"));
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
   const COORD ligature = reach(U"\uFB01", kTwelve);
   ASSERT_NE(ligature, reach(U"fi", kTwelve)) << "the font has an fi ligature of its own width";
   EXPECT_EQ(lines(box)[0].width, ligature);
 
-  setText(Stream().command(TEXT_TRACKING, 0, Stream::signedValues({2500})).chars(U"fi"));
+  setText(TextStream().command(TEXT_TRACKING, 0, TextStream::signedValues({2500})).chars(U"fi"));
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
   EXPECT_GT(lines(box)[0].width, ligature) << "tracking outside the range: two glyphs";
 }

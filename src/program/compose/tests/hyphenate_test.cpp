@@ -20,20 +20,20 @@ constexpr COORD kSize = 24 * kPoint;
 const std::u32string kWord = U"hyphenation";
 
 std::vector<uint8_t> block(const std::string &text) {
-  std::vector<uint8_t> out = Stream::values({static_cast<uint32_t>(text.size())});
+  std::vector<uint8_t> out = TextStream::values({static_cast<uint32_t>(text.size())});
   out.insert(out.end(), text.begin(), text.end());
   return out;
 }
 
 // Hyphenation on with a zone and a limit, in a language (names are ASCII,
 // one byte a character).
-Stream hyphenation(COORD zone, uint32_t limit, const std::string &language) {
+TextStream hyphenation(COORD zone, uint32_t limit, const std::string &language) {
   std::vector<uint8_t> names = block(language);
   const std::vector<uint8_t> data = block("");
   names.insert(names.end(), data.begin(), data.end());
-  return Stream()
+  return TextStream()
       .size(kSize)
-      .command(TEXT_AHYPHEN, 0, Stream::values({1, static_cast<uint32_t>(zone), limit}))
+      .command(TEXT_AHYPHEN, 0, TextStream::values({1, static_cast<uint32_t>(zone), limit}))
       .command(TEXT_AHYPHENLANGUAGE, 0, names);
 }
 
@@ -49,7 +49,7 @@ class Hyphenation : public ComposeTest {
 
   // An engine's points of a word: the letters before each break.
   static std::vector<size_t> pointsOf(const std::u32string &word, const char *language = "British") {
-    const std::vector<uint8_t> bytes = Stream().chars(word).bytes();
+    const std::vector<uint8_t> bytes = TextStream().chars(word).bytes();
     MHandle handle = TV_MHAlloc(vlmApp, 4 + bytes.size(), 0);
     auto *data = static_cast<uint8_t *>(TV_MHLock(handle));
     const auto length = static_cast<uint32_t>(bytes.size());
@@ -100,7 +100,7 @@ class Hyphenation : public ComposeTest {
 
   // Composes the text in a frame that holds `fits` and a little more; the
   // frame's lines.
-  std::vector<LineEntry> composeIn(const std::u32string &fits, const Stream &text) {
+  std::vector<LineEntry> composeIn(const std::u32string &fits, const TextStream &text) {
     box_ = frameFor(fits);
     if (!box_) return {};
     setText(text);
@@ -248,7 +248,7 @@ TEST_F(Hyphenation, AnUnknownLanguageFallsBackToTheTextLanguageThenTheDefault) {
     const std::vector<size_t> points = pointsOf(kWord, c.engine);
     ASSERT_FALSE(points.empty());
     const std::u32string part = kWord.substr(0, points.back());
-    Stream body = hyphenation(0, 0, c.hyphenLanguage);
+    TextStream body = hyphenation(0, 0, c.hyphenLanguage);
     if (*c.textLanguage) body.command(TEXT_LANGUAGE, 0, {c.textLanguage, c.textLanguage + std::strlen(c.textLanguage)});
     const std::vector<LineEntry> table = composeIn(U"aa " + part + U"-", body.chars(U"aa " + kWord + U" bb"));
     ASSERT_GE(table.size(), 2u);
@@ -290,7 +290,7 @@ TEST_F(Hyphenation, ALigatureAcrossAPointPassesItOver) {
   startAgain();
   const std::vector<LineEntry> apart = composeIn(
       U"aa " + word.substr(0, inside) + U"-",
-      hyphenation(0, 0, "British").command(TEXT_ALIGATURE, 0, Stream::values({0})).chars(U"aa " + word + U" bb"));
+      hyphenation(0, 0, "British").command(TEXT_ALIGATURE, 0, TextStream::values({0})).chars(U"aa " + word + U" bb"));
   ASSERT_GE(apart.size(), 2u);
   EXPECT_EQ(textOf(apart[0].start, apart[0].end), U"aa " + word.substr(0, inside));
 }

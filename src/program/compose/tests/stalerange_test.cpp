@@ -32,14 +32,14 @@ bool sameLine(const LineEntry &a, const LineEntry &b) {
 
 // Seeded paragraphs whose sizes, indents, alignments and bold runs
 // change as they go, enough to fill the frames.
-Stream seeded(uint32_t seed, int paragraphs) {
+TextStream seeded(uint32_t seed, int paragraphs) {
   std::mt19937 random(seed);
-  Stream text;
+  TextStream text;
   for (int p = 0; p < paragraphs; ++p) {
     if (random() % 2) text.size((9 + random() % 6) * kPoint);
-    if (random() % 3 == 0) text.command(TEXT_ALIGNMENT, 0, Stream::values({static_cast<uint32_t>(random() % 4)}));
+    if (random() % 3 == 0) text.command(TEXT_ALIGNMENT, 0, TextStream::values({static_cast<uint32_t>(random() % 4)}));
     if (random() % 3 == 0)
-      text.command(TEXT_LEFTINDENT, 0, Stream::values({static_cast<uint32_t>(random() % 4) * kInch / 10}));
+      text.command(TEXT_LEFTINDENT, 0, TextStream::values({static_cast<uint32_t>(random() % 4) * kInch / 10}));
     for (int w = 0, words = 8 + static_cast<int>(random() % 20); w < words; ++w) {
       if (random() % 9 == 0) text.command(TEXT_BOLD, TEXTFLAG_STYLE, {static_cast<uint8_t>(random() % 2)});
       text.chars(kWords[random() % std::size(kWords)] + U" ");
@@ -341,11 +341,11 @@ TEST_F(RestartedLines, ACharacterTypedInAWindowComposesFromItsParagraph) {
 // document, compose their own lines and a few before them: the work grows
 // with the text added, not with the text already there.
 TEST_F(RestartedLines, ParagraphsAddedAtTheEndComposeOnlyNearThem) {
-  setText(Stream{});
+  setText(TextStream{});
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
   uint64_t most = 0;
   for (uint32_t p = 0; p < 24; ++p) {
-    const Stream paragraph = seeded(40 + p, 1);
+    const TextStream paragraph = seeded(40 + p, 1);
     insertAt(static_cast<uint32_t>(textBytes(article->text).length), paragraph.bytes());
     most = std::max(most, compose());
   }

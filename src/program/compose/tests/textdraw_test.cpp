@@ -68,7 +68,7 @@ class TextDrawing : public ComposeTest {
   }
 
   // Composes the article's text in the frame and makes a view of it.
-  void compose(Object *frame, const Stream &text) {
+  void compose(Object *frame, const TextStream &text) {
     setText(text);
     ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
     Container *container = containerOf(frame);
@@ -113,7 +113,7 @@ const std::u32string kText =
 TEST_F(TextDrawing, LinesAreSentAtTheLineTablesXAndBaselines) {
   Object *frame = this->frame("1 1 3 4");
   ASSERT_NE(frame, nullptr);
-  compose(frame, Stream().size(12 * kPoint).chars(kText));
+  compose(frame, TextStream().size(12 * kPoint).chars(kText));
   const std::vector<LineEntry> table = lines(frame);
   ASSERT_GE(table.size(), 3u);
   const std::vector<SentLine> drawn = sent();
@@ -133,7 +133,7 @@ TEST_F(TextDrawing, LinesAreSentAtTheLineTablesXAndBaselines) {
 TEST_F(TextDrawing, LinesOutsideThePageAreSkippedWithTheirAttributesApplied) {
   Object *frame = this->frame("1 -0.25 3 2");
   ASSERT_NE(frame, nullptr);
-  compose(frame, Stream().size(12 * kPoint).chars(U"First line.").paragraph().size(14 * kPoint).chars(U"Second."));
+  compose(frame, TextStream().size(12 * kPoint).chars(U"First line.").paragraph().size(14 * kPoint).chars(U"Second."));
   const std::vector<LineEntry> table = lines(frame);
   ASSERT_EQ(table.size(), 2u);
   ASSERT_LT(table[0].linebox.bottom, 0) << "the fixture needs the first line above the page";
@@ -153,7 +153,7 @@ TEST_F(TextDrawing, ALaterFrameDrawsWithTheAttributesOfTheTextBeforeIt) {
   ASSERT_NE(second, nullptr);
   std::u32string filler;
   for (int i = 0; i < 40; ++i) filler += U"wide \u00e9t\u00e9 \u4e2d\U0001F600 ";
-  compose(second, Stream().size(12 * kPoint).chars(U"\u00e9t\u00e9 \u4e2d").size(14 * kPoint).chars(filler));
+  compose(second, TextStream().size(12 * kPoint).chars(U"\u00e9t\u00e9 \u4e2d").size(14 * kPoint).chars(filler));
   ASSERT_GT(view.start, 0u) << "the fixture needs text in the first frame";
   const std::vector<SentLine> drawn = sent();
   ASSERT_FALSE(drawn.empty());
@@ -166,13 +166,13 @@ TEST_F(TextDrawing, ALaterFrameDrawsWithTheAttributesOfTheTextBeforeIt) {
 TEST_F(TextDrawing, AThreeLineDropCapDrawsAtItsSizeBelowTheLineTop) {
   Object *frame = this->frame("1 1 4 6");
   ASSERT_NE(frame, nullptr);
-  std::vector<uint8_t> leading = Stream::values({1});
-  const std::vector<uint8_t> extra = Stream::signedValues({2 * kPoint});
+  std::vector<uint8_t> leading = TextStream::values({1});
+  const std::vector<uint8_t> extra = TextStream::signedValues({2 * kPoint});
   leading.insert(leading.end(), extra.begin(), extra.end());
-  compose(frame, Stream()
+  compose(frame, TextStream()
                      .size(10 * kPoint)
                      .command(TEXT_LEADING, 0, leading)
-                     .command(TEXT_DROPCAP, 0, Stream::values({1, 3}))
+                     .command(TEXT_DROPCAP, 0, TextStream::values({1, 3}))
                      .chars(U"The drop cap is the first letter of this paragraph, drawn three lines high."));
   const std::vector<LineEntry> table = lines(frame);
   ASSERT_GE(table.size(), 2u);
@@ -191,11 +191,11 @@ TEST_F(TextDrawing, AThreeLineDropCapDrawsAtItsSizeBelowTheLineTop) {
 TEST_F(TextDrawing, AManualKernMovesTheNextGlyph) {
   Object *frame = this->frame("1 1 4 6");
   ASSERT_NE(frame, nullptr);
-  const std::vector<uint8_t> kern = Stream::signedValues({-500});
+  const std::vector<uint8_t> kern = TextStream::signedValues({-500});
   const Metrics m = measure(U"AV", 12 * kPoint);
   std::vector<COORD> ends;
   for (bool kerned : {false, true}) {
-    Stream text;
+    TextStream text;
     text.size(12 * kPoint).chars(U"A");
     if (kerned) text.command(TEXT_KERN, 1, kern);
     compose(frame, text.chars(U"V"));
@@ -212,7 +212,7 @@ TEST_F(TextDrawing, AManualKernMovesTheNextGlyph) {
 TEST_F(TextDrawing, ADrawnBookmarkRecordsWhereItStands) {
   Object *frame = this->frame("1 1 4 6");
   ASSERT_NE(frame, nullptr);
-  compose(frame, Stream().size(12 * kPoint).chars(U"Ab").command(TEXT_BOOKMARK, TEXTFLAG_MARKER, {7}).chars(U"cd"));
+  compose(frame, TextStream().size(12 * kPoint).chars(U"Ab").command(TEXT_BOOKMARK, TEXTFLAG_MARKER, {7}).chars(U"cd"));
   const std::vector<LineEntry> table = lines(frame);
   ASSERT_EQ(table.size(), 1u);
   ASSERT_EQ(sent().size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(TextDrawing, ADiscretionaryHyphenShowsOnlyAtALineEnd) {
   const std::string right = std::to_string(1 + static_cast<double>(width) / kInch);
   Object *frame = this->frame("1 1 " + right + " 4");
   ASSERT_NE(frame, nullptr);
-  compose(frame, Stream()
+  compose(frame, TextStream()
                      .size(12 * kPoint)
                      .chars(U"word word extra")
                      .command(TEXT_HYPHEN, 1)
@@ -250,11 +250,11 @@ TEST_F(TextDrawing, ATabLeaderFillsItsSegmentOnTheGridOfItsWidth) {
   Object *frame = this->frame("1 1 4 6");
   ASSERT_NE(frame, nullptr);
   const COORD size = 12 * kPoint, stop = 2 * kInch;
-  std::vector<uint8_t> ruler = Stream::values({1, TABKIND_LEFT, static_cast<uint32_t>(stop)});
-  const std::vector<uint8_t> leader = Stream::values({1, 1, '.'});
+  std::vector<uint8_t> ruler = TextStream::values({1, TABKIND_LEFT, static_cast<uint32_t>(stop)});
+  const std::vector<uint8_t> leader = TextStream::values({1, 1, '.'});
   ruler.push_back(static_cast<uint8_t>(leader.size()));
   ruler.insert(ruler.end(), leader.begin(), leader.end());
-  compose(frame, Stream().size(size).command(TEXT_TABRULER, 0, ruler).chars(U"a").command(TEXT_TAB, 5).chars(U"b"));
+  compose(frame, TextStream().size(size).command(TEXT_TABRULER, 0, ruler).chars(U"a").command(TEXT_TAB, 5).chars(U"b"));
   const std::vector<LineEntry> table = lines(frame);
   ASSERT_GE(table.size(), 2u);
   const Metrics m = measure(U"a.", size);
@@ -274,7 +274,7 @@ TEST_F(TextDrawing, ATabLeaderFillsItsSegmentOnTheGridOfItsWidth) {
 TEST_F(TextDrawing, InvisiblesAndTheQuickRedrawSendTheSameText) {
   Object *frame = this->frame("1 1 4 6");
   ASSERT_NE(frame, nullptr);
-  compose(frame, Stream().size(12 * kPoint).chars(U"One two.").paragraph().chars(U"Three."));
+  compose(frame, TextStream().size(12 * kPoint).chars(U"One two.").paragraph().chars(U"Three."));
   const std::vector<SentLine> plain = sent();
   const std::vector<SentLine> shown = sent(0x40);
   ASSERT_EQ(plain.size(), 2u);
@@ -295,13 +295,13 @@ TEST_F(TextDrawing, InvisiblesAndTheQuickRedrawSendTheSameText) {
 TEST_F(TextDrawing, DisplayHandlersTouchNoMixedOrDefinedBits) {
   Object *frame = this->frame("1 1 4 6");
   ASSERT_NE(frame, nullptr);
-  compose(frame, Stream().chars(U"x"));
+  compose(frame, TextStream().chars(U"x"));
   PositionStruct *p = VLM_CreatePositionStruct(pdf ? pdf : gd->measuringoutput, &view);
   ASSERT_NE(p, nullptr);
   TextAttributes &a = p->current.attributes;
   a.mixedBits[0] = a.mixedBits[1] = a.definedBits[0] = a.definedBits[1] = 0;
-  const std::vector<uint8_t> size = Stream::values({20 * kPoint}), bold = Stream::values({1}),
-                             tracking = Stream::signedValues({-300});
+  const std::vector<uint8_t> size = TextStream::values({20 * kPoint}), bold = TextStream::values({1}),
+                             tracking = TextStream::signedValues({-300});
   struct Case {
     uint16_t code;
     const std::vector<uint8_t> &payload;
@@ -348,7 +348,7 @@ TEST_F(TextDrawing, ABitmapFrameMatchesCairoDrawingTheSameGlyphs) {
   ASSERT_NE(frame, nullptr);
   const COORD size = 12 * kPoint;
   // Without ligatures, so that cairo is given one glyph a character.
-  compose(frame, Stream().size(size).command(TEXT_ALIGATURE, 0, Stream::values({0})).chars(kText));
+  compose(frame, TextStream().size(size).command(TEXT_ALIGATURE, 0, TextStream::values({0})).chars(kText));
   const std::vector<LineEntry> table = lines(frame);
   ASSERT_GE(table.size(), 3u);
 

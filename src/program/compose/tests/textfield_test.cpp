@@ -60,7 +60,7 @@ class Fields : public ObjectTest {
 
   // Payload parts: a 16-bit value, and a block of characters or bytes.
   static void value(std::vector<uint8_t> &out, uint32_t v) {
-    const std::vector<uint8_t> bytes = Stream::values({v});
+    const std::vector<uint8_t> bytes = TextStream::values({v});
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
   static void block(std::vector<uint8_t> &out, const std::vector<uint8_t> &bytes) {
@@ -83,12 +83,12 @@ class Fields : public ObjectTest {
   static std::vector<uint8_t> marker(uint32_t kind, uint32_t number) {
     std::vector<uint8_t> out;
     value(out, kind);
-    block(out, Stream::values({number}));
+    block(out, TextStream::values({number}));
     return out;
   }
 
   // The article's text; with two frames the first ends at `split`.
-  static bool fill(Article *article, const Stream &text, uint32_t split = 0) {
+  static bool fill(Article *article, const TextStream &text, uint32_t split = 0) {
     const std::vector<uint8_t> &bytes = text.bytes();
     if (TV_MHRealloc(article->text, TEXTSTREAM_HEADER + bytes.size()) != 1) return false;
     const auto length = static_cast<int32_t>(bytes.size());
@@ -151,7 +151,7 @@ TEST_F(Fields, PageNumbersFollowTheElementsNumberingAndTheFramesOfTheArticle) {
     ContainerView master = on(mpg, &document->le);
     const std::u32string sideText = side == SIDE_LEFT ? U"Left" : side == SIDE_CENTER ? U"Centre" : U"Right";
     EXPECT_EQ(text(string_TEXT_NUMBER, master, number(1)), U"-" + sideText);
-    EXPECT_EQ(name(master, Stream::values({4})), sideText);
+    EXPECT_EQ(name(master, TextStream::values({4})), sideText);
   }
 
   Article *article = twoFrames();
@@ -235,7 +235,7 @@ TEST_F(Fields, DatesTimesAndRevisionsShowTheirFormatWithoutAnEngine) {
   value(variable, 8);
   block(variable, chars("Missing"));
   EXPECT_EQ(name(view, variable), U"-");
-  EXPECT_EQ(name(view, Stream::values({10})), U"");
+  EXPECT_EQ(name(view, TextStream::values({10})), U"");
   gd->languagemodules = engines;
 }
 
@@ -301,13 +301,13 @@ TEST_F(Fields, MarkerReferencesShowTheMarkersPageOrName) {
   document->le.pagenumbering.start = 10;
   Article *article = twoFrames();
   ASSERT_NE(article, nullptr);
-  Stream stream;
-  stream.chars(U"ab").command(TEXT_MARK, TEXTFLAG_MARKER, Stream::values({0, 2, 'I', 'n'}));
+  TextStream stream;
+  stream.chars(U"ab").command(TEXT_MARK, TEXTFLAG_MARKER, TextStream::values({0, 2, 'I', 'n'}));
   const uint32_t split = stream.size();
   stream.chars(U"cd")
-      .command(TEXT_MARK, TEXTFLAG_MARKER, Stream::values({3, 2, 'C', 'h'}))
-      .command(TEXT_INDEXMARK, TEXTFLAG_MARKER, Stream::values({4, 1}))
-      .command(TEXT_FIGUREMARK, TEXTFLAG_MARKER, Stream::values({5, 1, 3, 'F', 'i', 'g'}))
+      .command(TEXT_MARK, TEXTFLAG_MARKER, TextStream::values({3, 2, 'C', 'h'}))
+      .command(TEXT_INDEXMARK, TEXTFLAG_MARKER, TextStream::values({4, 1}))
+      .command(TEXT_FIGUREMARK, TEXTFLAG_MARKER, TextStream::values({5, 1, 3, 'F', 'i', 'g'}))
       .chars(U"e");
   ASSERT_TRUE(fill(article, stream, split));
 
@@ -318,8 +318,8 @@ TEST_F(Fields, MarkerReferencesShowTheMarkersPageOrName) {
   Article *onMaster = VLM_CreateArticle(&document->le, nullptr);
   ASSERT_NE(onMaster, nullptr);
   ASSERT_EQ(VLM_AddContainer(onMaster, frameOn(left), nullptr, nullptr), 1);
-  Stream masterText;
-  ASSERT_TRUE(fill(onMaster, masterText.command(TEXT_MARK, TEXTFLAG_MARKER, Stream::values({9}))));
+  TextStream masterText;
+  ASSERT_TRUE(fill(onMaster, masterText.command(TEXT_MARK, TEXTFLAG_MARKER, TextStream::values({9}))));
 
   ContainerView view = on(page1, &document->le);
   const struct {
@@ -345,7 +345,7 @@ TEST_F(Fields, MarkerReferencesShowTheMarkersPageOrName) {
       {6, 3, U"Ch"}, {6, 0, U"In"}, {9, 5, U"Fig"}, {7, 4, U""}, {6, 9, U""}, {6, 8, U"-"}, {9, 3, U"-"},
   };
   for (const auto &c : names) EXPECT_EQ(name(view, marker(c.kind, c.number)), c.shows) << c.kind << " " << c.number;
-  EXPECT_EQ(name(view, Stream::values({6})), U"-") << "no number given";
+  EXPECT_EQ(name(view, TextStream::values({6})), U"-") << "no number given";
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class Positions : public ComposeTest {
     ASSERT_NE(box, nullptr);
   }
 
-  void compose(const Stream &text) {
+  void compose(const TextStream &text) {
     setText(text);
     ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
     container = containerOf(box);
@@ -73,7 +73,7 @@ class Positions : public ComposeTest {
 // A click on a glyph's midpoint lands before it, one unit to the right
 // after it.
 TEST_F(Positions, AClickOnAGlyphsMiddleLandsBeforeIt) {
-  compose(Stream().chars(U"Hello world"));
+  compose(TextStream().chars(U"Hello world"));
   const uint32_t e = prefix + 1;
   const COORD before = caretAt(e).second, after = caretAt(e + 1).second;
   ASSERT_LT(before, after);
@@ -88,7 +88,7 @@ TEST_F(Positions, AClickOnAGlyphsMiddleLandsBeforeIt) {
 // Right of a line that ends with a paragraph end lands before the end,
 // never after it.
 TEST_F(Positions, AClickRightOfAParagraphEndLandsBeforeIt) {
-  compose(Stream().chars(U"Hello").paragraph().chars(U"world"));
+  compose(TextStream().chars(U"Hello").paragraph().chars(U"world"));
   const std::vector<LineEntry> lines = table();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(hit(10 * kInch, middle(lines[0])), prefix + 5);
@@ -99,7 +99,7 @@ TEST_F(Positions, AClickRightOfAParagraphEndLandsBeforeIt) {
 // A caret at the end of a line that broke for width stands at the start of
 // the next line; on the last line it stays at its end.
 TEST_F(Positions, ACaretAtASoftLineEndReportsTheNextLine) {
-  Stream text;
+  TextStream text;
   text.chars(U"The quick brown owl jumps over the lazy dog while seven pale moons rise above a quiet harbour");
   compose(text);
   const std::vector<LineEntry> lines = table();
@@ -115,10 +115,10 @@ TEST_F(Positions, ACaretAtASoftLineEndReportsTheNextLine) {
 // Attribute commands at a range's ends are left out of it; a range of
 // attribute commands only becomes the item after them.
 TEST_F(Positions, ARangeOfAttributeCommandsBecomesTheItemAfterThem) {
-  Stream text;
+  TextStream text;
   text.chars(U"ab");
   uint32_t commands = text.size();
-  text.command(TEXT_TYPESIZE, 0, Stream::values({14 * kPoint})).command(TEXT_BOLD, 16, {1});
+  text.command(TEXT_TYPESIZE, 0, TextStream::values({14 * kPoint})).command(TEXT_BOLD, 16, {1});
   uint32_t c = text.size();
   text.chars(U"cd").command(TEXT_BOLD, 16, {0});
   compose(text);
@@ -151,8 +151,8 @@ TEST_F(Positions, ARangeOfAttributeCommandsBecomesTheItemAfterThem) {
 // Tracking that takes more than a glyph's width advances nothing, alike in
 // composition and in positions.
 TEST_F(Positions, TrackingBeyondTheWidthAdvancesNothing) {
-  Stream text;
-  text.command(TEXT_TRACKING, 0, Stream::signedValues({-30000}));
+  TextStream text;
+  text.command(TEXT_TRACKING, 0, TextStream::signedValues({-30000}));
   const uint32_t a = text.size();
   compose(text.chars(U"abc"));
   const std::vector<LineEntry> lines = table();

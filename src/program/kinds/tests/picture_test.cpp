@@ -32,6 +32,7 @@
 // testing header, which the program's tests do not otherwise need.
 #include "../../../libs/disp/TalvenorDisp_testing.h"
 
+namespace picture_test {
 namespace {
 
 PictureObj &pic(Object *object) { return *reinterpret_cast<PictureObj *>(object); }
@@ -1213,8 +1214,6 @@ TEST_F(LinkedPictures, CollectOutputCopiesEachLinkedFileBesideTheDocument) {
   EXPECT_EQ(std::filesystem::file_size(path("out2/a.pgm")), std::filesystem::file_size(a)) << "the first copy stays";
 }
 
-}  // namespace
-
 // ------------------------------------------------------- TIFF files placed
 
 // The program started with the TIFF filter too; the fixtures are what the
@@ -1401,7 +1400,7 @@ TEST_F(TiffPictures, AnExportedPictureStandsForTheFileWritten) {
 
 // The choice of filter confirmed as the user confirms it: a click on its
 // first button.
-static void confirmChoice(WindowHandle *requester, void *) {
+void confirmChoice(WindowHandle *requester, void *) {
   if (TV_GetWindowAttr(requester, WINATTR_RequesterId) != 101) return;
   auto *confirm = getcontrol(static_cast<CtrlHandle *>(requester->maintree), 1);
   ASSERT_NE(confirm, nullptr);
@@ -1472,3 +1471,6 @@ TEST_F(TiffPictures, ACancelledExportGraphicItemRecordsNothing) {
   EXPECT_EQ(std::string(p.format ? p.format : ""), format);
   EXPECT_EQ(std::string(gd->graphicpath), folder);
 }
+
+}  // namespace
+}  // namespace picture_test

@@ -68,7 +68,7 @@ class TableText : public ComposeTest {
     const std::vector<Object *> objects = objectsOf(page1->objects);
     Object *object = objects.empty() ? nullptr : objects.back();
     if (!object || object->kind != KIND_TABLE) return nullptr;
-    const Stream stream = Stream().font(fontName).size(12 * kPoint);
+    const TextStream stream = TextStream().font(fontName).size(12 * kPoint);
     for (void *node = TV_FirstNode(reinterpret_cast<Table *>(object)->cells); node; node = TV_NextNode(node)) {
       auto *cell = static_cast<TableCell *>(node);
       MHandle text = TV_MHAlloc(vlmApp, TEXTSTREAM_HEADER + stream.size(), 0);

@@ -371,12 +371,12 @@ TEST_F(FrameCopies, ACopiedFrameTakesTheTextItShowsWithCopiesOfItsInlineObjects)
   ASSERT_EQ(VLM_RemoveObject(anchored, nullptr), 1);
   ASSERT_EQ(VLM_AddOBTail(article, anchored, nullptr), 1);
   anchored->flags |= OBFLAG_ATTACHED;
-  Stream body;
+  TextStream body;
   // The second inline command names no object the article holds: the copy
   // leaves it out.
   body.chars(U"ab")
-      .command(TEXT_INLINEOBJECT, TEXTFLAG_INLINE, Stream::values({anchored->id}))
-      .command(TEXT_INLINEOBJECT, TEXTFLAG_INLINE, Stream::values({anchored->id + 1000}))
+      .command(TEXT_INLINEOBJECT, TEXTFLAG_INLINE, TextStream::values({anchored->id}))
+      .command(TEXT_INLINEOBJECT, TEXTFLAG_INLINE, TextStream::values({anchored->id + 1000}))
       .chars(U"cd ");
   for (int i = 0; i < 60; ++i) body.chars(U"lorem ipsum ");
   setText(body);

@@ -19,6 +19,7 @@
 #include "tests/requester_fixture.h"
 #include "windows/windows.h"
 
+namespace coloreditor_test {
 namespace {
 
 namespace driver = talvenor::host::test;
@@ -563,3 +564,4 @@ TEST_F(ColorDialogs, ANameThatIsNoStyleShowsAsALineWithEditAndDeleteOff) {
 }
 
 }  // namespace
+}  // namespace coloreditor_test

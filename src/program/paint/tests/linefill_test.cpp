@@ -26,6 +26,7 @@
 
 using namespace talvenor::vlm;
 
+namespace linefill_test {
 namespace {
 
 namespace driver = talvenor::host::test;
@@ -1082,3 +1083,4 @@ TEST_F(PatternEditors, TheLengthSampleStrokesTheDash) {
 }
 
 }  // namespace
+}  // namespace linefill_test

@@ -407,7 +407,7 @@ class PDFTextPath : public ComposeTest {
     article = VLM_CreateArticle(&document->le, nullptr);
     Object *frame = article ? this->frame("1 1 6 3") : nullptr;
     if (!frame) return false;
-    setText(Stream().size(12 * kPt).chars(text));
+    setText(TextStream().size(12 * kPt).chars(text));
     if (VLM_FormatTextContainer(page1, article, nullptr) != 1) return false;
     Container *container = containerOf(frame);
     if (!container) return false;

@@ -11,6 +11,7 @@
 #include "screen_fixture.h"
 #include "windows/windows.h"
 
+namespace coloreditor_gtk_test {
 namespace {
 
 using screen::ScreenTest;
@@ -133,3 +134,4 @@ TEST_F(GtkColorEditor, BlackInCMYKThenInRGB255) {
 }
 
 }  // namespace
+}  // namespace coloreditor_gtk_test

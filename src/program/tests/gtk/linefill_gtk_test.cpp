@@ -12,6 +12,7 @@
 #include "screen_fixture.h"
 #include "windows/windows.h"
 
+namespace linefill_gtk_test {
 namespace {
 
 using screen::overlapping;
@@ -141,3 +142,4 @@ TEST_F(GtkLineFill, EachPageShowsItsControlsApartAndItsSample) {
 }
 
 }  // namespace
+}  // namespace linefill_gtk_test

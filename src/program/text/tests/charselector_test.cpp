@@ -121,7 +121,7 @@ class CharacterSelector : public ComposeTest {
     ComposeTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_NE(frame("1 1 5 3"), nullptr);
-    setText(Stream().chars(U"x"));
+    setText(TextStream().chars(U"x"));
     window = VLM_TestOpenDWindow(document, 900, 700, 1000);
     ASSERT_NE(window, nullptr);
     if (!window->window->hostwindow) GTEST_SKIP() << "the test window has no host window";

@@ -275,7 +275,7 @@ class KernDialog : public ComposeTest {
   }
 
   void caretBetween(const std::u32string &pair) {
-    setText(Stream().chars(pair));
+    setText(TextStream().chars(pair));
     TextEdit *edit = createtextedit_ARTICLE(article);
     ASSERT_NE(edit, nullptr);
     const uint32_t at = prefix + 1;
@@ -369,7 +369,7 @@ TEST_F(KernDialog, ThePreviewShowsThePairSpreadByALooserKern) {
 
 // Over a range the item removes the manual kerns and asks nothing.
 TEST_F(KernDialog, OverARangeRemovesTheKernsAndAsksNothing) {
-  setText(Stream().chars(U"AVAV"));
+  setText(TextStream().chars(U"AVAV"));
   TextEdit *edit = createtextedit_ARTICLE(article);
   ASSERT_NE(edit, nullptr);
   VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, prefix, TEETAG_End, prefix + 3, TAG_END);

@@ -26,7 +26,7 @@ class TextMouseOnText : public ComposeTest {
     if (HasFatalFailure() || IsSkipped()) return;
     box = frame("1 1 5 3");
     ASSERT_NE(box, nullptr);
-    setText(Stream().chars(U"Hello world, this is some text set in a frame."));
+    setText(TextStream().chars(U"Hello world, this is some text set in a frame."));
     window = VLM_TestOpenDWindow(document, 900, 700, 1000);
     ASSERT_NE(window, nullptr);
     window->flags &= ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES |
@@ -134,7 +134,7 @@ TEST_F(TextMouseOnText, ADropIntoEmptySpaceMakesATextObjectFirst) {
 TEST_F(TextMouseOnText, APressOnTheOverflowMarkerTurnsToTheRouteTextTool) {
   std::u32string longText;
   for (int i = 0; i < 60; ++i) longText += U"More words than the frame can hold. ";
-  setText(Stream().chars(longText));
+  setText(TextStream().chars(longText));
   // A click in the text composes the frame, as drawing it would, and finds
   // the overflow.
   send(WINMSG_BUTTONDOWN, onFirstLine(0.5));

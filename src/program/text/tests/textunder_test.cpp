@@ -41,7 +41,7 @@ TEST_F(TextUnder, SelectTextAtPutsACaretInTheTextUnderThePoint) {
   Article *other = nullptr;
   Object *right = otherFrame("5 1 7 4", other);
   ASSERT_NE(right, nullptr);
-  setText(Stream().chars(U"some words here"));
+  setText(TextStream().chars(U"some words here"));
 
   ASSERT_EQ(run("SelectText AT 2i 2i PAGE 1"), 1) << errorText();
   ASSERT_NE(only(), nullptr);
@@ -134,7 +134,7 @@ TEST_F(TextUnder, UpFromTheSecondColumnEndsTheFirstColumnsLastLine) {
   container->flags |= CONTAINER_SHAPE;
   std::u32string text;
   for (int i = 0; i < 120; ++i) text += U"lorem ";
-  setText(Stream().chars(text));
+  setText(TextStream().chars(text));
   ASSERT_EQ(VLM_FormatTextContainer(nullptr, article, nullptr), 1);
 
   const std::vector<LineEntry> all = lines(object);

@@ -33,7 +33,7 @@ class TypingComposes : public ComposeTest {
     frames.push_back(frame("4 1 6 9"));
     for (Object *f : frames) ASSERT_NE(f, nullptr);
     // Paragraphs of one short line each: two a frame, ten in the last.
-    Stream text;
+    TextStream text;
     for (int p = 0; p < 2 * kShortFrames + 10; ++p) text.chars(U"boats drift along").paragraph();
     setText(text);
     ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);

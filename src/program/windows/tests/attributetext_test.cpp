@@ -14,7 +14,7 @@ class TextEyeDropper : public ComposeTest {
  protected:
   // A filled frame of an article of its own on page 1 (inches), holding
   // the text; filled, so that a point inside it finds it.
-  Object *frameOfItsOwn(const std::string &box, const Stream &text) {
+  Object *frameOfItsOwn(const std::string &box, const TextStream &text) {
     Article *own = VLM_CreateArticle(&document->le, nullptr);
     Object *object = drawBox(box);
     if (!own || !object || !VLM_AddContainer(own, object, nullptr, nullptr)) return nullptr;
@@ -36,8 +36,8 @@ class TextEyeDropper : public ComposeTest {
 TEST_F(TextEyeDropper, TextAttributesGoToTheWholeParagraphAndUndoTakesThemBack) {
   ASSERT_NE(VLM_TestOpenDWindow(document, 800, 600, 1000), nullptr);
   gd->tunit = UNIT_POINTS;
-  ASSERT_NE(frameOfItsOwn("1 1 5 2", Stream().size(30 * kPoint).chars(U"Large words")), nullptr);
-  ASSERT_NE(frameOfItsOwn("1 4 5 6", Stream().size(10 * kPoint).chars(U"small words in a paragraph")), nullptr);
+  ASSERT_NE(frameOfItsOwn("1 1 5 2", TextStream().size(30 * kPoint).chars(U"Large words")), nullptr);
+  ASSERT_NE(frameOfItsOwn("1 4 5 6", TextStream().size(10 * kPoint).chars(U"small words in a paragraph")), nullptr);
   ASSERT_EQ(sizeAt("1.2i 4.05i"), "10pt");
 
   ASSERT_EQ(run("PickUpAttribute AT 1.2i 1.1i PAGE 1"), 1) << errorText();

@@ -9,6 +9,7 @@
 #include "gtk_app.h"
 #include "options.h"
 
+namespace panel_gtk_test {
 namespace {
 
 namespace host = talvenor::host;
@@ -69,3 +70,4 @@ TEST_F(GtkPanelTest, ThePrintSetupShowsThePanel) {
 }
 
 }  // namespace
+}  // namespace panel_gtk_test

@@ -17,6 +17,7 @@
 #include "gtk_app.h"
 #include "options.h"
 
+namespace setup_gtk_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -194,3 +195,4 @@ TEST_F(GtkPrintSetupTest, AnOptionChangedInThePanelReachesTheJob) {
 }
 
 }  // namespace
+}  // namespace setup_gtk_test
