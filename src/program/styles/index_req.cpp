@@ -203,11 +203,6 @@ void sizeFigureColumns(List *rows, int32_t width, uint16_t numbers) {
   }
 }
 
-struct FigureMarksDialog {
-  List *rows = nullptr, *deleted = nullptr;
-  uint16_t numbers = 16;  // the width of each number column
-};
-
 // ------------------------------------------------------------ index
 
 struct TopicsDialog {
@@ -226,11 +221,6 @@ std::string topicNameAt(List *topics, int32_t position) {
   return topic ? nameText(topic->name) : std::string();
 }
 
-struct IndexMarksDialog {
-  List *rows = nullptr, *deleted = nullptr;
-  uint16_t numbers = 16;
-};
-
 struct IndexMarkRow {
   uint32_t number;
   void *place;
@@ -242,16 +232,74 @@ void sizeIndexColumns(List *rows, int32_t width, uint16_t numbers) {
       items[1].width = columnWidth(width - numbers);
 }
 
-// A marks dialog's Delete: the chosen row leaves the list for the rows to
-// delete, nothing is chosen then.
-void moveChosenRow(WindowHandle *requester, uint16_t listId, List *rows, List *deleted) {
-  void *row = rowAt(rows, chosenRow(requester, listId));
+// The marks dialogs (the figures of a type, the marks of a topic): a name
+// in 10, the rows in 11, each row's data beginning with its mark number;
+// Delete (5) moves the chosen row to the rows to delete, which OK issues.
+struct MarksDialog {
+  List *rows = nullptr, *deleted = nullptr;
+  uint16_t numbers = 16;                              // the width of each number column
+  void (*size)(List *, int32_t, uint16_t) = nullptr;  // the text columns from the list's width
+};
+
+void moveChosenRow(WindowHandle *requester, MarksDialog &dialog) {
+  void *row = rowAt(dialog.rows, chosenRow(requester, 11));
   if (!row) return;
-  TV_SetReqObjAttr(requester, listId, CTRLATTR_List, nullptr, TAG_END);
+  TV_SetReqObjAttr(requester, 11, CTRLATTR_List, nullptr, TAG_END);
   TV_RemoveNode(row);
-  TV_AddNodeTail(deleted, row);
-  showList(requester, listId, rows, -1);
+  TV_AddNodeTail(dialog.deleted, row);
+  showList(requester, 11, dialog.rows, -1);
   enableControl(requester, kDeleteRow, false);
+}
+
+int32_t marksCallback(WinMsg *message) {
+  if (!message) return 0;
+  if (endsOn(message, false)) return -1;
+  WindowHandle *requester = message->window;
+  auto *dialog = recordOf<MarksDialog>(requester);
+  if (!dialog) return 0;
+  if (message->type == WINMSG_SIZE) {
+    TV_SetReqObjAttr(requester, 11, CTRLATTR_List, nullptr, TAG_END);
+    dialog->size(dialog->rows, listWidth(requester, 11), dialog->numbers);
+    showList(requester, 11, dialog->rows, -1);
+    enableControl(requester, kDeleteRow, false);
+  } else if (message->type == WINMSG_CONTROL && message->id == 11) {
+    enableControl(requester, kDeleteRow, rowAt(dialog->rows, chosenRow(requester, 11)) != nullptr);
+  } else if (message->type == WINMSG_CONTROL && message->id == kDeleteRow) {
+    moveChosenRow(requester, *dialog);
+  }
+  return 0;
+}
+
+// Runs a marks dialog whose rows `fill` adds (and sorts, and gives the
+// number columns' width); on OK with rows to delete, `issue` gets each
+// deleted mark number in the order of deleting: 1, else 0.
+template <class Fill, class Issue>
+int32_t runMarks(uint16_t id, TV_WinFunc callback, const VStr64 &name, void (*size)(List *, int32_t, uint16_t),
+                 Fill fill, Issue issue) {
+  WindowHandle *requester = TV_CreateRequester(vlmApp, id);
+  if (!requester) return 0;
+  MarksDialog dialog;
+  dialog.size = size;
+  dialog.rows = TV_CreateList(vlmApp, TAG_END);
+  dialog.deleted = TV_CreateList(vlmApp, TAG_END);
+  int32_t issued = 0;
+  if (dialog.rows && dialog.deleted) {
+    TV_SetWindowAttr(requester, WINATTR_UserPointer, &dialog, TAG_END);
+    putText(requester, 10, nameText(name));
+    fill(dialog);
+    size(dialog.rows, listWidth(requester, 11), dialog.numbers);
+    showList(requester, 11, dialog.rows, -1);
+    enableControl(requester, kDeleteRow, false);
+    if (runDialog(requester, callback, &dialog) == kConfirm && TV_FirstNode(dialog.deleted)) {
+      for (void *row = TV_FirstNode(dialog.deleted); row; row = TV_NextNode(row)) issue(*static_cast<uint32_t *>(row));
+      issued = 1;
+    }
+    TV_SetReqObjAttr(requester, 11, CTRLATTR_List, nullptr, TAG_END);
+  }
+  TV_FreeRequester(requester);
+  if (dialog.rows) TV_FreeList(dialog.rows);
+  if (dialog.deleted) TV_FreeList(dialog.deleted);
+  return issued;
 }
 
 // -------------------------------------------------------- generating
@@ -535,37 +583,12 @@ int32_t figuremarklistsort(void *a, void *b) {
   return first < second ? -1 : first > second ? 1 : 0;
 }
 
-int32_t editfiguremarks_callback(WinMsg *message) {
-  if (!message) return 0;
-  if (endsOn(message, false)) return -1;
-  WindowHandle *requester = message->window;
-  auto *dialog = recordOf<FigureMarksDialog>(requester);
-  if (!dialog) return 0;
-  if (message->type == WINMSG_SIZE) {
-    TV_SetReqObjAttr(requester, 11, CTRLATTR_List, nullptr, TAG_END);
-    sizeFigureColumns(dialog->rows, listWidth(requester, 11), dialog->numbers);
-    showList(requester, 11, dialog->rows, -1);
-    enableControl(requester, kDeleteRow, false);
-  } else if (message->type == WINMSG_CONTROL && message->id == 11) {
-    enableControl(requester, kDeleteRow, rowAt(dialog->rows, chosenRow(requester, 11)) != nullptr);
-  } else if (message->type == WINMSG_CONTROL && message->id == kDeleteRow) {
-    moveChosenRow(requester, 11, dialog->rows, dialog->deleted);
-  }
-  return 0;
-}
+int32_t editfiguremarks_callback(WinMsg *message) { return marksCallback(message); }
 
 // Listed only over the dialog that chose the type.
 int32_t edit_figuremarks(WindowHandle *parent, Document *document, FigureType *type) {
   if (!parent || !document || !type) return 0;
-  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_FIGUREMARKS);
-  if (!requester) return 0;
-  FigureMarksDialog dialog;
-  dialog.rows = TV_CreateList(vlmApp, TAG_END);
-  dialog.deleted = TV_CreateList(vlmApp, TAG_END);
-  int32_t issued = 0;
-  if (dialog.rows && dialog.deleted) {
-    TV_SetWindowAttr(requester, WINATTR_UserPointer, &dialog, TAG_END);
-    putText(requester, 10, nameText(type->name));
+  const auto fill = [type](MarksDialog &dialog) {
     uint32_t largest = 1;
     for (void *node = TV_FirstNode(type->figures); node; node = TV_NextNode(node)) {
       const auto *figure = static_cast<const FigureEntry *>(node);
@@ -589,23 +612,10 @@ int32_t edit_figuremarks(WindowHandle *parent, Document *document, FigureType *t
       }
     }
     TV_SortListFunc(dialog.rows, figuremarklistsort);
-    sizeFigureColumns(dialog.rows, listWidth(requester, 11), dialog.numbers);
-    showList(requester, 11, dialog.rows, -1);
-    enableControl(requester, kGenerate, false);
-    if (runDialog(requester, editfiguremarks_callback, &dialog) == kConfirm && TV_FirstNode(dialog.deleted)) {
-      for (void *row = TV_FirstNode(dialog.deleted); row; row = TV_NextNode(row))
-        CommandLine("DELETEFIGUREMARK")
-            .word("MARKID")
-            .word(decimal(static_cast<FigureMarkRow *>(row)->number).c_str())
-            .run();
-      issued = 1;
-    }
-    TV_SetReqObjAttr(requester, 11, CTRLATTR_List, nullptr, TAG_END);
-  }
-  TV_FreeRequester(requester);
-  if (dialog.rows) TV_FreeList(dialog.rows);
-  if (dialog.deleted) TV_FreeList(dialog.deleted);
-  return issued;
+  };
+  return runMarks(REQ_FIGUREMARKS, editfiguremarks_callback, type->name, sizeFigureColumns, fill, [](uint32_t number) {
+    CommandLine("DELETEFIGUREMARK").word("MARKID").word(decimal(number).c_str()).run();
+  });
 }
 
 // ================================================================= index
@@ -782,36 +792,11 @@ void Rdefine_indextopics(void) {
   if (dialog.topics) VLM_FreeIndexTopicList(dialog.topics);
 }
 
-int32_t editindexmarks_callback(WinMsg *message) {
-  if (!message) return 0;
-  if (endsOn(message, false)) return -1;
-  WindowHandle *requester = message->window;
-  auto *dialog = recordOf<IndexMarksDialog>(requester);
-  if (!dialog) return 0;
-  if (message->type == WINMSG_SIZE) {
-    TV_SetReqObjAttr(requester, 11, CTRLATTR_List, nullptr, TAG_END);
-    sizeIndexColumns(dialog->rows, listWidth(requester, 11), dialog->numbers);
-    showList(requester, 11, dialog->rows, -1);
-    enableControl(requester, kDeleteRow, false);
-  } else if (message->type == WINMSG_CONTROL && message->id == 11) {
-    enableControl(requester, kDeleteRow, rowAt(dialog->rows, chosenRow(requester, 11)) != nullptr);
-  } else if (message->type == WINMSG_CONTROL && message->id == kDeleteRow) {
-    moveChosenRow(requester, 11, dialog->rows, dialog->deleted);
-  }
-  return 0;
-}
+int32_t editindexmarks_callback(WinMsg *message) { return marksCallback(message); }
 
 int32_t edit_indexmarks(WindowHandle *, Document *document, IndexTopic *topic) {
   if (!document || !topic) return 0;
-  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_INDEXMARKS);
-  if (!requester) return 0;
-  IndexMarksDialog dialog;
-  dialog.rows = TV_CreateList(vlmApp, TAG_END);
-  dialog.deleted = TV_CreateList(vlmApp, TAG_END);
-  int32_t issued = 0;
-  if (dialog.rows && dialog.deleted) {
-    TV_SetWindowAttr(requester, WINATTR_UserPointer, &dialog, TAG_END);
-    putText(requester, 10, nameText(topic->name));
+  const auto fill = [topic](MarksDialog &dialog) {
     uint32_t largest = 1;
     for (void *node = TV_FirstNode(topic->marks); node; node = TV_NextNode(node))
       largest = std::max(largest, static_cast<const IndexMarkEntry *>(node)->number);
@@ -830,20 +815,9 @@ int32_t edit_indexmarks(WindowHandle *, Document *document, IndexTopic *topic) {
     }
     // By where the marks stand, without case.
     TV_SortListField(dialog.rows, SORT_ASCENDING, SORT_NOCASE, 1);
-    sizeIndexColumns(dialog.rows, listWidth(requester, 11), dialog.numbers);
-    showList(requester, 11, dialog.rows, -1);
-    enableControl(requester, kGenerate, false);
-    if (runDialog(requester, editindexmarks_callback, &dialog) == kConfirm && TV_FirstNode(dialog.deleted)) {
-      for (void *row = TV_FirstNode(dialog.deleted); row; row = TV_NextNode(row))
-        CommandLine("DELETEINDEXMARK").word(decimal(static_cast<IndexMarkRow *>(row)->number).c_str()).run();
-      issued = 1;
-    }
-    TV_SetReqObjAttr(requester, 11, CTRLATTR_List, nullptr, TAG_END);
-  }
-  TV_FreeRequester(requester);
-  if (dialog.rows) TV_FreeList(dialog.rows);
-  if (dialog.deleted) TV_FreeList(dialog.deleted);
-  return issued;
+  };
+  return runMarks(REQ_INDEXMARKS, editindexmarks_callback, topic->name, sizeIndexColumns, fill,
+                  [](uint32_t number) { CommandLine("DELETEINDEXMARK").word(decimal(number).c_str()).run(); });
 }
 
 // ============================================================ generating

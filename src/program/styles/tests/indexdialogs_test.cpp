@@ -102,27 +102,6 @@ int32_t rowStarting(List *list, const std::string &text) {
   return -1;
 }
 
-// What the user does in each requester as it opens, by its id; one with
-// no part is cancelled.
-struct User {
-  std::map<uint16_t, std::function<void(WindowHandle *)>> parts;
-  std::vector<uint16_t> opened;
-};
-
-void answer(WindowHandle *requester, void *data) {
-  auto &user = *static_cast<User *>(data);
-  const auto id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
-  user.opened.push_back(id);
-  const auto part = user.parts.find(id);
-  if (part == user.parts.end()) {
-    finish(requester, requesterControl(requester, 2) ? 2 : 1);
-    return;
-  }
-  part->second(requester);
-  // A part stopped by a failed assertion left its dialog open.
-  if (::testing::Test::HasFatalFailure()) finish(requester, requesterControl(requester, 2) ? 2 : 1);
-}
-
 class IndexDialogs : public TextToolTest {
  protected:
   void TearDown() override {
@@ -131,8 +110,8 @@ class IndexDialogs : public TextToolTest {
   }
 
   // The lines the item records with the user answering its dialogs.
-  Lines pick(void (*item)(void), User &user) {
-    TV_TestSetRequesterHook(answer, &user);
+  Lines pick(void (*item)(void), RequesterUser &user) {
+    TV_TestSetRequesterHook(answerRequester, &user);
     startRecording();
     item();
     TV_TestSetRequesterHook(nullptr, nullptr);
@@ -205,7 +184,7 @@ TEST_F(IndexDialogs, InsertIndexMarkProposesTheWordAndTakesAChosenTopic) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    User user;
+    RequesterUser user;
     user.parts[REQ_INDEXTOPIC] = c.act;
     EXPECT_EQ(pick(Rinsert_indexmark, user), c.lines);
     EXPECT_EQ(user.opened, std::vector<uint16_t>{REQ_INDEXTOPIC});
@@ -214,7 +193,7 @@ TEST_F(IndexDialogs, InsertIndexMarkProposesTheWordAndTakesAChosenTopic) {
   EXPECT_FALSE(page.empty());
 
   ASSERT_NE(select(made, 8, 11), nullptr);
-  User two;
+  RequesterUser two;
   EXPECT_EQ(pick(Rinsert_indexmark, two), Lines{}) << "two selections";
   EXPECT_TRUE(two.opened.empty());
 }
@@ -238,7 +217,7 @@ TEST_F(IndexDialogs, ChangingACrossReferenceDeletesItThenMakesTheNewOne) {
   std::vector<std::string> candidates, topics;
   std::string source, chosen;
   bool marksOff = false, newXrefOff = false;
-  User user;
+  RequesterUser user;
   user.parts[REQ_DEFINEINDEXTOPICS] = [&](WindowHandle *r) {
     topics = rowsOf(listIn(r, 10));
     const int32_t row = rowOf(listIn(r, 10), "see also |B");
@@ -320,7 +299,7 @@ TEST_F(IndexDialogs, TheDefineButtonsRecordTheirCommands) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    User user;
+    RequesterUser user;
     user.parts[REQ_DEFINEINDEXTOPICS] = [&](WindowHandle *r) {
       if (c.row) {
         const int32_t row = rowOf(listIn(r, 10), c.row);
@@ -376,7 +355,7 @@ TEST_F(IndexDialogs, TheMarksOfATopicAreListedAndDeletedOnlyOnOK) {
     std::vector<std::string> rows;
     std::string name;
     bool deleteOffAtFirst = false, deleteOnForRow = false;
-    User user;
+    RequesterUser user;
     user.parts[REQ_DEFINEINDEXTOPICS] = [&](WindowHandle *r) {
       chooseRow(r, 10, 0, defineindex_callback);
       clickOn(r, 4);
@@ -475,7 +454,7 @@ TEST_F(IndexDialogs, TheFigureItemsInsertWhatTheirDialogsChoose) {
     Article *made = article(chars("Cat x"));
     ASSERT_NE(made, nullptr);
     ASSERT_NE(select(made, 0, 4), nullptr);
-    User user;
+    RequesterUser user;
     user.parts[c.requester] = c.act;
     EXPECT_EQ(pick(c.item, user), c.lines);
     EXPECT_EQ(user.opened, std::vector<uint16_t>{c.requester});
@@ -495,7 +474,7 @@ TEST_F(IndexDialogs, AFigureNumberFieldPresetsItsDialog) {
   VLM_ClearTextSelection(document);
   ASSERT_NE(select(made, 0, static_cast<uint32_t>(textOf(made).size())), nullptr);
   int32_t chosen = -1, wanted = -2, format = -1;
-  User user;
+  RequesterUser user;
   user.parts[REQ_INSERTFIGURENUMBER] = [&](WindowHandle *r) {
     chosen = static_cast<int32_t>(TV_GetReqObjAttr(r, 20, CTRLATTR_Current));
     wanted = rowStarting(listIn(r, 20), "4|Dog");
@@ -510,7 +489,7 @@ TEST_F(IndexDialogs, AFigureNumberFieldPresetsItsDialog) {
   VLM_ClearTextSelection(document);
   ASSERT_NE(select(made, 0, 0), nullptr);
   std::string proposed;
-  User empty;
+  RequesterUser empty;
   empty.parts[REQ_INSERTFIGURE] = [&](WindowHandle *r) {
     proposed = textIn(r, 20);
     finish(r, 2);
@@ -555,7 +534,7 @@ TEST_F(IndexDialogs, TheBuiltInFigureTypeCannotBeRenamedOrDeleted) {
       expectedTypes.push_back(nameText(static_cast<FigureType *>(node)->name));
     const std::string photoName = nameText(photo->name);
     std::string offered;
-    User user;
+    RequesterUser user;
     user.parts[REQ_DEFINEFIGURETYPES] = [&](WindowHandle *r) {
       types = rowsOf(listIn(r, 10));
       chooseRow(r, 10, c.row, definefiguretypes_callback);
@@ -606,7 +585,7 @@ TEST_F(IndexDialogs, FigureMarksAreDeletedOnlyOnOK) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
     std::vector<std::string> rows;
     std::string type;
-    User user;
+    RequesterUser user;
     user.parts[REQ_DEFINEFIGURETYPES] = [&](WindowHandle *r) {
       chooseRow(r, 10, 1, definefiguretypes_callback);
       clickOn(r, 8);
@@ -665,7 +644,7 @@ TEST_F(IndexDialogs, GenerateIndexRecordsWhatItShows) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    User user;
+    RequesterUser user;
     user.parts[REQ_GENERATEINDEX] = c.act;
     const Lines lines = pick(Rgenerate_index, user);
     ASSERT_EQ(lines.size(), c.lines.size()) << joinedLines(lines);
@@ -743,7 +722,7 @@ TEST_F(IndexDialogs, EachGenerateDialogRecordsItsFieldsInOrder) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    User user;
+    RequesterUser user;
     user.parts[c.requester] = c.act;
     EXPECT_EQ(pick(c.item, user), c.lines);
     EXPECT_EQ(user.opened, std::vector<uint16_t>{c.requester});
@@ -790,8 +769,8 @@ TEST_F(IndexMenus, EachItemOpensItsDialog) {
     SCOPED_TRACE(c.sub);
     VLM_ClearTextSelection(document);
     ASSERT_NE(select(made, 0, 5), nullptr);
-    User user;
-    TV_TestSetRequesterHook(answer, &user);
+    RequesterUser user;
+    TV_TestSetRequesterHook(answerRequester, &user);
     startRecording();
     EXPECT_TRUE(choose(c.title, c.item, c.sub));
     TV_TestSetRequesterHook(nullptr, nullptr);
@@ -801,9 +780,9 @@ TEST_F(IndexMenus, EachItemOpensItsDialog) {
   // The index-mark item, with one selection.
   VLM_ClearTextSelection(document);
   ASSERT_NE(select(made, 0, 5), nullptr);
-  User user;
+  RequesterUser user;
   user.parts[REQ_INDEXTOPIC] = [](WindowHandle *r) { finish(r, 1); };
-  TV_TestSetRequesterHook(answer, &user);
+  TV_TestSetRequesterHook(answerRequester, &user);
   startRecording();
   EXPECT_TRUE(choose(400, 431, 4332));
   TV_TestSetRequesterHook(nullptr, nullptr);
@@ -856,12 +835,12 @@ TEST_F(GeneratedContents, GenerateTOCListsTheHeadingsOnTheExportedPage) {
   window = VLM_TestOpenDWindow(document, 600, 500, 1000);
   ASSERT_NE(window, nullptr);
 
-  User user;
+  RequesterUser user;
   user.parts[REQ_GENERATETOC] = [](WindowHandle *r) {
     TV_SetReqObjAttr(r, 10, CTRLATTR_String, "Overview", TAG_END);
     finish(r, 5);
   };
-  TV_TestSetRequesterHook(answer, &user);
+  TV_TestSetRequesterHook(answerRequester, &user);
   Rgenerate_toc();
   TV_TestSetRequesterHook(nullptr, nullptr);
   ASSERT_EQ(user.opened, std::vector<uint16_t>{REQ_GENERATETOC});
