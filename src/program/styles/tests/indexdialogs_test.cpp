@@ -71,6 +71,16 @@ void chooseRow(WindowHandle *requester, uint16_t id, int32_t row, TV_WinFunc cal
   driver::RunUntilIdle();
 }
 
+// A define dialog answered by choosing a row of its list, opening a dialog
+// with a button, then Done.
+std::function<void(WindowHandle *)> chooseThenOpen(int32_t row, uint16_t button, TV_WinFunc callback) {
+  return [=](WindowHandle *r) {
+    chooseRow(r, 10, row, callback);
+    clickOn(r, button);
+    finish(r, 1);
+  };
+}
+
 // The texts of a list's rows: a record row's texts joined by '|'.
 std::vector<std::string> rowsOf(List *list) {
   std::vector<std::string> rows;
@@ -356,11 +366,7 @@ TEST_F(IndexDialogs, TheMarksOfATopicAreListedAndDeletedOnlyOnOK) {
     std::string name;
     bool deleteOffAtFirst = false, deleteOnForRow = false;
     RequesterUser user;
-    user.parts[REQ_DEFINEINDEXTOPICS] = [&](WindowHandle *r) {
-      chooseRow(r, 10, 0, defineindex_callback);
-      clickOn(r, 4);
-      finish(r, 1);
-    };
+    user.parts[REQ_DEFINEINDEXTOPICS] = chooseThenOpen(0, 4, defineindex_callback);
     user.parts[REQ_INDEXMARKS] = [&](WindowHandle *r) {
       name = textIn(r, 10);
       rows = rowsOf(listIn(r, 11));
@@ -586,11 +592,7 @@ TEST_F(IndexDialogs, FigureMarksAreDeletedOnlyOnOK) {
     std::vector<std::string> rows;
     std::string type;
     RequesterUser user;
-    user.parts[REQ_DEFINEFIGURETYPES] = [&](WindowHandle *r) {
-      chooseRow(r, 10, 1, definefiguretypes_callback);
-      clickOn(r, 8);
-      finish(r, 1);
-    };
+    user.parts[REQ_DEFINEFIGURETYPES] = chooseThenOpen(1, 8, definefiguretypes_callback);
     user.parts[REQ_FIGUREMARKS] = [&](WindowHandle *r) {
       type = textIn(r, 10);
       rows = rowsOf(listIn(r, 11));
