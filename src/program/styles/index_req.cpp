@@ -556,7 +556,8 @@ void Rdefine_figuretypes(void) {
 int32_t edit_figuretype(WindowHandle *, FigureType *type) {
   WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_FIGURETYPE);
   if (!requester) return 0;
-  const char *offered = programText(STR_FIGURETYPEOFFERED);
+  // A new type is offered the name its undo step bears.
+  const char *offered = programText(STR_UNDO_NEWFIGURETYPE);
   putText(requester, 10, type ? nameText(type->name) : std::string(offered ? offered : ""));
   int32_t issued = 0;
   if (runDialog(requester, plainDialog, nullptr) == kConfirm) {
