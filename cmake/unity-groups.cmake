@@ -206,7 +206,6 @@ talvenor_unity_group(VellumetProgram
   src/program/shell/scripttable.cpp
   src/program/shell/startup.cpp
   src/program/styles/figure.cpp
-  src/program/styles/generatemenu.cpp
   src/program/styles/indexhost.cpp
   src/program/styles/indexlist.cpp)
 talvenor_unity_group(VellumetProgram

@@ -5342,3 +5342,268 @@ FD04
 0000
 0000
 0000
+
+; ------------------------------------------------ figures, index, generating
+
+; A figure mark: 10 the figure types, 11 defines them, 20 the figure's name.
+REQUESTER #3149 L:'Insert Figure' NOSIZE :'Marks a figure of a type at the selection.'
+VBOX
+ STRING #20 W#30 L:Name
+ LISTVIEW #10 W#30 H#6 L:Type
+ HBOX
+  BUTTON #11 L:'Figure Types...'
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; The page of a figure: 20 the figures, the rest as in 1049.
+REQUESTER #3150 L:'Insert Figure Page' NOSIZE :'Inserts the page number of a figure.'
+VBOX
+ LISTVIEW #20 W#30 H#6 L:Figures
+ POPUP #11 L:Format
+ LIST
+  LISTITEM #0 :Default
+  LISTITEM #1 :'In words'
+  LISTITEM #2 :'1, 2, 3'
+  LISTITEM #3 :'i, ii, iii'
+  LISTITEM #4 :'I, II, III'
+  LISTITEM #5 :'a, b, c'
+  LISTITEM #6 :'A, B, C'
+ ENDLIST
+ POPUP #10 L:Language
+ HBOX
+  POPUP #12 L:Level
+  LIST
+   LISTITEM #0 :Default
+   LISTITEM #1 :Current
+   LISTITEM #2 :Full
+  ENDLIST
+  STRING #13 CHARS#8 W#4 L:Divider
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; A figure's name: 10 the figures.
+REQUESTER #3151 L:'Insert Figure Name' NOSIZE :'Inserts the name of a figure.'
+VBOX
+ LISTVIEW #10 W#30 H#6 L:Figures
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; The number of a figure: 20 the figures, the rest as in 1049.
+REQUESTER #3152 L:'Insert Figure Number' NOSIZE :'Inserts the number of a figure.'
+VBOX
+ LISTVIEW #20 W#30 H#6 L:Figures
+ POPUP #11 L:Format
+ LIST
+  LISTITEM #0 :Default
+  LISTITEM #1 :'In words'
+  LISTITEM #2 :'1, 2, 3'
+  LISTITEM #3 :'i, ii, iii'
+  LISTITEM #4 :'I, II, III'
+  LISTITEM #5 :'a, b, c'
+  LISTITEM #6 :'A, B, C'
+ ENDLIST
+ POPUP #10 L:Language
+ HBOX
+  POPUP #12 L:Level
+  LIST
+   LISTITEM #0 :Default
+   LISTITEM #1 :Current
+   LISTITEM #2 :Full
+  ENDLIST
+  STRING #13 CHARS#8 W#4 L:Divider
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; The figure types: 10 the types, 20 the name a new figure is offered; 5
+; new, 6 rename, 7 delete, 8 the figures of a type.
+REQUESTER #3153 L:'Figure Types' NOSIZE :'Makes, renames and deletes the figure types of the document.'
+VBOX
+ LISTVIEW #10 W#30 H#8 L:Types
+ DISPLAY #20 W#30 LEFT L:'New figures'
+ HBOX
+  BUTTON #5 L:New
+  BUTTON #6 L:Rename
+  BUTTON #7 L:Delete
+  BUTTON #8 L:'Figures...'
+ END
+ BGROUP
+  BUTTON #1 L:Done ISOK ISCANCEL
+ END
+END
+
+; A figure type's name (10).
+REQUESTER #3154 L:'Figure Type' NOSIZE :'Names a figure type.'
+VBOX
+ STRING #10 W#30 L:Name
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The figure marks of a type: 10 the type, 11 the marks, 5 deletes one.
+REQUESTER #3168 L:'Figures' SIZE :'Lists the figures of a type and deletes some of them.'
+VBOX
+ DISPLAY #10 W#30 LEFT L:Type
+ LISTVIEW #11 W#40 H#10 L:Figures
+ HBOX
+  BUTTON #5 L:Delete
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; An index mark, or a topic's name: 10 the topic, 11 the topics, 20 the
+; page of the selection.
+REQUESTER #3158 L:'Index Topic' NOSIZE :'Names an index topic, or marks the selection for one.'
+VBOX
+ STRING #10 W#30 L:Topic
+ LISTVIEW #11 W#30 H#6 L:Topics
+ DISPLAY #20 W#12 LEFT L:Page
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; A cross-reference: 10 the topic it starts from, 20 the topics it may
+; refer to.
+REQUESTER #3159 L:'Cross-Reference' NOSIZE :'Chooses the topic a cross-reference refers to.'
+VBOX
+ DISPLAY #10 W#30 LEFT L:Topic
+ LISTVIEW #20 W#30 H#8 L:'See also'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The index topics: 10 the topics with their cross-references; 5 new (a
+; cross-reference of the chosen topic, else a topic), 8 new topic, 9 new
+; cross-reference, 6 edit, 7 delete, 4 the marks of a topic.
+REQUESTER #3163 L:'Index Topics' NOSIZE :'Makes, edits and deletes the index topics and their cross-references.'
+VBOX
+ LISTVIEW #10 W#36 H#10 L:Topics
+ HBOX
+  BUTTON #5 L:New
+  BUTTON #8 L:'New Topic'
+  BUTTON #9 L:'New Cross-Reference'
+ END
+ HBOX
+  BUTTON #6 L:Edit
+  BUTTON #7 L:Delete
+  BUTTON #4 L:'Marks...'
+ END
+ BGROUP
+  BUTTON #1 L:Done ISOK ISCANCEL
+ END
+END
+
+; The index marks of a topic: 10 the topic, 11 the marks, 5 deletes one.
+REQUESTER #3167 L:'Index Marks' SIZE :'Lists the index marks of a topic and deletes some of them.'
+VBOX
+ DISPLAY #10 W#30 LEFT L:Topic
+ LISTVIEW #11 W#36 H#10 L:Marks
+ HBOX
+  BUTTON #5 L:Delete
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The index settings: 20 the title, 21 and 22 the headings; 30 to 35 the
+; styles, each a pop-up and its text; 40 the language; 41 to 43 the
+; separators; 5 sets and generates.
+REQUESTER #3157 L:'Generate Index' NOSIZE :'Sets up the index of the document and generates it.'
+VBOX
+ STRING #20 W#30 L:Title
+ CHECKBOX #21 L:'Include headings'
+ CHECKBOX #22 L:'Include empty headings'
+ HBOX
+  POPUP #30 L:'Title style'
+  STRING #31 W#16
+ END
+ HBOX
+  POPUP #32 L:'Heading style'
+  STRING #33 W#16
+ END
+ HBOX
+  POPUP #34 L:'Topic style'
+  STRING #35 W#16
+ END
+ POPUP #40 L:Language
+ STRING #41 W#16 L:'After topic'
+ STRING #42 W#16 L:'Between page numbers'
+ STRING #43 W#16 L:'Before cross-references'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+  BUTTON #5 L:Generate
+ END
+END
+
+; The contents settings: 10 the title, 20 and 21 its style, 22 the prefix
+; of the styles listed; 5 sets and generates.
+REQUESTER #3160 L:'Generate Table of Contents' NOSIZE :'Sets up the table of contents and generates it.'
+VBOX
+ STRING #10 W#30 L:Title
+ HBOX
+  POPUP #20 L:'Title style'
+  STRING #21 W#16
+ END
+ STRING #22 W#16 L:'Style prefix'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+  BUTTON #5 L:Generate
+ END
+END
+
+; The figure-list settings: 11 the title, 12 and 13 the headings, 20 to 25
+; the styles; 5 sets and generates.
+REQUESTER #3161 L:'Generate Table of Figures' NOSIZE :'Sets up the table of figures and generates it.'
+VBOX
+ STRING #11 W#30 L:Title
+ CHECKBOX #12 L:'Include headings'
+ CHECKBOX #13 L:'Include empty headings'
+ HBOX
+  POPUP #20 L:'Title style'
+  STRING #21 W#16
+ END
+ HBOX
+  POPUP #22 L:'Heading style'
+  STRING #23 W#16
+ END
+ HBOX
+  POPUP #24 L:'Item style'
+  STRING #25 W#16
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+  BUTTON #5 L:Generate
+ END
+END
+
+; The name a new figure is offered.
+STRINGTABLE #101
+STRINGITEM #454 :'New Figure'

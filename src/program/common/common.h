@@ -567,7 +567,8 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_MAKEPICMASK, 101, 433)        \
   X(STR_UNDO_RELEASEPICMASK, 101, 434)     \
   X(STR_UNDO_CLEARPICMASK, 101, 435)       \
-  X(STR_EMBEDDEDPICTURE, 101, 569)
+  X(STR_EMBEDDEDPICTURE, 101, 569)         \
+  X(STR_FIGUREOFFERED, 101, 454)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,

@@ -589,8 +589,6 @@ extern "C" {
 void Rlinefill(void);
 void Rtype_linefill(void);
 void Rdefine_colors(void);
-void Rdefine_indextopics(void);
-void Rdefine_figuretypes(void);
 }  // extern "C"
 
 #endif

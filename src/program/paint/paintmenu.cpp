@@ -1,14 +1,10 @@
 #include "common/global.h"
 #include "paint/paint.h"
 #include "windows/windows.h"  // for DWindow
-// Line and fill of text, colours, index topics and figure types.
-// Each item does nothing until its dialogs and commands exist.
+// The Type menu's line and fill, and the colour styles. Line and fill of
+// text does nothing until its dialog exists.
 // STAND-IN: Paint, index and figure dialogs
 void Rtype_linefill(void) {}
-// STAND-IN: Paint, index and figure dialogs
-void Rdefine_indextopics(void) {}
-// STAND-IN: Paint, index and figure dialogs
-void Rdefine_figuretypes(void) {}
 
 // The colour styles of the current window's document, none chosen.
 void Rdefine_colors(void) {

@@ -325,7 +325,7 @@ void editMenu(const State *state) {
   if (state) enable(kEdit, 231, false);
   const bool defines = state && !proof;
   enable(kEdit, 250, defines);
-  for (int32_t sub : {2500, 2501, 2502, 2507, 2508}) enableSub(kEdit, 250, sub, defines);
+  for (int32_t sub : {2500, 2501, 2502, 2507, 2508, 2509}) enableSub(kEdit, 250, sub, defines);
   enable(kEdit, 270, defines);
   for (int32_t sub : {2700, 2701, 2702}) enableSub(kEdit, 270, sub, defines);
 }

@@ -608,10 +608,60 @@ void refreshFigureCache(struct Document *document);
 
 extern "C" {
 /* Menu items (menupick): each reads the current document, window and
- * selection itself. */
+ * selection itself; none does anything without a document window. */
 void Rgenerate_index(void);
 void Rgenerate_toc(void);
 void Rgenerate_tof(void);
+void Rinsert_figure(void);
+void Rinsert_figurenumber(void);
+void Rinsert_figurepage(void);
+void Rinsert_figurename(void);
+void Rinsert_indexmark(void);
+void Rdefine_indextopics(void);
+void Rdefine_figuretypes(void);
+
+/* The figure, index and generate dialogs' requesters. */
+#define REQ_INSERTFIGURE 3149
+#define REQ_INSERTFIGUREPAGE 3150
+#define REQ_INSERTFIGURENAME 3151
+#define REQ_INSERTFIGURENUMBER 3152
+#define REQ_DEFINEFIGURETYPES 3153
+#define REQ_FIGURETYPE 3154
+#define REQ_GENERATEINDEX 3157
+#define REQ_INDEXTOPIC 3158 /* inserting an index mark, and naming a topic */
+#define REQ_INDEXXREF 3159
+#define REQ_GENERATETOC 3160
+#define REQ_GENERATETOF 3161
+#define REQ_DEFINEINDEXTOPICS 3163
+#define REQ_INDEXMARKS 3167
+#define REQ_FIGUREMARKS 3168
+
+/* The dialogs the define dialogs open, each over `parent` (or none): 1
+ * when it issued a command, else 0. A type or topic of none makes a new
+ * one; a cross-reference of none a new reference from the topic. */
+int32_t edit_figuretype(struct WindowHandle *parent, struct FigureType *type);
+int32_t edit_figuremarks(struct WindowHandle *parent, struct Document *document, struct FigureType *type);
+int32_t edit_topic(struct WindowHandle *parent, struct Document *document, struct IndexTopic *topic);
+int32_t edit_xref(struct WindowHandle *parent, struct Document *document, struct IndexTopic *topic,
+                  struct IndexXRef *xref);
+int32_t edit_indexmarks(struct WindowHandle *parent, struct Document *document, struct IndexTopic *topic);
+/* The define dialogs' button states, from the row selected. */
+void update_definefiguretypes(struct WindowHandle *requester);
+void update_defineindextopics(struct WindowHandle *requester);
+/* Orders figure-mark rows by their user values (mark numbers), ascending. */
+int32_t figuremarklistsort(void *a, void *b);
+/* The requester callbacks: -1 for the controls that end a dialog. */
+int32_t insertfigure_callback(struct WinMsg *message);
+int32_t definefiguretypes_callback(struct WinMsg *message);
+int32_t editfiguremarks_callback(struct WinMsg *message);
+int32_t insertindexmark_callback(struct WinMsg *message);
+int32_t edittopic_callback(struct WinMsg *message);
+int32_t editxref_callback(struct WinMsg *message);
+int32_t defineindex_callback(struct WinMsg *message);
+int32_t editindexmarks_callback(struct WinMsg *message);
+int32_t generateindex_callback(struct WinMsg *message);
+int32_t generatetoc_callback(struct WinMsg *message);
+int32_t generatetof_callback(struct WinMsg *message);
 }  // extern "C"
 
 #endif

@@ -3,9 +3,13 @@
 #ifndef VELLUMET_TESTS_REQUESTER_FIXTURE_H
 #define VELLUMET_TESTS_REQUESTER_FIXTURE_H
 
+#include <gtest/gtest.h>
 #include <stdint.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "TalvenorApp.h"
 #include "host_testing.h"
@@ -23,6 +27,30 @@ inline void clickRequesterControl(WindowHandle *requester, uint16_t id) {
   const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
   talvenor::host::test::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
                               talvenor::host::kButtonPrimary, 1, 0);
+}
+
+// What the user does in each requester as it opens, by its id, and the ids
+// of those that opened (the requester hook's data, answerRequester its
+// function). A requester with no part is cancelled, or ended by its only
+// button when it has no Cancel; so is one whose part stopped on a failed
+// assertion.
+struct RequesterUser {
+  std::map<uint16_t, std::function<void(WindowHandle *)>> parts;
+  std::vector<uint16_t> opened;
+};
+
+inline void answerRequester(WindowHandle *requester, void *data) {
+  auto &user = *static_cast<RequesterUser *>(data);
+  const auto id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
+  user.opened.push_back(id);
+  const uint16_t leave = requesterControl(requester, 2) ? 2 : 1;
+  const auto part = user.parts.find(id);
+  if (part == user.parts.end()) {
+    clickRequesterControl(requester, leave);
+    return;
+  }
+  part->second(requester);
+  if (::testing::Test::HasFatalFailure()) clickRequesterControl(requester, leave);
 }
 
 // A pop-up's item chosen as the user chooses it: a click on the pop-up, then

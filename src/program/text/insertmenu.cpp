@@ -156,14 +156,6 @@ void showLanguages(WindowHandle *requester, uint16_t id, List *languages, const 
 
 // ------------------------------------------------------------ numbers
 
-struct NumberDialog {
-  Document *document = nullptr;
-  LayoutElement *element = nullptr;
-  List *languages = nullptr;
-  uint32_t number = 0;  // of a found mark field
-  List *marks = nullptr;
-};
-
 // The number fields of the dialogs by kind.
 struct NumberKind {
   uint32_t kind;
@@ -175,7 +167,7 @@ void numberDialog(uint16_t id, const NumberKind &kind, bool marks);
 }  // namespace
 
 void insertpagenum_set(WindowHandle *requester, uint32_t code, uint32_t kind) {
-  auto *record = reinterpret_cast<NumberDialog *>(TV_GetWindowAttr(requester, WINATTR_UserPointer));
+  auto *record = reinterpret_cast<InsertNumberRecord *>(TV_GetWindowAttr(requester, WINATTR_UserPointer));
   if (!record) return;
   const NumberingSettings &defaults = record->element->pagenumbering;
   uint32_t style = defaults.format, level = 0;
@@ -219,7 +211,7 @@ int32_t insertpagenum_callback(WinMsg *message) {
 }
 
 void insertpagenum_cmd(WindowHandle *requester, MacroCmd *cmd) {
-  auto *record = reinterpret_cast<NumberDialog *>(TV_GetWindowAttr(requester, WINATTR_UserPointer));
+  auto *record = reinterpret_cast<InsertNumberRecord *>(TV_GetWindowAttr(requester, WINATTR_UserPointer));
   const auto format = static_cast<size_t>(currentOf(requester, number::kFormat));
   TV_AddCmdStr(cmd, "FORMAT");
   TV_AddCmdStr(cmd, kFormatWords[format < std::size(kFormatWords) ? format : 0]);
@@ -244,7 +236,7 @@ void numberDialog(uint16_t id, const NumberKind &kind, bool marks) {
   if (!window || !window->document) return;
   WindowHandle *requester = dialogFor(window, id);
   if (!requester) return;
-  NumberDialog record;
+  InsertNumberRecord record{};
   record.document = window->document;
   record.element = elementOf(window);
   record.languages = VLM_CreateLanguageList(record.element, 1);
@@ -752,16 +744,6 @@ void Rinsert_chapter_number_define(void) { numberDialog(REQ_INSERTNUMBER, {9, "C
 void Rinsert_chapter_count_define(void) { numberDialog(REQ_INSERTNUMBER, {10, "CHAPTERCOUNT"}, false); }
 void Rinsert_textmarkpage(void) { numberDialog(REQ_TEXTMARKPAGE, {23, "MARK"}, true); }
 
-// STAND-IN: Paint, index and figure dialogs
-void Rinsert_figure(void) {}
-// STAND-IN: Paint, index and figure dialogs
-void Rinsert_figurenumber(void) {}
-// STAND-IN: Paint, index and figure dialogs
-void Rinsert_figurepage(void) {}
-// STAND-IN: Paint, index and figure dialogs
-void Rinsert_figurename(void) {}
-// STAND-IN: Paint, index and figure dialogs
-void Rinsert_indexmark(void) {}
 // STAND-IN: Text tool and text dialogs II
 void Rinsert_column_break(void) {}
 // STAND-IN: Text tool and text dialogs II

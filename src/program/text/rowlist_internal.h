@@ -40,10 +40,13 @@ void freeRowList(List *list) {
   TV_FreeList(list);
 }
 
+// The list controls leave an item they do not draw its width empty: the
+// indent is that width.
 inline NodeRecord rowIndent(uint16_t indent) {
   NodeRecord item{};
   item.type = kRowIndentItem;
   item.value = indent;
+  item.width = indent;
   return item;
 }
 

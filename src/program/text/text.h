@@ -1377,6 +1377,25 @@ int32_t getcharacterselector_callback(struct WinMsg *message);
  * mixed), then the character by its code. */
 void insertunicode_func(struct TextAttributes *attributes, uint32_t character);
 
+/* The number dialogs' record, their requester's user pointer: the
+ * document, the layout element of its window, the language list, the mark
+ * number of a field found at the selection (0 when none) and the marks
+ * list the dialog shows, if any. insertpagenum_set presets the format
+ * controls (10 language, 11 format, 12 level, 13 divider) from a field of
+ * the code and kind inside the selection; insertpagenum_callback keeps
+ * them consistent; insertpagenum_cmd adds their words to a command. */
+struct InsertNumberRecord {
+  struct Document *document;
+  struct LayoutElement *element;
+  struct List *languages;
+  uint32_t number;
+  struct List *marks;
+};
+struct MacroCmd;
+void insertpagenum_set(struct WindowHandle *requester, uint32_t code, uint32_t kind);
+int32_t insertpagenum_callback(struct WinMsg *message);
+void insertpagenum_cmd(struct WindowHandle *requester, struct MacroCmd *cmd);
+
 /* The text dialogs' requesters. */
 #define REQ_CHARACTERSELECTOR 1036
 #define REQ_INSERTNUMBER 1049
@@ -1430,13 +1449,8 @@ void Rinsert_revision_number(void);
 void Rinsert_textmark(void);
 void Rinsert_textmarkpage(void);
 void Rinsert_textmarkname(void);
-void Rinsert_figure(void);
-void Rinsert_figurenumber(void);
-void Rinsert_figurepage(void);
-void Rinsert_figurename(void);
 void Rinsert_variable(void);
 void Rdefine_variables(void);
-void Rinsert_indexmark(void);
 void Rinsert_column_break(void);
 void Rinsert_page_break(void);
 void Rsend_to_editor(void);

@@ -92,23 +92,8 @@ uint32_t swatchOf(WindowHandle *requester) {
   return driver::ReadPixel(host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2) & 0xFFFFFFu;
 }
 
-// What the user does in each requester as it opens, by its id; a requester
-// with no part is cancelled.
-struct User {
-  std::map<uint16_t, std::function<void(WindowHandle *)>> parts;
-  std::vector<uint16_t> opened;
-};
-
-void answer(WindowHandle *requester, void *data) {
-  auto &user = *static_cast<User *>(data);
-  const auto id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
-  user.opened.push_back(id);
-  auto part = user.parts.find(id);
-  if (part != user.parts.end())
-    part->second(requester);
-  else
-    clickRequesterControl(requester, 2);
-}
+using User = RequesterUser;
+constexpr auto answer = answerRequester;
 
 ColorEdit cmykColor(int32_t c, int32_t m, int32_t y, int32_t k) {
   ColorEdit color{};
