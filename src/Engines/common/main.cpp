@@ -57,6 +57,9 @@ bool writeLines(lang::LangInstance &instance, const char *path, const std::vecto
     const std::string text = line + "\r\n";
     written = TV_WriteFile(file, text.data(), static_cast<uint32_t>(text.size())) && written;
   }
+  // The lines wait in the handle: a disk that refuses them says so here,
+  // not at the close.
+  written = TV_FlushFile(file) && written;
   TV_CloseFile(file);
   return written;
 }

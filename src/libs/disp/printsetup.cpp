@@ -665,15 +665,18 @@ std::string queueFor(const char *destination) {
 
 // The job goes to CUPS by its file, with its title and copies as data; the
 // spool file goes whether or not CUPS took it. A refusal is shown here, as
-// the close that sends the job has no result to give it back by.
+// the close that sends the job has no result to give it back by. A spool
+// file whose last bytes the disk refused is never sent: the printer would
+// print a cut job.
 int32_t sendprintfile(TVD_Output *output) {
   TVD_Output &o = *output;
+  const bool spooled = TV_FlushFile(o.file) != 0;
   TV_CloseFile(o.file);
   o.file = nullptr;
   std::string queue = o.display->printsetup.destination;
   int job = 0;
-  const char *reason = "CUPS is not installed";
-  if (const Cups *cups = ::cups()) {
+  const char *reason = spooled ? "CUPS is not installed" : "the spool file could not be written whole";
+  if (const Cups *cups = spooled ? ::cups() : nullptr) {
     cups_option_t *options = nullptr;
     int count = 0;
     if (o.copies >= 2) {

@@ -1,7 +1,9 @@
 // The engines as the program reaches them: through the module loader, one
 // instance per module list, each language by its name.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "engine_fixture.h"
@@ -216,6 +218,53 @@ TEST_F(Frame, ExportWritesMainThenUser) {
   EXPECT_EQ(readBytes(path), "\r\nmot\r\n");
   const std::string nowhere = (root() / "missing" / "export.txt").string();
   EXPECT_EQ(call(list, "Francais", 0x28, const_cast<char *>(nowhere.c_str())), 0u);
+}
+
+// No file may grow past one byte while it lives: a write past that fails
+// as on a full disk (the signal such a write raises is ignored meanwhile).
+class ExportSizeLimit {
+ public:
+  ExportSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~ExportSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  ExportSizeLimit(const ExportSizeLimit &) = delete;
+  ExportSizeLimit &operator=(const ExportSizeLimit &) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+// An export's lines wait in the file handle until it closes: a disk that
+// refuses them then fails the export.
+TEST_F(Frame, ExportTheDiskRefusesFails) {
+  writeBytes(root() / "Engines" / "Francais.Hyphenation", "ma~in\n");
+  List *list = open();
+  ASSERT_TRUE(list);
+  spellingEdit(list, "Francais", 0x21, "mot");
+  const struct {
+    uint32_t id;
+    const char *name;
+  } exports[] = {{0x28, "hyphenation"}, {0x26, "spelling"}};
+  for (const auto &kind : exports) {
+    const std::string path = (root() / (std::string(kind.name) + ".txt")).string();
+    // loads the dictionaries, so that the export alone writes below
+    ASSERT_EQ(call(list, "Francais", kind.id, const_cast<char *>(path.c_str())), 1u) << kind.name;
+    uintptr_t answer = 0;
+    {
+      const ExportSizeLimit full;
+      answer = call(list, "Francais", kind.id, const_cast<char *>(path.c_str()));
+    }
+    EXPECT_EQ(answer, 0u) << kind.name;
+  }
 }
 
 TEST_F(Frame, SuggestionsFillTheCallersListOnlyForUnknownWords) {

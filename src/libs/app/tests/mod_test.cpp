@@ -676,16 +676,26 @@ int failingSync(int) {
   return -1;
 }
 
+ssize_t fullDiskWrite(int, const void *, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
 // The saved file must reach the disk before it takes the old one's name: a
-// save whose data cannot get there fails and the old file stays.
+// save whose data cannot get there fails and the old file stays. The
+// module's bytes wait in the file handle, so a full disk shows only when
+// the save hands them over after the module has answered.
 TEST_F(PluginSaveTest, ASaveThatCannotReachTheDiskKeepsTheOldFile) {
-  static const OSTestFileCalls failing{nullptr, failingSync, nullptr, nullptr};
-  OS_TestSetFileCalls(&failing);
-  const uintptr_t saved = save("new contents\n", false, false);
-  OS_TestSetFileCalls(nullptr);
-  EXPECT_EQ(saved, 0u);
-  EXPECT_EQ(readFile(target()), "old contents\n");
-  EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
+  static const OSTestFileCalls kFullDisk{fullDiskWrite, nullptr, nullptr, nullptr};
+  static const OSTestFileCalls kFailingSync{nullptr, failingSync, nullptr, nullptr};
+  for (const OSTestFileCalls *failing : {&kFullDisk, &kFailingSync}) {
+    OS_TestSetFileCalls(failing);
+    const uintptr_t saved = save("new contents\n", false, false);
+    OS_TestSetFileCalls(nullptr);
+    EXPECT_EQ(saved, 0u) << (failing == &kFullDisk ? "full disk" : "failing sync");
+    EXPECT_EQ(readFile(target()), "old contents\n");
+    EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
+  }
 }
 
 std::string refusedRenameTarget;

@@ -2,8 +2,10 @@
 // CUPS server, the settings that keep the choice, the spool file of a
 // PostScript job and its submission, page formats, print records and the
 // output defaults.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -61,8 +63,12 @@ class PrintTest : public ::testing::Test {
 
   // Skips the test without a server.
   void startCups() {
+    if (!tryCups()) GTEST_SKIP() << cups_->why;
+  }
+  // For a test that also runs without one.
+  bool tryCups() {
     cups_ = std::make_unique<PrivateCups>(resources_->root());
-    if (!cups_->running()) GTEST_SKIP() << cups_->why;
+    return cups_->running();
   }
   // The display with its printer choices listed, as the first print
   // setup or printer output lists them.
@@ -324,6 +330,42 @@ TEST_F(PrintJobTest, NoServerLosesTheSpoolFileAndSaysWhy) {
   EXPECT_FALSE(fs::exists(spool));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].type, 3);
+}
+
+// The job's bytes wait in the spool file's handle until the job ends: a
+// disk that refuses them then (here a size limit of one byte, as a full
+// disk) keeps the cut job from the printer and says why, with a server or
+// without one.
+TEST_F(PrintJobTest, SpoolFileTheDiskRefusesIsNotPrinted) {
+  const bool served = tryCups();
+  startDisplay();
+  display->printsetup.drivertype = TVD_DRIVER_POSTSCRIPT;
+  TV_strncpy(display->printsetup.drivername, "PostScript", TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(display->printsetup.destination, "tvtest", TVD_PRINTERNAME_SIZE - 1);
+  display->printsetup.settings = nullptr;
+  clearSpoolNames();
+  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END);
+  ASSERT_NE(o, nullptr);
+  spool = o->spoolpath;
+  {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 1;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(TV_WriteFile(o->file, "%!PS\n(cut) show\n", 17), 1) << "the bytes wait in the handle";
+    TVD_CloseOutput(o);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+  }
+  EXPECT_FALSE(fs::exists(spool));
+  if (served) {
+    EXPECT_FALSE(cups_->job(1)) << "a cut job reached the backend";
+  }
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].type, 3);
+  EXPECT_NE(alerts[0].message.find("spool file could not be written"), std::string::npos) << alerts[0].message;
 }
 
 // With the names 0 to 99 taken one warning shows and 100 is used; a name

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -108,7 +109,7 @@ class OpenSave : public ProgramTest {
     return name;
   }
 
-  void expectFailedSaveChangesNothing(bool readOnly, const char *description);
+  void expectFailedSaveChangesNothing(bool readOnly, const char *description, const OSTestFileCalls *disk = nullptr);
 
   static Document *newDocument(const char *name, const char *description) {
     Document *made = VLM_TestCreateDocument(1, 0);
@@ -428,7 +429,7 @@ TEST_F(OpenSave, SavingWithBackupsKeepsTheOldFileAsTheNewestBackup) {
 
 // A save that fails changes nothing: the old file stays, no file is left
 // beside it, and the document keeps its path, name, flags and dates.
-void OpenSave::expectFailedSaveChangesNothing(bool readOnly, const char *description) {
+void OpenSave::expectFailedSaveChangesNothing(bool readOnly, const char *description, const OSTestFileCalls *disk) {
   const std::string folder = path("docs/report");
   mkdir(folder.c_str(), 0700);
   const std::string file = folder + "/Report.vlm";
@@ -436,7 +437,9 @@ void OpenSave::expectFailedSaveChangesNothing(bool readOnly, const char *descrip
   if (readOnly) chmod(folder.c_str(), 0500);
   Document *kept = newDocument("Kept", description);
   const uint32_t saveddate = kept->saveddate, flags = kept->le.flags;
+  if (disk) OS_TestSetFileCalls(disk);
   EXPECT_EQ(runQuoted("SaveDocument FILE", file, "TEMPLATE FILTER iff-doc FORCE NOSTATUS"), 0);
+  OS_TestSetFileCalls(nullptr);
   EXPECT_NE(error(), 0u);
   chmod(folder.c_str(), 0700);
   EXPECT_EQ(readFile(file), "old");
@@ -455,6 +458,18 @@ TEST_F(OpenSave, ASaveIntoAFolderThatCannotBeWrittenChangesNothing) {
 }
 
 TEST_F(OpenSave, ASaveTheFilterFailsChangesNothing) { expectFailedSaveChangesNothing(false, "fail"); }
+
+ssize_t refuseEveryWrite(int, const void *, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// The filter's bytes wait in the file handle after it has answered: a full
+// disk that refuses them then fails the save all the same.
+TEST_F(OpenSave, ASaveTheDiskRefusesChangesNothing) {
+  static const OSTestFileCalls kFullDisk{refuseEveryWrite, nullptr, nullptr, nullptr};
+  expectFailedSaveChangesNothing(false, "fresh", &kFullDisk);
+}
 
 TEST_F(OpenSave, QuitAsksAboutChangedDocumentsUnlessForced) {
   newDocument("Changed", "");
