@@ -851,6 +851,14 @@ bool paragraphControl(const WinMsg &message, bool shift) {
   }
 }
 
+bool typeField(uint16_t page, uint16_t id) {
+  constexpr uint16_t kCharacterFields[] = {kSizeField, kWidthField, kTrackField, kLeadingField};
+  constexpr uint16_t kParagraphFields[] = {kWidowField, kOrphanField, kLeftField, kRightField,
+                                           kFirstField, kBeforeField, kAfterField};
+  if (page == kParagraphPage) return std::ranges::find(kParagraphFields, id) != std::end(kParagraphFields);
+  return std::ranges::find(kCharacterFields, id) != std::end(kCharacterFields);
+}
+
 }  // namespace
 
 int32_t editpaltype_event(WinMsg *message, void *) {
@@ -864,6 +872,13 @@ int32_t editpaltype_event(WinMsg *message, void *) {
     return 0;
   }
   if (message->type != WINMSG_CONTROL) return 0;
+  // A text field keeps the Return typed into it and reports it as its own
+  // event, so the palette never sees the key: that report applies the page.
+  if (message->data == CTRLTEXT_RETURN && typeField(paletteData->pageid, message->id)) {
+    apply_type(palette);
+    VLM_ActivateCurDWindow(0);
+    return 0;
+  }
   const bool shift = (message->qualifiers & QUAL_SHIFT) != 0;
   const bool activate =
       paletteData->pageid == kParagraphPage ? paragraphControl(*message, shift) : characterControl(*message, shift);

@@ -335,6 +335,37 @@ TEST_F(TypePage, ParagraphFieldsIssueTheirCommands) {
   EXPECT_NE(lines.find("SETALIGNMENT CENTER"), std::string::npos) << lines;
 }
 
+// Typed as the user does: a click into the field, then the keys. The field
+// keeps the Return for itself, so only its own report can apply the page.
+TEST_F(TypePage, ReturnTypedInAFieldAppliesThePage) {
+  const struct {
+    bool paragraph;
+    uint16_t field;
+    const char *typed, *issued;
+  } kCases[] = {{false, 41, "14", "SETTYPESIZE 14pt"}, {true, 40, "1pt", "SETINDENT LEFT 1pt"}};
+  for (const auto &c : kCases) {
+    if (c.paragraph) paragraphs();
+    auto *root = static_cast<CtrlHandle *>(editpaletteWindow()->maintree);
+    CtrlHandle *control = root ? getcontrol(root, c.field) : nullptr;
+    ASSERT_NE(control, nullptr) << c.field;
+    auto *view = static_cast<talvenor::host::View *>(control->view);
+    const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+    setField(c.field, "");
+    driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                  talvenor::host::kButtonPrimary, 1, 0);
+    driver::RunUntilIdle();
+    ASSERT_EQ(run("StartRecording"), 1);
+    driver::TypeText(talvenor::host::ViewWindow(view), c.typed, 0);
+    driver::RunUntilIdle();
+    EXPECT_EQ(recordedLines().find(c.issued), std::string::npos) << "typing alone applies nothing";
+    driver::TypeText(talvenor::host::ViewWindow(view), "\n", 0);
+    driver::RunUntilIdle();
+    const std::string lines = recordedLines();
+    TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
+    EXPECT_NE(lines.find(c.issued), std::string::npos) << c.typed << ": " << lines;
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ the navigator
