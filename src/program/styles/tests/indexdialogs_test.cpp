@@ -815,7 +815,7 @@ TEST_F(GeneratedContents, GenerateTOCListsTheHeadingsOnTheExportedPage) {
   const std::string heading = "Heading";
   std::vector<uint8_t> styled = {static_cast<uint8_t>(heading.size())};
   styled.insert(styled.end(), heading.begin(), heading.end());
-  Stream text;
+  TextStream text;
   text.font(fontName)
       .size(12 * kPoint)
       .command(STYLETAG_PARAGRAPH, TEXTFLAG_ATTRIBUTE, styled)
