@@ -2,8 +2,8 @@
 #include "paint/paint.h"
 #include "windows/windows.h"  // for DWindow
 // The Type menu's line and fill, and the colour styles. Line and fill of
-// text does nothing until its dialog exists.
-// STAND-IN: Paint, index and figure dialogs
+// text waits for the rest of the Type menu's dialogs.
+// STAND-IN: Type dialogs and menus
 void Rtype_linefill(void) {}
 
 // The colour styles of the current window's document, none chosen.
