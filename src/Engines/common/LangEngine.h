@@ -98,6 +98,9 @@ bool readFile(const LangInstance &instance, const char *folder, const std::strin
 // ready; false when it could not be written.
 bool writeFile(const LangInstance &instance, const char *folder, const std::string &name,
                const std::vector<uint8_t> &bytes);
+// Makes `bytes` the whole file at `path` the same way, of that file type
+// (0 for none).
+bool replaceFile(apphandle app, const char *path, const std::vector<uint8_t> &bytes, uint32_t fileType = 0);
 // Writes each changed dictionary of the two to the Dictionaries folder in
 // the form given and clears its changed flag; `failed` is set when one
 // could not be written (it stays changed).

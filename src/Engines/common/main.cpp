@@ -49,19 +49,12 @@ std::vector<uint32_t> spellingWord(const void *object) {
 }
 
 bool writeLines(lang::LangInstance &instance, const char *path, const std::vector<std::string> &lines) {
-  FileHandle *file =
-      TV_OpenFile(instance.app, path, OSFILE_MODE_CREATE, OSFILE_FileType, IFF_ID('T', 'E', 'X', 'T'), TAG_END);
-  if (!file) return false;
-  bool written = true;
+  std::vector<uint8_t> bytes;
   for (const std::string &line : lines) {
-    const std::string text = line + "\r\n";
-    written = TV_WriteFile(file, text.data(), static_cast<uint32_t>(text.size())) && written;
+    bytes.insert(bytes.end(), line.begin(), line.end());
+    bytes.insert(bytes.end(), {'\r', '\n'});
   }
-  // The lines wait in the handle: a disk that refuses them says so here,
-  // not at the close.
-  written = TV_FlushFile(file) && written;
-  TV_CloseFile(file);
-  return written;
+  return lang::replaceFile(instance.app, path, bytes, IFF_ID('T', 'E', 'X', 'T'));
 }
 
 // ------------------------------------------------------------------ hyphenation

@@ -1,6 +1,8 @@
 // Words and files of the language engines: command-string items, the
 // caller's word handles, the language's files and the hyphenation settings
 // a word carries.
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstring>
 
@@ -138,15 +140,31 @@ bool writeFile(const LangInstance &instance, const char *folder, const std::stri
                const std::vector<uint8_t> &bytes) {
   TV_CreateFolder(instance.app, folder);
   char path[FOLDER_PATHSIZE];
-  if (!pathOf(instance, folder, name, path)) return false;
-  const std::string fresh = std::string(path) + ".new";
-  FileHandle *file = TV_OpenFile(instance.app, fresh.c_str(), OSFILE_MODE_CREATE, TAG_END);
+  return pathOf(instance, folder, name, path) && replaceFile(instance.app, path, bytes);
+}
+
+// The bytes go to a new file beside the old one, under a name nothing has
+// yet, and take the old one's name only when all of them are written: a
+// failure leaves the old file as it was and removes the new one.
+bool replaceFile(apphandle app, const char *path, const std::vector<uint8_t> &bytes, uint32_t fileType) {
+  char folder[FOLDER_PATHSIZE], fresh[FOLDER_PATHSIZE];
+  if (!path || !OS_GetFilePath(path, folder, sizeof folder)) return false;
+  static uint32_t serial = 0;
+  bool named = false;
+  for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+    char name[40];
+    TV_sprintf(name, sizeof name, ".tvsave-%u-%u", static_cast<uint32_t>(getpid()), ++serial);
+    named = OS_MakePath(folder, name, fresh, sizeof fresh) && !TV_DoesFileExist(app, fresh);
+  }
+  if (!named) return false;
+  FileHandle *file = TV_OpenFile(app, fresh, OSFILE_MODE_CREATE, fileType ? OSFILE_FileType : TAG_IGNORE,
+                                 static_cast<uintptr_t>(fileType), TAG_END);
   if (!file) return false;
   bool written = bytes.empty() || TV_WriteFile(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
   written = TV_FlushFile(file) && written;
   TV_CloseFile(file);
-  if (written && OS_ReplaceFile(fresh.c_str(), path)) return true;
-  TV_DeleteFile(instance.app, fresh.c_str());
+  if (written && OS_ReplaceFile(fresh, path)) return true;
+  TV_DeleteFile(app, fresh);
   return false;
 }
 

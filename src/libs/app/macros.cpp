@@ -3,6 +3,8 @@
 // tables and handed to the handler found there. Around that: results and
 // variables that handlers leave for scripts, recording, macros (lists of
 // command lines) turned into text and back, and replay.
+#include <unistd.h>
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -719,15 +721,30 @@ void TV_FreeMacro(List *macro) {
 }
 
 // ARexx for the REXX endings; Python for every other path.
+// The script goes to a new file beside the old one, under a name nothing
+// has yet, and takes the old one's name only when every byte is written: a
+// failed save leaves the old script as it was and removes the new file.
 int32_t TV_SaveMacro(apphandle app, List *macro, const char *path) {
   if (!app || !path) return 0;
   if (!macro) macro = app->recordedmacro;
-  FileHandle *file = TV_OpenFile(app, path, OSFILE_MODE_CREATE, TAG_END);
+  char folder[TV_PATHSIZE], fresh[TV_PATHSIZE];
+  if (!OS_GetFilePath(path, folder, sizeof folder)) return 0;
+  static uint32_t serial = 0;
+  bool named = false;
+  for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+    char name[40];
+    TV_sprintf(name, sizeof name, ".tvmacro-%u-%u", static_cast<uint32_t>(getpid()), ++serial);
+    named = OS_MakePath(folder, name, fresh, sizeof fresh) && !OS_DoesFileExist(fresh);
+  }
+  if (!named) return 0;
+  FileHandle *file = TV_OpenFile(app, fresh, OSFILE_MODE_CREATE, TAG_END);
   if (!file) return 0;
   const bool arexx =
       TV_stricmptail(path, ".arexx") == 0 || TV_stricmptail(path, ".rexx") == 0 || TV_stricmptail(path, ".rx") == 0;
   const int32_t saved = arexx ? savearexx(app, macro, file, path) : savepython(app, macro, file, path);
   const int32_t written = saved && TV_FlushFile(file) ? saved : 0;
   TV_CloseFile(file);
-  return written;
+  if (written && OS_ReplaceFile(fresh, path)) return written;
+  OS_DeleteFile(fresh);
+  return 0;
 }

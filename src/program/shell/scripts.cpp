@@ -1,4 +1,6 @@
 // Script commands of the program itself, and the stored scripts.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -191,11 +193,25 @@ int32_t save_scripts(const char *path) {
   std::vector<uint8_t> file = {'L', 'I', 'S', 'T'};
   putLong(file, static_cast<uint32_t>(body.size()));
   file.insert(file.end(), body.begin(), body.end());
-  OSFile *out = OS_OpenFile(path, OSFILE_MODE_CREATE, TAG_END);
+  // The list goes to a new file beside the old one, under a name nothing has
+  // yet, and takes the old one's name only when whole: a failed save leaves
+  // the old list as it was and removes the new file.
+  char folder[TV_PATHSIZE], fresh[TV_PATHSIZE];
+  if (!OS_GetFilePath(path, folder, sizeof folder)) return 0;
+  static uint32_t serial = 0;
+  bool named = false;
+  for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+    const std::string name = ".tvscripts-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    named = OS_MakePath(folder, name.c_str(), fresh, sizeof fresh) && !OS_DoesFileExist(fresh);
+  }
+  if (!named) return 0;
+  OSFile *out = OS_OpenFile(fresh, OSFILE_MODE_CREATE, TAG_END);
   if (!out) return 0;
   const bool written = OS_WriteFile(out, file.data(), static_cast<uint32_t>(file.size())) != 0;
   OS_CloseFile(out);
-  return written ? 1 : 0;
+  if (written && OS_ReplaceFile(fresh, path)) return 1;
+  OS_DeleteFile(fresh);
+  return 0;
 }
 
 int32_t merge_scripts(const char *path) { return gd->scripts && mergeInto(gd->scripts, path) ? 1 : 0; }

@@ -244,7 +244,8 @@ class ExportSizeLimit {
 };
 
 // An export's lines wait in the file handle until it closes: a disk that
-// refuses them then fails the export.
+// refuses them then fails the export, and the file that was there stays
+// as it was, with no unfinished file beside it.
 TEST_F(Frame, ExportTheDiskRefusesFails) {
   writeBytes(root() / "Engines" / "Francais.Hyphenation", "ma~in\n");
   List *list = open();
@@ -258,12 +259,19 @@ TEST_F(Frame, ExportTheDiskRefusesFails) {
     const std::string path = (root() / (std::string(kind.name) + ".txt")).string();
     // loads the dictionaries, so that the export alone writes below
     ASSERT_EQ(call(list, "Francais", kind.id, const_cast<char *>(path.c_str())), 1u) << kind.name;
+    const std::string old = "the user's own file\n";
+    writeBytes(path, old);
     uintptr_t answer = 0;
     {
       const ExportSizeLimit full;
       answer = call(list, "Francais", kind.id, const_cast<char *>(path.c_str()));
     }
     EXPECT_EQ(answer, 0u) << kind.name;
+    EXPECT_EQ(readBytes(path), old) << kind.name;
+    for (const fs::directory_entry &entry : fs::directory_iterator(root()))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    ASSERT_EQ(call(list, "Francais", kind.id, const_cast<char *>(path.c_str())), 1u) << kind.name;
+    EXPECT_NE(readBytes(path), old) << kind.name;
   }
 }
 

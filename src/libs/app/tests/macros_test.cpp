@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -861,6 +863,29 @@ TEST_F(SavedScript, FailuresAnswerZero) {
   TV_RecordCmd(command({"Insert", std::string(10000, 'x')}));
   FileSizeLimit limit(100);
   EXPECT_EQ(TV_SaveMacro(app, nullptr, path("full.py").c_str()), 0) << "a write that fails is reported";
+}
+
+// A save that fails leaves the script that was there byte for byte, with
+// no file of its own beside it; one that succeeds replaces it and keeps its
+// permissions.
+TEST_F(SavedScript, AFailedSaveKeepsTheOldScript) {
+  namespace fs = std::filesystem;
+  fs::create_directory(path("kept"));
+  const std::string target = path("kept/m.py");
+  const std::string old = save("kept/m.py", {{"setbold", "ON"}});
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  TV_RecordCmd(command({"Insert", std::string(10000, 'x')}));
+  {
+    FileSizeLimit limit(100);
+    EXPECT_EQ(TV_SaveMacro(app, nullptr, target.c_str()), 0);
+  }
+  EXPECT_EQ(readFile(target), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("kept")), fs::directory_iterator()), 1)
+      << "the unfinished file is gone";
+  ASSERT_EQ(TV_SaveMacro(app, nullptr, target.c_str()), 1);
+  EXPECT_NE(readFile(target).value_or("").find(std::string(10000, 'x')), std::string::npos);
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("kept")), fs::directory_iterator()), 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <fstream>
 #include <cstring>
 #include <set>
@@ -12,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "TalvenorOS_testing.h"
 #include "host_testing.h"
 
 #include "../../tests/program_fixture.h"
@@ -341,6 +345,35 @@ TEST_F(Menus, StoredScriptsSurviveSavingAndLoading) {
   TV_MHUnlock(a->body);
   EXPECT_EQ(load_scripts(path("missing.scr").c_str()), 0);
   EXPECT_EQ(TV_CountNodes(gd->scripts), 2) << "a failed load keeps the list";
+}
+
+ssize_t refuseScriptWrites(int, const void *, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// A save the disk refuses leaves the stored list that was there byte for
+// byte, with no file of its own beside it; one that succeeds replaces it.
+TEST_F(Menus, AFailedScriptSaveKeepsTheOldList) {
+  namespace fs = std::filesystem;
+  fs::create_directory(path("kept"));
+  const std::string file = path("kept/saved.scr");
+  ASSERT_NE(addScript("Zoom", "DISPLAY SCALE 200\r\n", SCRIPT_MENU), nullptr);
+  ASSERT_EQ(save_scripts(file.c_str()), 1);
+  const std::optional<std::string> old = readFile(file);
+  ASSERT_TRUE(old.has_value());
+  ASSERT_NE(addScript("Odd", "", SCRIPT_KEY, 0x80000033u, 7), nullptr);
+  const OSTestFileCalls full{refuseScriptWrites, nullptr, nullptr, nullptr};
+  OS_TestSetFileCalls(&full);
+  const int32_t answer = save_scripts(file.c_str());
+  OS_TestSetFileCalls(nullptr);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(readFile(file), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("kept")), fs::directory_iterator()), 1)
+      << "the unfinished file is gone";
+  ASSERT_EQ(save_scripts(file.c_str()), 1);
+  ASSERT_EQ(load_scripts(file.c_str()), 1);
+  EXPECT_EQ(TV_CountNodes(gd->scripts), 2) << "the good save replaced the old list";
 }
 
 // A shipped tree is copied whole into a folder that did not exist, and a
