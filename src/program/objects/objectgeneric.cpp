@@ -766,7 +766,7 @@ bool fieldsShow(WindowHandle *palette, const Object *object) {
 void setToggle(WindowHandle *palette, uint16_t id, bool on, uint16_t onIcon, uint16_t offIcon) {
   TV_SetReqObjAttr(palette, id, CTRLATTR_State, on ? 1 : 0, TAG_END);
   if (RsrcIcon *icon = TV_GetIcon(vlmApp, on ? onIcon : offIcon))
-    TV_SetReqObjAttr(palette, id, CTRLATTR_Icon, icon, TAG_END);
+    TV_SetReqObjAttr(palette, id, CTRLATTR_LabelIcon, icon, TAG_END);
 }
 
 // Runs a command of words and angles, each angle in thousandths with the

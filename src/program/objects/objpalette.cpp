@@ -97,7 +97,7 @@ void setAngle(WindowHandle *place, uint16_t id, int32_t angle) {
 void setToggle(WindowHandle *place, uint16_t id, bool on, uint16_t onIcon, uint16_t offIcon) {
   TV_SetReqObjAttr(place, id, CTRLATTR_State, on ? 1 : 0, TAG_END);
   if (RsrcIcon *icon = TV_GetIcon(vlmApp, on ? onIcon : offIcon))
-    TV_SetReqObjAttr(place, id, CTRLATTR_Icon, icon, TAG_END);
+    TV_SetReqObjAttr(place, id, CTRLATTR_LabelIcon, icon, TAG_END);
 }
 
 // The position and size of the selection's box, and its split angles

@@ -280,6 +280,11 @@ TEST_F(ObjPalette, ArrowsAndTogglesOfBothPagesIssueTheirSteps) {
     // The lock commands keep no undo record: the lock is taken off by
     // command.
     if (c.line == "LOCK") {
+      select(two);
+      EXPECT_EQ(TV_GetReqObjAttr(palette(), 50, CTRLATTR_LabelIcon),
+                reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, 120)))
+          << "the locked icon";
+      EXPECT_NE(TV_GetIcon(vlmApp, 120), nullptr);
       ASSERT_EQ(run("Unlock"), 1);
     } else if (!lines.empty() && c.line != "UNLOCK") {
       ASSERT_EQ(run("Undo"), 1) << joined(lines);
@@ -304,6 +309,10 @@ TEST_F(ObjPalette, TheRotatePageShowsTheCentreAndAppliesItBeforeTheAngles) {
   char text[TV_CTOA_SIZE];
   EXPECT_EQ(textOf(palette(), 10), (VLM_DWPageHCtoA(window->currentpage, cx, text), std::string(text)));
   EXPECT_EQ(TV_GetReqObjAttr(palette(), 60, CTRLATTR_State), 0u) << "two centres of their own";
+  // The toggles show their state by icon: a free centre, and unlocked.
+  EXPECT_EQ(TV_GetReqObjAttr(palette(), 60, CTRLATTR_LabelIcon), reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, 539)));
+  EXPECT_EQ(TV_GetReqObjAttr(palette(), 50, CTRLATTR_LabelIcon), reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, 121)));
+  EXPECT_NE(TV_GetIcon(vlmApp, 539), nullptr);
 
   // The centre arrows name the centre one step on; then, with the centre
   // fixed, Apply names it and turns about it.

@@ -158,6 +158,45 @@ TEST_F(GtkPalettes, EveryToolboxButtonShowsItsIcon) {
   }
 }
 
+// The several-objects page shows its lock, constrain and print toggles by
+// their icons, each fitting its toggle, the lock's icon saying locked.
+TEST_F(GtkPalettes, TheSeveralObjectsTogglesShowTheirIcons) {
+  ASSERT_NE(emptyWindow(), nullptr);
+  ASSERT_EQ(run("DrawBox 1i 1i 2i 2i"), 1);
+  ASSERT_EQ(run("DrawBox 3i 2i 4i 4i"), 1);
+  ASSERT_EQ(run("SelectObject ALL"), 1);
+  ASSERT_EQ(run("Lock"), 1);
+  refresh_editpalette();
+  settle();
+  WindowHandle *edit = editpaletteWindow();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(talvenor::vlm::windows::editpalettePage(), 3031);
+  // The page is wider than the palette was: the palette grows, so it is
+  // moved to the screen's left edge for all of it to show.
+  TV_SetReqWinAttr(edit, WINATTR_Left, 0, WINATTR_Top, 60, TAG_END);
+  runUntil([&] { return host::WindowFrame(hostOf(edit)).left == 0; });
+  for (int i = 0; i < 3; ++i) settle();
+  const auto picture = shot(edit, "palette_several_objects.png");
+  ASSERT_NE(picture, nullptr);
+  for (const uint16_t id : {50, 51, 52}) {
+    const CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(edit->maintree), id);
+    driver::ControlState state;
+    ASSERT_TRUE(control && driver::ReadControl(static_cast<host::View *>(control->view), state)) << id;
+    EXPECT_TRUE(state.hasImage) << "toggle " << id << " shows an icon";
+    EXPECT_GE(state.frame.width, state.natural.width) << id;
+    EXPECT_GE(state.frame.height, state.natural.height) << id;
+    int dark = 0;
+    for (int y = state.frame.y; y < state.frame.y + state.frame.height; ++y)
+      for (int x = state.frame.x; x < state.frame.x + state.frame.width; ++x) {
+        const uint32_t p = picture->pixel(x, y);
+        dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 200;
+      }
+    EXPECT_GE(dark, 20) << "toggle " << id << " draws its icon";
+  }
+  EXPECT_EQ(TV_GetReqObjAttr(edit, 50, CTRLATTR_LabelIcon), reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, 120)));
+  ASSERT_EQ(run("Unlock"), 1);
+}
+
 // The edit palette's tool button fits what it shows: its title while no
 // window is open, the tool's icon once one is.
 TEST_F(GtkPalettes, TheEditPalettesToolButtonFitsItsTitleOrItsIcon) {
