@@ -763,12 +763,6 @@ bool fieldsShow(WindowHandle *palette, const Object *object) {
          wrapAngle(int64_t(a.rotation) + a.twist) == object->angle2;
 }
 
-void setToggle(WindowHandle *palette, uint16_t id, bool on, uint16_t onIcon, uint16_t offIcon) {
-  TV_SetReqObjAttr(palette, id, CTRLATTR_State, on ? 1 : 0, TAG_END);
-  if (RsrcIcon *icon = TV_GetIcon(vlmApp, on ? onIcon : offIcon))
-    TV_SetReqObjAttr(palette, id, CTRLATTR_LabelIcon, icon, TAG_END);
-}
-
 // Runs a command of words and angles, each angle in thousandths with the
 // degree text.
 int32_t issue(std::initializer_list<const char *> words, std::initializer_list<int32_t> angles = {}) {
@@ -789,9 +783,19 @@ void epobject_set(WindowHandle *palette, Object *object) {
     const int32_t rotation = std::abs(int64_t{a1}) < std::abs(int64_t{a2}) ? a1 : a2;
     writeAngles(palette, {rotation, a1 - rotation, a2 - rotation});
   }
-  setToggle(palette, kLockToggle, object->flags & OBFLAG_LOCKED, kLockedIcon, kUnlockedIcon);
-  setToggle(palette, kConstrainToggle, object->flags & OBFLAG_CONSTRAINED, kConstrainedIcon, kFreeIcon);
-  setToggle(palette, kPrintToggle, object->flags & OBFLAG_NOPRINT, kNoPrintIcon, kPrintIcon);
+  showFlagToggles(palette, object->flags);
+}
+
+void setIconToggle(WindowHandle *palette, uint16_t id, bool on, uint16_t onIcon, uint16_t offIcon) {
+  TV_SetReqObjAttr(palette, id, CTRLATTR_State, on ? 1 : 0, TAG_END);
+  if (RsrcIcon *icon = TV_GetIcon(vlmApp, on ? onIcon : offIcon))
+    TV_SetReqObjAttr(palette, id, CTRLATTR_LabelIcon, icon, TAG_END);
+}
+
+void showFlagToggles(WindowHandle *palette, uint32_t flags) {
+  setIconToggle(palette, kLockToggle, flags & OBFLAG_LOCKED, kLockedIcon, kUnlockedIcon);
+  setIconToggle(palette, kConstrainToggle, flags & OBFLAG_CONSTRAINED, kConstrainedIcon, kFreeIcon);
+  setIconToggle(palette, kPrintToggle, flags & OBFLAG_NOPRINT, kNoPrintIcon, kPrintIcon);
 }
 
 int32_t ep_rotate(WindowHandle *palette, Object *object, int32_t rotation, int32_t slant, int32_t twist) {

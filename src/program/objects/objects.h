@@ -500,6 +500,10 @@ void boundPoint(const TM2D *map, struct CBBox *box, COORD x, COORD y);
  * and turns field edits and buttons into ROTATE, SKEW, LOCK, UNLOCK and
  * EDITOBJECT command lines; ep_rotate adds the deltas to the fields first. */
 void epobject_set(struct WindowHandle *palette, struct Object *object);
+/* The object pages' toggles shown by state and icon: any one toggle, and
+ * the lock, constrain and print toggles (50 to 52) of the flags given. */
+void setIconToggle(struct WindowHandle *palette, uint16_t id, bool on, uint16_t onIcon, uint16_t offIcon);
+void showFlagToggles(struct WindowHandle *palette, uint32_t flags);
 int32_t epobject_apply(struct WindowHandle *palette, struct Object *object);
 int32_t ep_rotate(struct WindowHandle *palette, struct Object *object, int32_t rotation, int32_t slant, int32_t twist);
 int32_t epobject_event(struct WindowHandle *palette, struct WinMsg *message, struct Object *object);

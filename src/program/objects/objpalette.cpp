@@ -44,9 +44,8 @@ constexpr uint32_t kReturnKey = 0x80000040u, kEnterKey = 0x80000041u;
 constexpr int32_t kMixed = -1, kThousand = 1000;
 constexpr int32_t kHalfTurn = 180000, kCoarseTurn = 5000, kFineTurn = 1000;
 
-// Icons of the toggles, on and off.
-constexpr uint16_t kLockedIcon = 120, kUnlockedIcon = 121, kConstrainedIcon = 104, kFreeIcon = 123;
-constexpr uint16_t kNoPrintIcon = 105, kPrintIcon = 122, kFixedCentreIcon = 540, kMovingCentreIcon = 539;
+// The fixed-centre toggle's icons, on and off.
+constexpr uint16_t kFixedCentreIcon = 540, kMovingCentreIcon = 539;
 
 // The ids of one place's position, size and angle fields.
 struct FieldIds {
@@ -94,12 +93,6 @@ void setAngle(WindowHandle *place, uint16_t id, int32_t angle) {
   setText(place, id, text);
 }
 
-void setToggle(WindowHandle *place, uint16_t id, bool on, uint16_t onIcon, uint16_t offIcon) {
-  TV_SetReqObjAttr(place, id, CTRLATTR_State, on ? 1 : 0, TAG_END);
-  if (RsrcIcon *icon = TV_GetIcon(vlmApp, on ? onIcon : offIcon))
-    TV_SetReqObjAttr(place, id, CTRLATTR_LabelIcon, icon, TAG_END);
-}
-
 // The position and size of the selection's box, and its split angles
 // (each empty where the objects differ).
 void showPlace(WindowHandle *place, const FieldIds &ids, const PaletteSelection &s) {
@@ -125,9 +118,7 @@ void showToggles(WindowHandle *place, List *list) {
   OBEntry *cursor = nullptr;
   for (Object *object = VLM_FirstObject(list, &cursor); object; object = VLM_NextObject(&cursor))
     flags |= object->flags;
-  setToggle(place, kLockToggle, flags & OBFLAG_LOCKED, kLockedIcon, kUnlockedIcon);
-  setToggle(place, kConstrainToggle, flags & OBFLAG_CONSTRAINED, kConstrainedIcon, kFreeIcon);
-  setToggle(place, kPrintToggle, flags & OBFLAG_NOPRINT, kNoPrintIcon, kPrintIcon);
+  showFlagToggles(place, flags);
 }
 
 // The two object angles all selected objects share; 0 for one they do
@@ -429,7 +420,7 @@ void editpalette_ROTATEMODE(int32_t) {
   const PaletteSelection s = shownOf(document);
   COORD centre[2] = {0, 0};
   const bool fixed = s.list && VLM_OBListRotatePoint(s.list, centre);
-  setToggle(palette, kFixedCentreToggle, fixed, kFixedCentreIcon, kMovingCentreIcon);
+  setIconToggle(palette, kFixedCentreToggle, fixed, kFixedCentreIcon, kMovingCentreIcon);
   void *page = CurDWindow ? CurDWindow->currentpage : nullptr;
   char text[TV_CTOA_SIZE + 16];
   setText(palette, kLeftField, (VLM_DWPageHCtoA(page, centre[0], text), text));
