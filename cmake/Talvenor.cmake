@@ -55,6 +55,20 @@ function(talvenor_link_headers folder)
   endforeach()
 endfunction()
 
+# talvenor_test_sanitizers(<target>)
+# A test binary's own code leaves out four of UBSan's checks (null,
+# alignment, object-size, vptr): GoogleTest's assertions compile about a
+# third slower with them, and the sanitizer tree's build is most of CI's
+# time. AddressSanitizer still finds what object-size finds, and a null
+# pointer a test follows stops it anyway. The code under test (libraries,
+# plug-ins, the program) keeps every check, and the tests keep the
+# arithmetic ones.
+function(talvenor_test_sanitizers target)
+  if(TALVENOR_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,object-size,vptr)
+  endif()
+endfunction()
+
 # talvenor_tests(<name> [SHARDS n] [SOURCES files...] LINK libs...)
 # One GoogleTest binary from every .cpp in the component's tests/ folder
 # (or the SOURCES given, for a component whose tests sit in its areas'
@@ -74,6 +88,7 @@ function(talvenor_tests name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   endif()
   add_executable(${name} ${sources})
+  talvenor_test_sanitizers(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # A component's tests may include its own headers, and every linked
   # library's testing headers.
@@ -146,6 +161,7 @@ function(talvenor_gtk_tests name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/*.cpp)
   # The binary sets the environment below itself when run by hand.
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/cmake/gtk_test_environment.cpp)
+  talvenor_test_sanitizers(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                            BUILD_RPATH "${TALVENOR_RUN_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
