@@ -130,16 +130,20 @@ class Program {
  public:
   // Without a display, unless `display` asks for the one the environment
   // names (set up already, so that the first-run questions are not asked);
-  // `words` are the command line's.
-  explicit Program(bool display = false, std::vector<const char *> words = {}) {
+  // `words` are the command line's. The settings live in a folder of the
+  // run's own, removed at the end, unless `settings` names one that stays,
+  // as a user's does from one start to the next.
+  explicit Program(bool display = false, std::vector<const char *> words = {}, const fs::path &settings = {})
+      : kept_(!settings.empty()) {
     char pattern[] = "/tmp/talvenor-bench-text-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = kept_ ? settings : fs::path(mkdtemp(pattern));
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
     if (!display) unsetenv("DISPLAY");
     fs::create_directories(root_ / "Vellumet5");
-    std::ofstream(root_ / "Vellumet5" / "Vellumet5.prefs") << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n";
+    if (!fs::exists(root_ / "Vellumet5" / "Vellumet5.prefs"))
+      std::ofstream(root_ / "Vellumet5" / "Vellumet5.prefs") << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n";
     const auto count = static_cast<int32_t>(words.size());
     if (!(display ? VLM_TestStartProgramOnDisplay : VLM_TestStartProgram)(count, words.data())) return;
     started_ = true;
@@ -147,7 +151,7 @@ class Program {
     const fs::path folder = root_ / "fonts";
     fs::create_directories(folder);
     std::error_code error;
-    fs::copy_file(kFontFile, folder / fs::path(kFontFile).filename(), error);
+    fs::copy_file(kFontFile, folder / fs::path(kFontFile).filename(), fs::copy_options::skip_existing, error);
     if (error) return;
     TVD_FontPath *fonts = fontpath_add(gd->display, folder.c_str(), TVD_FONTPATH_USER);
     if (!fonts) return;
@@ -160,7 +164,7 @@ class Program {
   }
   ~Program() {
     if (started_) VLM_TestEndProgram();
-    fs::remove_all(root_);
+    if (!kept_) fs::remove_all(root_);
   }
   Program(const Program &) = delete;
   Program &operator=(const Program &) = delete;
@@ -186,6 +190,7 @@ class Program {
   }
 
  private:
+  bool kept_;
   fs::path root_;
   bool started_ = false;
   std::string font_;
