@@ -87,8 +87,13 @@ inline std::string joined(const std::vector<std::string> &words) {
 
 class Stream {
  public:
+  // A byte below 128 is a number of one byte, itself.
   Stream &chars(const std::string &text) {
-    for (unsigned char c : text) vnum(c);
+    for (unsigned char c : text)
+      if (c < 0x80)
+        bytes_.push_back(c);
+      else
+        vnum(c);
     return *this;
   }
   Stream &command(uint32_t code, uint32_t flags, std::initializer_list<uint32_t> values = {}) {
@@ -114,6 +119,8 @@ class Stream {
     return *this;
   }
   const std::vector<uint8_t> &bytes() const { return bytes_; }
+  // Room for `more` bytes at once, where a caller knows the length.
+  void reserve(size_t more) { bytes_.reserve(bytes_.size() + more); }
 
  private:
   void vnum(uint32_t n, std::vector<uint8_t> *to = nullptr) {
@@ -304,12 +311,18 @@ inline std::vector<std::vector<std::string>> fillFrames(const Program &program, 
   return paragraphs;
 }
 
+// The bytes of a paragraph end: a zero, the code, the flags and no payload.
+constexpr size_t kParagraphEnd = 4;
+
 // What Scribus's figure holds, on this side too: the plain texts made into
 // the article's text stream (type, size and justification first, as
 // Scribus sets its font, size and alignment) and handed to the article,
 // then every frame composed. `ends` puts a paragraph end after each text.
 inline bool loadAndCompose(const Program &program, Scene &scene, const std::vector<std::string> &texts, bool ends) {
   Stream text = textStart(program);
+  size_t length = 0;
+  for (const std::string &t : texts) length += t.size() + kParagraphEnd;
+  text.reserve(length);
   for (const std::string &t : texts) {
     text.chars(t);
     if (ends) text.command(TEXT_NEWPARA, 5);
