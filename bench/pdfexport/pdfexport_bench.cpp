@@ -3,10 +3,12 @@
 // in two forms:
 //
 //   whole processes (the headline): a process of this benchmark (--child)
-//              starts the program, makes the 200 linked frames, puts the
-//              text in, composes it and writes the 200 pages with
-//              ExportPDF, and exits; pdfTeX sets the same paragraphs in
-//              plain TeX into a PDF; each process timed from start to exit;
+//              reads the paragraphs from a text file, starts the program
+//              with the settings an earlier start left (as a user's start
+//              finds them), makes the 200 linked frames, puts the text in,
+//              composes it and writes the 200 pages with ExportPDF, and
+//              exits; pdfTeX reads the same paragraphs in plain TeX and
+//              sets them into a PDF; each process timed from start to exit;
 //   in process: the child's composition (the text put in included) and
 //              export, timed inside it, beside pdfTeX net of its start
 //              (TeXForms: the run writing its pages, and the run throwing
@@ -25,7 +27,9 @@
 //
 // Arguments: --rounds=N (default 5); --no-peers times this side alone;
 // --outputs=FOLDER keeps every side's input and output there (vellumet/,
-// pdftex/, scribus/); --child=FOLDER is one round of this side alone.
+// pdftex/, scribus/, and settings/, the settings folder of this side's
+// starts); --child=FOLDER is one round of this side alone, with the
+// settings folder beside FOLDER.
 // bench/text/install-peers.sh installs the peers; one that is missing or
 // cannot run here is reported as such.
 #include <cstdio>
