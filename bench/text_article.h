@@ -87,8 +87,13 @@ inline std::string joined(const std::vector<std::string> &words) {
 
 class Stream {
  public:
+  // A byte below 128 is a number of one byte, itself.
   Stream &chars(const std::string &text) {
-    for (unsigned char c : text) vnum(c);
+    for (unsigned char c : text)
+      if (c < 0x80)
+        bytes_.push_back(c);
+      else
+        vnum(c);
     return *this;
   }
   Stream &command(uint32_t code, uint32_t flags, std::initializer_list<uint32_t> values = {}) {
@@ -114,6 +119,8 @@ class Stream {
     return *this;
   }
   const std::vector<uint8_t> &bytes() const { return bytes_; }
+  // Room for `more` bytes at once, where a caller knows the length.
+  void reserve(size_t more) { bytes_.reserve(bytes_.size() + more); }
 
  private:
   void vnum(uint32_t n, std::vector<uint8_t> *to = nullptr) {
@@ -130,16 +137,20 @@ class Program {
  public:
   // Without a display, unless `display` asks for the one the environment
   // names (set up already, so that the first-run questions are not asked);
-  // `words` are the command line's.
-  explicit Program(bool display = false, std::vector<const char *> words = {}) {
+  // `words` are the command line's. The settings live in a folder of the
+  // run's own, removed at the end, unless `settings` names one that stays,
+  // as a user's does from one start to the next.
+  explicit Program(bool display = false, std::vector<const char *> words = {}, const fs::path &settings = {})
+      : kept_(!settings.empty()) {
     char pattern[] = "/tmp/talvenor-bench-text-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = kept_ ? settings : fs::path(mkdtemp(pattern));
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
     if (!display) unsetenv("DISPLAY");
     fs::create_directories(root_ / "Vellumet5");
-    std::ofstream(root_ / "Vellumet5" / "Vellumet5.prefs") << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n";
+    if (!fs::exists(root_ / "Vellumet5" / "Vellumet5.prefs"))
+      std::ofstream(root_ / "Vellumet5" / "Vellumet5.prefs") << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n";
     const auto count = static_cast<int32_t>(words.size());
     if (!(display ? VLM_TestStartProgramOnDisplay : VLM_TestStartProgram)(count, words.data())) return;
     started_ = true;
@@ -147,7 +158,7 @@ class Program {
     const fs::path folder = root_ / "fonts";
     fs::create_directories(folder);
     std::error_code error;
-    fs::copy_file(kFontFile, folder / fs::path(kFontFile).filename(), error);
+    fs::copy_file(kFontFile, folder / fs::path(kFontFile).filename(), fs::copy_options::skip_existing, error);
     if (error) return;
     TVD_FontPath *fonts = fontpath_add(gd->display, folder.c_str(), TVD_FONTPATH_USER);
     if (!fonts) return;
@@ -160,7 +171,7 @@ class Program {
   }
   ~Program() {
     if (started_) VLM_TestEndProgram();
-    fs::remove_all(root_);
+    if (!kept_) fs::remove_all(root_);
   }
   Program(const Program &) = delete;
   Program &operator=(const Program &) = delete;
@@ -186,6 +197,7 @@ class Program {
   }
 
  private:
+  bool kept_;
   fs::path root_;
   bool started_ = false;
   std::string font_;
@@ -299,12 +311,18 @@ inline std::vector<std::vector<std::string>> fillFrames(const Program &program, 
   return paragraphs;
 }
 
+// The bytes of a paragraph end: a zero, the code, the flags and no payload.
+constexpr size_t kParagraphEnd = 4;
+
 // What Scribus's figure holds, on this side too: the plain texts made into
 // the article's text stream (type, size and justification first, as
 // Scribus sets its font, size and alignment) and handed to the article,
 // then every frame composed. `ends` puts a paragraph end after each text.
 inline bool loadAndCompose(const Program &program, Scene &scene, const std::vector<std::string> &texts, bool ends) {
   Stream text = textStart(program);
+  size_t length = 0;
+  for (const std::string &t : texts) length += t.size() + kParagraphEnd;
+  text.reserve(length);
   for (const std::string &t : texts) {
     text.chars(t);
     if (ends) text.command(TEXT_NEWPARA, 5);

@@ -3,10 +3,12 @@
 // in two forms:
 //
 //   whole processes (the headline): a process of this benchmark (--child)
-//              starts the program, makes the 200 linked frames, puts the
-//              text in, composes it and writes the 200 pages with
-//              ExportPDF, and exits; pdfTeX sets the same paragraphs in
-//              plain TeX into a PDF; each process timed from start to exit;
+//              reads the paragraphs from a text file, starts the program
+//              with the settings an earlier start left (as a user's start
+//              finds them), makes the 200 linked frames, puts the text in,
+//              composes it and writes the 200 pages with ExportPDF, and
+//              exits; pdfTeX reads the same paragraphs in plain TeX and
+//              sets them into a PDF; each process timed from start to exit;
 //   in process: the child's composition (the text put in included) and
 //              export, timed inside it, beside pdfTeX net of its start
 //              (TeXForms: the run writing its pages, and the run throwing
@@ -25,7 +27,9 @@
 //
 // Arguments: --rounds=N (default 5); --no-peers times this side alone;
 // --outputs=FOLDER keeps every side's input and output there (vellumet/,
-// pdftex/, scribus/); --child=FOLDER is one round of this side alone.
+// pdftex/, scribus/, and settings/, the settings folder of this side's
+// starts); --child=FOLDER is one round of this side alone, with the
+// settings folder beside FOLDER.
 // bench/text/install-peers.sh installs the peers; one that is missing or
 // cannot run here is reported as such.
 #include <cstdio>
@@ -43,26 +47,31 @@ using namespace talvenor::bench;
 
 constexpr const char *kOurs = "vellumet.pdf";
 
-// The child: the document made, its text put in and composed, and
+// The paragraphs the frames hold, one a line, as the parent gives them to
+// the child: the child reads its text as pdfTeX reads text.tex.
+constexpr const char *kText = "text.txt";
+
+// The child: the document made, its text read and put in, composed and
 // exported into the folder; the seconds of composition (the text put in
 // included) and of export written into vellumet.txt, or what failed into
-// vellumet.err. The parent has found how many of the article's paragraphs
-// fill the frames (paragraphs.txt), so that the child composes once, as a
-// user's process would.
+// vellumet.err. The parent has written the paragraphs that fill the frames
+// (text.txt) and made the settings folder a user's start finds (settings/,
+// beside the round's folder), so that the child composes once and starts
+// as a user's process would.
 int child(const fs::path &folder) {
   std::ofstream failed(folder / "vellumet.err");
-  std::vector<std::vector<std::string>> paragraphs = articleParagraphs();
-  const std::vector<double> count = numbersIn(folder / "paragraphs.txt");
-  if (count.empty() || count[0] < 1 || count[0] > static_cast<double>(paragraphs.size()))
-    return failed << "no paragraph count from the parent\n", 1;
-  paragraphs.resize(static_cast<size_t>(count[0]));
-  Program program;
+  std::vector<std::string> texts;
+  {
+    std::ifstream in(folder / kText);
+    for (std::string line; std::getline(in, line);) texts.push_back(std::move(line));
+  }
+  if (texts.empty()) return failed << "no text from the parent\n", 1;
+  Program program(false, {}, folder.parent_path() / "settings");
   if (!program.ready()) return failed << "the program did not start, or " << kFontFile << " is missing\n", 1;
   Scene scene(kArticleFrames);
   if (!scene.ok()) return failed << "no scene\n", 1;
   for (int i = 0; i < kArticleFrames; ++i)
     if (!scene.addFrame()) return failed << "no frame\n", 1;
-  const std::vector<std::string> texts = joinedEach(paragraphs);
   Clock::time_point start = Clock::now();
   if (!loadAndCompose(program, scene, texts, true)) return failed << "composition failed\n", 1;
   const double composed = since(start);
@@ -134,9 +143,15 @@ int main(int argc, char **argv) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--child=", 8) == 0) return child(argv[i] + 8);
   }
+  const bool keep = !root.empty();
+  char pattern[] = "/tmp/talvenor-bench-pdfexport-XXXXXX";
+  if (!keep && !mkdtemp(pattern)) return 1;
+  if (!keep) root = pattern;
+  // The parent's own start is the first: it writes the settings and caches
+  // the children's starts read.
   std::vector<std::vector<std::string>> paragraphs;
   {
-    Program program;
+    Program program(false, {}, root / "settings");
     if (!program.ready()) {
       std::fprintf(stderr, "the program did not start, or %s is missing\n", kFontFile);
       return 1;
@@ -145,14 +160,13 @@ int main(int argc, char **argv) {
     if (!scene.ok()) return std::printf("  no scene\n"), 1;
     paragraphs = fillFrames(program, scene);
   }
-  const bool keep = !root.empty();
-  char pattern[] = "/tmp/talvenor-bench-pdfexport-XXXXXX";
-  if (!keep && !mkdtemp(pattern)) return 1;
-  if (!keep) root = pattern;
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const fs::path here = root / "vellumet", tex = root / "pdftex", peer = root / "scribus";
   for (const fs::path &folder : {here, tex, peer}) fs::create_directories(folder);
-  std::ofstream(here / "paragraphs.txt") << paragraphs.size() << "\n";
+  {
+    std::ofstream text(here / kText);
+    for (const std::string &p : joinedEach(paragraphs)) text << p << "\n";
+  }
   TeXForms pdftex;
   pdftex.write(tex, paragraphs);
   if (!peers) pdftex.note = pdftex.whole.note = pdftex.net.note = pdftex.written.note = "--no-peers";

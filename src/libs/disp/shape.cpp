@@ -2,6 +2,7 @@
 // spans. They are made from 32-bit paths by even-odd scan conversion, from
 // boxes and from ellipses; a transformed box is scan-filled run by run.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -339,6 +340,50 @@ void buildFromPath(TVD_ShapeBuilder &b, const void *elements, int32_t count, siz
   finishshape(b);
 }
 
+// The edges of a path, as far as four of them: a fifth stops the walk.
+struct FourEdges {
+  std::array<IntPoint, 4> from{}, to{};
+  int32_t count = 0;
+};
+
+int16_t keepEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, void *userdata) {
+  FourEdges &edges = *static_cast<FourEdges *>(userdata);
+  if (edges.count == 4) {
+    ++edges.count;
+    return 0;
+  }
+  edges.from[static_cast<size_t>(edges.count)] = {x0, y0};
+  edges.to[static_cast<size_t>(edges.count)] = {x1, y1};
+  ++edges.count;
+  return 1;
+}
+
+// Whether the path is one upright rectangle of some width and height, and
+// its corners into `box`: four edges end to end, each horizontal or
+// vertical, turning at every corner. The scan conversion of such a path
+// is one record of one span, from its top row to its bottom one; a frame
+// is most often one, and its edges alone would make a record for every
+// row, to be merged into one again.
+bool uprightRectangle(const void *elements, int32_t count, int32_t (&box)[4]) {
+  if (!elements || count <= 0) return false;
+  FourEdges edges;
+  PathWalk(keepEdge, &edges, true)
+      .walk(static_cast<const uint8_t *>(elements), count, std::numeric_limits<size_t>::max());
+  if (edges.count != 4) return false;
+  // The walk makes no edge of no length, so an edge is horizontal or
+  // vertical, never both.
+  const bool firstHorizontal = edges.from[0].y == edges.to[0].y;
+  for (size_t i = 0; i < 4; ++i) {
+    const IntPoint a = edges.from[i], b = edges.to[i];
+    const bool horizontal = a.y == b.y, upright = horizontal || a.x == b.x;
+    const bool turns = horizontal == (i % 2 == 0 ? firstHorizontal : !firstHorizontal);
+    if (!upright || !turns || !(b == edges.from[(i + 1) % 4])) return false;
+  }
+  std::tie(box[0], box[2]) = std::minmax({edges.from[0].x, edges.from[1].x, edges.from[2].x, edges.from[3].x});
+  std::tie(box[1], box[3]) = std::minmax({edges.from[0].y, edges.from[1].y, edges.from[2].y, edges.from[3].y});
+  return true;
+}
+
 // ----------------------------------------------------------- quad fill
 
 // One side of a quadrilateral: its first edge, then from the vertex on.
@@ -452,6 +497,9 @@ void appendScanlines(TVD_Scanline *&list, TVD_Scanline *records) {
 }
 
 TVD_Shape *shapeFromPath(apphandle app, const void *elements, int32_t count, const int32_t *clip, bool collapse) {
+  int32_t box[4];
+  if (!clip && collapse && uprightRectangle(elements, count, box))
+    if (TVD_Shape *shape = TVD_CreateShapeFromBox(app, box[0], box[1], box[2], box[3])) return shape;
   TVD_Shape *shape = TVD_CreateEmptyShape(app);
   if (!shape) return nullptr;
   TVD_ShapeBuilder b;

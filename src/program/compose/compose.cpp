@@ -669,12 +669,18 @@ void extendForRules(const FormatAttributes &p, LineEntry &entry) {
   }
 }
 
-// Stores the entry being built as the next of the table, growing it by
-// one; false when it cannot grow.
-bool storeEntry(FormatStruct *format) {
+// Stores the entry being built as the next of the table, with a zeroed
+// entry after it; false when the table cannot grow. `room` counts the
+// entries the table has room for: it grows by half again, so that a
+// container of many lines is not copied over once a line.
+bool storeEntry(FormatStruct *format, size_t &room) {
   ContainerView *view = format->view;
-  const size_t room = sizeof(LineEntry) * static_cast<size_t>(format->entrycount + 2);
-  if (!TV_MHRealloc(view->lines, room)) return false;
+  const auto needed = static_cast<size_t>(format->entrycount) + 2;
+  if (needed > room) {
+    const size_t grown = std::max(needed, room + room / 2);
+    if (!TV_MHRealloc(view->lines, sizeof(LineEntry) * grown)) return false;
+    room = grown;
+  }
   LineEntry entry = format->entry;
   entry.start -= view->start;
   entry.end -= view->start;
@@ -870,7 +876,8 @@ int32_t composeLines(FormatStruct *format, const RestartPoint *from, RestartTabl
   format->breakat.attributes = format->current.attributes;
   FormatAttributes &unmarked = from ? format->breakat.attributes : format->current.attributes;
   unmarked.mixedBits[0] = unmarked.mixedBits[1] = 0;
-  if (!TV_MHRealloc(view->lines, sizeof(LineEntry) * static_cast<size_t>(format->entrycount + 1))) {
+  size_t room = static_cast<size_t>(format->entrycount) + 1;
+  if (!TV_MHRealloc(view->lines, sizeof(LineEntry) * room)) {
     TV_MHUnlock(view->text);
     return 0;
   }
@@ -879,7 +886,7 @@ int32_t composeLines(FormatStruct *format, const RestartPoint *from, RestartTabl
   uint16_t result = 0;
   do {
     result = formatline(format);
-    if ((result & LINERESULT_ENTRY) && !storeEntry(format)) {
+    if ((result & LINERESULT_ENTRY) && !storeEntry(format, room)) {
       TV_MHUnlock(view->text);
       return 0;
     }
@@ -892,6 +899,9 @@ int32_t composeLines(FormatStruct *format, const RestartPoint *from, RestartTabl
     if (table && restartable(format, result, *table)) keepRestart(format, start, *table);
   } while (!(result & LINERESULT_LAST));
   TV_MHUnlock(view->text);
+  // The table ends with the one zeroed entry after the last, as it grew.
+  const size_t used = static_cast<size_t>(format->entrycount) + 1;
+  if (room > used) TV_MHRealloc(view->lines, sizeof(LineEntry) * used);
   view->linecount = format->entrycount;
   view->end = offsetOf(format, format->current.position);
   view->row = format->row;

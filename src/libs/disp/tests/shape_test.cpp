@@ -108,6 +108,55 @@ TEST(ShapeFromPath, ScanConversion) {
   }
 }
 
+// An upright rectangle is one record from its top row to its bottom one,
+// whichever corner it starts at, whichever way it turns and whether it is
+// closed or not; the same outline with a point more on a side, which the
+// row-by-row conversion takes, gives the same shape.
+TEST(ShapeFromPath, UprightRectanglesAreOneRecordWhicheverWayDrawn) {
+  const std::vector<Rect> boxes = {{0, 0, 10, 10},         {-7, 3, 5, 4},      {0, 0, 2, 1},
+                                   {100, -50, 2000, 3000}, {kMin, 0, kMax, 4}, {0, -3000, 2, 3000}};
+  for (const Rect &b : boxes) {
+    const std::array<std::array<int32_t, 2>, 4> corners = {{{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}}};
+    const std::string expected = std::to_string(b[1]) + ".." + std::to_string(b[3]) + " [" + std::to_string(b[0]) +
+                                 ',' + std::to_string(b[2]) + "]\n";
+    for (int start = 0; start < 4; ++start)
+      for (int turn : {1, 3})
+        for (bool closed : {true, false}) {
+          SCOPED_TRACE(expected + " from corner " + std::to_string(start) + (turn == 1 ? " clockwise" : " back") +
+                       (closed ? " closed" : " open"));
+          const auto corner = [&](int k) { return corners[static_cast<size_t>((start + k * turn) % 4)]; };
+          Path32 path;
+          path.move(corner(0)[0], corner(0)[1]);
+          for (int k = 1; k < 4; ++k) path.line(corner(k)[0], corner(k)[1]);
+          if (closed) path.close();
+          ShapePtr shape(TVD_CreateShapeFromPath(nullptr, path.data(), path.count(), nullptr));
+          ASSERT_NE(shape, nullptr);
+          EXPECT_EQ(describe(shape.get()), expected);
+          EXPECT_EQ(rectOf(shape.get()), b);
+          // A point more halfway along the first side.
+          const int64_t midx = (int64_t{corner(0)[0]} + corner(1)[0]) / 2;
+          const int64_t midy = (int64_t{corner(0)[1]} + corner(1)[1]) / 2;
+          Path32 split;
+          split.move(corner(0)[0], corner(0)[1]).line(static_cast<int32_t>(midx), static_cast<int32_t>(midy));
+          for (int k = 1; k < 4; ++k) split.line(corner(k)[0], corner(k)[1]);
+          if (closed) split.close();
+          ShapePtr rows(TVD_CreateShapeFromPath(nullptr, split.data(), split.count(), nullptr));
+          EXPECT_EQ(describe(rows.get()), describe(shape.get()));
+          EXPECT_EQ(rectOf(rows.get()), rectOf(shape.get()));
+          expectValid(shape.get());
+        }
+  }
+}
+
+// Four upright edges that do not go round one rectangle are converted row
+// by row: two sides of a square drawn as two closed strokes leave lines.
+TEST(ShapeFromPath, FourUprightEdgesOfNoRectangleAreConvertedRowByRow) {
+  const Path32 strokes = Path32().polygon({{0, 0}, {10, 0}}).close().polygon({{10, 0}, {10, 10}}).close();
+  ShapePtr shape(TVD_CreateShapeFromPath(nullptr, strokes.data(), strokes.count(), nullptr));
+  EXPECT_EQ(describe(shape.get()), "0 [0,10]\n1..10 [10,10]\n");
+  expectValid(shape.get());
+}
+
 TEST(ShapeFromPath, SelfCrossingPathsFollowTheEvenOddRule) {
   const Path32 bowtie = Path32().polygon({{0, 0}, {10, 10}, {10, 0}, {0, 10}}).close();
   ShapePtr shape(TVD_CreateShapeFromPath(nullptr, bowtie.data(), bowtie.count(), nullptr));

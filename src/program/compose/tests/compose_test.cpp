@@ -92,6 +92,54 @@ TEST_F(ComposeTest, EmptyTextGivesOneEmptyLineAndAFinalParagraphEndAnother) {
   EXPECT_EQ(table[1].linebox.top, table[0].linebox.bottom);
 }
 
+// A container of many lines, whose table grows several times while it is
+// composed: each line takes up where the one before ended and stands below
+// it, the table ends with one zeroed entry after its last line, and a
+// shorter text and then the long one again give the same table.
+TEST_F(ComposeTest, ALongContainersTableHoldsEveryLineAndOneZeroedEntryAfter) {
+  Object *box = frame("1 1 4 10");
+  ASSERT_NE(box, nullptr);
+  std::u32string text;
+  for (int i = 0; i < 12; ++i) text += kParagraph + U" ";
+  setText(TextStream().chars(text));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  const std::vector<LineEntry> table = lines(box);
+  ASSERT_GE(table.size(), 40u);
+  for (size_t i = 1; i < table.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    EXPECT_EQ(table[i].start, table[i - 1].end);
+    EXPECT_EQ(table[i].linebox.top, table[i - 1].linebox.bottom);
+  }
+  const auto expectTableEnd = [&] {
+    const Container *container = containerOf(box);
+    ASSERT_NE(container, nullptr);
+    const auto count = static_cast<size_t>(container->linecount);
+    ASSERT_EQ(container->lines->size, sizeof(LineEntry) * (count + 1));
+    const auto *entries = static_cast<const uint8_t *>(TV_MHLock(container->lines));
+    const std::vector<uint8_t> after(entries + sizeof(LineEntry) * count, entries + sizeof(LineEntry) * (count + 1));
+    TV_MHUnlock(container->lines);
+    EXPECT_EQ(after, std::vector<uint8_t>(sizeof(LineEntry), 0));
+  };
+  expectTableEnd();
+
+  setText(TextStream().chars(kParagraph));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  ASSERT_LT(lines(box).size(), table.size());
+  expectTableEnd();
+  setText(TextStream().chars(text));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  const std::vector<LineEntry> again = lines(box);
+  ASSERT_EQ(again.size(), table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    EXPECT_EQ(again[i].start, table[i].start);
+    EXPECT_EQ(again[i].end, table[i].end);
+    EXPECT_EQ(again[i].linebox.top, table[i].linebox.top);
+    EXPECT_EQ(again[i].width, table[i].width);
+  }
+  expectTableEnd();
+}
+
 // A word wider than the column breaks before the first glyph that does
 // not fit, without a hyphen; a glyph wider than the column still moves on.
 TEST_F(ComposeTest, AWordWiderThanTheColumnBreaksBeforeTheGlyphThatDoesNotFit) {
