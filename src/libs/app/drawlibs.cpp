@@ -25,23 +25,13 @@ constexpr latebound::Function kDrawFunctions[] = {
 
 std::mutex drawLibraryLock;
 void *drawLibraryHandles[kDrawLibraryCount];
+const latebound::Libraries drawLibraries{kDrawLibraryFiles, drawLibraryHandles, drawLibraryLock};
 
 }  // namespace
 
 }  // namespace talvenor::app
 
-// The slots, one a function, in the order of drawlibs.inc.
-extern "C" void *tv_drawlib_slots[];
-
-// The first call of a function comes here with its slot: the function's
-// address is found once and kept in the slot.
-extern "C" __attribute__((visibility("hidden"), used)) void *tv_drawlib_resolve(void **slot) {
-  using namespace talvenor::app;
-  void *address = talvenor::latebound::find(kDrawFunctions[slot - tv_drawlib_slots],
-                                            {kDrawLibraryFiles, drawLibraryHandles, drawLibraryLock});
-  __atomic_store_n(slot, address, __ATOMIC_RELEASE);
-  return address;
-}
+TV_LATE_RESOLVER(tv_drawlib, talvenor::app::kDrawFunctions, talvenor::app::drawLibraries)
 
 #define TV_DRAWSYM(library, name) TV_LATE_ENTRY(tv_drawlib, name)
 asm(TV_LATE_SLOTS(tv_drawlib)

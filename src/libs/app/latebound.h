@@ -61,12 +61,22 @@ inline void *find(const Function &function, Libraries libraries) {
 
 }  // namespace talvenor::latebound
 
+// The group's C++ side: its slots (one a function, in the order of its
+// list) and the step the first call of a function comes to with its slot,
+// which finds the function's address once and keeps it in the slot.
+// `functions` is the group's list of latebound::Function, `libraries` its
+// latebound::Libraries.
+#define TV_LATE_RESOLVER(group, functions, libraries)                                         \
+  extern "C" void *group##_slots[];                                                           \
+  extern "C" __attribute__((visibility("hidden"), used)) void *group##_resolve(void **slot) { \
+    void *address = talvenor::latebound::find(functions[slot - group##_slots], libraries);    \
+    __atomic_store_n(slot, address, __ATOMIC_RELEASE);                                        \
+    return address;                                                                           \
+  }
+
 // The assembly of a group `group`: TV_LATE_SLOTS(group), then
 // TV_LATE_ENTRY(group, name) for each function, then TV_LATE_FIRST(group),
-// in one asm statement. The group's C++ side defines
-//   extern "C" void *<group>_resolve(void **slot)
-// (hidden, used), which finds the function of `slot` (an index from
-// <group>_slots) and stores it in the slot.
+// in one asm statement, beside TV_LATE_RESOLVER(group, ...).
 //
 // Each entry jumps through its slot; the slot starts at the entry's second
 // half, which hands the slot to the group's common step in r11 (no argument

@@ -25,23 +25,13 @@ constexpr latebound::Function kFontFunctions[] = {
 
 std::mutex fontLibraryLock;
 void *fontLibraryHandles[kFontLibraryCount];
+const latebound::Libraries fontLibraries{kFontLibraryFiles, fontLibraryHandles, fontLibraryLock};
 
 }  // namespace
 
 }  // namespace talvenor::disp
 
-// The slots, one a function, in the order of fontlibs.inc.
-extern "C" void *tv_fontlib_slots[];
-
-// The first call of a function comes here with its slot: the function's
-// address is found once and kept in the slot.
-extern "C" __attribute__((visibility("hidden"), used)) void *tv_fontlib_resolve(void **slot) {
-  using namespace talvenor::disp;
-  void *address = talvenor::latebound::find(kFontFunctions[slot - tv_fontlib_slots],
-                                            {kFontLibraryFiles, fontLibraryHandles, fontLibraryLock});
-  __atomic_store_n(slot, address, __ATOMIC_RELEASE);
-  return address;
-}
+TV_LATE_RESOLVER(tv_fontlib, talvenor::disp::kFontFunctions, talvenor::disp::fontLibraries)
 
 #define TV_FONTSYM(library, name) TV_LATE_ENTRY(tv_fontlib, name)
 asm(TV_LATE_SLOTS(tv_fontlib)

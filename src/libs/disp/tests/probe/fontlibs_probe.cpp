@@ -4,30 +4,24 @@
 // shapes a text in DejaVu Sans.
 //
 // Writes to the file named by its one argument: the text libraries mapped
-// after the start and after the shaping, and the shaped glyphs (code,
-// offsets, advances) and the whole advance.
+// after the start and after the shaping, whether the shape was built, and
+// the shaped glyphs (code, offsets, advances).
 #include <fstream>
 #include <string>
 
 #include "TalvenorApp.h"
 #include "TalvenorDisp.h"
+#include "../../../app/tests/probe/probe.h"
 
 namespace {
 
-// "office AVé": a ligature, a kerning pair and an accented letter.
+// "office AVé": a ligature, and a letter with an accent.
 constexpr uint32_t kText[] = {'o', 'f', 'f', 'i', 'c', 'e', ' ', 'A', 'V', 0xE9};
 
 // Which of the libraries a start without a display must not load are in
 // this process's map.
 std::string mappedTextLibraries() {
-  static const char *const kLibraries[] = {"libharfbuzz.so", "libglib-2.0.so", "libgraphite2.so", "libfontconfig.so"};
-  std::ifstream maps("/proc/self/maps");
-  const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
-  std::string found;
-  for (const char *library : kLibraries)
-    if (all.find(std::string("/") + library) != std::string::npos)
-      found += std::string(found.empty() ? "" : " ") + library;
-  return found;
+  return talvenor::probe::mapped({"libharfbuzz.so", "libglib-2.0.so", "libgraphite2.so", "libfontconfig.so"});
 }
 
 }  // namespace
@@ -35,9 +29,7 @@ std::string mappedTextLibraries() {
 int main(int argc, char **argv) {
   if (argc != 2) return 2;
   std::ofstream out(argv[1], std::ios::binary);
-  if (TV_SystemInit() != 1) return 3;
-  char *words[] = {argv[0], nullptr};
-  apphandle app = TV_AppInit(1, words, APPATTR_Name, "Probe", RSRCINIT_OwnFile, 0, TAG_END);
+  apphandle app = talvenor::probe::startFramework(argv[0]);
   if (!app) return 4;
   TVD_Display *display = TVD_DisplayInitA(app, nullptr);
   if (!display) return 5;
