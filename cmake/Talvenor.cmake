@@ -273,3 +273,26 @@ function(talvenor_unity_group target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
 endfunction()
+
+# talvenor_late_bound(<target> <prefix>...)
+# The system libraries that pkg_check_modules found under each prefix are
+# not linked into the target on x86-64: its entries (src/libs/app/
+# latebound.h) open each at the first call of one of its functions, and
+# -z defs fails the link on a function missing from the target's list.
+# Elsewhere they are linked.
+function(talvenor_late_bound target)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    foreach(prefix IN LISTS ARGN)
+      target_include_directories(${target} SYSTEM PRIVATE ${${prefix}_INCLUDE_DIRS})
+      target_compile_options(${target} PRIVATE ${${prefix}_CFLAGS_OTHER})
+    endforeach()
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    if(NOT TALVENOR_FUZZ)
+      target_link_options(${target} PRIVATE -Wl,-z,defs)
+    endif()
+  else()
+    foreach(prefix IN LISTS ARGN)
+      target_link_libraries(${target} PRIVATE PkgConfig::${prefix})
+    endforeach()
+  endif()
+endfunction()

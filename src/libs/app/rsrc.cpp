@@ -226,13 +226,17 @@ class RowReader {
 
 // `count` bits of the hexadecimal digits from bit `offset` on, the most
 // significant first; nothing when the digits end before them.
+// Read a digit at a time (every pixel of every icon comes through here at
+// start).
 std::optional<uint32_t> hexBits(std::string_view hex, size_t offset, unsigned count) {
   if (offset + count > hex.size() * 4) return std::nullopt;
   uint32_t value = 0;
-  for (unsigned i = 0; i < count; ++i) {
-    const size_t bit = offset + i;
-    const int32_t digit = readhex(static_cast<unsigned char>(hex[bit / 4]));
-    value = value << 1 | ((digit >> (3 - bit % 4)) & 1);
+  for (size_t bit = offset, end = offset + count; bit < end;) {
+    const auto before = static_cast<unsigned>(bit % 4);  // the digit's bits before this one
+    const auto take = static_cast<unsigned>(std::min<size_t>(4 - before, end - bit));
+    const auto digit = static_cast<uint32_t>(readhex(static_cast<unsigned char>(hex[bit / 4])));
+    value = value << take | ((digit >> (4 - before - take)) & ((1u << take) - 1));
+    bit += take;
   }
   return value;
 }

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -41,21 +44,154 @@ void addXdgFolders(std::vector<std::string> &roots) {
   }
 }
 
-// The font folders fontconfig's configuration names, before it builds its
-// font list; when fontconfig has no configuration to give, the XDG data
-// folders' font folders. A configuration that names none has none.
-std::vector<std::string> fontRoots() {
-  std::vector<std::string> roots;
-  FcConfig *config = FcInitLoadConfig();
-  if (!config) {
-    addXdgFolders(roots);
-    return roots;
+// ------------------------------------------------------------ fontconfig's folders
+//
+// Reading fontconfig's configuration (some sixty XML files on a desktop)
+// was a fifth of a start's processor time, for a list of folders that
+// changes only with that configuration. So the list is kept in the
+// preferences folder with what it was read from, and asked again only when
+// any of it changed: the environment fontconfig reads its configuration by,
+// and each file fontconfig read, the folder of each, and the user's
+// configuration files fontconfig's manual names, by their identity, size
+// and modification time (a missing one as missing).
+
+constexpr char kFoldersFile[] = "Font Folders";
+constexpr char kFoldersHeader[] = "fontconfig folders 1\n";
+constexpr const char *kFontconfigVariables[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+                                                "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_DATA_DIRS"};
+
+// One line a variable, set or not; none when a value holds a line break.
+std::optional<std::string> environmentLines() {
+  std::string lines;
+  for (const char *name : kFontconfigVariables) {
+    const char *value = std::getenv(name);
+    if (value && std::strchr(value, '\n')) return std::nullopt;
+    lines.append(value ? "env " : "unset ").append(name);
+    if (value) lines.append("=").append(value);
+    lines += '\n';
   }
+  return lines;
+}
+
+// What a file or folder is now: "stat <device> <inode> <size> <seconds>.<nanoseconds>
+// <path>", or "none <path>".
+std::string stampLine(const std::string &path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return "none " + path + '\n';
+  char fields[128];
+  std::snprintf(fields, sizeof fields, "stat %llu %llu %lld %lld.%09ld ",
+                static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino),
+                static_cast<long long>(status.st_size), static_cast<long long>(status.st_mtim.tv_sec),
+                static_cast<long>(status.st_mtim.tv_nsec));
+  return fields + path + '\n';
+}
+
+// The user's configuration files the manual names, whether they exist or not.
+std::vector<std::string> userConfigurationFiles() {
+  std::vector<std::string> files;
+  const char *home = std::getenv("HOME");
+  const char *config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config && config[0] == '/')
+    folder = std::string(config) + "/fontconfig";
+  else if (home && home[0] == '/')
+    folder = std::string(home) + "/.config/fontconfig";
+  if (!folder.empty()) {
+    files.push_back(folder + "/fonts.conf");
+    files.push_back(folder + "/conf.d");
+  }
+  if (home && home[0] == '/') {
+    files.push_back(std::string(home) + "/.fonts.conf");
+    files.push_back(std::string(home) + "/.fonts.conf.d");
+  }
+  return files;
+}
+
+// The folders a kept list holds, when everything it was read from is as it
+// was then.
+std::optional<std::vector<std::string>> keptRoots(const std::string &text, const std::string &environment) {
+  if (text.rfind(kFoldersHeader, 0) != 0 || text.compare(std::strlen(kFoldersHeader), environment.size(), environment))
+    return std::nullopt;
+  std::vector<std::string> roots;
+  size_t start = std::strlen(kFoldersHeader) + environment.size();
+  bool ended = false;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) return std::nullopt;
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (line == "end") {
+      ended = true;
+      break;
+    }
+    if (line.starts_with("root ")) {
+      roots.emplace_back(line.substr(5));
+      continue;
+    }
+    // The path of a stamp follows its fields.
+    size_t fields = line.starts_with("none ") ? 1 : line.starts_with("stat ") ? 5 : 0;
+    if (fields == 0) return std::nullopt;
+    size_t at = 0;
+    for (; fields > 0 && at != std::string_view::npos; --fields) {
+      at = line.find(' ', at);
+      if (at != std::string_view::npos) ++at;
+    }
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string path(line.substr(at));
+    if (stampLine(path) != std::string(line) + '\n') return std::nullopt;
+  }
+  if (!ended || start != text.size()) return std::nullopt;
+  return roots;
+}
+
+// Asks fontconfig, and keeps what it said with what it read; nothing when it
+// has no configuration to give.
+std::optional<std::vector<std::string>> askFontconfig(const TVD_Display &display,
+                                                      const std::optional<std::string> &environment,
+                                                      const std::string &kept) {
+  FcConfig *config = FcInitLoadConfig();
+  if (!config) return std::nullopt;
+  std::vector<std::string> roots, read;
   if (FcStrList *dirs = FcConfigGetFontDirs(config)) {
     while (FcChar8 *dir = FcStrListNext(dirs)) roots.emplace_back(reinterpret_cast<const char *>(dir));
     FcStrListDone(dirs);
   }
+  if (FcStrList *files = FcConfigGetConfigFiles(config)) {
+    while (FcChar8 *file = FcStrListNext(files)) read.emplace_back(reinterpret_cast<const char *>(file));
+    FcStrListDone(files);
+  }
   FcConfigDestroy(config);
+  if (!environment) return roots;
+  std::set<std::string> stamped;
+  for (const std::string &file : read) {
+    stamped.insert(file);
+    const size_t slash = file.rfind('/');
+    if (slash != std::string::npos && slash > 0) stamped.insert(file.substr(0, slash));
+  }
+  for (std::string &file : userConfigurationFiles()) stamped.insert(std::move(file));
+  std::string text = kFoldersHeader + *environment;
+  bool keepable = true;
+  for (const std::string &path : stamped) text += stampLine(path);
+  for (const std::string &root : roots) text.append("root ").append(root) += '\n';
+  for (const std::string &path : stamped) keepable = keepable && path.find('\n') == std::string::npos;
+  for (const std::string &root : roots) keepable = keepable && root.find('\n') == std::string::npos;
+  text += "end\n";
+  if (keepable && text != kept && !font::writeSettingsText(display, kFoldersFile, text))
+    TV_dprintf(display.app, "display font folders '%s' not kept\n", kFoldersFile);
+  return roots;
+}
+
+// The font folders fontconfig's configuration names, before it builds its
+// font list; when fontconfig has no configuration to give, the XDG data
+// folders' font folders. A configuration that names none has none.
+std::vector<std::string> fontRoots(const TVD_Display &display) {
+  const auto environment = environmentLines();
+  const std::string kept = environment ? font::readSettingsText(display, kFoldersFile).value_or(std::string()) : "";
+  if (environment)
+    if (auto roots = keptRoots(kept, *environment)) return *roots;
+  if (auto roots = askFontconfig(display, environment, kept)) return *roots;
+  std::vector<std::string> roots;
+  addXdgFolders(roots);
   return roots;
 }
 
@@ -92,7 +228,7 @@ void walkFolders(TVD_Display &display, const std::vector<std::string> &roots,
 // cache that is no font folder any more goes with its faces.
 void scanSystemFolders(TVD_Display &display) {
   std::unordered_set<const TVD_FontPath *> scanned;
-  walkFolders(display, fontRoots(), scanned);
+  walkFolders(display, fontRoots(display), scanned);
   std::vector<TVD_FontPath *> gone;
   for (void *node = TV_FirstNode(display.fontpaths); node; node = TV_NextNode(node)) {
     auto *path = static_cast<TVD_FontPath *>(node);

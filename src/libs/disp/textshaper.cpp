@@ -275,7 +275,8 @@ int32_t inittextshaper(TVD_Display *display) {
 void cleanuptextshaper(TVD_Display *display) {
   Shaper *s = shaperOf(display);
   if (!s) return;
-  hb_buffer_destroy(s->buffer);
+  // A run without text made no buffer: HarfBuzz is not loaded for nothing.
+  if (s->buffer) hb_buffer_destroy(s->buffer);
   TV_MFree(s);
   display->shaper = nullptr;
 }

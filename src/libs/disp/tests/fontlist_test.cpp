@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -472,6 +473,67 @@ TEST_F(SystemFontTest, FoldersBelowTheConfiguredOnesAreReadOnceAndCached) {
   EXPECT_EQ(folders, (std::vector<std::string>{system.string(), (system / "a").string()}));
   EXPECT_EQ(start(said), (std::vector<std::string>{"Fixture Sans", "Fixture Sans Bold"}));
   EXPECT_EQ(said, "");
+}
+
+// The folders fontconfig names are kept with what fontconfig read them
+// from, and asked again only when any of that changed. To see which start
+// asked, the kept list is altered to name another folder: a start that
+// trusts it reads that folder.
+TEST_F(SystemFontTest, FontconfigsFoldersAreKeptUntilWhatTheyCameFromChanges) {
+  const fs::path kept = root / "config" / "DisplayTests" / "Font Folders";
+  const fs::path other = root / "other";
+  fs::create_directories(other);
+  const auto alterKept = [&] {
+    std::string text = readFile(kept);
+    const std::string line = "root " + system.string() + "\n";
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    writeFile(kept, text.replace(at, line.size(), "root " + other.string() + "\n"));
+  };
+  const auto configuration = [&](const fs::path &folder) {
+    writeFile(root / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + folder.string() +
+                                       "</dir>\n<cachedir>" + (root / "fccache").string() +
+                                       "</cachedir>\n</fontconfig>\n");
+  };
+  struct Case {
+    const char *change;
+    std::function<void()> apply;
+    bool asked;
+  };
+  std::optional<ScopedVariable> variable;
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, false},
+      {"the configuration file", [&] { configuration(system / "."); }, true},
+      {"a file beside it", [&] { writeFile(root / "extra.conf", "\n"); }, true},
+      {"a user configuration file appears",
+       [&] {
+         fs::create_directories(root / "config" / "fontconfig");
+         writeFile(root / "config" / "fontconfig" / "fonts.conf", "<fontconfig/>\n");
+       },
+       true},
+      {"a variable fontconfig reads", [&] { variable.emplace("XDG_DATA_DIRS", root.string()); }, true},
+      {"the kept list is cut short", [&] { writeFile(kept, readFile(kept).substr(0, 40)); }, true},
+  };
+  std::string said;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.change);
+    configuration(system);
+    variable.reset();
+    start(said);
+    ASSERT_EQ(folders, std::vector<std::string>{system.string()});
+    ASSERT_TRUE(fs::exists(kept));
+    start(said);  // the list, written anew at a change, is now as the start left it
+    alterKept();
+    c.apply();
+    start(said);
+    const std::string expected = c.asked ? fs::weakly_canonical(system / ".").string() : other.string();
+    std::vector<std::string> seen;
+    for (const std::string &folder : folders) seen.push_back(fs::weakly_canonical(folder).string());
+    EXPECT_EQ(seen, std::vector<std::string>{expected});
+    if (c.asked) {
+      EXPECT_EQ(readFile(kept).find("root " + other.string()), std::string::npos) << "kept anew";
+    }
+  }
 }
 
 // A cache of an older version is read by scanning its folders again; the

@@ -14,6 +14,7 @@
 
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
+#include "probe.h"
 
 namespace {
 
@@ -22,15 +23,8 @@ constexpr int kProbeSize = 400;
 // Which of the libraries a start without a display must not load are in
 // this process's map.
 std::string mappedTextLibraries() {
-  static const char *const kLibraries[] = {"libcairo.so",       "libpango-1.0.so", "libpangocairo-1.0.so",
-                                           "libgobject-2.0.so", "libglib-2.0.so",  "libX11.so"};
-  std::ifstream maps("/proc/self/maps");
-  const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
-  std::string found;
-  for (const char *library : kLibraries)
-    if (all.find(std::string("/") + library) != std::string::npos)
-      found += std::string(found.empty() ? "" : " ") + library;
-  return found;
+  return talvenor::probe::mapped(
+      {"libcairo.so", "libpango-1.0.so", "libpangocairo-1.0.so", "libgobject-2.0.so", "libglib-2.0.so", "libX11.so"});
 }
 
 template <class Function>
@@ -43,9 +37,7 @@ Function *cairoFunction(void *cairo, const char *name) {
 int main(int argc, char **argv) {
   if (argc != 2) return 2;
   std::ofstream out(argv[1], std::ios::binary);
-  if (TV_SystemInit() != 1) return 3;
-  char *words[] = {argv[0], nullptr};
-  apphandle app = TV_AppInit(1, words, APPATTR_Name, "Probe", RSRCINIT_OwnFile, 0, TAG_END);
+  apphandle app = talvenor::probe::startFramework(argv[0]);
   if (!app) return 4;
   out << "started:" << mappedTextLibraries() << "\n";
 
