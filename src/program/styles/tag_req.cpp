@@ -294,29 +294,41 @@ int32_t runTagDialog(bool paragraph, WindowHandle *parent, LayoutElement *elemen
 }  // namespace
 }  // namespace tagreq
 
-using namespace tagreq;
-
-int32_t parastyle_callback(WinMsg *message) { return tagdialog_events(message); }
-int32_t charstyle_callback(WinMsg *message) { return tagdialog_events(message); }
+int32_t parastyle_callback(WinMsg *message) {
+  using namespace tagreq;
+  return tagdialog_events(message);
+}
+int32_t charstyle_callback(WinMsg *message) {
+  using namespace tagreq;
+  return tagdialog_events(message);
+}
 
 void update_parastyle(WindowHandle *requester) {
+  using namespace tagreq;
   if (auto *dialog = reinterpret_cast<TagDialog *>(TV_GetWindowAttr(requester, WINATTR_UserData))) showTag(*dialog);
 }
-void update_charstyle(WindowHandle *requester) { update_parastyle(requester); }
+void update_charstyle(WindowHandle *requester) {
+  using namespace tagreq;
+  update_parastyle(requester);
+}
 void read_parastyle(WindowHandle *requester) {
+  using namespace tagreq;
   if (auto *dialog = reinterpret_cast<TagDialog *>(TV_GetWindowAttr(requester, WINATTR_UserData)))
     readTagControls(*dialog);
 }
-void read_charstyle(WindowHandle *requester) { read_parastyle(requester); }
+void read_charstyle(WindowHandle *requester) {
+  using namespace tagreq;
+  read_parastyle(requester);
+}
 
 int32_t get_paragraphstyle(WindowHandle *parent, LayoutElement *element, VStr64 *name, VStr64 *next,
                            TextAttributes *record, int16_t *toc) {
-  return runTagDialog(true, parent, element, name, next, record, toc);
+  return tagreq::runTagDialog(true, parent, element, name, next, record, toc);
 }
 
 int32_t get_characterstyle(WindowHandle *parent, LayoutElement *element, VStr64 *name, VStr64 *next,
                            TextAttributes *record) {
-  return runTagDialog(false, parent, element, name, next, record, nullptr);
+  return tagreq::runTagDialog(false, parent, element, name, next, record, nullptr);
 }
 
 // ------------------------------------------------------------ tags
@@ -399,13 +411,21 @@ int32_t editTag(bool paragraph, WindowHandle *parent, StyleTag *tag) {
 }  // namespace tagreq
 
 int32_t new_paratag(WindowHandle *parent, LayoutElement *element, StyleTag *base, const TextAttributes *attributes) {
+  using namespace tagreq;
   return newTag(true, parent, element, base, attributes);
 }
 int32_t new_chartag(WindowHandle *parent, LayoutElement *element, StyleTag *base, const TextAttributes *attributes) {
+  using namespace tagreq;
   return newTag(false, parent, element, base, attributes);
 }
-int32_t edit_paratag(WindowHandle *parent, StyleTag *tag) { return editTag(true, parent, tag); }
-int32_t edit_chartag(WindowHandle *parent, StyleTag *tag) { return editTag(false, parent, tag); }
+int32_t edit_paratag(WindowHandle *parent, StyleTag *tag) {
+  using namespace tagreq;
+  return editTag(true, parent, tag);
+}
+int32_t edit_chartag(WindowHandle *parent, StyleTag *tag) {
+  using namespace tagreq;
+  return editTag(false, parent, tag);
+}
 
 // ------------------------------------------------------------ style menus
 
@@ -441,8 +461,14 @@ void styleMenuPick(bool paragraph, uint16_t id, uint16_t qualifiers) {
 }  // namespace
 }  // namespace tagreq
 
-void execute_paragraphstylesmenu(uint16_t id, uint16_t qualifiers) { styleMenuPick(true, id, qualifiers); }
-void execute_characterstylesmenu(uint16_t id, uint16_t qualifiers) { styleMenuPick(false, id, qualifiers); }
+void execute_paragraphstylesmenu(uint16_t id, uint16_t qualifiers) {
+  using namespace tagreq;
+  styleMenuPick(true, id, qualifiers);
+}
+void execute_characterstylesmenu(uint16_t id, uint16_t qualifiers) {
+  using namespace tagreq;
+  styleMenuPick(false, id, qualifiers);
+}
 
 // ------------------------------------------------------------ text styles dialog
 
@@ -483,6 +509,7 @@ void showTagList(StylesDialog &dialog) {
 }  // namespace tagreq
 
 void update_texttaginfo(WindowHandle *requester) {
+  using namespace tagreq;
   auto *dialog = reinterpret_cast<StylesDialog *>(TV_GetWindowAttr(requester, WINATTR_UserData));
   if (!dialog) return;
   setField(requester, kSummary, "");
@@ -504,6 +531,7 @@ void update_texttaginfo(WindowHandle *requester) {
 }
 
 void update_texttagreq(WindowHandle *requester) {
+  using namespace tagreq;
   auto *dialog = reinterpret_cast<StylesDialog *>(TV_GetWindowAttr(requester, WINATTR_UserData));
   if (!dialog) return;
   TV_SetReqObjAttr(requester, kTagList, CTRLATTR_List, nullptr, TAG_END);
@@ -514,6 +542,7 @@ void update_texttagreq(WindowHandle *requester) {
 }
 
 int32_t tag_callback(WinMsg *message) {
+  using namespace tagreq;
   if (!message) return 0;
   if (message->type == WINMSG_CLOSE) return -1;
   if (message->type != WINMSG_CONTROL) return 0;
@@ -578,6 +607,7 @@ int32_t tag_callback(WinMsg *message) {
 }
 
 void Rdefine_textstyles(void) {
+  using namespace tagreq;
   DWindow *window = CurDWindow;
   if (!window || !window->document) return;
   std::unique_ptr<StylesDialog> dialog(new (std::nothrow) StylesDialog{});

@@ -180,11 +180,10 @@ uintptr_t boxState(const TextAttributes &record, int bit, uint32_t style) {
 }  // namespace
 }  // namespace typereq
 
-using namespace typereq;
-
 // ============================================================ style boxes
 
 void talvenor::vlm::showStyleBoxes(WindowHandle *requester, const TextAttributes &record) {
+  using namespace typereq;
   setState(requester, kNormalBox,
            isMixed(record, kPlainBit)         ? kUndefined
            : (record.styleBits & kEveryStyle) ? kOff
@@ -197,6 +196,7 @@ void talvenor::vlm::showStyleBoxes(WindowHandle *requester, const TextAttributes
 // The boxes back into the record: undefined marks the style mixed, on sets
 // its bit, off clears both; superscript and subscript are read together.
 void talvenor::vlm::readStyleBoxes(WindowHandle *requester, TextAttributes &record) {
+  using namespace typereq;
   record.styleBits &= TEXTSTYLE_CASE;
   markMixed(record, kPlainBit, stateOf(requester, kNormalBox) == kUndefined);
   for (const StyleBox &row : kStyleBoxes) {
@@ -220,6 +220,7 @@ void talvenor::vlm::readStyleBoxes(WindowHandle *requester, TextAttributes &reco
 // The exclusions of the boxes: normal on clears every style, a style on
 // clears normal, superscript and subscript clear each other.
 void talvenor::vlm::styleBoxEvent(WindowHandle *requester, uint16_t id, uintptr_t state, bool undefinedSpreads) {
+  using namespace typereq;
   if (id == kNormalBox) {
     if (state == kOn || (undefinedSpreads && state == kUndefined)) {
       const uintptr_t others = state == kOn ? kOff : kUndefined;
@@ -242,6 +243,7 @@ void talvenor::vlm::styleBoxEvent(WindowHandle *requester, uint16_t id, uintptr_
 // ============================================================ text sample
 
 uint32_t VLM_GetTextBackgroundPen(const TextAttributes *record) {
+  using namespace typereq;
   if (!record) return 0xFFFFFFu;
   const FillStrokeEdit &paint = (record->styleBits & TEXTSTYLE_OUTLINE) ? record->outlinePaint : record->textPaint;
   const FillEdit &fill = paint.stroked == 1 && paint.strokecount ? paint.strokes[0].fill : paint.fill;
@@ -266,6 +268,7 @@ uint32_t VLM_GetTextBackgroundPen(const TextAttributes *record) {
 }
 
 talvenor::vlm::TextSampleGeometry talvenor::vlm::textSampleGeometry(int32_t height, int32_t resolution) {
+  using namespace typereq;
   TextSampleGeometry geometry{};
   const int32_t inner = std::max<int32_t>(0, height - 4);
   geometry.typeSize = static_cast<COORD>(int64_t{TVD_COORD_PER_INCH} * inner / std::max<int32_t>(1, resolution));
@@ -710,27 +713,35 @@ int32_t runStyleDialog(const StyleKind &kind, WindowHandle *parent, LayoutElemen
 }  // namespace typereq
 
 int32_t get_italicstyle(WindowHandle *p, LayoutElement *e, TextAttributes *r) {
+  using namespace typereq;
   return runStyleDialog(kItalic, p, e, r);
 }
 int32_t get_underlinestyle(WindowHandle *p, LayoutElement *e, TextAttributes *r) {
+  using namespace typereq;
   return runStyleDialog(kUnderline, p, e, r);
 }
 int32_t get_outlinestyle(WindowHandle *p, LayoutElement *e, TextAttributes *r) {
+  using namespace typereq;
   return runStyleDialog(kOutline, p, e, r);
 }
 int32_t get_shadowstyle(WindowHandle *p, LayoutElement *e, TextAttributes *r) {
+  using namespace typereq;
   return runStyleDialog(kShadow, p, e, r);
 }
 int32_t get_reversestyle(WindowHandle *p, LayoutElement *e, TextAttributes *r) {
+  using namespace typereq;
   return runStyleDialog(kReverse, p, e, r);
 }
 int32_t get_smallcapsstyle(WindowHandle *p, LayoutElement *e, TextAttributes *r) {
+  using namespace typereq;
   return runStyleDialog(kSmallCaps, p, e, r);
 }
 int32_t get_superscriptstyle(WindowHandle *p, LayoutElement *e, TextAttributes *r) {
+  using namespace typereq;
   return runStyleDialog(kSuperscript, p, e, r);
 }
 int32_t get_subscriptstyle(WindowHandle *p, LayoutElement *e, TextAttributes *r) {
+  using namespace typereq;
   return runStyleDialog(kSubscript, p, e, r);
 }
 
@@ -748,6 +759,7 @@ constexpr StyleDialogFunc kStyleButtons[] = {get_italicstyle,      get_underline
 }  // namespace typereq
 
 bool talvenor::vlm::styleButton(uint16_t id, WindowHandle *requester, LayoutElement *element, TextAttributes &record) {
+  using namespace typereq;
   if (id < 25 || id > 39 || !(id & 1)) return false;
   kStyleButtons[(id - 25) / 2](requester, element, &record);
   return true;
@@ -791,9 +803,13 @@ int32_t typestyle_callback(WinMsg *message) {
 }  // namespace
 }  // namespace typereq
 
-int32_t style_callback(WinMsg *message) { return typestyle_callback(message); }
+int32_t style_callback(WinMsg *message) {
+  using namespace typereq;
+  return typestyle_callback(message);
+}
 
 int32_t get_style(WindowHandle *parent, LayoutElement *element, TextAttributes *record) {
+  using namespace typereq;
   if (!record) return 0;
   std::unique_ptr<TypeStyleDialog> dialog(new (std::nothrow) TypeStyleDialog{});
   if (!dialog) return 0;
@@ -815,6 +831,7 @@ int32_t get_style(WindowHandle *parent, LayoutElement *element, TextAttributes *
 }
 
 void Rstyle_set(void) {
+  using namespace typereq;
   atSelection([](DWindow &window, TextAttributes &record, const char *word) {
     if (get_style(window.window, window.layoutelement, &record) != 1) return;
     captured([&] {
@@ -825,18 +842,43 @@ void Rstyle_set(void) {
   });
 }
 
-void Ritalic_style(void) { styleMenu(get_italicstyle, Rsetitalic, false); }
-void Runderline_style(void) { styleMenu(get_underlinestyle, Rsetunderline, true); }
-void Routline_style(void) { styleMenu(get_outlinestyle, Rsetoutline, true); }
-void Rreverse_style(void) { styleMenu(get_reversestyle, Rsetreverse, true); }
-void Rshadow_style(void) { styleMenu(get_shadowstyle, Rsetshadow, true); }
-void Rsmallcaps_style(void) { styleMenu(get_smallcapsstyle, Rsetsmallcaps, false); }
-void Rsuperscript_style(void) { styleMenu(get_superscriptstyle, Rsetscript, false); }
-void Rsubscript_style(void) { styleMenu(get_subscriptstyle, Rsetscript, false); }
+void Ritalic_style(void) {
+  using namespace typereq;
+  styleMenu(get_italicstyle, Rsetitalic, false);
+}
+void Runderline_style(void) {
+  using namespace typereq;
+  styleMenu(get_underlinestyle, Rsetunderline, true);
+}
+void Routline_style(void) {
+  using namespace typereq;
+  styleMenu(get_outlinestyle, Rsetoutline, true);
+}
+void Rreverse_style(void) {
+  using namespace typereq;
+  styleMenu(get_reversestyle, Rsetreverse, true);
+}
+void Rshadow_style(void) {
+  using namespace typereq;
+  styleMenu(get_shadowstyle, Rsetshadow, true);
+}
+void Rsmallcaps_style(void) {
+  using namespace typereq;
+  styleMenu(get_smallcapsstyle, Rsetsmallcaps, false);
+}
+void Rsuperscript_style(void) {
+  using namespace typereq;
+  styleMenu(get_superscriptstyle, Rsetscript, false);
+}
+void Rsubscript_style(void) {
+  using namespace typereq;
+  styleMenu(get_subscriptstyle, Rsetscript, false);
+}
 
 // ============================================================ font, style, size and width
 
 void Rfont(void) {
+  using namespace typereq;
   const char *word = nullptr;
   TextAttributes *record = VLM_GetTSTextAttributes(&word);
   if (!record) return;
@@ -852,6 +894,7 @@ void Rfont(void) {
 }
 
 int32_t get_font(WindowHandle *parent, LayoutElement *element, TextAttributes *record, uint16_t mode) {
+  using namespace typereq;
   if (!record) return 0;
   uint32_t length = 0;
   uint8_t *look = VLM_BuildTextAttr(record, &length);
@@ -866,12 +909,14 @@ int32_t get_font(WindowHandle *parent, LayoutElement *element, TextAttributes *r
 }
 
 void Rfont_chooser(void) {
+  using namespace typereq;
   atSelection([](DWindow &window, TextAttributes &record, const char *word) {
     if (get_font(window.window, window.layoutelement, &record, 1) == 1) Rsetfont(&record, word);
   });
 }
 
 void Rstyle_normal(void) {
+  using namespace typereq;
   atSelection([](DWindow &, TextAttributes &, const char *word) {
     MacroCmd *cmd = TV_BeginCmd(vlmApp, "SETNORMAL");
     if (!cmd) return;
@@ -918,52 +963,187 @@ void fixedWidth(int32_t percent) {
 }  // namespace
 }  // namespace typereq
 
-void Rbold(void) { toggleStyle(TEXTSTYLE_BOLD, 0, TABIT_BOLD, Rsetbold, false); }
-void Ritalic(void) { toggleStyle(TEXTSTYLE_ITALIC, 0, TABIT_ITALIC, Rsetitalic, false); }
-void Runderline(void) { toggleStyle(TEXTSTYLE_UNDERLINE, 0, TABIT_UNDERLINE, Rsetunderline, true); }
-void Routline(void) { toggleStyle(TEXTSTYLE_OUTLINE, 0, TABIT_OUTLINE, Rsetoutline, true); }
-void Rreverse(void) { toggleStyle(TEXTSTYLE_REVERSE, 0, TABIT_REVERSE, Rsetreverse, true); }
-void Rshadow(void) { toggleStyle(TEXTSTYLE_SHADOW, 0, TABIT_SHADOW, Rsetshadow, true); }
-void Rsmallcaps(void) { toggleStyle(TEXTSTYLE_SMALLCAPS, 0, TABIT_SMALLCAPS, Rsetsmallcaps, false); }
-void Rsuperscript(void) { toggleStyle(TEXTSTYLE_SUPERSCRIPT, TEXTSTYLE_SUBSCRIPT, TABIT_SCRIPT, Rsetscript, false); }
-void Rsubscript(void) { toggleStyle(TEXTSTYLE_SUBSCRIPT, TEXTSTYLE_SUPERSCRIPT, TABIT_SCRIPT, Rsetscript, false); }
+void Rbold(void) {
+  using namespace typereq;
+  toggleStyle(TEXTSTYLE_BOLD, 0, TABIT_BOLD, Rsetbold, false);
+}
+void Ritalic(void) {
+  using namespace typereq;
+  toggleStyle(TEXTSTYLE_ITALIC, 0, TABIT_ITALIC, Rsetitalic, false);
+}
+void Runderline(void) {
+  using namespace typereq;
+  toggleStyle(TEXTSTYLE_UNDERLINE, 0, TABIT_UNDERLINE, Rsetunderline, true);
+}
+void Routline(void) {
+  using namespace typereq;
+  toggleStyle(TEXTSTYLE_OUTLINE, 0, TABIT_OUTLINE, Rsetoutline, true);
+}
+void Rreverse(void) {
+  using namespace typereq;
+  toggleStyle(TEXTSTYLE_REVERSE, 0, TABIT_REVERSE, Rsetreverse, true);
+}
+void Rshadow(void) {
+  using namespace typereq;
+  toggleStyle(TEXTSTYLE_SHADOW, 0, TABIT_SHADOW, Rsetshadow, true);
+}
+void Rsmallcaps(void) {
+  using namespace typereq;
+  toggleStyle(TEXTSTYLE_SMALLCAPS, 0, TABIT_SMALLCAPS, Rsetsmallcaps, false);
+}
+void Rsuperscript(void) {
+  using namespace typereq;
+  toggleStyle(TEXTSTYLE_SUPERSCRIPT, TEXTSTYLE_SUBSCRIPT, TABIT_SCRIPT, Rsetscript, false);
+}
+void Rsubscript(void) {
+  using namespace typereq;
+  toggleStyle(TEXTSTYLE_SUBSCRIPT, TEXTSTYLE_SUPERSCRIPT, TABIT_SCRIPT, Rsetscript, false);
+}
 
-void Rsize_set7(void) { fixedSize(7); }
-void Rsize_set8(void) { fixedSize(8); }
-void Rsize_set9(void) { fixedSize(9); }
-void Rsize_set10(void) { fixedSize(10); }
-void Rsize_set11(void) { fixedSize(11); }
-void Rsize_set12(void) { fixedSize(12); }
-void Rsize_set13(void) { fixedSize(13); }
-void Rsize_set14(void) { fixedSize(14); }
-void Rsize_set15(void) { fixedSize(15); }
-void Rsize_set16(void) { fixedSize(16); }
-void Rsize_set18(void) { fixedSize(18); }
-void Rsize_set20(void) { fixedSize(20); }
-void Rsize_set24(void) { fixedSize(24); }
-void Rsize_set30(void) { fixedSize(30); }
-void Rsize_set36(void) { fixedSize(36); }
-void Rsize_set42(void) { fixedSize(42); }
-void Rsize_set48(void) { fixedSize(48); }
-void Rsize_set56(void) { fixedSize(56); }
-void Rsize_set64(void) { fixedSize(64); }
-void Rsize_set72(void) { fixedSize(72); }
-void Rsize_set108(void) { fixedSize(108); }
-void Rsize_set144(void) { fixedSize(144); }
-void Rwidth_set50(void) { fixedWidth(50); }
-void Rwidth_set75(void) { fixedWidth(75); }
-void Rwidth_set80(void) { fixedWidth(80); }
-void Rwidth_set85(void) { fixedWidth(85); }
-void Rwidth_set90(void) { fixedWidth(90); }
-void Rwidth_set95(void) { fixedWidth(95); }
-void Rwidth_set100(void) { fixedWidth(100); }
-void Rwidth_set105(void) { fixedWidth(105); }
-void Rwidth_set110(void) { fixedWidth(110); }
-void Rwidth_set115(void) { fixedWidth(115); }
-void Rwidth_set120(void) { fixedWidth(120); }
-void Rwidth_set125(void) { fixedWidth(125); }
-void Rwidth_set150(void) { fixedWidth(150); }
-void Rwidth_set200(void) { fixedWidth(200); }
+void Rsize_set7(void) {
+  using namespace typereq;
+  fixedSize(7);
+}
+void Rsize_set8(void) {
+  using namespace typereq;
+  fixedSize(8);
+}
+void Rsize_set9(void) {
+  using namespace typereq;
+  fixedSize(9);
+}
+void Rsize_set10(void) {
+  using namespace typereq;
+  fixedSize(10);
+}
+void Rsize_set11(void) {
+  using namespace typereq;
+  fixedSize(11);
+}
+void Rsize_set12(void) {
+  using namespace typereq;
+  fixedSize(12);
+}
+void Rsize_set13(void) {
+  using namespace typereq;
+  fixedSize(13);
+}
+void Rsize_set14(void) {
+  using namespace typereq;
+  fixedSize(14);
+}
+void Rsize_set15(void) {
+  using namespace typereq;
+  fixedSize(15);
+}
+void Rsize_set16(void) {
+  using namespace typereq;
+  fixedSize(16);
+}
+void Rsize_set18(void) {
+  using namespace typereq;
+  fixedSize(18);
+}
+void Rsize_set20(void) {
+  using namespace typereq;
+  fixedSize(20);
+}
+void Rsize_set24(void) {
+  using namespace typereq;
+  fixedSize(24);
+}
+void Rsize_set30(void) {
+  using namespace typereq;
+  fixedSize(30);
+}
+void Rsize_set36(void) {
+  using namespace typereq;
+  fixedSize(36);
+}
+void Rsize_set42(void) {
+  using namespace typereq;
+  fixedSize(42);
+}
+void Rsize_set48(void) {
+  using namespace typereq;
+  fixedSize(48);
+}
+void Rsize_set56(void) {
+  using namespace typereq;
+  fixedSize(56);
+}
+void Rsize_set64(void) {
+  using namespace typereq;
+  fixedSize(64);
+}
+void Rsize_set72(void) {
+  using namespace typereq;
+  fixedSize(72);
+}
+void Rsize_set108(void) {
+  using namespace typereq;
+  fixedSize(108);
+}
+void Rsize_set144(void) {
+  using namespace typereq;
+  fixedSize(144);
+}
+void Rwidth_set50(void) {
+  using namespace typereq;
+  fixedWidth(50);
+}
+void Rwidth_set75(void) {
+  using namespace typereq;
+  fixedWidth(75);
+}
+void Rwidth_set80(void) {
+  using namespace typereq;
+  fixedWidth(80);
+}
+void Rwidth_set85(void) {
+  using namespace typereq;
+  fixedWidth(85);
+}
+void Rwidth_set90(void) {
+  using namespace typereq;
+  fixedWidth(90);
+}
+void Rwidth_set95(void) {
+  using namespace typereq;
+  fixedWidth(95);
+}
+void Rwidth_set100(void) {
+  using namespace typereq;
+  fixedWidth(100);
+}
+void Rwidth_set105(void) {
+  using namespace typereq;
+  fixedWidth(105);
+}
+void Rwidth_set110(void) {
+  using namespace typereq;
+  fixedWidth(110);
+}
+void Rwidth_set115(void) {
+  using namespace typereq;
+  fixedWidth(115);
+}
+void Rwidth_set120(void) {
+  using namespace typereq;
+  fixedWidth(120);
+}
+void Rwidth_set125(void) {
+  using namespace typereq;
+  fixedWidth(125);
+}
+void Rwidth_set150(void) {
+  using namespace typereq;
+  fixedWidth(150);
+}
+void Rwidth_set200(void) {
+  using namespace typereq;
+  fixedWidth(200);
+}
 
 // ---- the size and width dialog
 
@@ -1041,9 +1221,13 @@ int32_t sizeset_events(WinMsg *message) {
 }  // namespace
 }  // namespace typereq
 
-int32_t sizeset_callback(WinMsg *message) { return sizeset_events(message); }
+int32_t sizeset_callback(WinMsg *message) {
+  using namespace typereq;
+  return sizeset_events(message);
+}
 
 int32_t get_fontsize(WindowHandle *parent, LayoutElement *element, TextAttributes *record) {
+  using namespace typereq;
   if (!record) return 0;
   SizeDialog dialog{parent, element, record, nullptr, nullptr};
   WindowHandle *requester = TV_CreateRequester(vlmApp, 1116);
@@ -1075,6 +1259,7 @@ int32_t get_fontsize(WindowHandle *parent, LayoutElement *element, TextAttribute
 }
 
 void Rsize_set(void) {
+  using namespace typereq;
   atSelection([](DWindow &window, TextAttributes &record, const char *word) {
     if (get_fontsize(window.window, window.layoutelement, &record) != 1) return;
     captured([&] {
@@ -1084,8 +1269,14 @@ void Rsize_set(void) {
   });
 }
 
-void Rsize_other(void) { Rsize_set(); }
-void Rwidth_other(void) { Rsize_set(); }
+void Rsize_other(void) {
+  using namespace typereq;
+  Rsize_set();
+}
+void Rwidth_other(void) {
+  using namespace typereq;
+  Rsize_set();
+}
 
 // ---- line and fill of text
 
@@ -1101,6 +1292,7 @@ struct LineFillApplied {
 }  // namespace typereq
 
 void typelinefill_apply(LayoutElement *element, FillStrokeEdit *record, void *context) {
+  using namespace typereq;
   auto *applied = static_cast<LineFillApplied *>(context);
   if (!applied || !record) return;
   // The first Apply opens the step that Cancel takes back whole.
@@ -1116,6 +1308,7 @@ void typelinefill_apply(LayoutElement *element, FillStrokeEdit *record, void *co
 }
 
 void Rtype_linefill(void) {
+  using namespace typereq;
   atSelection([](DWindow &window, TextAttributes &record, const char *word) {
     LineFillApplied applied{nullptr, false};
     const int32_t result = get_linefill(window.window, window.layoutelement, &record.textPaint,
@@ -1263,19 +1456,25 @@ int32_t textattr_events(WinMsg *message) {
 }  // namespace
 }  // namespace typereq
 
-int32_t textattr_callback(WinMsg *message) { return textattr_events(message); }
+int32_t textattr_callback(WinMsg *message) {
+  using namespace typereq;
+  return textattr_events(message);
+}
 
 void update_attribute(WindowHandle *requester) {
+  using namespace typereq;
   auto *dialog = reinterpret_cast<AttributeDialog *>(TV_GetWindowAttr(requester, WINATTR_UserData));
   if (dialog) fillAttributes(*dialog);
 }
 
 void read_attribute(WindowHandle *requester) {
+  using namespace typereq;
   auto *dialog = reinterpret_cast<AttributeDialog *>(TV_GetWindowAttr(requester, WINATTR_UserData));
   if (dialog) readAttributes(*dialog);
 }
 
 int32_t get_textattributes(WindowHandle *parent, LayoutElement *element, TextAttributes *record) {
+  using namespace typereq;
   if (!record) return 0;
   std::unique_ptr<AttributeDialog> dialog(new (std::nothrow) AttributeDialog{});
   if (!dialog) return 0;
@@ -1310,6 +1509,7 @@ int32_t get_textattributes(WindowHandle *parent, LayoutElement *element, TextAtt
 }
 
 void Rattributes(void) {
+  using namespace typereq;
   atSelection([](DWindow &window, TextAttributes &record, const char *word) {
     if (get_textattributes(window.window, window.layoutelement, &record) != 1) return;
     captured([&] {
