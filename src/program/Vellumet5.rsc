@@ -5922,7 +5922,7 @@ REQUESTER #1037 L:Italic NOSIZE :'Sets how italic type slants.'
 VBOX
  POPUP #10 L:Kind
  LIST
-  LISTITEM #0 :'-'
+  LISTITEM #0 :'No change'
   LISTITEM #1 :Standard
   LISTITEM #2 :Backslant
   LISTITEM #3 :Custom
@@ -5941,7 +5941,7 @@ REQUESTER #1038 L:Underline NOSIZE :'Sets how type is underlined.'
 VBOX
  POPUP #10 L:Kind
  LIST
-  LISTITEM #0 :'-'
+  LISTITEM #0 :'No change'
   LISTITEM #1 :Single
   LISTITEM #2 :Double
   LISTITEM #3 :Strikethrough
@@ -5967,7 +5967,7 @@ REQUESTER #1133 L:Outline NOSIZE :'Sets how outlined type is drawn.'
 VBOX
  POPUP #10 L:Kind
  LIST
-  LISTITEM #0 :'-'
+  LISTITEM #0 :'No change'
   LISTITEM #1 :Standard
   LISTITEM #2 :Custom
  ENDLIST
@@ -5985,7 +5985,7 @@ REQUESTER #1039 L:Shadow NOSIZE :'Sets how the shadow of type falls.'
 VBOX
  POPUP #10 L:Kind
  LIST
-  LISTITEM #0 :'-'
+  LISTITEM #0 :'No change'
   LISTITEM #1 :Standard
   LISTITEM #2 :Custom
  ENDLIST
@@ -6008,7 +6008,7 @@ REQUESTER #1141 L:Reverse NOSIZE :'Sets the block behind reversed type.'
 VBOX
  POPUP #10 L:Kind
  LIST
-  LISTITEM #0 :'-'
+  LISTITEM #0 :'No change'
   LISTITEM #1 :Standard
   LISTITEM #2 :Custom
  ENDLIST
@@ -6032,7 +6032,7 @@ REQUESTER #1040 L:'Small Capitals' NOSIZE :'Sets which letters become small capi
 VBOX
  POPUP #10 L:Kind
  LIST
-  LISTITEM #0 :'-'
+  LISTITEM #0 :'No change'
   LISTITEM #1 :Standard
   LISTITEM #2 :'Standard, all letters'
   LISTITEM #3 :Custom
@@ -6063,7 +6063,7 @@ REQUESTER #1041 L:Superscript NOSIZE :'Sets how superscript type is raised and s
 VBOX
  POPUP #10 L:Kind
  LIST
-  LISTITEM #0 :'-'
+  LISTITEM #0 :'No change'
   LISTITEM #1 :Standard
   LISTITEM #2 :Custom
  ENDLIST
@@ -6083,7 +6083,7 @@ REQUESTER #1042 L:Subscript NOSIZE :'Sets how subscript type is lowered and scal
 VBOX
  POPUP #10 L:Kind
  LIST
-  LISTITEM #0 :'-'
+  LISTITEM #0 :'No change'
   LISTITEM #1 :Standard
   LISTITEM #2 :Custom
  ENDLIST
@@ -6189,7 +6189,7 @@ VBOX
   VBOX
    POPUP #50 L:Alignment
    LIST
-    LISTITEM #0 :'-'
+    LISTITEM #0 :'No change'
     LISTITEM #1 :Left
     LISTITEM #2 :Centre
     LISTITEM #3 :Right
@@ -6285,7 +6285,7 @@ VBOX
   VBOX
    POPUP #50 L:Alignment
    LIST
-    LISTITEM #0 :'-'
+    LISTITEM #0 :'No change'
     LISTITEM #1 :Left
     LISTITEM #2 :Centre
     LISTITEM #3 :Right

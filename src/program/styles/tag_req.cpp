@@ -54,6 +54,11 @@ void setMixedIn(FormatAttributes &record, int bit, bool on) {
 // What the tag does not set is left alone by it: the issuers skip it.
 void undefinedAsMixed(TextAttributes &record) {
   for (int word = 0; word < 2; ++word) record.mixedBits[word] = ~record.definedBits[word];
+  // A paint the tag never set is left alone as well.
+  for (FillStrokeEdit *paint :
+       {&record.textPaint, &record.underlinePaint, &record.outlinePaint, &record.reversePaint, &record.shadowPaint,
+        &record.ruleAbovePaint, &record.ruleBelowPaint, &record.dropCapPaint, &record.bulletPaint, &record.numberPaint})
+    paint->mixedflags |= ~paint->contentflags & (FSEDIT_FILLED | FSEDIT_STROKED);
 }
 
 // A command line of words, run as a script runs it; 0 when not run.
@@ -479,6 +484,7 @@ constexpr uint16_t kFromSelection = 4, kNewTag = 5, kEditTag = 6, kDeleteTags = 
                    kSaveDefault = 10, kKindShown = 11, kTagList = 12, kElementPopup = 15, kSummary = 20;
 
 struct StylesDialog {
+  bool paragraphsShown;
   WindowHandle *parent;
   LayoutElement *element;
   List *elements;
@@ -486,11 +492,7 @@ struct StylesDialog {
   WindowHandle *requester;
 };
 
-bool paragraphsShown(WindowHandle *requester) { return positionIn(requester, kKindShown) == 1; }
-
-List *shownTags(StylesDialog &dialog) {
-  return paragraphsShown(dialog.requester) ? dialog.paragraphs : dialog.characters;
-}
+List *shownTags(StylesDialog &dialog) { return dialog.paragraphsShown ? dialog.paragraphs : dialog.characters; }
 
 // The list's selected rows, ended by -1.
 std::vector<int32_t> selectedRows(WindowHandle *requester) {
@@ -549,7 +551,7 @@ int32_t tag_callback(WinMsg *message) {
   auto *dialog = reinterpret_cast<StylesDialog *>(message->userdata);
   if (message->id == kDialogOK || message->id == kDialogCancel || !dialog) return -1;
   WindowHandle *requester = dialog->requester;
-  const bool paragraph = paragraphsShown(requester);
+  const bool paragraph = dialog->paragraphsShown;
   switch (message->id) {
     case kFromSelection: {
       TextAttributes *attributes = VLM_GetTSTextAttributes(nullptr);
@@ -591,6 +593,7 @@ int32_t tag_callback(WinMsg *message) {
     case kSaveAs: saveas_texttag(requester); break;
     case kSaveDefault: save_texttag(); break;
     case kKindShown:
+      dialog->paragraphsShown = positionIn(requester, kKindShown) == 1;
       showTagList(*dialog);
       update_texttaginfo(requester);
       break;
@@ -626,6 +629,7 @@ void Rdefine_textstyles(void) {
   TV_SetReqObjAttr(requester, kElementPopup, CTRLATTR_List, dialog->elements, CTRLATTR_Current,
                    static_cast<intptr_t>(at), TAG_END);
   TV_SetReqObjAttr(requester, kKindShown, CTRLATTR_Current, 1, TAG_END);
+  dialog->paragraphsShown = true;
   showTagList(*dialog);
   TextAttributes *selection = VLM_GetTSTextAttributes(nullptr);
   TV_SetReqObjAttr(requester, kFromSelection, CTRLATTR_Disabled, selection ? 0 : 1, TAG_END);

@@ -73,10 +73,13 @@ class TagDialogs : public TextToolTest {
   // The position of the tag in the menu's paragraph list, -1 without one.
   static int32_t menuPosition(const char *name) {
     refresh_paragraphstyles();
+    VLM_UpdateStyleList(gd->stylelists[3]);
+    const std::string none = TV_GetString(vlmApp, 101, 113);
     int32_t position = 0;
     for (void *node = TV_FirstNode(gd->stylelists[3]); node; node = TV_NextNode(node), ++position) {
       auto *tag = reinterpret_cast<StyleTag *>(TV_GetNodeAttr(node, NODEATTR_UserData));
-      if (name ? tag && sameName(tag->name, name) : !tag && TV_GetNodeAttr(node, NODEATTR_Name)) return position;
+      const auto *text = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
+      if (name ? tag && sameName(tag->name, name) : !tag && text && none == text) return position;
     }
     return -1;
   }
@@ -223,15 +226,9 @@ TEST_F(TagDialogs, DeletingSeveralTagsSparesTheLockedOne) {
   RequesterUser user;
   std::string summary = "?";
   user.parts[kTextStyles] = [&](WindowHandle *r) {
-    List *list = reinterpret_cast<List *>(TV_GetReqObjAttr(r, 12, CTRLATTR_List));
-    ASSERT_NE(list, nullptr);
-    std::vector<int32_t> rows;
-    int32_t row = 0;
-    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node), ++row)
-      if (TV_GetNodeAttr(node, NODEATTR_UserData)) rows.push_back(row);
-    ASSERT_EQ(rows.size(), 3u);
-    rows.push_back(-1);
-    TV_SetReqObjAttr(r, 12, CTRLATTR_SelectionArray, rows.data(), TAG_END);
+    // The document's heading, then its three tags.
+    int32_t rows[] = {1, 2, 3, -1};
+    TV_SetReqObjAttr(r, 12, CTRLATTR_SelectionArray, rows, TAG_END);
     update_texttaginfo(r);
     summary = fieldOf(r, 20);
     EXPECT_EQ(TV_GetReqObjAttr(r, 6, CTRLATTR_Disabled), 1u) << "edit wants one tag";

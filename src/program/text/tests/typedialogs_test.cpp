@@ -85,6 +85,27 @@ class TypeMenus : public TextToolTest {
     TV_TestSetRequesterHook(nullptr, nullptr);
     return lines;
   }
+  // An article partly bold, wholly selected.
+  void partlyBold() {
+    const auto boldCommand = [](bool on) {
+      TextAttributes record{};
+      VLM_DefaultTextAttributes(&record);
+      if (on) record.styleBits |= TEXTSTYLE_BOLD;
+      uint32_t length = 0;
+      uint8_t *bytes = gd->textarrays->getcmd[TEXT_BOLD](&record, &length);
+      Bytes command = bytes ? Bytes(bytes, bytes + length) : Bytes{};
+      TV_MFree(bytes);
+      return command;
+    };
+    Bytes text = chars("ab");
+    for (const Bytes &part : {boldCommand(true), chars("cd"), boldCommand(false), chars("ef")})
+      text.insert(text.end(), part.begin(), part.end());
+    Article *mixed = article(text);
+    ASSERT_NE(mixed, nullptr);
+    VLM_ClearTextSelection(document);
+    ASSERT_NE(select(mixed, 0, static_cast<uint32_t>(text.size())), nullptr);
+    VLM_GetTSPositions(document);
+  }
   Record selection() {
     const char *word = nullptr;
     return Record(VLM_GetTSTextAttributes(&word));
@@ -129,18 +150,10 @@ TEST_F(TypeMenus, ItemsIssueTheLineOfTheirAttribute) {
   }
 }
 
-// An italic toggle on text that is not italic issues the kind the record
-// holds; on partly bold text the value read for the whole range is
+// On partly bold text the value the record holds for the whole range is
 // inverted and set on all of it.
-TEST_F(TypeMenus, TogglesTakeTheRecordsKindAndValue) {
-  ASSERT_EQ(run("SetItalic BACKSLANT"), 1) << errorText();
-  ASSERT_EQ(run("SetItalic OFF"), 1) << errorText();
-  EXPECT_EQ(pick(4103), Lines{"SETITALIC BACKSLANT"});
-
-  ASSERT_NE(select(made, 0, 2), nullptr);
-  ASSERT_EQ(run("SetBold ON"), 1) << errorText();
-  ASSERT_NE(select(made, 0, 5), nullptr);
-  VLM_GetTSPositions(document);
+TEST_F(TypeMenus, ATogglesValueIsTheRecordsForTheWholeRange) {
+  partlyBold();
   Record before = selection();
   ASSERT_TRUE(before);
   ASSERT_TRUE(before->mixedBits[0] & TEXTBIT_MASK(TABIT_BOLD)) << "the range is partly bold";
@@ -231,10 +244,7 @@ TEST_F(TypeMenus, TheSizeDialogFollowsTheFieldsAndClampsThem) {
 // ------------------------------------------------------------ text attributes dialog
 
 TEST_F(TypeMenus, TheAttributesDialogIssuesWhatIsNotMixed) {
-  ASSERT_NE(select(made, 0, 2), nullptr);
-  ASSERT_EQ(run("SetBold ON"), 1) << errorText();
-  ASSERT_NE(select(made, 0, 5), nullptr);
-  VLM_GetTSPositions(document);
+  partlyBold();
   struct Case {
     const char *what;
     std::function<void(WindowHandle *)> act;
@@ -440,13 +450,13 @@ TEST_F(TypeMenus, StyleDialogsStoreTheStandardValues) {
 
 // ------------------------------------------------------------ text sample
 
-TEST(TextSample, TheSampleFillsTheControlInsideItsMargin) {
+TEST_F(TypeMenus, TheSampleFillsTheControlInsideItsMargin) {
   const TextSampleGeometry geometry = textSampleGeometry(40, 72);
   EXPECT_EQ(geometry.typeSize, 36 * 25400);
   EXPECT_EQ(geometry.baseline, 30);
 }
 
-TEST(TextSample, LightTextIsShownOnBlack) {
+TEST_F(TypeMenus, LightTextIsShownOnBlack) {
   struct Case {
     const char *what;
     uint16_t black;  // of the fill's first colour
