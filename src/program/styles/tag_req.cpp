@@ -341,6 +341,16 @@ int32_t get_characterstyle(WindowHandle *parent, LayoutElement *element, VStr64 
 namespace tagreq {
 namespace {
 
+// The tag's data written from the record, and the palette told.
+int32_t finishTag(bool paragraph, const TextAttributes &record) {
+  if (paragraph)
+    captureTag(record, kParagraphIssuers);
+  else
+    captureTag(record, kCharacterIssuers);
+  RefreshFlags |= 0x80u;
+  return 1;
+}
+
 int32_t newTag(bool paragraph, WindowHandle *parent, LayoutElement *element, StyleTag *base,
                const TextAttributes *attributes) {
   std::unique_ptr<TextAttributes> record = defaultRecord();
@@ -376,12 +386,7 @@ int32_t newTag(bool paragraph, WindowHandle *parent, LayoutElement *element, Sty
   words.emplace_back("CHAPTER");
   words.push_back(where);
   runLine(words);
-  if (paragraph)
-    captureTag(*record, kParagraphIssuers);
-  else
-    captureTag(*record, kCharacterIssuers);
-  RefreshFlags |= 0x80u;
-  return 1;
+  return finishTag(paragraph, *record);
 }
 
 int32_t editTag(bool paragraph, WindowHandle *parent, StyleTag *tag) {
@@ -404,12 +409,7 @@ int32_t editTag(bool paragraph, WindowHandle *parent, StyleTag *tag) {
   std::vector<std::string> words{"SETSTYLETAG", "NEXTSTYLETAG", tagName(next)};
   if (paragraph) words.emplace_back(toc ? "TOC" : "NOTOC");
   runLine(words);
-  if (paragraph)
-    captureTag(*record, kParagraphIssuers);
-  else
-    captureTag(*record, kCharacterIssuers);
-  RefreshFlags |= 0x80u;
-  return 1;
+  return finishTag(paragraph, *record);
 }
 
 }  // namespace

@@ -344,6 +344,15 @@ TEST_F(TypeMenus, StyleDialogsIssueTheKindChosen) {
     std::string shown;  // field 11 after the choice
     std::vector<std::string> present, absent;
   };
+  // A custom shadow five per cent across and down, turned by `angle`.
+  const auto customShadow = [](const char *angle) {
+    return [angle](WindowHandle *r) {
+      ASSERT_TRUE(choosePopupItem(r, 10, 2));
+      setField(r, 11, "5");
+      setField(r, 12, "5");
+      setField(r, 13, angle);
+    };
+  };
   const auto choose = [](int32_t item) {
     return [item](WindowHandle *r) { ASSERT_TRUE(choosePopupItem(r, 10, item)); };
   };
@@ -364,30 +373,8 @@ TEST_F(TypeMenus, StyleDialogsIssueTheKindChosen) {
       {"subscript standard", 4110, 1042, choose(1), "65%", {"SETSCRIPT SUB"}, {}},
       {"subscript no change", 4110, 1042, choose(0), "", {}, {"SETSCRIPT"}},
       {"superscript no change", 4109, 1041, choose(0), "", {}, {"SETSCRIPT"}},
-      {"shadow angle 15",
-       4107,
-       1039,
-       [](WindowHandle *r) {
-         ASSERT_TRUE(choosePopupItem(r, 10, 2));
-         setField(r, 11, "5");
-         setField(r, 12, "5");
-         setField(r, 13, "15");
-       },
-       "",
-       {"SETSHADOW CUSTOM 5% 5% SKEW 15\xC2\xB0 0\xC2\xB0"},
-       {}},
-      {"shadow angle 0",
-       4107,
-       1039,
-       [](WindowHandle *r) {
-         ASSERT_TRUE(choosePopupItem(r, 10, 2));
-         setField(r, 11, "5");
-         setField(r, 12, "5");
-         setField(r, 13, "0");
-       },
-       "",
-       {"SETSHADOW CUSTOM 5% 5% ROTATE 0\xC2\xB0"},
-       {}},
+      {"shadow angle 15", 4107, 1039, customShadow("15"), "", {"SETSHADOW CUSTOM 5% 5% SKEW 15\xC2\xB0 0\xC2\xB0"}, {}},
+      {"shadow angle 0", 4107, 1039, customShadow("0"), "", {"SETSHADOW CUSTOM 5% 5% ROTATE 0\xC2\xB0"}, {}},
       {"double underline", 4104, 1038, choose(2), "", {"SETUNDERLINE DOUBLE"}, {}},
       {"small caps custom size 0",
        4108,
