@@ -1314,15 +1314,13 @@ void Rtype_linefill(void) {
     const int32_t result = get_linefill(window.window, window.layoutelement, &record.textPaint,
                                         LINEFILL_STROKES | LINEFILL_FILL, typelinefill_apply, &applied);
     // The Apply step stays open while the dialog runs, so that every Apply
-    // joins it; it never reaches the undo list.
+    // joins it; it never reaches the undo list. It is taken back on OK as
+    // well: the final lines then make one step from the text as it was, so
+    // that Undo gives back the paint before the dialog.
     UndoCapture *capture = applied.capture;
     if (capture && capture->document && capture->document->opengroup == capture) capture->document->opengroup = nullptr;
-    if (result == 1) {
-      VLM_FreeUndo(capture);
-      captured([&] { Rsettypelinefill2(&record.textPaint, word); });
-    } else if (capture) {
-      VLM_DoUndo(capture, nullptr);
-    }
+    if (capture) VLM_DoUndo(capture, nullptr);
+    if (result == 1) captured([&] { Rsettypelinefill2(&record.textPaint, word); });
   });
 }
 

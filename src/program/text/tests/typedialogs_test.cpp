@@ -435,6 +435,38 @@ TEST_F(TypeMenus, StyleDialogsStoreTheStandardValues) {
   EXPECT_TRUE(record.styleBits & TEXTSTYLE_ITALIC);
 }
 
+// ------------------------------------------------------------ line and fill
+
+// Apply changes the text at once; Cancel takes every Apply back, OK keeps
+// one step.
+TEST_F(TypeMenus, LineAndFillApplyIsTakenBackByCancel) {
+  const Bytes before = textOf(made);
+  const uint16_t steps = document->undocount;
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "OK" : "Cancel");
+    Bytes applied;
+    RequesterUser user;
+    user.parts[3067] = [&](WindowHandle *r) {
+      clickRequesterControl(r, 3);
+      driver::RunUntilIdle();
+      clickRequesterControl(r, 3);
+      driver::RunUntilIdle();
+      applied = textOf(made);
+      clickRequesterControl(r, confirm ? 1 : 2);
+    };
+    const Lines lines = pickAnswered(413, user);
+    EXPECT_NE(applied, before) << "Apply changed the text";
+    EXPECT_TRUE(hasLine(lines, "BEGINCOMMANDCAPTURE"));
+    if (confirm) {
+      EXPECT_EQ(document->undocount, steps + 1);
+      undo();
+    } else {
+      EXPECT_EQ(document->undocount, steps) << "the applied lines left no step";
+    }
+    EXPECT_EQ(textOf(made), before);
+  }
+}
+
 // ------------------------------------------------------------ text sample
 
 TEST_F(TypeMenus, TheSampleFillsTheControlInsideItsMargin) {
