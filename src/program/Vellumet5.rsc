@@ -5905,3 +5905,449 @@ FFFF
 0100
 0100
 0000
+
+; ------------------------------------------------ type and style-tag dialogs
+
+; The names a new paragraph and character style tag are offered, the name
+; of a tag made from another (the other's name in place of %s), and the
+; line of the style dialogs' samples.
+STRINGTABLE #101
+STRINGITEM #65 :'New Paragraph Style'
+STRINGITEM #66 :'New Character Style'
+STRINGITEM #538 :'%s copy'
+STRINGITEM #101 :'The quick brown fox'
+
+; The italic style: 10 the kind (0 leaves it), 11 the slant, 20 the sample.
+REQUESTER #1037 L:Italic NOSIZE :'Sets how italic type slants.'
+VBOX
+ POPUP #10 L:Kind
+ LIST
+  LISTITEM #0 :'No change'
+  LISTITEM #1 :Standard
+  LISTITEM #2 :Backslant
+  LISTITEM #3 :Custom
+ ENDLIST
+ STRING #11 L:Angle CHARS#12 W#8
+ DRAWING #20 W#240 H#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The underline style: 10 the kind, 11 what is underlined, 12 the position,
+; 5 the strokes, 20 the sample.
+REQUESTER #1038 L:Underline NOSIZE :'Sets how type is underlined.'
+VBOX
+ POPUP #10 L:Kind
+ LIST
+  LISTITEM #0 :'No change'
+  LISTITEM #1 :Single
+  LISTITEM #2 :Double
+  LISTITEM #3 :Strikethrough
+  LISTITEM #4 :Custom
+ ENDLIST
+ POPUP #11 L:Underline
+ LIST
+  LISTITEM #0 :Continuous
+  LISTITEM #1 :'Word by word'
+  LISTITEM #2 :'Character by character'
+ ENDLIST
+ STRING #12 L:Position CHARS#12 W#8
+ BUTTON #5 L:'Line and Fill'
+ DRAWING #20 W#240 H#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The outline style: 10 the kind, 5 the outline's paint, 20 the sample.
+REQUESTER #1133 L:Outline NOSIZE :'Sets how outlined type is drawn.'
+VBOX
+ POPUP #10 L:Kind
+ LIST
+  LISTITEM #0 :'No change'
+  LISTITEM #1 :Standard
+  LISTITEM #2 :Custom
+ ENDLIST
+ BUTTON #5 L:'Line and Fill'
+ DRAWING #20 W#240 H#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The shadow style: 10 the kind, 11 and 12 the offsets, 13 the angle, 5 the
+; shadow's paint, 20 the sample.
+REQUESTER #1039 L:Shadow NOSIZE :'Sets how the shadow of type falls.'
+VBOX
+ POPUP #10 L:Kind
+ LIST
+  LISTITEM #0 :'No change'
+  LISTITEM #1 :Standard
+  LISTITEM #2 :Custom
+ ENDLIST
+ HBOX
+  STRING #11 L:Across CHARS#12 W#6
+  STRING #12 L:Down CHARS#12 W#6
+  STRING #13 L:Angle CHARS#12 W#6
+ END
+ BUTTON #5 L:'Line and Fill'
+ DRAWING #20 W#240 H#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The reverse style: 10 the kind, 11 to 14 how far the block reaches, 5 the
+; block's paint, 20 the sample.
+REQUESTER #1141 L:Reverse NOSIZE :'Sets the block behind reversed type.'
+VBOX
+ POPUP #10 L:Kind
+ LIST
+  LISTITEM #0 :'No change'
+  LISTITEM #1 :Standard
+  LISTITEM #2 :Custom
+ ENDLIST
+ HBOX
+  STRING #11 L:Left CHARS#12 W#6
+  STRING #12 L:Top CHARS#12 W#6
+  STRING #13 L:Right CHARS#12 W#6
+  STRING #14 L:Bottom CHARS#12 W#6
+ END
+ BUTTON #5 L:'Line and Fill'
+ DRAWING #20 W#240 H#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The small-capitals style: 10 the kind, 11 and 12 the sizes, 14 the
+; letters made small (13 is not used), 20 the sample.
+REQUESTER #1040 L:'Small Capitals' NOSIZE :'Sets which letters become small capitals and how large.'
+VBOX
+ POPUP #10 L:Kind
+ LIST
+  LISTITEM #0 :'No change'
+  LISTITEM #1 :Standard
+  LISTITEM #2 :'Standard, all letters'
+  LISTITEM #3 :Custom
+ ENDLIST
+ HBOX
+  STRING #11 L:Capitals CHARS#12 W#6
+  STRING #12 L:'Small capitals' CHARS#12 W#6
+  STRING #13 L:Spare CHARS#12 W#6
+ END
+ POPUP #14 L:Letters
+ LIST
+  LISTITEM #0 :All
+  LISTITEM #1 :'Lower case only'
+  LISTITEM #2 :'Upper case only'
+  LISTITEM #3 :'Not lower case'
+  LISTITEM #4 :'Not upper case'
+ ENDLIST
+ DRAWING #20 W#240 H#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The superscript and subscript styles: 10 the kind, 11 and 12 the width and
+; size, 13 the offset, 20 the sample.
+REQUESTER #1041 L:Superscript NOSIZE :'Sets how superscript type is raised and scaled.'
+VBOX
+ POPUP #10 L:Kind
+ LIST
+  LISTITEM #0 :'No change'
+  LISTITEM #1 :Standard
+  LISTITEM #2 :Custom
+ ENDLIST
+ HBOX
+  STRING #11 L:Width CHARS#12 W#6
+  STRING #12 L:Size CHARS#12 W#6
+  STRING #13 L:Offset CHARS#12 W#6
+ END
+ DRAWING #20 W#240 H#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+REQUESTER #1042 L:Subscript NOSIZE :'Sets how subscript type is lowered and scaled.'
+VBOX
+ POPUP #10 L:Kind
+ LIST
+  LISTITEM #0 :'No change'
+  LISTITEM #1 :Standard
+  LISTITEM #2 :Custom
+ ENDLIST
+ HBOX
+  STRING #11 L:Width CHARS#12 W#6
+  STRING #12 L:Size CHARS#12 W#6
+  STRING #13 L:Offset CHARS#12 W#6
+ END
+ DRAWING #20 W#240 H#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The type size and width: 10 and 12 the menus' sizes and widths, 11 and 13
+; any size and width.
+REQUESTER #1116 L:'Size and Width' NOSIZE :'Sets the size and width of the selected type.'
+VBOX
+ HBOX
+  POPUP #10 L:Size
+  STRING #11 CHARS#16 W#8
+ END
+ HBOX
+  POPUP #12 L:Width
+  STRING #13 CHARS#16 W#8
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The type styles: 20 plain, 22 to 38 the styles (a style checked,
+; unchecked or left as it is), 25 to 39 the dialogs of the styles.
+REQUESTER #1117 L:'Type Style' NOSIZE :'Sets the styles of the selected type.'
+VBOX
+ GRID
+  CHECKBOX #20 L:Normal L#0 T#0 R#1 B#1
+  CHECKBOX #22 L:Bold L#0 T#1 R#1 B#2
+  CHECKBOX #24 L:Italic L#0 T#2 R#1 B#3
+  BUTTON #25 L:'Italic...' L#1 T#2 R#2 B#3
+  CHECKBOX #26 L:Underline L#0 T#3 R#1 B#4
+  BUTTON #27 L:'Underline...' L#1 T#3 R#2 B#4
+  CHECKBOX #28 L:Outline L#0 T#4 R#1 B#5
+  BUTTON #29 L:'Outline...' L#1 T#4 R#2 B#5
+  CHECKBOX #30 L:Shadow L#0 T#5 R#1 B#6
+  BUTTON #31 L:'Shadow...' L#1 T#5 R#2 B#6
+  CHECKBOX #32 L:Reverse L#0 T#6 R#1 B#7
+  BUTTON #33 L:'Reverse...' L#1 T#6 R#2 B#7
+  CHECKBOX #34 L:'Small caps' L#0 T#7 R#1 B#8
+  BUTTON #35 L:'Small caps...' L#1 T#7 R#2 B#8
+  CHECKBOX #36 L:Superscript L#0 T#8 R#1 B#9
+  BUTTON #37 L:'Superscript...' L#1 T#8 R#2 B#9
+  CHECKBOX #38 L:Subscript L#0 T#9 R#1 B#10
+  BUTTON #39 L:'Subscript...' L#1 T#9 R#2 B#10
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The text attributes: 10 and 12 the paragraph and character styles, 15 the
+; font (60 the font chooser), 16 the size, 17 the width, 18 the language, 19
+; the paint of the text, 20 to 39 the styles and their dialogs, 50 the
+; alignment, 51 to 57 the paragraph dialogs.
+REQUESTER #1155 L:'Text Attributes' NOSIZE :'Sets every attribute of the selected text.'
+VBOX
+ HBOX
+  POPUP #10 L:'Paragraph style'
+  POPUP #12 L:'Character style'
+ END
+ HBOX
+  VBOX
+   FONTPOPUP #15 L:Font
+   BUTTON #60 L:'Fonts...'
+   STRING #16 L:Size CHARS#16 W#8
+   STRING #17 L:Width CHARS#16 W#8
+   POPUP #18 L:Language
+   BUTTON #19 L:'Line and Fill...'
+  END
+  GRID
+   CHECKBOX #20 L:Normal L#0 T#0 R#1 B#1
+   CHECKBOX #22 L:Bold L#0 T#1 R#1 B#2
+   CHECKBOX #24 L:Italic L#0 T#2 R#1 B#3
+   BUTTON #25 L:'Italic...' L#1 T#2 R#2 B#3
+   CHECKBOX #26 L:Underline L#0 T#3 R#1 B#4
+   BUTTON #27 L:'Underline...' L#1 T#3 R#2 B#4
+   CHECKBOX #28 L:Outline L#0 T#4 R#1 B#5
+   BUTTON #29 L:'Outline...' L#1 T#4 R#2 B#5
+   CHECKBOX #30 L:Shadow L#0 T#5 R#1 B#6
+   BUTTON #31 L:'Shadow...' L#1 T#5 R#2 B#6
+   CHECKBOX #32 L:Reverse L#0 T#6 R#1 B#7
+   BUTTON #33 L:'Reverse...' L#1 T#6 R#2 B#7
+   CHECKBOX #34 L:'Small caps' L#0 T#7 R#1 B#8
+   BUTTON #35 L:'Small caps...' L#1 T#7 R#2 B#8
+   CHECKBOX #36 L:Superscript L#0 T#8 R#1 B#9
+   BUTTON #37 L:'Superscript...' L#1 T#8 R#2 B#9
+   CHECKBOX #38 L:Subscript L#0 T#9 R#1 B#10
+   BUTTON #39 L:'Subscript...' L#1 T#9 R#2 B#10
+  END
+  VBOX
+   POPUP #50 L:Alignment
+   LIST
+    LISTITEM #0 :'No change'
+    LISTITEM #1 :Left
+    LISTITEM #2 :Centre
+    LISTITEM #3 :Right
+    LISTITEM #4 :Justified
+   ENDLIST
+   BUTTON #51 L:'Paragraph...'
+   BUTTON #52 L:'Tabs...'
+   BUTTON #53 L:'Leading...'
+   BUTTON #54 L:'Tracking...'
+   BUTTON #55 L:'Hyphenation...'
+   BUTTON #56 L:'Kerning...'
+   BUTTON #57 L:'Rules...'
+  END
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The style tags of the document: 4 a tag from the selection, 5 a new tag
+; (with shift based on the current one), 6 edit, 7 delete, 8 append from a
+; file, 9 save to a file, 10 save to the default file, 11 which kind is
+; listed, 12 the tags, 15 where new tags are made, 20 what the tag sets.
+REQUESTER #1044 L:'Text Styles' NOSIZE :'Makes, edits, deletes, appends and saves the text style tags of the document.'
+VBOX
+ HBOX
+  POPUP #11 L:Show
+  LIST
+   LISTITEM #0 :'Character styles'
+   LISTITEM #1 :'Paragraph styles'
+  ENDLIST
+  POPUP #15 L:'New tags in'
+ END
+ HBOX
+  LISTVIEW #12 W#30 H#12 MULTISELECT
+  VBOX
+   BUTTON #4 L:'From Selection'
+   BUTTON #5 L:New
+   BUTTON #6 L:Edit
+   BUTTON #7 L:Delete
+   BUTTON #8 L:'Append...'
+   BUTTON #9 L:'Save As...'
+   BUTTON #10 L:Save
+  END
+ END
+ DISPLAY #20 W#60 H#4 LEFT
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Done ISOK
+ END
+END
+
+; A paragraph style tag: 10 its name, 11 the tag it is based on, 12 the
+; next style; the type and styles as in the text attributes, 50 to 57 the
+; alignment and the paragraph dialogs, 80 the table-of-contents switch.
+REQUESTER #1045 L:'Paragraph Style' NOSIZE :'Sets the name and the attributes of a paragraph style tag.'
+VBOX
+ STRING #10 L:Name CHARS#64 W#24
+ HBOX
+  POPUP #11 L:'Based on'
+  POPUP #12 L:'Next style'
+ END
+ HBOX
+  VBOX
+   FONTPOPUP #15 L:Font
+   BUTTON #60 L:'Fonts...'
+   STRING #16 L:Size CHARS#16 W#8
+   STRING #17 L:Width CHARS#16 W#8
+   POPUP #18 L:Language
+   BUTTON #19 L:'Line and Fill...'
+  END
+  GRID
+   CHECKBOX #20 L:Normal L#0 T#0 R#1 B#1
+   CHECKBOX #22 L:Bold L#0 T#1 R#1 B#2
+   CHECKBOX #24 L:Italic L#0 T#2 R#1 B#3
+   BUTTON #25 L:'Italic...' L#1 T#2 R#2 B#3
+   CHECKBOX #26 L:Underline L#0 T#3 R#1 B#4
+   BUTTON #27 L:'Underline...' L#1 T#3 R#2 B#4
+   CHECKBOX #28 L:Outline L#0 T#4 R#1 B#5
+   BUTTON #29 L:'Outline...' L#1 T#4 R#2 B#5
+   CHECKBOX #30 L:Shadow L#0 T#5 R#1 B#6
+   BUTTON #31 L:'Shadow...' L#1 T#5 R#2 B#6
+   CHECKBOX #32 L:Reverse L#0 T#6 R#1 B#7
+   BUTTON #33 L:'Reverse...' L#1 T#6 R#2 B#7
+   CHECKBOX #34 L:'Small caps' L#0 T#7 R#1 B#8
+   BUTTON #35 L:'Small caps...' L#1 T#7 R#2 B#8
+   CHECKBOX #36 L:Superscript L#0 T#8 R#1 B#9
+   BUTTON #37 L:'Superscript...' L#1 T#8 R#2 B#9
+   CHECKBOX #38 L:Subscript L#0 T#9 R#1 B#10
+   BUTTON #39 L:'Subscript...' L#1 T#9 R#2 B#10
+  END
+  VBOX
+   POPUP #50 L:Alignment
+   LIST
+    LISTITEM #0 :'No change'
+    LISTITEM #1 :Left
+    LISTITEM #2 :Centre
+    LISTITEM #3 :Right
+    LISTITEM #4 :Justified
+   ENDLIST
+   BUTTON #51 L:'Paragraph...'
+   BUTTON #52 L:'Tabs...'
+   BUTTON #53 L:'Leading...'
+   BUTTON #54 L:'Tracking...'
+   BUTTON #55 L:'Hyphenation...'
+   BUTTON #56 L:'Kerning...'
+   BUTTON #57 L:'Rules...'
+   CHECKBOX #80 L:'In the table of contents'
+  END
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; A character style tag: as a paragraph tag without the paragraph's
+; attributes.
+REQUESTER #1154 L:'Character Style' NOSIZE :'Sets the name and the attributes of a character style tag.'
+VBOX
+ STRING #10 L:Name CHARS#64 W#24
+ HBOX
+  POPUP #11 L:'Based on'
+  POPUP #12 L:'Next style'
+ END
+ HBOX
+  VBOX
+   FONTPOPUP #15 L:Font
+   BUTTON #60 L:'Fonts...'
+   STRING #16 L:Size CHARS#16 W#8
+   STRING #17 L:Width CHARS#16 W#8
+   POPUP #18 L:Language
+   BUTTON #19 L:'Line and Fill...'
+  END
+  GRID
+   CHECKBOX #20 L:Normal L#0 T#0 R#1 B#1
+   CHECKBOX #22 L:Bold L#0 T#1 R#1 B#2
+   CHECKBOX #24 L:Italic L#0 T#2 R#1 B#3
+   BUTTON #25 L:'Italic...' L#1 T#2 R#2 B#3
+   CHECKBOX #26 L:Underline L#0 T#3 R#1 B#4
+   BUTTON #27 L:'Underline...' L#1 T#3 R#2 B#4
+   CHECKBOX #28 L:Outline L#0 T#4 R#1 B#5
+   BUTTON #29 L:'Outline...' L#1 T#4 R#2 B#5
+   CHECKBOX #30 L:Shadow L#0 T#5 R#1 B#6
+   BUTTON #31 L:'Shadow...' L#1 T#5 R#2 B#6
+   CHECKBOX #32 L:Reverse L#0 T#6 R#1 B#7
+   BUTTON #33 L:'Reverse...' L#1 T#6 R#2 B#7
+   CHECKBOX #34 L:'Small caps' L#0 T#7 R#1 B#8
+   BUTTON #35 L:'Small caps...' L#1 T#7 R#2 B#8
+   CHECKBOX #36 L:Superscript L#0 T#8 R#1 B#9
+   BUTTON #37 L:'Superscript...' L#1 T#8 R#2 B#9
+   CHECKBOX #38 L:Subscript L#0 T#9 R#1 B#10
+   BUTTON #39 L:'Subscript...' L#1 T#9 R#2 B#10
+  END
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END

@@ -587,7 +587,6 @@ extern "C" {
 /* Menu items (menupick): each reads the current document, window and
  * selection itself. */
 void Rlinefill(void);
-void Rtype_linefill(void);
 void Rdefine_colors(void);
 }  // extern "C"
 

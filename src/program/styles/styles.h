@@ -396,6 +396,42 @@ int32_t append_objectstyle(struct WindowHandle *parent);
 int32_t save_objectstyle(struct WindowHandle *parent);
 int32_t saveas_objectstyle(void);
 
+/* The text style tags as the menus, the text styles dialog and the style
+ * palette edit them. Picking entry k of the paragraph (character) style
+ * menu, id 50000 (51000) + k, applies its style to the selection, or with
+ * shift edits the tag (the entry of no tag opens the text styles dialog).
+ * new_ and edit_ run the tag's dialog and issue NEWSTYLETAG or
+ * SETSTYLETAGNAME and SETSTYLETAG, then the tag's attributes between
+ * BEGINSTYLETAG and ENDSTYLETAG: 1 when confirmed. A new tag starts from
+ * the program's defaults with nothing defined, or from a base tag, and
+ * takes the given attributes (the selection's) whole. */
+void Rdefine_textstyles(void);
+void execute_paragraphstylesmenu(uint16_t id, uint16_t qualifiers);
+void execute_characterstylesmenu(uint16_t id, uint16_t qualifiers);
+int32_t new_paratag(struct WindowHandle *parent, struct LayoutElement *element, struct StyleTag *base,
+                    const struct TextAttributes *attributes);
+int32_t new_chartag(struct WindowHandle *parent, struct LayoutElement *element, struct StyleTag *base,
+                    const struct TextAttributes *attributes);
+int32_t edit_paratag(struct WindowHandle *parent, struct StyleTag *tag);
+int32_t edit_chartag(struct WindowHandle *parent, struct StyleTag *tag);
+void update_texttaginfo(struct WindowHandle *requester);
+void update_texttagreq(struct WindowHandle *requester);
+int32_t tag_callback(struct WinMsg *message);
+
+/* The dialogs of one tag: the name and next-style name (at most 64 bytes),
+ * the record with what the tag leaves alone marked mixed, and for
+ * paragraphs the table-of-contents switch; all changed only on OK (1). */
+int32_t get_paragraphstyle(struct WindowHandle *parent, struct LayoutElement *element, struct VStr64 *name,
+                           struct VStr64 *next, struct TextAttributes *record, int16_t *toc);
+int32_t get_characterstyle(struct WindowHandle *parent, struct LayoutElement *element, struct VStr64 *name,
+                           struct VStr64 *next, struct TextAttributes *record);
+void update_parastyle(struct WindowHandle *requester);
+void update_charstyle(struct WindowHandle *requester);
+void read_parastyle(struct WindowHandle *requester);
+void read_charstyle(struct WindowHandle *requester);
+int32_t parastyle_callback(struct WinMsg *message);
+int32_t charstyle_callback(struct WinMsg *message);
+
 /* Style lists: framework lists of a layout element's tags (none: only the
  * fixed entries) with their record as list user data. The flags ask for a
  * "none" entry (STYLELIST_NONE, or STYLELIST_NOCOLOR in colour lists), a

@@ -1575,14 +1575,91 @@ void Rmake_capitalized(void);
 void Rindent_left(void);
 void Rindent_right(void);
 void Rhanging_indent(void);
-void Rdefine_textstyles(void);
 void Rdefine_hyphenation(void);
 void Rdefine_kerning(void);
 void Rdefine_tracking(void);
 void Rdefine_ligatures(void);
-void execute_paragraphstylesmenu(uint16_t id, uint16_t qualifiers);
-void execute_characterstylesmenu(uint16_t id, uint16_t qualifiers);
 void execute_languagelistmenu(uint16_t id);
+
+/* ------------------------------------------------- type dialogs and menus */
+
+/* Line and fill of the selected text, with Apply taken back by Cancel. */
+void Rtype_linefill(void);
+void typelinefill_apply(struct LayoutElement *element, struct FillStrokeEdit *record, void *context);
+void Rsize_set(void);
+
+/* The dialogs edit a copy of the record and copy it back only on OK (1);
+ * 0 when cancelled or when the requester cannot be made, the record then
+ * untouched. A mixed bit in the record shows its attribute undefined and
+ * leaves it out of what the issuers write. get_font runs the display
+ * library's font chooser (mode 1 from the menu and the attributes dialog,
+ * 2 from the style-tag dialogs). */
+int32_t get_font(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record,
+                 uint16_t mode);
+int32_t get_fontsize(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t sizeset_callback(struct WinMsg *message);
+int32_t get_style(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t style_callback(struct WinMsg *message);
+int32_t get_italicstyle(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_underlinestyle(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_outlinestyle(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_shadowstyle(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_reversestyle(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_smallcapsstyle(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_superscriptstyle(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_subscriptstyle(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_textattributes(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+void update_attribute(struct WindowHandle *requester);
+void read_attribute(struct WindowHandle *requester);
+int32_t textattr_callback(struct WinMsg *message);
+
+/* The paragraph dialogs the attribute and style dialogs open on their
+ * record; the same contract. get_tabruler's switch is 1 from the menu. */
+int32_t get_paragraphformat(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_tabruler(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record,
+                     int16_t menu);
+int32_t get_leading(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_tracking(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_hyphenation(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_kerning(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+int32_t get_paragraphrules(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+
+/* The text sample of the style dialogs: a line of `text` in the record's
+ * attributes, drawn into drawing control `id` at the height of the control
+ * inside a margin of two pixels and full width, on the pen that keeps the
+ * text visible; an empty text only clears the control. The output is
+ * opened on the first call and kept in *output for the caller to close.
+ * The record keeps its own size and width. VLM_GetTextBackgroundPen:
+ * 0xFFFFFF (white) or 0 (black) for the record's text colour. */
+void update_textsample(struct WindowHandle *requester, uint16_t id, const char *text, struct TextAttributes *record,
+                       struct TVD_Output **output);
+uint32_t VLM_GetTextBackgroundPen(const struct TextAttributes *record);
 }  // extern "C"
+
+namespace talvenor::vlm {
+/* Where a sample of a control `height` pixels high at `resolution` dots per
+ * inch draws: its type size, and its baseline in pixels below the inner
+ * top. */
+struct TextSampleGeometry {
+  COORD typeSize;
+  int32_t baseline;
+};
+TextSampleGeometry textSampleGeometry(int32_t height, int32_t resolution);
+
+/* The style check boxes the attribute, type style and style-tag dialogs
+ * share (20 normal, 22 to 34 the styles, 36 superscript, 38 subscript;
+ * 0 off, 1 on, 2 undefined): shown from the record, read back into it (an
+ * undefined box marks its style mixed), and the boxes a change excludes:
+ * normal on turns every style off, a style on turns normal off,
+ * superscript and subscript turn each other off; with `undefinedSpreads`
+ * an undefined normal makes every style undefined and an undefined script
+ * box the other. styleButton runs the style dialog of a button (25 to 39,
+ * odd) on the record; false for any other control. */
+void showStyleBoxes(struct WindowHandle *requester, const struct TextAttributes &record);
+void readStyleBoxes(struct WindowHandle *requester, struct TextAttributes &record);
+void styleBoxEvent(struct WindowHandle *requester, uint16_t id, uintptr_t state, bool undefinedSpreads);
+bool styleButton(uint16_t id, struct WindowHandle *requester, struct LayoutElement *element,
+                 struct TextAttributes &record);
+}  // namespace talvenor::vlm
 
 #endif

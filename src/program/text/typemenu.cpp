@@ -7,127 +7,8 @@
 #include "objects/objects.h"
 #include "text/text.h"
 #include "windows/windows.h"  // for DWindow
-// The Type menu: font, size, width, style, paragraph, alignment, hyphenation, kerning and case; the type definitions of
-// the Edit menu. Each item does nothing until its dialogs and commands exist. STAND-IN: Type dialogs and menus
-void Rfont(void) {}
-// STAND-IN: Type dialogs and menus
-void Rfont_chooser(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_other(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set7(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set8(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set9(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set10(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set11(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set12(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set13(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set14(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set15(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set16(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set18(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set20(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set24(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set30(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set36(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set42(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set48(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set56(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set64(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set72(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set108(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsize_set144(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_other(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set50(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set75(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set80(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set85(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set90(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set95(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set100(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set105(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set110(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set115(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set120(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set125(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set150(void) {}
-// STAND-IN: Type dialogs and menus
-void Rwidth_set200(void) {}
-// STAND-IN: Type dialogs and menus
-void Rstyle_set(void) {}
-// STAND-IN: Type dialogs and menus
-void Rstyle_normal(void) {}
-// STAND-IN: Type dialogs and menus
-void Rbold(void) {}
-// STAND-IN: Type dialogs and menus
-void Ritalic(void) {}
-// STAND-IN: Type dialogs and menus
-void Ritalic_style(void) {}
-// STAND-IN: Type dialogs and menus
-void Runderline(void) {}
-// STAND-IN: Type dialogs and menus
-void Runderline_style(void) {}
-// STAND-IN: Type dialogs and menus
-void Routline(void) {}
-// STAND-IN: Type dialogs and menus
-void Routline_style(void) {}
-// STAND-IN: Type dialogs and menus
-void Rreverse(void) {}
-// STAND-IN: Type dialogs and menus
-void Rreverse_style(void) {}
-// STAND-IN: Type dialogs and menus
-void Rshadow(void) {}
-// STAND-IN: Type dialogs and menus
-void Rshadow_style(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsmallcaps(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsmallcaps_style(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsuperscript(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsuperscript_style(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsubscript(void) {}
-// STAND-IN: Type dialogs and menus
-void Rsubscript_style(void) {}
-// STAND-IN: Type dialogs and menus
-void Rattributes(void) {}
+// The Type menu's paragraph items: alignment, tracking, leading, tabs, rules, hyphenation, kerning and indents, and the
+// type definitions of the Edit menu. Each item does nothing until its dialogs and commands exist.
 // STAND-IN: Type dialogs and menus
 void Rtracking(void) {}
 // STAND-IN: Type dialogs and menus
@@ -163,8 +44,6 @@ void Rindent_right(void) {}
 // STAND-IN: Type dialogs and menus
 void Rhanging_indent(void) {}
 // STAND-IN: Type dialogs and menus
-void Rdefine_textstyles(void) {}
-// STAND-IN: Type dialogs and menus
 void Rdefine_hyphenation(void) {}
 // STAND-IN: Type dialogs and menus
 void Rdefine_kerning(void) {}
@@ -172,10 +51,6 @@ void Rdefine_kerning(void) {}
 void Rdefine_tracking(void) {}
 // STAND-IN: Type dialogs and menus
 void Rdefine_ligatures(void) {}
-// STAND-IN: Type dialogs and menus
-void execute_paragraphstylesmenu(uint16_t, uint16_t) {}
-// STAND-IN: Type dialogs and menus
-void execute_characterstylesmenu(uint16_t, uint16_t) {}
 // STAND-IN: Type dialogs and menus
 void execute_languagelistmenu(uint16_t) {}
 // ------------------------------------------------------------ type steps

@@ -188,6 +188,26 @@ void defineStyles(const StylePaletteData &data) {
     Rdefine_textstyles();
 }
 
+// New, new from the selection's attributes and edit of a text tag; the
+// object styles have only their definitions.
+void textTagEntry(const StylePaletteData &data, uintptr_t entry) {
+  if (data.kind == STYLEKIND_OBJECT) {
+    defineStyles(data);
+    return;
+  }
+  const bool paragraph = data.kind == STYLEKIND_PARAGRAPH;
+  LayoutElement *element = CurDWindow->layoutelement;
+  if (entry == 2) {
+    std::string name;
+    if (StyleTag *tag = chosenStyle(data, name)) paragraph ? edit_paratag(palette, tag) : edit_chartag(palette, tag);
+    return;
+  }
+  TextAttributes *attributes = entry == 1 ? VLM_GetTSTextAttributes(nullptr) : nullptr;
+  if (entry == 1 && !attributes) return;
+  paragraph ? new_paratag(palette, element, nullptr, attributes) : new_chartag(palette, element, nullptr, attributes);
+  TV_MFree(attributes);
+}
+
 void applyStyle(const StylePaletteData &data) {
   std::string name;
   chosenStyle(data, name);
@@ -213,9 +233,7 @@ void menuEntry(const StylePaletteData &data, uintptr_t entry) {
     case 0:
     case 1:
     case 2:
-      // New, new from the selection and edit open the kind's style
-      // definitions until the dialogs of single styles exist.
-      if (CurDWindow) defineStyles(data);
+      if (CurDWindow) textTagEntry(data, entry);
       break;
     case 3: {
       std::string name;

@@ -26,6 +26,7 @@
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "shell/shell.h"
+#include "styles/styles.h"
 #include "text/text.h"
 #include "windows/windows.h"
 
