@@ -82,31 +82,54 @@ class StripsAhead {
     const uint8_t *before = reader_.stripBuffer.data();
     size_t beforeSize = 0;
     for (uint32_t turn = 0; turn < strips; ++turn) {
+      // Strips are queued in order while their places are free: a place a
+      // worker still holds for a strip decoded here after all stops it.
       for (; next < strips && next + 1 < turn + places_.size(); ++next) {
+        {
+          std::lock_guard lock(mutex_);
+          if (placeOf(next).state == AheadStrip::State::Queued) break;
+        }
         submit(next, nextRow);
         nextRow += placeOf(next).rows;
       }
       AheadStrip &place = placeOf(turn);
+      // On a busy machine a worker may not run for a while: a strip that is
+      // not done when its turn comes is decoded here, as in turn, rather
+      // than waited for, so this thread is never slower than decoding each
+      // strip in turn. A strip no worker took is decoded in its place.
+      enum { Done, Mine, InTurn } how = InTurn;
       {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return place.state == AheadStrip::State::Done; });
+        std::lock_guard lock(mutex_);
+        if (turn >= next) {
+          submitted_ = taken_ = turn + 1;  // nothing is queued
+          next = turn + 1;
+        } else if (taken_ == turn) {
+          ++taken_;
+          how = Mine;
+        } else if (place.state == AheadStrip::State::Done) {
+          how = Done;
+        }
       }
-      if (!place.read) return 0;
-      const size_t size = size_t{reader_.bytesPerRow} * place.rows;
-      if (place.ready) {
+      const size_t size = size_t{reader_.bytesPerRow} * stripRows(reader_);
+      if (how == Mine) decode(place, reader_.lzwTable);
+      if (how != InTurn && !place.read) return 0;
+      if (how != InTurn && place.ready) {
         for (uint32_t i = 0; i < place.rows; ++i)
           if (!handRow(reader_, place.hostRows.data() + stride_ * i)) return 0;
         before = place.decoded.data();
       } else {
-        // As the plain path would meet it: the strip buffer as the strip
+        // As decoding in turn meets it: the strip buffer as the strip
         // before left it.
         if (before != reader_.stripBuffer.data()) std::memcpy(reader_.stripBuffer.data(), before, beforeSize);
-        if (!decodeStrip(reader_, place.strip)) return 0;
+        if (!decodeStrip(reader_, static_cast<uint16_t>(turn))) return 0;
         before = reader_.stripBuffer.data();
       }
+      if (turn + 1 == next) nextRow = reader_.row;
       beforeSize = size;
-      std::lock_guard lock(mutex_);
-      place.state = AheadStrip::State::Free;
+      if (how != InTurn) {
+        std::lock_guard lock(mutex_);
+        place.state = AheadStrip::State::Free;
+      }
     }
     return 1;
   }

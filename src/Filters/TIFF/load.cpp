@@ -2,6 +2,7 @@
 // image file directory, the checks with their alerts, and the new bitmap
 // whose rows the strips fill.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -289,20 +290,25 @@ bool stripsCover(const Reader &reader) {
   return true;
 }
 
-// Workers decoding strips ahead: for an image of a few megabytes in
-// strips of modest size, on a process with cores to spare beside the one
-// handing the rows over. A strip of its own in memory for each worker and
+// Workers decoding strips ahead: for a compressed image of a few megabytes
+// in strips of modest size, on a process with cores to spare beside the one
+// handing the rows over (uncompressed strips are only copied). A strip of its own in memory for each worker and
 // a few more is what it costs.
 unsigned stripWorkers(const Reader &reader) {
   if (reader.stripWorkers != UINTPTR_MAX) return static_cast<unsigned>(std::min<uintptr_t>(reader.stripWorkers, 16));
   constexpr uint64_t kLargeImage = 4u << 20, kLargestStrip = 1u << 20;
   constexpr unsigned kMostWorkers = 4;
   const uint64_t stripBytes = uint64_t{reader.bytesPerRow} * std::min(reader.rowsPerStrip, reader.height);
-  if (uint64_t{reader.bytesPerRow} * reader.height < kLargeImage || stripBytes > kLargestStrip ||
-      reader.rowsPerStrip >= reader.height / 8)
+  if (reader.compression == kCompressionNone || uint64_t{reader.bytesPerRow} * reader.height < kLargeImage ||
+      stripBytes > kLargestStrip || reader.rowsPerStrip >= reader.height / 8)
     return 0;
+  // Workers only help on cores that are otherwise idle: on a machine whose
+  // run queue already fills them, a worker runs late and its strip is
+  // decoded again here, which only takes time from this thread.
   const unsigned cores = zlib::usableCores();
-  return cores < 3 ? 0 : std::min(cores - 1, kMostWorkers);
+  double load = 0;
+  const double idle = getloadavg(&load, 1) == 1 ? cores - load : cores;
+  return idle < 3 ? 0 : std::min(static_cast<unsigned>(idle) - 1, kMostWorkers);
 }
 
 void failBitmap(Reader &reader) {
