@@ -1307,7 +1307,8 @@ TEST_F(TiffPictures, PlacingEachFixtureGivesTheToolsPixelsOrThePartsAlert) {
 }
 
 // A picture large enough that its strips are decoded ahead on workers
-// (where the process may use three cores or more): placed whole, it has
+// where three of the process's cores are idle (the filter's own tests
+// decode ahead whatever the machine): placed whole, it has
 // every pixel of its file; cut short in the middle of its strips, the place
 // fails through the filter's answer and leaves nothing on the page.
 TEST_F(TiffPictures, ALargeFileCutShortPlacesNothing) {
