@@ -99,12 +99,17 @@ int child(const fs::path &folder) {
                       &error))
       return failed << "PlaceGraphic failed: " << error << "\n", 1;
   const double placed = since(start);
+  std::ofstream phases(folder / "phases.txt");
+  phases << placed << "\n";
   start = Clock::now();
-  for (const char *compression : {"FLATE", "JPEG"})
+  for (const char *compression : {"FLATE", "JPEG"}) {
+    const Clock::time_point one = Clock::now();
     if (!Program::run("ExportPDF FILE \"" + (folder / (std::string("vellumet-") + compression + ".pdf")).string() +
                           "\" PICTURECOMPRESSION " + compression,
                       &error))
       return failed << "ExportPDF failed: " << error << "\n", 1;
+    phases << since(one) << "\n";
+  }
   const double exported = since(start);
   std::ofstream(folder / "vellumet.txt") << placed << "\n" << exported << "\n";
   fs::remove(folder / "vellumet.err");
@@ -224,7 +229,14 @@ int main(int argc, char **argv) {
   ours.time.pages = placing.pages = exporting.pages = whole.pages = kPictures;
   scribusSide.time.pages = theirPlacing.pages = theirExporting.pages = kPictures;
   ours.output = here / "vellumet-FLATE.pdf";
-  for (int round = 0; round < rounds; ++round) oursRound(self, here, ours, placing, exporting, &whole);
+  Figure flate, jpeg;
+  flate.pages = jpeg.pages = kPictures;
+  for (int round = 0; round < rounds; ++round) {
+    oursRound(self, here, ours, placing, exporting, &whole);
+    // The child's phases: the placing, then each export.
+    if (const std::vector<double> phases = numbersIn(here / "phases.txt"); phases.size() == 3)
+      flate.add(phases[1]), jpeg.add(phases[2]);
+  }
   if (!peers)
     scribusSide.time.note = "--no-peers";
   else if (installed("scribus"))
@@ -238,6 +250,8 @@ int main(int argc, char **argv) {
   print("Vellumet5 place + export", ours.time);
   print("  of it placing", placing);
   print("  of it both exports", exporting);
+  print("    the deflated one", flate);
+  print("    the JPEG one", jpeg);
   print("Scribus 1.5.8 place + export", scribusSide.time);
   print("  of it placing", theirPlacing);
   print("  of it both exports", theirExporting);

@@ -2,9 +2,11 @@
 // image file directory, the checks with their alerts, and the new bitmap
 // whose rows the strips fill.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "pieces.h"
 #include "tiff.h"
 
 namespace talvenor::tiff {
@@ -288,6 +290,27 @@ bool stripsCover(const Reader &reader) {
   return true;
 }
 
+// Workers decoding strips ahead: for a compressed image of a few megabytes
+// in strips of modest size, on a process with cores to spare beside the one
+// handing the rows over (uncompressed strips are only copied). A strip of its own in memory for each worker and
+// a few more is what it costs.
+unsigned stripWorkers(const Reader &reader) {
+  if (reader.stripWorkers != UINTPTR_MAX) return static_cast<unsigned>(std::min<uintptr_t>(reader.stripWorkers, 16));
+  constexpr uint64_t kLargeImage = 4u << 20, kLargestStrip = 1u << 20;
+  constexpr unsigned kMostWorkers = 4;
+  const uint64_t stripBytes = uint64_t{reader.bytesPerRow} * std::min(reader.rowsPerStrip, reader.height);
+  if (reader.compression == kCompressionNone || uint64_t{reader.bytesPerRow} * reader.height < kLargeImage ||
+      stripBytes > kLargestStrip || reader.rowsPerStrip >= reader.height / 8)
+    return 0;
+  // Workers only help on cores that are otherwise idle: on a machine whose
+  // run queue already fills them, a worker runs late and its strip is
+  // decoded again here, which only takes time from this thread.
+  const unsigned cores = zlib::usableCores();
+  double load = 0;
+  const double idle = getloadavg(&load, 1) == 1 ? cores - load : cores;
+  return idle < 3 ? 0 : std::min(static_cast<unsigned>(idle) - 1, kMostWorkers);
+}
+
 void failBitmap(Reader &reader) {
   if (reader.bitmap && reader.freeBitmap) reader.freeBitmap(reader.bitmap);
   reader.bitmap = nullptr;
@@ -337,6 +360,11 @@ void *readImage(Reader &reader, void *target, NewBitmapFunc newBitmap) {
     TV_BusyRequester(reader.progress, BUSYREQ_OPEN, TAG_END);
   }
   reader.row = 0;
+  if (const unsigned workers = stripWorkers(reader); workers && rowsStandAlone(reader)) {
+    const int32_t decoded = decodeStripsAhead(reader, workers);
+    if (decoded == 0) failBitmap(reader);
+    if (decoded >= 0) return reader.bitmap;
+  }
   for (uint16_t strip = 0; reader.row < reader.height; ++strip) {
     if (!decodeStrip(reader, strip)) {
       failBitmap(reader);
@@ -361,6 +389,7 @@ uintptr_t load(apphandle app, const TagItem *tags) {
     reader.window = reinterpret_cast<WindowHandle *>(TVModule_Tag(tags, MODTAG_Window, 0));
     reader.display = reinterpret_cast<TVD_Display *>(TVModule_Tag(tags, kTagDisplay, 0));
     reader.progress = reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Progress, 0));
+    reader.stripWorkers = TVModule_Tag(tags, kTagStripWorkers, UINTPTR_MAX);
     reader.getAttr = hostFunction<AttrFunc>(host, kHostGetAttr);
     reader.writeRowA = hostFunction<RowAFunc>(host, kHostWriteRowA);
     reader.writeRow = hostFunction<RowFunc>(host, kHostWriteRow);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdarg>
 #include <cstring>
 #include <type_traits>
 
@@ -13,6 +14,16 @@
 namespace talvenor::tiff {
 
 namespace {
+
+// Strips decoded ahead on workers go without the application record: what
+// fails there is decoded again in turn, which says what went wrong.
+__attribute__((format(printf, 2, 3))) void decoderNote(apphandle app, const char *format, ...) {
+  if (!app) return;
+  va_list args;
+  va_start(args, format);
+  TV_vdprintf(app, format, args);
+  va_end(args);
+}
 
 // ------------------------------------------------------------------ LZW
 
@@ -109,7 +120,7 @@ inline void copyString(uint8_t *to, const uint8_t *from, size_t count) {
 
 template <bool OldForm>
 int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_t size, std::span<uint8_t> out,
-                      uint32_t row) {
+                      uint32_t row, bool &whole) {
   constexpr const char *name = OldForm ? "LZWDecodeCompat" : "LZWDecode";
   LzwEntry *table = lzw.entries.data();
   uint32_t *offsets = lzw.offsets.data();
@@ -129,7 +140,7 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
   bool sound = false;
   while (written < expected) {
     if (bits.fewerThan(width)) {
-      TV_dprintf(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
+      decoderNote(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
       break;
     }
     const uint32_t code = take(width);
@@ -139,7 +150,7 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
       freeEntry = kFirstFree;
       highest = OldForm ? 511 : 510;
       if (bits.fewerThan(9)) {
-        TV_dprintf(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
+        decoderNote(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
         break;
       }
       const uint32_t first = take(9);
@@ -151,7 +162,7 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
       continue;
     }
     if (freeEntry >= kLzwEntries || previous < 0 || static_cast<uint32_t>(previous) >= kLzwEntries) {
-      TV_dprintf(app, "%s: Corrupted LZW table at scanline %d\n", name, static_cast<int>(row));
+      decoderNote(app, "%s: Corrupted LZW table at scanline %d\n", name, static_cast<int>(row));
       return 0;
     }
     LzwEntry &made = table[freeEntry];
@@ -172,8 +183,8 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
     } else {
       const LzwEntry &entry = table[code];
       if (!entry.length) {
-        TV_dprintf(app, "%s: Wrong length of decoded string: data probably corrupted at scanline %d\n", name,
-                   static_cast<int>(row));
+        decoderNote(app, "%s: Wrong length of decoded string: data probably corrupted at scanline %d\n", name,
+                    static_cast<int>(row));
         return 0;
       }
       const size_t room = expected - written;
@@ -186,12 +197,17 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
         // end are not written.
         int32_t at = static_cast<int32_t>(code);
         for (size_t i = entry.length; i-- > 0;) {
-          if (at < 0) break;
+          if (at < 0) {
+            // A link from before a Clear can end early: the bytes before
+            // keep what the strip buffer held.
+            whole = false;
+            break;
+          }
           if (i < room) output[written + i] = table[static_cast<uint32_t>(at)].last;
           at = table[static_cast<uint32_t>(at)].link;
         }
         if (at >= 0 && !OldForm) {
-          TV_dprintf(app, "LZWDecode: Bogus encoding, loop in the code table; scanline %d\n", static_cast<int>(row));
+          decoderNote(app, "LZWDecode: Bogus encoding, loop in the code table; scanline %d\n", static_cast<int>(row));
           return 0;
         }
       }
@@ -205,8 +221,8 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
     previous = static_cast<int32_t>(code);
   }
   if (written < expected) {
-    TV_dprintf(app, "%s: Not enough data at scanline %d (short %d bytes)\n", name, static_cast<int>(row),
-               static_cast<int>(expected - written));
+    decoderNote(app, "%s: Not enough data at scanline %d (short %d bytes)\n", name, static_cast<int>(row),
+                static_cast<int>(expected - written));
     return 0;
   }
   return 1;
@@ -221,10 +237,10 @@ void primeLzw(LzwTable &table) {
 }
 
 int32_t decodeLzw(apphandle app, LzwTable &table, const uint8_t *data, uint32_t size, std::span<uint8_t> out,
-                  uint32_t row) {
+                  uint32_t row, bool &whole) {
   const bool oldForm = size >= 2 && data[0] == 0 && (data[1] & 1);
-  return oldForm ? decodeLzwForm<true>(app, table, data, size, out, row)
-                 : decodeLzwForm<false>(app, table, data, size, out, row);
+  return oldForm ? decodeLzwForm<true>(app, table, data, size, out, row, whole)
+                 : decodeLzwForm<false>(app, table, data, size, out, row, whole);
 }
 
 // ------------------------------------------------------------------ CCITT
@@ -328,7 +344,7 @@ int32_t decodeCcitt(apphandle app, const uint8_t *data, uint32_t size, uint32_t 
       const uint32_t window = peek();
       const Found found = codes(black)[window];
       if (!found.length) {
-        TV_dprintf(app, "TIFF CCITT ERROR: codesize,code: %d,%d \n", 13, static_cast<int>(window));
+        decoderNote(app, "TIFF CCITT ERROR: codesize,code: %d,%d \n", 13, static_cast<int>(window));
         return 0;
       }
       bit += found.length;
@@ -490,52 +506,92 @@ bool progressStopped(Reader &reader) {
 
 }  // namespace
 
-int32_t decodeStrip(Reader &reader, uint16_t strip) {
+bool rowsStandAlone(const Reader &reader) {
+  if (!reader.writeRowA) return true;
+  uint32_t made = 1;  // one byte a pixel: bits, 1-bit and packed indexes
+  if (reader.bitsPerSample == 8) {
+    if (reader.photometric == kWhiteIsZero)
+      made = 1 + (reader.alpha ? 1 : 0);
+    else if (!reader.alpha && reader.colorSamples == reader.samplesPerPixel)
+      made = reader.samplesPerPixel;
+    else
+      made = reader.colorSamples + (reader.alpha ? 1 : 0);
+  }
+  return made == reader.bytesPerPixel;
+}
+
+int32_t expandStrip(apphandle app, const Reader &reader, LzwTable &table, std::span<const uint8_t> data,
+                    std::span<uint8_t> out, uint32_t rows, uint32_t row, bool &whole) {
+  whole = true;
+  switch (reader.compression) {
+    case kCompressionNone: whole = data.size() >= out.size(); return 1;
+    case kCompressionPackBits: whole = bitmap::unpackBits(data, out) == out.size(); return 1;
+    case kCompressionLZW:
+      return decodeLzw(app, table, data.data(), static_cast<uint32_t>(data.size()), out, row, whole);
+    case kCompressionCCITT:
+      return decodeCcitt(app, data.data(), static_cast<uint32_t>(data.size()), reader.width, reader.bytesPerRow, rows,
+                         reader.photometric, out);
+    default: return 0;
+  }
+}
+
+void rowForHost(const Reader &reader, const uint8_t *in, uint8_t *buffer) {
+  if (reader.writeRowA)
+    unpackPacked(reader, in, buffer);
+  else
+    unpackWords(reader, in, reinterpret_cast<uint32_t *>(buffer));
+  if (reader.predictor == 2) undoPredictor(reader, buffer);
+}
+
+int32_t handRow(Reader &reader, uint8_t *buffer) {
+  if (reader.writeRowA)
+    reader.writeRowA(reader.bitmap, 0, reader.row, reader.width, buffer);
+  else
+    reader.writeRow(reader.bitmap, 0, reader.row, reader.width, reinterpret_cast<uint32_t *>(buffer));
+  ++reader.row;
+  return progressStopped(reader) ? 0 : 1;
+}
+
+uint32_t stripRows(const Reader &reader) {
+  return static_cast<uint32_t>(std::min<uint64_t>(reader.height, uint64_t{reader.row} + reader.rowsPerStrip) -
+                               reader.row);
+}
+
+int32_t readStrip(Reader &reader, uint16_t strip, std::span<uint8_t> out, std::vector<uint8_t> &buffer,
+                  std::span<const uint8_t> &data) {
   const uint64_t position = uint64_t{reader.base} + reader.stripOffsets[strip];
-  const uint32_t rows =
-      static_cast<uint32_t>(std::min<uint64_t>(reader.height, uint64_t{reader.row} + reader.rowsPerStrip) - reader.row);
   if (position > reader.fileSize) return 0;
   // A byte count past the file's end is cut to the file.
   const uint32_t count =
       static_cast<uint32_t>(std::min<uint64_t>(reader.stripByteCounts[strip], reader.fileSize - position));
-  const std::span<uint8_t> out(reader.stripBuffer.data(), static_cast<size_t>(reader.bytesPerRow) * rows);
   if (!TV_SeekFile(reader.file, static_cast<int32_t>(position), OSFILE_SEEK_START)) return 0;
   // Uncompressed bytes go straight into the strip buffer, those past it
   // unread; the rest into one buffer kept from strip to strip.
   if (reader.compression == kCompressionNone) {
     const auto kept = static_cast<uint32_t>(std::min<size_t>(count, out.size()));
     if (!TV_ReadFile(reader.file, out.data(), kept)) return 0;
-  } else {
-    if (reader.stripData.size() < count) reader.stripData.resize(count);
-    if (!TV_ReadFile(reader.file, reader.stripData.data(), count)) return 0;
+    data = std::span<const uint8_t>(out.data(), kept);
+    return 1;
   }
-  const std::span<const uint8_t> data(reader.stripData.data(), count);
-  switch (reader.compression) {
-    case kCompressionNone: break;
-    case kCompressionPackBits: bitmap::unpackBits(data, out); break;
-    case kCompressionLZW:
-      if (!decodeLzw(reader.app, reader.lzwTable, data.data(), count, out, reader.row)) return 0;
-      break;
-    case kCompressionCCITT:
-      if (!decodeCcitt(reader.app, data.data(), count, reader.width, reader.bytesPerRow, rows, reader.photometric, out))
-        return 0;
-      break;
-    default: return 0;
-  }
+  if (buffer.size() < count) buffer.resize(count);
+  if (!TV_ReadFile(reader.file, buffer.data(), count)) return 0;
+  data = std::span<const uint8_t>(buffer.data(), count);
+  return 1;
+}
+
+int32_t decodeStrip(Reader &reader, uint16_t strip) {
+  const uint32_t rows = stripRows(reader);
+  const std::span<uint8_t> out(reader.stripBuffer.data(), static_cast<size_t>(reader.bytesPerRow) * rows);
+  std::span<const uint8_t> data;
+  bool whole = true;
+  if (!readStrip(reader, strip, out, reader.stripData, data) ||
+      !expandStrip(reader.app, reader, reader.lzwTable, data, out, rows, reader.row, whole))
+    return 0;
   const uint8_t *in = reader.stripBuffer.data();
   for (uint32_t i = 0; i < rows; ++i, in += reader.bytesPerRow) {
     uint8_t *buffer = reader.rowBuffer.data();
-    if (reader.writeRowA)
-      unpackPacked(reader, in, buffer);
-    else
-      unpackWords(reader, in, reinterpret_cast<uint32_t *>(buffer));
-    if (reader.predictor == 2) undoPredictor(reader, buffer);
-    if (reader.writeRowA)
-      reader.writeRowA(reader.bitmap, 0, reader.row, reader.width, buffer);
-    else
-      reader.writeRow(reader.bitmap, 0, reader.row, reader.width, reinterpret_cast<uint32_t *>(buffer));
-    ++reader.row;
-    if (progressStopped(reader)) return 0;
+    rowForHost(reader, in, buffer);
+    if (!handRow(reader, buffer)) return 0;
   }
   return 1;
 }

@@ -17,6 +17,10 @@ constexpr uint32_t kTagRecordCommand = TAG_USER + 0x1D;
 constexpr uint32_t kTagArgumentCount = TAG_USER + 0x1E;
 constexpr uint32_t kTagArguments = TAG_USER + 0x1F;
 constexpr uint32_t kTagDisplay = TAG_USER + 0xEE;
+/* How many workers decode strips ahead of the rows handed over: 0 decodes
+ * every strip in turn. Without it the filter chooses by the image's size
+ * and the cores it may use. */
+constexpr uint32_t kTagStripWorkers = TAG_USER + 0x7A1;
 
 /* Host function ids and their shapes. */
 constexpr uint32_t kHostResolve = 66, kHostGetAttr = 16, kHostNewBitmap = 53, kHostFreeBitmap = 54;
@@ -138,6 +142,7 @@ struct Reader {
 
   std::vector<uint8_t> stripBuffer, rowBuffer;
   uint32_t row = 0;
+  uintptr_t stripWorkers = UINTPTR_MAX;  // kTagStripWorkers, or the filter's choice
   uint32_t progressLeft = 0, progressInterval = 1;
 
   LzwTable lzwTable;
@@ -148,11 +153,40 @@ struct Reader {
  * host. */
 int32_t decodeStrip(Reader &reader, uint16_t strip);
 
+/* The pieces of decodeStrip, for strips decoded ahead of their turn.
+ * The rows of the strip starting at reader.row. */
+uint32_t stripRows(const Reader &reader);
+/* Reads the strip's bytes: uncompressed ones straight into `out`, the
+ * rest into `buffer`; `data` is what was read. */
+int32_t readStrip(Reader &reader, uint16_t strip, std::span<uint8_t> out, std::vector<uint8_t> &buffer,
+                  std::span<const uint8_t> &data);
+/* Undoes the strip's compression into `out`. `whole` is false when some
+ * bytes of `out` were left as they were, which a strip decoded in turn
+ * takes from the strip before it. A NULL `app` writes no debug text. */
+int32_t expandStrip(apphandle app, const Reader &reader, LzwTable &table, std::span<const uint8_t> data,
+                    std::span<uint8_t> out, uint32_t rows, uint32_t row, bool &whole);
+/* One row of the strip in the form the host takes, into `buffer` (of
+ * reader.rowBuffer's size). */
+void rowForHost(const Reader &reader, const uint8_t *in, uint8_t *buffer);
+/* Hands the row in `buffer` to the host as row reader.row and moves on;
+ * 0 when the progress requester was cancelled. */
+int32_t handRow(Reader &reader, uint8_t *buffer);
+/* Whether rowForHost writes every byte of a pixel the host reads, so that
+ * a row depends on its strip alone. */
+bool rowsStandAlone(const Reader &reader);
+
+/* Decodes every strip with `workers` threads decoding strips ahead while
+ * this one hands the rows over in order, with the same rows and answers as
+ * decodeStrip strip after strip. -1 when no worker could start (nothing
+ * was decoded). */
+int32_t decodeStripsAhead(Reader &reader, unsigned workers);
+
 /* Decodes LZW data into `out` (current or old form by its first bytes);
- * answers 1 when `out` was filled. `table` was primed by primeLzw, which
- * makes its kLzwEntries entries and the 256 single bytes. */
+ * answers 1 when `out` was filled, `whole` false when a string's walk
+ * ended early. `table` was primed by primeLzw, which makes its
+ * kLzwEntries entries and the 256 single bytes. */
 int32_t decodeLzw(apphandle app, LzwTable &table, const uint8_t *data, uint32_t size, std::span<uint8_t> out,
-                  uint32_t row);
+                  uint32_t row, bool &whole);
 void primeLzw(LzwTable &table);
 
 /* Decodes CCITT modified Huffman rows of `width` pixels into `out`, one

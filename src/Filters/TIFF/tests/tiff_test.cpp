@@ -214,8 +214,10 @@ class TiffTest : public testing::Test {
     freeapprecord(app);
   }
 
-  // Loads the bytes from `offset` on; the bitmap made, or NULL.
-  Bitmap *load(const Bytes &bytes, uint32_t offset = 0) {
+  // Loads the bytes from `offset` on; the bitmap made, or NULL. `workers`
+  // decode strips ahead when given (0: each strip in turn).
+  static constexpr uintptr_t kFiltersChoice = UINTPTR_MAX;
+  Bitmap *load(const Bytes &bytes, uint32_t offset = 0, uintptr_t workers = kFiltersChoice) {
     MHandle handle = TV_MHAlloc(app, bytes.size(), 0);
     if (!bytes.empty()) std::memcpy(handle->data, bytes.data(), bytes.size());
     FileHandle *file = TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, bytes.size(), TAG_END);
@@ -223,7 +225,8 @@ class TiffTest : public testing::Test {
     const std::vector<ModuleFunction> table = host.table();
     const uintptr_t answer =
         TV_DoModule(modules, MODCMD_Load, MODSUB_FILTER_BITMAP, nullptr, MODINFO_Name, "TIFF", MODTAG_File, file,
-                    MODTAG_HostFunctions, table.data(), MODTAG_NoInteraction, 1, TAG_END);
+                    MODTAG_HostFunctions, table.data(), MODTAG_NoInteraction, 1,
+                    workers == kFiltersChoice ? TAG_IGNORE : talvenor::tiff::kTagStripWorkers, workers, TAG_END);
     TV_CloseFile(file);
     TV_MHFree(handle);
     return reinterpret_cast<Bitmap *>(answer);
@@ -709,6 +712,119 @@ TEST_F(TiffTest, WrittenBitmapsComeBackAsTheyWere) {
       EXPECT_EQ(words, file);
       host.missing.clear();
     }
+  }
+}
+
+// Strips decoded ahead on workers give the bitmap decoding each strip in
+// turn gives, whatever the layout, compression, model or row form.
+TEST_F(TiffTest, StripsDecodedAheadGiveTheRowsDecodedInTurn) {
+  const struct {
+    Bitmap bitmap;
+    std::vector<const char *> words;
+    bool wordRows;  // the host takes rows as words
+  } cases[] = {
+      {bitmapOf(TVD_BITMAP_RGB, 300, 90, 24), {"COMPRESSION", "NONE"}, false},
+      {bitmapOf(TVD_BITMAP_RGB, 300, 90, 24), {"COMPRESSION", "PACKBITS"}, false},
+      {bitmapOf(TVD_BITMAP_RGB, 300, 90, 24), {"COMPRESSION", "LZW"}, false},
+      {bitmapOf(TVD_BITMAP_RGB, 300, 90, 24), {"COMPRESSION", "LZW", "HDIFF"}, false},
+      {bitmapOf(TVD_BITMAP_RGB, 300, 90, 24), {"COMPRESSION", "LZW", "HDIFF"}, true},
+      {bitmapOf(TVD_BITMAP_CMYK, 200, 121, 32), {"HDIFF", "BYTEORDER", "INTEL"}, false},
+      {bitmapOf(TVD_BITMAP_GREY, 397, 101, 8, true), {"HDIFF"}, false},
+      {bitmapOf(TVD_BITMAP_GREY, 2000, 300, 8), {}, false},
+      {bitmapOf(TVD_BITMAP_GREY, 2000, 300, 8), {"COMPRESSION", "PACKBITS"}, true},
+      {bitmapOf(TVD_BITMAP_PALETTE, 1000, 300, 4), {"HDIFF"}, false},
+      {bitmapOf(TVD_BITMAP_PALETTE, 800, 200, 8), {"COMPRESSION", "PACKBITS"}, false},
+      {bitmapOf(TVD_BITMAP_BW, 2000, 400, 1), {"COMPRESSION", "NONE"}, false},
+      {bitmapOf(TVD_BITMAP_BW, 2000, 400, 1), {"COMPRESSION", "LZW"}, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "model " << c.bitmap.model << " " << c.bitmap.width << " x " << c.bitmap.height
+                                    << (c.wordRows ? ", rows as words" : ""));
+    Bitmap source = c.bitmap;
+    uintptr_t answer = 0;
+    const Bytes file = save(source, c.words, &answer);
+    ASSERT_EQ(answer, 1u);
+    ASSERT_GT(directoryOf(file).count(273), 4u) << "the case needs strips to decode ahead";
+    if (c.wordRows) host.missing = {89, 90};
+    const Bitmap *inTurn = load(file, 0, 0);
+    ASSERT_NE(inTurn, nullptr);
+    if (!c.wordRows) {
+      EXPECT_EQ(inTurn->pixels, source.pixels);
+    }
+    for (const uintptr_t workers : {1u, 2u, 5u}) {
+      const Bitmap *ahead = load(file, 0, workers);
+      ASSERT_NE(ahead, nullptr) << workers << " workers";
+      EXPECT_EQ(ahead->pixels, inTurn->pixels) << workers << " workers";
+      EXPECT_EQ(ahead->palette, inTurn->palette) << workers << " workers";
+    }
+    host.missing.clear();
+  }
+}
+
+// Strips a worker cannot decode whole are decoded again in turn: short
+// strips that keep bytes of the strip before them, damaged LZW (links
+// from before a Clear, bad codes, missing data) in the middle of an image,
+// and a file cut short. The bitmap, or the failure and the freed bitmap,
+// are the same as decoding each strip in turn.
+TEST_F(TiffTest, StripsDecodedAheadFailAndFallBackAsInTurn) {
+  const auto same = [&](const Bytes &file, const char *what) {
+    SCOPED_TRACE(what);
+    alerts.clear();
+    const Bitmap *inTurn = load(file, 0, 0);
+    const std::vector<std::string> inTurnAlerts = alerts;
+    const Bytes inTurnPixels = inTurn ? inTurn->pixels : Bytes{};
+    for (const uintptr_t workers : {1u, 3u}) {
+      alerts.clear();
+      const size_t live = host.live();
+      const Bitmap *ahead = load(file, 0, workers);
+      EXPECT_EQ(ahead != nullptr, inTurn != nullptr) << workers << " workers";
+      if (ahead && inTurn) {
+        EXPECT_EQ(ahead->pixels, inTurnPixels) << workers << " workers";
+      }
+      EXPECT_EQ(host.live(), live + (ahead ? 1 : 0)) << "a failed load leaves no bitmap";
+      EXPECT_EQ(alerts, inTurnAlerts);
+    }
+    return inTurn != nullptr;
+  };
+  const Bytes pixels = ramp(64 * 30, 7);
+  for (const uint16_t compression : {uint16_t{1}, uint16_t{32773}}) {
+    Tiff t = image(64, 30, 8, 1, 1, pixels, 3);
+    setCompression(t, compression);
+    // PackBits: a run of 128 and one of 64 make a strip's 192 bytes.
+    if (compression == 32773)
+      for (Bytes &strip : t.strips) strip = {0x81, strip[0], 0xC1, strip[100]};
+    t.strips[4].resize(t.strips[4].size() / 2);
+    t.strips[7].resize(1);
+    EXPECT_TRUE(same(t.bytes(), compression == 1 ? "short uncompressed strips" : "short PackBits strips"));
+  }
+  for (const bool oldForm : {false, true}) {
+    // Sound strips of literals, a Clear every 160 so that no code grows,
+    // around two seeded ones.
+    std::vector<uint32_t> sound;
+    for (size_t i = 0; i < 480; ++i) {
+      if (i % 160 == 0) sound.push_back(256);
+      sound.push_back(pixels[i]);
+    }
+    sound.push_back(257);
+    int loaded = 0, failed = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      Tiff t = image(96, 40, 8, 1, 1, Bytes(96 * 40), 5);
+      setCompression(t, 5);
+      for (uint32_t i = 0; i < 8; ++i)
+        t.strips[i] = i == 2 || i == 5 ? seededLzw(seed + 1000 * i, oldForm).bytes : lzwCodes(sound, oldForm);
+      (same(t.bytes(), oldForm ? "seeded old-form LZW" : "seeded LZW") ? loaded : failed)++;
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(failed, 0);
+  }
+  {
+    Bitmap source = bitmapOf(TVD_BITMAP_RGB, 300, 90, 24);
+    const Bytes file = save(source, {"COMPRESSION", "LZW", "HDIFF"});
+    const Directory d = directoryOf(file);
+    // Cut in the middle of the strips' bytes: the byte counts run past the
+    // end and are cut to it, and the strip that loses its end fails.
+    const Bytes cut(file.begin(), file.begin() + static_cast<long>(d.value(273) + file.size()) / 2);
+    EXPECT_FALSE(same(cut, "a file cut in the middle of its strips"));
   }
 }
 

@@ -1306,6 +1306,68 @@ TEST_F(TiffPictures, PlacingEachFixtureGivesTheToolsPixelsOrThePartsAlert) {
   TV_TestSetAlertAnswer(nullptr, nullptr);
 }
 
+// A picture large enough that its strips are decoded ahead on workers
+// where three of the process's cores are idle (the filter's own tests
+// decode ahead whatever the machine): placed whole, it has
+// every pixel of its file; cut short in the middle of its strips, the place
+// fails through the filter's answer and leaves nothing on the page.
+TEST_F(TiffPictures, ALargeFileCutShortPlacesNothing) {
+  constexpr uint32_t kWidth = 2400, kHeight = 1800, kRows = 16, kStrips = (kHeight + kRows - 1) / kRows;
+  std::string pixels(size_t{kWidth} * kHeight, '\0');
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(i * 7 + i / kWidth * 3);
+  // Each strip's rows as PackBits literals of at most 128 bytes.
+  std::vector<std::string> strips;
+  for (uint32_t row = 0; row < kHeight; row += kRows) {
+    std::string strip;
+    for (uint32_t y = row; y < std::min(row + kRows, kHeight); ++y)
+      for (uint32_t x = 0; x < kWidth; x += 128) {
+        const uint32_t n = std::min(128u, kWidth - x);
+        strip += static_cast<char>(n - 1);
+        strip += pixels.substr(size_t{y} * kWidth + x, n);
+      }
+    strips.push_back(strip);
+  }
+  // A grey TIFF, big-endian: the directory, its two strip arrays, then the
+  // strips.
+  std::string file = std::string("MM\0*", 4);
+  const auto put = [&](uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) file += static_cast<char>(value >> (8 * i));
+  };
+  put(8, 4);
+  const struct {
+    uint16_t tag, type;
+    uint32_t count, value;
+  } entries[] = {{256, 4, 1, kWidth},       {257, 4, 1, kHeight},  {258, 3, 1, 8u << 16},
+                 {259, 3, 1, 32773u << 16}, {262, 3, 1, 1u << 16}, {273, 4, kStrips, 0},
+                 {277, 3, 1, 1u << 16},     {278, 4, 1, kRows},    {279, 4, kStrips, 0}};
+  const uint32_t arrays = 8 + 2 + 12 * std::size(entries) + 4, stripsAt = arrays + 8 * kStrips;
+  put(std::size(entries), 2);
+  for (const auto &e : entries) {
+    put(e.tag, 2), put(e.type, 2), put(e.count, 4);
+    put(e.tag == 273 ? arrays : e.tag == 279 ? arrays + 4 * kStrips : e.value, 4);
+  }
+  put(0, 4);
+  uint32_t at = stripsAt;
+  for (const std::string &strip : strips) put(at, 4), at += static_cast<uint32_t>(strip.size());
+  for (const std::string &strip : strips) put(static_cast<uint32_t>(strip.size()), 4);
+  ASSERT_EQ(file.size(), stripsAt);
+  for (const std::string &strip : strips) file += strip;
+  const std::string whole = path("large.tif"), cut = path("cut.tif");
+  std::ofstream(whole, std::ios::binary) << file;
+  std::ofstream(cut, std::ios::binary) << file.substr(0, (stripsAt + file.size()) / 2);
+
+  const auto onPage = [&] { return objectsOf(page1->objects).size(); };
+  const size_t before = onPage();
+  EXPECT_EQ(run("PlaceGraphic FILE " + cut + " NOSTATUS"), 0);
+  EXPECT_EQ(onPage(), before) << "nothing half placed";
+  ASSERT_EQ(run("PlaceGraphic FILE " + whole + " NOSTATUS"), 1) << errorText();
+  EXPECT_EQ(onPage(), before + 1);
+  TVD_Bitmap *bitmap = placedBitmap();
+  ASSERT_NE(bitmap, nullptr);
+  const std::vector<uint8_t> placed = referenceForm(bitmap);
+  EXPECT_TRUE(placed == std::vector<uint8_t>(pixels.begin(), pixels.end())) << "every pixel of the file";
+}
+
 TEST_F(TiffPictures, ExportGraphicWritesThePlacedPictureAsTiffInTheFormAsked) {
   if (std::system("command -v tiffinfo >/dev/null 2>&1 && command -v compare >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "libtiff-tools or ImageMagick is not installed";
