@@ -280,11 +280,13 @@ uintptr_t reshape_GRID(Object *object, const TagItem *tags) {
     if (VLM_HandleInRange(turned, rect, g.corners[i][0], g.corners[i][1])) corner = i;
   TV_FreeTM2D(turned);
   if (corner < 0) return 0;
+  // The press point may be one of the window's work points, which now
+  // take the corners.
+  drag::toPixels(window, point[0], point[1], window->draganchor);
   const CornerDrag d{corner, {g.divisions[0], g.divisions[1]}, object->id};
   std::memcpy(window->toolstate, &d, sizeof d);
   for (int i = 0; i < 4; ++i) std::copy(g.corners[i], g.corners[i] + 2, window->workpoints[i]);
   window->dragstate = 0;
-  drag::toPixels(window, point[0], point[1], window->draganchor);
   drag::begin(window, kGridDragMode, Rreshape_grid, object);
   return 1;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../tests/objecttool_fixture.h"
+#include "../../tests/requester_fixture.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
@@ -171,7 +172,9 @@ TEST_F(ShapeTools, ABoxIsSentWithItsSmallerCornerFirstAndItsRadiiAsTheDefaultsSa
     const std::string head = "DRAWBOX " + h(lx) + " " + v(std::min(top, ry)) + " " + h(rx) + " " + v(ry);
     EXPECT_EQ(lines[0].rfind(head, 0), 0u) << c.name << ": " << lines[0];
     EXPECT_NE(lines[0].find(c.tail), std::string::npos) << c.name << ": " << lines[0];
-    if (!c.rx && !c.ry) EXPECT_EQ(lines[0].find("CORNER"), std::string::npos) << c.name;
+    if (!c.rx && !c.ry) {
+      EXPECT_EQ(lines[0].find("CORNER"), std::string::npos) << c.name;
+    }
     EXPECT_EQ(window->dragstate, 0) << c.name;
   }
   useTool(kRoundBoxTool);
@@ -311,7 +314,9 @@ TEST_F(ShapeTools, PressesAtTheEdgeOfWhatPixelsHoldAreTakenAsPoints) {
     const auto lines = recordedLines();
     EXPECT_LE(lines.size(), 1u) << tool;
     EXPECT_EQ(window->dragstate, 0) << tool;
-    if (!lines.empty()) ASSERT_EQ(run("Undo"), 1);
+    if (!lines.empty()) {
+      ASSERT_EQ(run("Undo"), 1);
+    }
   }
 }
 
