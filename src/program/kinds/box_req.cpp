@@ -8,6 +8,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
 
@@ -112,14 +113,22 @@ void runOrFree(MacroCmd *cmd, bool built) {
     TV_FreeCmd(cmd);
 }
 
+// Data other than the two arrows is ignored.
 void stepBoxSize(WindowHandle *palette, Object *box, const WinMsg *message, bool across) {
   BoxFields f{};
-  if (!readBoxFields(palette, box, f)) return;
+  if (!nudgeStep(message) || !readBoxFields(palette, box, f)) return;
   COORD &size = across ? f.width : f.height;
   size = saturate(size + nudgeStep(message));
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITBOX");
   if (cmd) runOrFree(cmd, addPosition(cmd, box, f));
 }
+
+void boxControl(WindowHandle *palette, Object *box, const WinMsg *message) {
+  if (message->id == kCornerTypeField) applyradius_box(palette);
+  if (message->id == kCornerButton) fx_BOX(box);
+}
+
+const ShapePage kBoxPageEvents{apply_box, stepBoxSize, boxControl};
 
 }  // namespace
 
@@ -168,36 +177,7 @@ uintptr_t editpalette_BOX(Object *object, const TagItem *tags) {
   return 1;
 }
 
-int32_t editpalbox_event(WinMsg *message, void *data) {
-  auto *box = static_cast<Object *>(data);
-  WindowHandle *palette = windows::editpaletteWindow();
-  if (!message || !box || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (isReturn(message))
-      apply_box(palette, box);
-    else
-      syskeyevent(message);
-    return 0;
-  }
-  if (message->type != WINMSG_CONTROL) return 0;
-  if (isRotationField(message->id)) {
-    epobject_event(palette, message, box);
-    return 0;
-  }
-  switch (message->id) {
-    case 5: apply_box(palette, box); break;
-    case 11: stepMove(message, true); break;
-    case 13: stepMove(message, false); break;
-    case 15:
-    case 17:
-      if (nudgeStep(message)) stepBoxSize(palette, box, message, message->id == 15);
-      break;
-    case kCornerTypeField: applyradius_box(palette); break;
-    case kCornerButton: fx_BOX(box); break;
-    default: break;
-  }
-  return 0;
-}
+int32_t editpalbox_event(WinMsg *message, void *data) { return shapePageEvent(kBoxPageEvents, message, data); }
 
 // The rotation fields run their own command first; the box's place, its
 // corner word and radii follow in one EDITBOX. A scale field that cannot

@@ -11,6 +11,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
 
@@ -19,10 +20,10 @@ using namespace talvenor::vlm::kindtool;
 
 namespace {
 
-constexpr uint16_t kEllipsePage = 3024, kEllipseIcon = 119, kEllipseDrawPage = 3023, kEllipseDrawIcon = 48;
+constexpr uint16_t kEllipsePageId = 3024, kEllipseIcon = 119, kEllipseDrawPage = 3023, kEllipseDrawIcon = 48;
 constexpr uint16_t kReshapePointer = 20;
 constexpr int32_t kArcDragMode = 119;
-constexpr int32_t kWholeTool = 20, kArcTool = 21, kPieTool = 22;
+constexpr int32_t kArcTool = 21, kPieTool = 22;
 constexpr uint16_t kTypeField = 30, kBeginField = 32, kEndField = 34;
 constexpr int32_t kFullTurn = 360000;
 constexpr int32_t kHandleReach = 3;
@@ -152,14 +153,7 @@ void arcMove(DWindow *window, Object *object, const WinMsg *message) {
   reshapearc(window, object, 1);
   COORD point[2] = {};
   drag::toLayout(window, message->x, message->y, point);
-  if (window->dragstate != 2) {
-    int32_t pixel[2] = {};
-    drag::toPixels(window, point[0], point[1], pixel);
-    if (std::llabs(int64_t{pixel[0]} - window->draganchor[0]) <= 2 &&
-        std::llabs(int64_t{pixel[1]} - window->draganchor[1]) <= 2)
-      return;
-    window->dragstate = 2;
-  }
+  if (!reshapeStarts(window, point)) return;
   VLM_OnScreen(window, point[0], point[1]);
   COORD local[2] = {};
   layoutToObject(object, point[0], point[1], local);
@@ -171,23 +165,17 @@ void arcMove(DWindow *window, Object *object, const WinMsg *message) {
   VLM_SetMouse(window, kReshapePointer, message->x, message->y);
 }
 
-void endArc(DWindow *window, Object *object, bool issue) {
-  reshapearc(window, object, 1);
-  const bool dragged = window->dragstate == 2;
-  window->dragstate = 0;
-  drag::end(window);
-  if (issue && dragged) {
-    const ArcState s = arcState(window);
-    MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITELLIPSE");
-    if (cmd) {
-      if (TV_AddCmdStr(cmd, "ANGLES") && addAngle(cmd, s.angles[0]) && addAngle(cmd, s.angles[1]))
-        TV_ExecuteCmd(cmd);
-      else
-        TV_FreeCmd(cmd);
-    }
-  }
-  RefreshFlags |= REFRESH_EDITPALETTE;
+void issueAngles(DWindow *window, Object *) {
+  const ArcState s = arcState(window);
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITELLIPSE");
+  if (!cmd) return;
+  if (TV_AddCmdStr(cmd, "ANGLES") && addAngle(cmd, s.angles[0]) && addAngle(cmd, s.angles[1]))
+    TV_ExecuteCmd(cmd);
+  else
+    TV_FreeCmd(cmd);
 }
+
+const ReshapeDrag kArcDrag{reshapearc, arcMove, issueAngles};
 
 // ------------------------------------------------------------ the page
 
@@ -227,13 +215,20 @@ void runEllipseCmd(MacroCmd *cmd, bool built) {
     TV_FreeCmd(cmd);
 }
 
+// Data other than the two arrows is ignored.
 void stepRadius(WindowHandle *palette, Object *ellipse, const WinMsg *message, bool across) {
   EllipseFields f{};
-  if (!readEllipseFields(palette, ellipse, f)) return;
+  if (!nudgeStep(message) || !readEllipseFields(palette, ellipse, f)) return;
   COORD &radius = across ? f.rx : f.ry;
   radius = saturate(radius + nudgeStep(message));
   if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITELLIPSE")) runEllipseCmd(cmd, addEllipsePosition(cmd, ellipse, f));
 }
+
+void ellipseControl(WindowHandle *palette, Object *, const WinMsg *message) {
+  if (message->id == kTypeField) applyangle_ellipse(palette);
+}
+
+const ShapePage kEllipsePage{apply_ellipse, stepRadius, ellipseControl};
 
 }  // namespace
 
@@ -302,44 +297,14 @@ uintptr_t reshape_ELLIPSE(Object *object, const TagItem *tags) {
 }
 
 int32_t Rreshape_arc(DWindow *window, WinMsg *message, void *data) {
-  auto *object = static_cast<Object *>(data);
-  if (!window || !message || !object || message->type < WINMSG_REFRESH || message->type > WINMSG_TICK) return 0;
-  if (objectOfId(std::to_string(arcState(window).id).c_str()) != object) {
-    // The ellipse went while the drag ran: nothing is issued.
-    if (window->dragstate == 2) drag::damagePixels(window, 0, 0, window->viewwidth, window->viewheight);
-    window->dragstate = 0;
-    drag::end(window);
-    return 0;
-  }
-  switch (message->type) {
-    case WINMSG_REFRESH:
-      reshapearc(window, object, 0);
-      VLM_SetMouse(window, kReshapePointer, message->x, message->y);
-      break;
-    case WINMSG_BUTTONDOWN:
-    case WINMSG_DRAGABORT: endArc(window, object, false); break;
-    case WINMSG_BUTTONUP:
-      // Before the reshape has started the release changes nothing.
-      if (window->dragstate == 2) endArc(window, object, true);
-      break;
-    case WINMSG_TICK:
-      if (!drag::inView(window, message))
-        arcMove(window, object, message);
-      else if (window->flags & DWFLAG_POINTER)
-        VLM_SetMouse(window, kReshapePointer, message->x, message->y);
-      break;
-    case WINMSG_MOUSEMOVE:
-    case WINMSG_QUALUP:
-    case WINMSG_QUALDOWN: arcMove(window, object, message); break;
-    default: break;
-  }
-  return 0;
+  if (!window) return 0;
+  return reshapeMessage(kArcDrag, window, message, static_cast<Object *>(data), arcState(window).id);
 }
 
 uintptr_t editpalette_ELLIPSE(Object *object, const TagItem *tags) {
   WindowHandle *palette = paletteFor(tags);
   if (!palette || !object) return 0;
-  set_editpalette(kEllipsePage, kEllipseIcon, reinterpret_cast<void *>(editpalellipse_event), object);
+  set_editpalette(kEllipsePageId, kEllipseIcon, reinterpret_cast<void *>(editpalellipse_event), object);
   const Ellipse &e = ellipseRecord(object);
   showObjectCoord(palette, 10, VLM_DWObjectHCtoA, object, e.cx);
   showObjectCoord(palette, 12, VLM_DWObjectVCtoA, object, e.cy);
@@ -358,35 +323,7 @@ uintptr_t editpalette_ELLIPSE(Object *object, const TagItem *tags) {
   return 1;
 }
 
-int32_t editpalellipse_event(WinMsg *message, void *data) {
-  auto *ellipse = static_cast<Object *>(data);
-  WindowHandle *palette = windows::editpaletteWindow();
-  if (!message || !ellipse || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (isReturn(message))
-      apply_ellipse(palette, ellipse);
-    else
-      syskeyevent(message);
-    return 0;
-  }
-  if (message->type != WINMSG_CONTROL) return 0;
-  if (isRotationField(message->id)) {
-    epobject_event(palette, message, ellipse);
-    return 0;
-  }
-  switch (message->id) {
-    case 5: apply_ellipse(palette, ellipse); break;
-    case 11: stepMove(message, true); break;
-    case 13: stepMove(message, false); break;
-    case 15:
-    case 17:
-      if (nudgeStep(message)) stepRadius(palette, ellipse, message, message->id == 15);
-      break;
-    case kTypeField: applyangle_ellipse(palette); break;
-    default: break;
-  }
-  return 0;
-}
+int32_t editpalellipse_event(WinMsg *message, void *data) { return shapePageEvent(kEllipsePage, message, data); }
 
 void apply_ellipse(WindowHandle *palette, Object *ellipse) {
   EllipseFields f{};

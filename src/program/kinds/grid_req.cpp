@@ -11,6 +11,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
 
@@ -158,14 +159,7 @@ void cornerMove(DWindow *window, Object *grid, const WinMsg *message) {
   COORD point[2] = {};
   drag::toLayout(window, message->x, message->y, point);
   VLM_SnapPoint(window, point);
-  if (window->dragstate != 2) {
-    int32_t pixel[2] = {};
-    drag::toPixels(window, point[0], point[1], pixel);
-    if (std::llabs(int64_t{pixel[0]} - window->draganchor[0]) <= 2 &&
-        std::llabs(int64_t{pixel[1]} - window->draganchor[1]) <= 2)
-      return;
-    window->dragstate = 2;
-  }
+  if (!reshapeStarts(window, point)) return;
   VLM_OnScreen(window, point[0], point[1]);
   layoutToObject(grid, point[0], point[1], window->workpoints[cornerDrag(window).corner]);
   reshapegrid(window, grid, 1);
@@ -189,14 +183,9 @@ void runPoints(Object *grid, const COORD (&c)[4][2], bool adjust) {
     TV_FreeCmd(cmd);
 }
 
-void endCornerDrag(DWindow *window, Object *grid, bool issue) {
-  reshapegrid(window, grid, 1);
-  const bool dragged = window->dragstate == 2;
-  window->dragstate = 0;
-  drag::end(window);
-  if (issue && dragged) runPoints(grid, workingCorners(window), true);
-  RefreshFlags |= REFRESH_EDITPALETTE;
-}
+void issueCorners(DWindow *window, Object *grid) { runPoints(grid, workingCorners(window), true); }
+
+const ReshapeDrag kCornerDrag{reshapegrid, cornerMove, issueCorners};
 
 // ------------------------------------------------------------ the pages
 
@@ -239,6 +228,8 @@ void getgridcoords(WindowHandle *palette, Object *grid, COORD (&c)[4][2]) {
     c[i][1] = VLM_AtoDWObjectVC(grid, readField(palette, static_cast<uint16_t>(12 + 4 * i)).c_str(), nullptr, nullptr);
   }
 }
+
+const ShapePage kGridPageEvents{apply_grid, stepGridSize, nullptr};
 
 }  // namespace
 
@@ -292,37 +283,8 @@ uintptr_t reshape_GRID(Object *object, const TagItem *tags) {
 }
 
 int32_t Rreshape_grid(DWindow *window, WinMsg *message, void *data) {
-  auto *grid = static_cast<Object *>(data);
-  if (!window || !message || !grid || message->type < WINMSG_REFRESH || message->type > WINMSG_TICK) return 0;
-  if (objectOfId(std::to_string(cornerDrag(window).id).c_str()) != grid) {
-    // The grid went while the drag ran: nothing is issued.
-    if (window->dragstate == 2) drag::damagePixels(window, 0, 0, window->viewwidth, window->viewheight);
-    window->dragstate = 0;
-    drag::end(window);
-    return 0;
-  }
-  switch (message->type) {
-    case WINMSG_REFRESH:
-      reshapegrid(window, grid, 0);
-      VLM_SetMouse(window, kGridReshapePointer, message->x, message->y);
-      break;
-    case WINMSG_BUTTONDOWN:
-    case WINMSG_DRAGABORT: endCornerDrag(window, grid, false); break;
-    case WINMSG_BUTTONUP:
-      if (window->dragstate == 2) endCornerDrag(window, grid, true);
-      break;
-    case WINMSG_TICK:
-      if (!drag::inView(window, message))
-        cornerMove(window, grid, message);
-      else if (window->flags & DWFLAG_POINTER)
-        VLM_SetMouse(window, kGridReshapePointer, message->x, message->y);
-      break;
-    case WINMSG_MOUSEMOVE:
-    case WINMSG_QUALUP:
-    case WINMSG_QUALDOWN: cornerMove(window, grid, message); break;
-    default: break;
-  }
-  return 0;
+  if (!window) return 0;
+  return reshapeMessage(kCornerDrag, window, message, static_cast<Object *>(data), cornerDrag(window).id);
 }
 
 uintptr_t editpalette_GRID(Object *object, const TagItem *tags) {
@@ -349,32 +311,7 @@ uintptr_t editpalette_GRID(Object *object, const TagItem *tags) {
   return 1;
 }
 
-int32_t editpalgrid_event(WinMsg *message, void *data) {
-  auto *grid = static_cast<Object *>(data);
-  WindowHandle *palette = windows::editpaletteWindow();
-  if (!message || !grid || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (isReturn(message))
-      apply_grid(palette, grid);
-    else
-      syskeyevent(message);
-    return 0;
-  }
-  if (message->type != WINMSG_CONTROL) return 0;
-  if (isRotationField(message->id)) {
-    epobject_event(palette, message, grid);
-    return 0;
-  }
-  switch (message->id) {
-    case 5: apply_grid(palette, grid); break;
-    case 11: stepMove(message, true); break;
-    case 13: stepMove(message, false); break;
-    case 15:
-    case 17: stepGridSize(palette, grid, message, message->id == 15); break;
-    default: break;
-  }
-  return 0;
-}
+int32_t editpalgrid_event(WinMsg *message, void *data) { return shapePageEvent(kGridPageEvents, message, data); }
 
 // The arrows send the points also when their step left them as they were.
 int32_t reshapegrid_event(WinMsg *message, void *data) {

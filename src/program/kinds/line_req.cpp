@@ -7,6 +7,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
 
@@ -102,12 +103,16 @@ MacroCmd *linePosition(Object *line, const LineFields &f) {
   return nullptr;
 }
 
+// Data other than the two arrows is ignored.
 void stepLineSize(WindowHandle *palette, Object *line, const WinMsg *message, bool across) {
+  if (!nudgeStep(message)) return;
   LineFields f = readLineFields(palette, line);
   COORD &size = across ? f.width : f.height;
   size = saturate(size + nudgeStep(message));
   if (MacroCmd *cmd = linePosition(line, f)) TV_ExecuteCmd(cmd);
 }
+
+const ShapePage kLinePageEvents{apply_line, stepLineSize, nullptr};
 
 }  // namespace
 
@@ -143,34 +148,7 @@ uintptr_t editpalette_LINE(Object *object, const TagItem *tags) {
   return 1;
 }
 
-int32_t editpalline_event(WinMsg *message, void *data) {
-  auto *line = static_cast<Object *>(data);
-  WindowHandle *palette = windows::editpaletteWindow();
-  if (!message || !line || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (isReturn(message))
-      apply_line(palette, line);
-    else
-      syskeyevent(message);
-    return 0;
-  }
-  if (message->type != WINMSG_CONTROL) return 0;
-  if (isRotationField(message->id)) {
-    epobject_event(palette, message, line);
-    return 0;
-  }
-  switch (message->id) {
-    case 5: apply_line(palette, line); break;
-    case 11: stepMove(message, true); break;
-    case 13: stepMove(message, false); break;
-    case 15:
-    case 17:
-      if (nudgeStep(message)) stepLineSize(palette, line, message, message->id == 15);
-      break;
-    default: break;
-  }
-  return 0;
-}
+int32_t editpalline_event(WinMsg *message, void *data) { return shapePageEvent(kLinePageEvents, message, data); }
 
 // The length and angle fields only show: the place comes from the start,
 // the width and the height.

@@ -9,6 +9,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
 
@@ -17,7 +18,7 @@ using namespace talvenor::vlm::kindtool;
 
 namespace {
 
-constexpr uint16_t kPolygonPage = 3028, kPolygonReshapePage = 3130, kPolygonIcon = 125;
+constexpr uint16_t kPolygonPageId = 3028, kPolygonReshapePage = 3130, kPolygonIcon = 125;
 constexpr uint16_t kPolygonDrawPage = 3023, kPolygonDrawIcon = 100;
 constexpr int32_t kPolygonReshapeTool = 2;
 constexpr uint16_t kShapeField = 30, kSidesField = 32, kDeflectionField = 34, kAngleDeflectionField = 36,
@@ -142,6 +143,12 @@ void stepPolygonRadius(WindowHandle *palette, Object *polygon, const WinMsg *mes
   if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPOLYGON")) runPolygonCmd(cmd, addPolygonPosition(cmd, polygon, f));
 }
 
+void polygonControl(WindowHandle *palette, Object *, const WinMsg *message) {
+  if (message->id == kShapeField) applysides_polygon(palette);
+}
+
+const ShapePage kPolygonPage{apply_polygon, stepPolygonRadius, polygonControl};
+
 }  // namespace
 
 // =========================================================== the tool
@@ -177,7 +184,7 @@ uintptr_t editpalette_POLYGON(Object *object, const TagItem *tags) {
     showDecimal(palette, kAngleDeflectionField, p.angledeflection, 100, "%");
     showDecimal(palette, kOffsetField, p.offset, 1000, programText(STR_DEGREES));
   } else {
-    set_editpalette(kPolygonPage, kPolygonIcon, reinterpret_cast<void *>(editpalpolygon_event), object);
+    set_editpalette(kPolygonPageId, kPolygonIcon, reinterpret_cast<void *>(editpalpolygon_event), object);
     epobject_set(palette, object);
   }
   showObjectCoord(palette, 10, VLM_DWObjectHCtoA, object, p.cx);
@@ -195,33 +202,7 @@ uintptr_t editpalette_POLYGON(Object *object, const TagItem *tags) {
   return 1;
 }
 
-int32_t editpalpolygon_event(WinMsg *message, void *data) {
-  auto *polygon = static_cast<Object *>(data);
-  WindowHandle *palette = windows::editpaletteWindow();
-  if (!message || !polygon || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (isReturn(message))
-      apply_polygon(palette, polygon);
-    else
-      syskeyevent(message);
-    return 0;
-  }
-  if (message->type != WINMSG_CONTROL) return 0;
-  if (isRotationField(message->id)) {
-    epobject_event(palette, message, polygon);
-    return 0;
-  }
-  switch (message->id) {
-    case 5: apply_polygon(palette, polygon); break;
-    case 11: stepMove(message, true); break;
-    case 13: stepMove(message, false); break;
-    case 15:
-    case 17: stepPolygonRadius(palette, polygon, message, message->id == 15); break;
-    case kShapeField: applysides_polygon(palette); break;
-    default: break;
-  }
-  return 0;
-}
+int32_t editpalpolygon_event(WinMsg *message, void *data) { return shapePageEvent(kPolygonPage, message, data); }
 
 void apply_polygon(WindowHandle *palette, Object *polygon) {
   PolygonFields f{};

@@ -14,6 +14,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
@@ -527,4 +528,96 @@ uintptr_t talvenor::vlm::kindtool::shapeKeys(const TagItem *tags) {
 WindowHandle *talvenor::vlm::kindtool::paletteFor(const TagItem *tags) {
   auto *palette = tagValue<WindowHandle *>(tags, OBJTAG_Palette);
   return palette && tagItem(tags, OBJTAG_Mode) ? palette : nullptr;
+}
+
+int32_t talvenor::vlm::kindtool::shapePageEvent(const ShapePage &page, WinMsg *message, void *data) {
+  auto *object = static_cast<Object *>(data);
+  WindowHandle *palette = windows::editpaletteWindow();
+  if (!message || !object || !palette) return 0;
+  if (message->type == WINMSG_SYSKEY) {
+    if (isReturn(message))
+      page.apply(palette, object);
+    else
+      syskeyevent(message);
+    return 0;
+  }
+  if (message->type != WINMSG_CONTROL) return 0;
+  if (isRotationField(message->id)) {
+    epobject_event(palette, message, object);
+    return 0;
+  }
+  switch (message->id) {
+    case 5: page.apply(palette, object); break;
+    case 11: stepMove(message, true); break;
+    case 13: stepMove(message, false); break;
+    case 15:
+    case 17: page.size(palette, object, message, message->id == 15); break;
+    default:
+      if (page.other) page.other(palette, object, message);
+      break;
+  }
+  return 0;
+}
+
+bool talvenor::vlm::kindtool::reshapeStarts(DWindow *window, const COORD point[2]) {
+  if (window->dragstate == 2) return true;
+  int32_t pixel[2] = {};
+  drag::toPixels(window, point[0], point[1], pixel);
+  if (std::llabs(int64_t{pixel[0]} - window->draganchor[0]) <= 2 &&
+      std::llabs(int64_t{pixel[1]} - window->draganchor[1]) <= 2)
+    return false;
+  window->dragstate = 2;
+  return true;
+}
+
+namespace {
+
+constexpr uint16_t kReshapePointer = 20;
+
+void endReshape(const ReshapeDrag &d, DWindow *window, Object *object, bool issue) {
+  d.feedback(window, object, 1);
+  const bool dragged = window->dragstate == 2;
+  window->dragstate = 0;
+  drag::end(window);
+  if (issue && dragged) d.issue(window, object);
+  RefreshFlags |= REFRESH_EDITPALETTE;
+}
+
+}  // namespace
+
+int32_t talvenor::vlm::kindtool::reshapeMessage(const ReshapeDrag &d, DWindow *window, WinMsg *message, Object *object,
+                                                uint32_t id) {
+  if (!window || !message || !object || message->type < WINMSG_REFRESH || message->type > WINMSG_TICK) return 0;
+  if (objectOfId(std::to_string(id).c_str()) != object) {
+    // The object went while the drag ran: nothing is issued, and the
+    // feedback, which can no longer be placed, goes with the next refresh.
+    if (window->dragstate == 2) drag::damagePixels(window, 0, 0, window->viewwidth, window->viewheight);
+    window->dragstate = 0;
+    drag::end(window);
+    return 0;
+  }
+  switch (message->type) {
+    case WINMSG_REFRESH:
+      d.feedback(window, object, 0);
+      VLM_SetMouse(window, kReshapePointer, message->x, message->y);
+      break;
+    case WINMSG_BUTTONDOWN:
+    case WINMSG_DRAGABORT: endReshape(d, window, object, false); break;
+    case WINMSG_BUTTONUP:
+      // Before the reshape has started the release changes nothing: the
+      // drag goes on, and a later press ends it.
+      if (window->dragstate == 2) endReshape(d, window, object, true);
+      break;
+    case WINMSG_TICK:
+      if (!drag::inView(window, message))
+        d.move(window, object, message);
+      else if (window->flags & DWFLAG_POINTER)
+        VLM_SetMouse(window, kReshapePointer, message->x, message->y);
+      break;
+    case WINMSG_MOUSEMOVE:
+    case WINMSG_QUALUP:
+    case WINMSG_QUALDOWN: d.move(window, object, message); break;
+    default: break;
+  }
+  return 0;
 }

@@ -289,6 +289,8 @@ TEST_F(ShapeTools, AnAbortInAnyStateDrawsNothingAndTheBandLeavesNoTrace) {
     press(a.first, a.second);
     send(WINMSG_DRAGABORT, a.first, a.second);
     EXPECT_EQ(window->dragstate, 0) << tool << ": pressed";
+    release(a.first, a.second);
+    EXPECT_EQ(window->dragstate, 0) << tool << ": the release after the abort draws nothing";
     press(a.first, a.second);
     moveTo(a.first + 50, a.second + 30);
     EXPECT_GT(differing(shown(), before), 10u) << tool << ": the band shows";

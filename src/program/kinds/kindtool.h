@@ -1,0 +1,35 @@
+// What the shape kinds' edit-palette pages and reshape drags share, beside
+// the tools and resize drag of kinds.h (kinds/resize_req.cpp).
+#ifndef VELLUMET_KINDS_KINDTOOL_H
+#define VELLUMET_KINDS_KINDTOOL_H
+
+#include "kinds/kinds.h"
+
+namespace talvenor::vlm::kindtool {
+// What every shape page's event function shares: Return and Enter apply,
+// other system keys go to the window, the rotation fields to their own
+// handling, 5 applies, 11 and 13 move the object, 15 and 17 step its size
+// across and down; `other` takes the page's own controls.
+struct ShapePage {
+  void (*apply)(struct WindowHandle *palette, struct Object *object);
+  void (*size)(struct WindowHandle *palette, struct Object *object, const struct WinMsg *message, bool across);
+  void (*other)(struct WindowHandle *palette, struct Object *object, const struct WinMsg *message);
+};
+int32_t shapePageEvent(const ShapePage &page, struct WinMsg *message, void *object);
+// A reshape drag of one point of an object, its state in the window: the
+// press pixel in draganchor, 0 until the pointer went more than 2 pixels
+// from it, then 2. `id` is the object's, to see that a script has not
+// taken it away meanwhile.
+struct ReshapeDrag {
+  void (*feedback)(struct DWindow *window, struct Object *object, int16_t bracket);
+  void (*move)(struct DWindow *window, struct Object *object, const struct WinMsg *message);
+  void (*issue)(struct DWindow *window, struct Object *object);
+};
+int32_t reshapeMessage(const ReshapeDrag &drag, struct DWindow *window, struct WinMsg *message, struct Object *object,
+                       uint32_t id);
+// While the reshape has not started: whether the point lies more than 2
+// pixels from the press (the drag then starts).
+bool reshapeStarts(struct DWindow *window, const COORD point[2]);
+}  // namespace talvenor::vlm::kindtool
+
+#endif
