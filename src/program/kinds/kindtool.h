@@ -3,7 +3,7 @@
 #ifndef VELLUMET_KINDS_KINDTOOL_H
 #define VELLUMET_KINDS_KINDTOOL_H
 
-#include "kinds/kinds.h"
+#include "TalvenorApp.h"
 
 namespace talvenor::vlm::kindtool {
 // What every shape page's event function shares: Return and Enter apply,
