@@ -37,19 +37,6 @@ const ResizeKind kBoxResize{KIND_BOX, "EDITBOX", boxRect, Rresize_box, false, nu
 
 // ------------------------------------------------------------ the tool
 
-void showBoxBand(DWindow *window) {
-  WindowHandle *palette = windows::editpaletteWindow();
-  const COORD *a = firstPoint(window), *s = shapedPoint(window);
-  void *page = window->currentpage;
-  char text[TV_CTOA_SIZE + 16];
-  setField(palette, 10, (VLM_DWPageHCtoA(page, a[0], text), text));
-  setField(palette, 12, (VLM_DWPageVCtoA(page, a[1], text), text));
-  setField(palette, 14, (VLM_DWPageHCtoA(page, s[0], text), text));
-  setField(palette, 16, (VLM_DWPageVCtoA(page, s[1], text), text));
-  showCoord(palette, 18, VLM_HCtoA, saturate(std::llabs(int64_t{a[0]} - s[0])));
-  showCoord(palette, 20, VLM_VCtoA, saturate(std::llabs(int64_t{a[1]} - s[1])));
-}
-
 bool addRadii(MacroCmd *cmd, COORD h, COORD v) {
   if (h == v) return TV_AddCmdStr(cmd, "CORNER") && VLM_AddCmdRCOORD(cmd, h);
   return TV_AddCmdStr(cmd, "ECORNER") && VLM_AddCmdRCOORD(cmd, h) && VLM_AddCmdRCOORD(cmd, v);
@@ -71,6 +58,8 @@ void issueBox(DWindow *window, bool shift) {
     TV_FreeCmd(cmd);
 }
 
+void showBoxBand(DWindow *window) { showCornerBand(window, true); }
+
 const DrawTool kBoxTool{kBoxDrawPage, kBoxDrawIcon, false, squareUp, drawbox, showBoxBand, issueBox};
 
 // ------------------------------------------------------------ the page
@@ -86,41 +75,14 @@ COORD radiusOf(WindowHandle *palette, uint16_t id, bool down) {
                          down ? VLM_AtoVC(text.c_str(), nullptr, nullptr) : VLM_AtoHC(text.c_str(), nullptr, nullptr));
 }
 
-struct BoxFields {
-  COORD left, top, width, height;
-  int32_t across, down;
-};
-
-bool readBoxFields(WindowHandle *palette, Object *box, BoxFields &f) {
-  f.left = VLM_AtoDWObjectHC(box, readField(palette, 10).c_str(), nullptr, nullptr);
-  f.top = VLM_AtoDWObjectVC(box, readField(palette, 12).c_str(), nullptr, nullptr);
-  f.width = VLM_AtoHC(readField(palette, 14).c_str(), nullptr, nullptr);
-  f.height = VLM_AtoVC(readField(palette, 16).c_str(), nullptr, nullptr);
-  return readScale(palette, 18, f.across) && readScale(palette, 20, f.down);
-}
-
-bool addPosition(MacroCmd *cmd, Object *box, const BoxFields &f) {
-  return TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, box, f.left) &&
-         VLM_AddCmdObjectVCOORD(cmd, box, f.top) &&
-         VLM_AddCmdObjectHCOORD(cmd, box, scaledEnd(f.left, f.width, f.across)) &&
-         VLM_AddCmdObjectVCOORD(cmd, box, scaledEnd(f.top, f.height, f.down));
-}
-
-void runOrFree(MacroCmd *cmd, bool built) {
-  if (built)
-    TV_ExecuteCmd(cmd);
-  else
-    TV_FreeCmd(cmd);
-}
-
 // Data other than the two arrows is ignored.
 void stepBoxSize(WindowHandle *palette, Object *box, const WinMsg *message, bool across) {
-  BoxFields f{};
-  if (!nudgeStep(message) || !readBoxFields(palette, box, f)) return;
+  PlaceFields f{};
+  if (!nudgeStep(message) || !readPlaceFields(palette, box, f)) return;
   COORD &size = across ? f.width : f.height;
   size = saturate(size + nudgeStep(message));
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITBOX");
-  if (cmd) runOrFree(cmd, addPosition(cmd, box, f));
+  if (cmd) runBuilt(cmd, addCornerPosition(cmd, box, f));
 }
 
 void boxControl(WindowHandle *palette, Object *box, const WinMsg *message) {
@@ -183,17 +145,17 @@ int32_t editpalbox_event(WinMsg *message, void *data) { return shapePageEvent(kB
 // corner word and radii follow in one EDITBOX. A scale field that cannot
 // be a 16-bit scale issues nothing.
 void apply_box(WindowHandle *palette, Object *box) {
-  BoxFields f{};
-  if (!palette || !box || !readBoxFields(palette, box, f)) return;
+  PlaceFields f{};
+  if (!palette || !box || !readPlaceFields(palette, box, f)) return;
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITBOX");
   if (!cmd) return;
-  bool built = addPosition(cmd, box, f);
+  bool built = addCornerPosition(cmd, box, f);
   const int32_t type = currentItem(palette, kCornerTypeField);
   if (built && type >= 0 && type < kMixedCorners) built = TV_AddCmdStr(cmd, kCornerWords[type]);
   if (built && !readField(palette, kCornerXField).empty() && !readField(palette, kCornerYField).empty())
     built = addRadii(cmd, radiusOf(palette, kCornerXField, false), radiusOf(palette, kCornerYField, true));
   epobject_apply(palette, box);
-  runOrFree(cmd, built);
+  runBuilt(cmd, built);
   VLM_ActivateCurDWindow(1);
 }
 
@@ -204,8 +166,8 @@ void applyradius_box(WindowHandle *palette) {
   const int32_t type = currentItem(palette, kCornerTypeField);
   bool built = true;
   if (type >= 0 && type < kMixedCorners) built = TV_AddCmdStr(cmd, kCornerWords[type]);
-  runOrFree(cmd,
-            built && addRadii(cmd, radiusOf(palette, kCornerXField, false), radiusOf(palette, kCornerYField, true)));
+  runBuilt(cmd,
+           built && addRadii(cmd, radiusOf(palette, kCornerXField, false), radiusOf(palette, kCornerYField, true)));
   VLM_ActivateCurDWindow(1);
 }
 
@@ -240,7 +202,7 @@ void fx_BOX(Object *object) {
       const bool built = TV_AddCmdStr(cmd, "CORNERINDEX") && TV_AddCmdInt(cmd, i) &&
                          TV_AddCmdStr(cmd, kCornerWords[type]) &&
                          addRadii(cmd, radiusOf(requester, base + 1, false), radiusOf(requester, base + 2, true));
-      runOrFree(cmd, built);
+      runBuilt(cmd, built);
     }
     CommandLine("ENDUNDOGROUP").run();
   }

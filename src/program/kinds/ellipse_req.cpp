@@ -53,24 +53,9 @@ bool addAngle(MacroCmd *cmd, int32_t angle) { return VLM_AddCmdDec(cmd, angle, 1
 
 // ------------------------------------------------------------ the tool
 
-void shapeEllipse(DWindow *window, bool shift) {
-  const COORD *c = firstPoint(window), *p = pointerPoint(window);
-  COORD *r = shapedPoint(window);
-  r[0] = saturate(std::llabs(int64_t{p[0]} - c[0]));
-  r[1] = shift ? r[0] : saturate(std::llabs(int64_t{p[1]} - c[1]));
-}
-
 void showEllipseBand(DWindow *window) {
+  showCentreBand(window);
   WindowHandle *palette = windows::editpaletteWindow();
-  const COORD *c = firstPoint(window), *r = shapedPoint(window);
-  void *page = window->currentpage;
-  char text[TV_CTOA_SIZE + 16];
-  setField(palette, 10, (VLM_DWPageHCtoA(page, c[0], text), text));
-  setField(palette, 12, (VLM_DWPageVCtoA(page, c[1], text), text));
-  showCoord(palette, 14, VLM_HCtoA, r[0]);
-  showCoord(palette, 16, VLM_VCtoA, r[1]);
-  showCoord(palette, 18, VLM_HCtoA, saturate(2 * int64_t{r[0]}));
-  showCoord(palette, 20, VLM_VCtoA, saturate(2 * int64_t{r[1]}));
   showDecimal(palette, 22, 0, 1000, programText(STR_DEGREES));
   showDecimal(palette, 24, kFullTurn, 1000, programText(STR_DEGREES));
 }
@@ -91,7 +76,7 @@ void issueEllipse(DWindow *window, bool shift) {
     TV_FreeCmd(cmd);
 }
 
-const DrawTool kEllipseTool{kEllipseDrawPage, kEllipseDrawIcon, true,        shapeEllipse,
+const DrawTool kEllipseTool{kEllipseDrawPage, kEllipseDrawIcon, true,        radiiFromCentre,
                             drawellipse,      showEllipseBand,  issueEllipse};
 
 // ----------------------------------------------------- the arc reshape
@@ -179,25 +164,6 @@ const ReshapeDrag kArcDrag{reshapearc, arcMove, issueAngles};
 
 // ------------------------------------------------------------ the page
 
-struct EllipseFields {
-  COORD cx, cy, rx, ry;
-  int32_t across, down;
-};
-
-bool readEllipseFields(WindowHandle *palette, Object *ellipse, EllipseFields &f) {
-  f.cx = VLM_AtoDWObjectHC(ellipse, readField(palette, 10).c_str(), nullptr, nullptr);
-  f.cy = VLM_AtoDWObjectVC(ellipse, readField(palette, 12).c_str(), nullptr, nullptr);
-  f.rx = VLM_AtoHC(readField(palette, 14).c_str(), nullptr, nullptr);
-  f.ry = VLM_AtoVC(readField(palette, 16).c_str(), nullptr, nullptr);
-  return readScale(palette, 18, f.across) && readScale(palette, 20, f.down);
-}
-
-bool addEllipsePosition(MacroCmd *cmd, Object *ellipse, const EllipseFields &f) {
-  return TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, ellipse, f.cx) &&
-         VLM_AddCmdObjectVCOORD(cmd, ellipse, f.cy) && VLM_AddCmdHCOORD(cmd, scaledSize(f.rx, f.across)) &&
-         VLM_AddCmdVCOORD(cmd, scaledSize(f.ry, f.down));
-}
-
 // The type word of the cycle (none for an item it does not know), then
 // the two angle fields as degrees.
 bool addTypeAndAngles(MacroCmd *cmd, WindowHandle *palette) {
@@ -208,20 +174,13 @@ bool addTypeAndAngles(MacroCmd *cmd, WindowHandle *palette) {
          addAngle(cmd, TV_AtoD(readField(palette, kEndField).c_str(), 1000, nullptr, nullptr));
 }
 
-void runEllipseCmd(MacroCmd *cmd, bool built) {
-  if (built)
-    TV_ExecuteCmd(cmd);
-  else
-    TV_FreeCmd(cmd);
-}
-
 // Data other than the two arrows is ignored.
 void stepRadius(WindowHandle *palette, Object *ellipse, const WinMsg *message, bool across) {
-  EllipseFields f{};
-  if (!nudgeStep(message) || !readEllipseFields(palette, ellipse, f)) return;
-  COORD &radius = across ? f.rx : f.ry;
+  PlaceFields f{};
+  if (!nudgeStep(message) || !readPlaceFields(palette, ellipse, f)) return;
+  COORD &radius = across ? f.width : f.height;
   radius = saturate(radius + nudgeStep(message));
-  if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITELLIPSE")) runEllipseCmd(cmd, addEllipsePosition(cmd, ellipse, f));
+  if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITELLIPSE")) runBuilt(cmd, addCentrePosition(cmd, ellipse, f));
 }
 
 void ellipseControl(WindowHandle *palette, Object *, const WinMsg *message) {
@@ -326,18 +285,18 @@ uintptr_t editpalette_ELLIPSE(Object *object, const TagItem *tags) {
 int32_t editpalellipse_event(WinMsg *message, void *data) { return shapePageEvent(kEllipsePage, message, data); }
 
 void apply_ellipse(WindowHandle *palette, Object *ellipse) {
-  EllipseFields f{};
-  if (!palette || !ellipse || !readEllipseFields(palette, ellipse, f)) return;
+  PlaceFields f{};
+  if (!palette || !ellipse || !readPlaceFields(palette, ellipse, f)) return;
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITELLIPSE");
   if (!cmd) return;
-  const bool built = addEllipsePosition(cmd, ellipse, f) && addTypeAndAngles(cmd, palette);
+  const bool built = addCentrePosition(cmd, ellipse, f) && addTypeAndAngles(cmd, palette);
   epobject_apply(palette, ellipse);
-  runEllipseCmd(cmd, built);
+  runBuilt(cmd, built);
   VLM_ActivateCurDWindow(1);
 }
 
 void applyangle_ellipse(WindowHandle *palette) {
   if (!palette) return;
-  if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITELLIPSE")) runEllipseCmd(cmd, addTypeAndAngles(cmd, palette));
+  if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITELLIPSE")) runBuilt(cmd, addTypeAndAngles(cmd, palette));
   VLM_ActivateCurDWindow(1);
 }

@@ -73,19 +73,6 @@ void xorPairs(DWindow *window, const std::vector<std::array<COORD, 2>> &lines, i
 
 // ------------------------------------------------------------ the tool
 
-void showGridBand(DWindow *window) {
-  WindowHandle *palette = windows::editpaletteWindow();
-  const COORD *a = firstPoint(window), *s = shapedPoint(window);
-  void *page = window->currentpage;
-  char text[TV_CTOA_SIZE + 16];
-  setField(palette, 10, (VLM_DWPageHCtoA(page, a[0], text), text));
-  setField(palette, 12, (VLM_DWPageVCtoA(page, a[1], text), text));
-  setField(palette, 14, (VLM_DWPageHCtoA(page, s[0], text), text));
-  setField(palette, 16, (VLM_DWPageVCtoA(page, s[1], text), text));
-  showCoord(palette, 18, VLM_HCtoA, saturate(std::llabs(int64_t{a[0]} - s[0])));
-  showCoord(palette, 20, VLM_VCtoA, saturate(std::llabs(int64_t{a[1]} - s[1])));
-}
-
 void issueGrid(DWindow *window, bool shift) {
   const COORD *a = firstPoint(window), *s = shapedPoint(window);
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "DRAWGRID");
@@ -100,6 +87,8 @@ void issueGrid(DWindow *window, bool shift) {
   else
     TV_FreeCmd(cmd);
 }
+
+void showGridBand(DWindow *window) { showCornerBand(window, true); }
 
 const DrawTool kGridTool{kGridDrawPage, kGridDrawIcon, false, squareUp, drawgrid, showGridBand, issueGrid};
 
@@ -189,34 +178,14 @@ const ReshapeDrag kCornerDrag{reshapegrid, cornerMove, issueCorners};
 
 // ------------------------------------------------------------ the pages
 
-struct GridFields {
-  COORD left, top, width, height;
-  int32_t across, down;
-};
-
-bool readGridFields(WindowHandle *palette, Object *grid, GridFields &f) {
-  f.left = VLM_AtoDWObjectHC(grid, readField(palette, 10).c_str(), nullptr, nullptr);
-  f.top = VLM_AtoDWObjectVC(grid, readField(palette, 12).c_str(), nullptr, nullptr);
-  f.width = VLM_AtoHC(readField(palette, 14).c_str(), nullptr, nullptr);
-  f.height = VLM_AtoVC(readField(palette, 16).c_str(), nullptr, nullptr);
-  return readScale(palette, 18, f.across) && readScale(palette, 20, f.down);
-}
-
-bool addGridPosition(MacroCmd *cmd, Object *grid, const GridFields &f) {
-  return TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, grid, f.left) &&
-         VLM_AddCmdObjectVCOORD(cmd, grid, f.top) &&
-         VLM_AddCmdObjectHCOORD(cmd, grid, scaledEnd(f.left, f.width, f.across)) &&
-         VLM_AddCmdObjectVCOORD(cmd, grid, scaledEnd(f.top, f.height, f.down));
-}
-
 void stepGridSize(WindowHandle *palette, Object *grid, const WinMsg *message, bool across) {
-  GridFields f{};
-  if (!readGridFields(palette, grid, f)) return;
+  PlaceFields f{};
+  if (!readPlaceFields(palette, grid, f)) return;
   COORD &size = across ? f.width : f.height;
   size = saturate(size + nudgeStep(message));
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITGRID");
   if (!cmd) return;
-  if (addGridPosition(cmd, grid, f))
+  if (addCornerPosition(cmd, grid, f))
     TV_ExecuteCmd(cmd);
   else
     TV_FreeCmd(cmd);
@@ -340,11 +309,11 @@ int32_t reshapegrid_event(WinMsg *message, void *data) {
 }
 
 void apply_grid(WindowHandle *palette, Object *grid) {
-  GridFields f{};
-  if (!palette || !grid || !readGridFields(palette, grid, f)) return;
+  PlaceFields f{};
+  if (!palette || !grid || !readPlaceFields(palette, grid, f)) return;
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITGRID");
   if (!cmd) return;
-  const bool built = addGridPosition(cmd, grid, f) && TV_AddCmdStr(cmd, "DIVISIONS") &&
+  const bool built = addCornerPosition(cmd, grid, f) && TV_AddCmdStr(cmd, "DIVISIONS") &&
                      TV_AddCmdInt(cmd, VLM_AtoI(readField(palette, kColumnsField).c_str(), nullptr, nullptr)) &&
                      TV_AddCmdInt(cmd, VLM_AtoI(readField(palette, kRowsField).c_str(), nullptr, nullptr));
   epobject_apply(palette, grid);

@@ -30,6 +30,28 @@ int32_t reshapeMessage(const ReshapeDrag &drag, struct DWindow *window, struct W
 // While the reshape has not started: whether the point lies more than 2
 // pixels from the press (the drag then starts).
 bool reshapeStarts(struct DWindow *window, const COORD point[2]);
+// The band of a tool that draws from corner to corner: its two points
+// page-relative in 10, 12, 14 and 16, and with `sizes` its width and height
+// in 18 and 20; of a tool that draws from the centre: the centre in 10 and
+// 12, the radii in 14 and 16, the width and height in 18 and 20.
+void showCornerBand(struct DWindow *window, bool sizes);
+void showCentreBand(struct DWindow *window);
+// The radii of a shape drawn from its centre: Shift makes them equal.
+void radiiFromCentre(struct DWindow *window, bool shift);
+// A page's place fields: 10 and 12 read page-relative into the object's
+// coordinates, 14 and 16 as distances, 18 and 20 as scales (false when one
+// is refused); the POSITION words of a kind held by two corners (the far
+// ones the near plus the scaled sizes) or by a centre and radii (the radii
+// scaled).
+struct PlaceFields {
+  COORD x, y, width, height;
+  int32_t across, down;
+};
+bool readPlaceFields(struct WindowHandle *palette, struct Object *object, PlaceFields &f);
+bool addCornerPosition(struct MacroCmd *cmd, struct Object *object, const PlaceFields &f);
+bool addCentrePosition(struct MacroCmd *cmd, struct Object *object, const PlaceFields &f);
+// Runs the command when it was built, frees it otherwise.
+void runBuilt(struct MacroCmd *cmd, bool built);
 }  // namespace talvenor::vlm::kindtool
 
 #endif

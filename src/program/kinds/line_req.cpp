@@ -57,15 +57,9 @@ void shapeLine(DWindow *window, bool shift) {
 }
 
 void showLineBand(DWindow *window) {
-  WindowHandle *palette = windows::editpaletteWindow();
+  showCornerBand(window, false);
   const COORD *a = firstPoint(window), *s = shapedPoint(window);
-  void *page = window->currentpage;
-  char text[TV_CTOA_SIZE + 16];
-  setField(palette, 10, (VLM_DWPageHCtoA(page, a[0], text), text));
-  setField(palette, 12, (VLM_DWPageVCtoA(page, a[1], text), text));
-  setField(palette, 14, (VLM_DWPageHCtoA(page, s[0], text), text));
-  setField(palette, 16, (VLM_DWPageVCtoA(page, s[1], text), text));
-  showLengthAndAngle(palette, a[0], a[1], s[0], s[1]);
+  showLengthAndAngle(windows::editpaletteWindow(), a[0], a[1], s[0], s[1]);
 }
 
 void issueLine(DWindow *window, bool shift) {

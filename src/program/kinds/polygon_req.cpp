@@ -43,26 +43,6 @@ const ResizeKind kPolygonResize{KIND_POLYGON, "EDITPOLYGON", polygonRect, Rresiz
 
 // ------------------------------------------------------------ the tool
 
-void shapePolygon(DWindow *window, bool shift) {
-  const COORD *c = firstPoint(window), *p = pointerPoint(window);
-  COORD *r = shapedPoint(window);
-  r[0] = saturate(std::llabs(int64_t{p[0]} - c[0]));
-  r[1] = shift ? r[0] : saturate(std::llabs(int64_t{p[1]} - c[1]));
-}
-
-void showPolygonBand(DWindow *window) {
-  WindowHandle *palette = windows::editpaletteWindow();
-  const COORD *c = firstPoint(window), *r = shapedPoint(window);
-  void *page = window->currentpage;
-  char text[TV_CTOA_SIZE + 16];
-  setField(palette, 10, (VLM_DWPageHCtoA(page, c[0], text), text));
-  setField(palette, 12, (VLM_DWPageVCtoA(page, c[1], text), text));
-  showCoord(palette, 14, VLM_HCtoA, r[0]);
-  showCoord(palette, 16, VLM_VCtoA, r[1]);
-  showCoord(palette, 18, VLM_HCtoA, saturate(2 * int64_t{r[0]}));
-  showCoord(palette, 20, VLM_VCtoA, saturate(2 * int64_t{r[1]}));
-}
-
 void issuePolygon(DWindow *window, bool shift) {
   const COORD *c = firstPoint(window), *r = shapedPoint(window);
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "DRAWPOLYGON");
@@ -82,29 +62,10 @@ void issuePolygon(DWindow *window, bool shift) {
     TV_FreeCmd(cmd);
 }
 
-const DrawTool kPolygonTool{kPolygonDrawPage, kPolygonDrawIcon, true,        shapePolygon,
-                            drawpolygon,      showPolygonBand,  issuePolygon};
+const DrawTool kPolygonTool{kPolygonDrawPage, kPolygonDrawIcon, true,        radiiFromCentre,
+                            drawpolygon,      showCentreBand,   issuePolygon};
 
 // ------------------------------------------------------------ the pages
-
-struct PolygonFields {
-  COORD cx, cy, rx, ry;
-  int32_t across, down;
-};
-
-bool readPolygonFields(WindowHandle *palette, Object *polygon, PolygonFields &f) {
-  f.cx = VLM_AtoDWObjectHC(polygon, readField(palette, 10).c_str(), nullptr, nullptr);
-  f.cy = VLM_AtoDWObjectVC(polygon, readField(palette, 12).c_str(), nullptr, nullptr);
-  f.rx = VLM_AtoHC(readField(palette, 14).c_str(), nullptr, nullptr);
-  f.ry = VLM_AtoVC(readField(palette, 16).c_str(), nullptr, nullptr);
-  return readScale(palette, 18, f.across) && readScale(palette, 20, f.down);
-}
-
-bool addPolygonPosition(MacroCmd *cmd, Object *polygon, const PolygonFields &f) {
-  return TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, polygon, f.cx) &&
-         VLM_AddCmdObjectVCOORD(cmd, polygon, f.cy) && VLM_AddCmdHCOORD(cmd, scaledSize(f.rx, f.across)) &&
-         VLM_AddCmdVCOORD(cmd, scaledSize(f.ry, f.down));
-}
 
 // The shape word, SIDES when the field holds 3 to 999, DEFLECTION always,
 // and the angle deflection and offset when the page shown has them and
@@ -127,20 +88,13 @@ bool addShapeWords(MacroCmd *cmd, WindowHandle *palette) {
           VLM_AddCmdDec(cmd, TV_AtoD(offset.c_str(), 1000, nullptr, nullptr), 1000, programText(STR_DEGREES)));
 }
 
-void runPolygonCmd(MacroCmd *cmd, bool built) {
-  if (built)
-    TV_ExecuteCmd(cmd);
-  else
-    TV_FreeCmd(cmd);
-}
-
 // Data other than the two arrows leaves the radius and still sends it.
 void stepPolygonRadius(WindowHandle *palette, Object *polygon, const WinMsg *message, bool across) {
-  PolygonFields f{};
-  if (!readPolygonFields(palette, polygon, f)) return;
-  COORD &radius = across ? f.rx : f.ry;
+  PlaceFields f{};
+  if (!readPlaceFields(palette, polygon, f)) return;
+  COORD &radius = across ? f.width : f.height;
   radius = saturate(radius + nudgeStep(message));
-  if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPOLYGON")) runPolygonCmd(cmd, addPolygonPosition(cmd, polygon, f));
+  if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPOLYGON")) runBuilt(cmd, addCentrePosition(cmd, polygon, f));
 }
 
 void polygonControl(WindowHandle *palette, Object *, const WinMsg *message) {
@@ -205,18 +159,18 @@ uintptr_t editpalette_POLYGON(Object *object, const TagItem *tags) {
 int32_t editpalpolygon_event(WinMsg *message, void *data) { return shapePageEvent(kPolygonPage, message, data); }
 
 void apply_polygon(WindowHandle *palette, Object *polygon) {
-  PolygonFields f{};
-  if (!palette || !polygon || !readPolygonFields(palette, polygon, f)) return;
+  PlaceFields f{};
+  if (!palette || !polygon || !readPlaceFields(palette, polygon, f)) return;
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPOLYGON");
   if (!cmd) return;
-  const bool built = addPolygonPosition(cmd, polygon, f) && addShapeWords(cmd, palette);
+  const bool built = addCentrePosition(cmd, polygon, f) && addShapeWords(cmd, palette);
   if (windows::editpalettePage() != kPolygonReshapePage) epobject_apply(palette, polygon);
-  runPolygonCmd(cmd, built);
+  runBuilt(cmd, built);
   VLM_ActivateCurDWindow(1);
 }
 
 void applysides_polygon(WindowHandle *palette) {
   if (!palette) return;
-  if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPOLYGON")) runPolygonCmd(cmd, addShapeWords(cmd, palette));
+  if (MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPOLYGON")) runBuilt(cmd, addShapeWords(cmd, palette));
   VLM_ActivateCurDWindow(1);
 }

@@ -621,3 +621,66 @@ int32_t talvenor::vlm::kindtool::reshapeMessage(const ReshapeDrag &d, DWindow *w
   }
   return 0;
 }
+
+void talvenor::vlm::kindtool::showCornerBand(DWindow *window, bool sizes) {
+  WindowHandle *palette = windows::editpaletteWindow();
+  const COORD *a = firstPoint(window), *s = shapedPoint(window);
+  void *page = window->currentpage;
+  char text[TV_CTOA_SIZE + 16];
+  setField(palette, 10, (VLM_DWPageHCtoA(page, a[0], text), text));
+  setField(palette, 12, (VLM_DWPageVCtoA(page, a[1], text), text));
+  setField(palette, 14, (VLM_DWPageHCtoA(page, s[0], text), text));
+  setField(palette, 16, (VLM_DWPageVCtoA(page, s[1], text), text));
+  if (!sizes) return;
+  showCoord(palette, 18, VLM_HCtoA, saturate(std::llabs(int64_t{a[0]} - s[0])));
+  showCoord(palette, 20, VLM_VCtoA, saturate(std::llabs(int64_t{a[1]} - s[1])));
+}
+
+void talvenor::vlm::kindtool::showCentreBand(DWindow *window) {
+  WindowHandle *palette = windows::editpaletteWindow();
+  const COORD *c = firstPoint(window), *r = shapedPoint(window);
+  void *page = window->currentpage;
+  char text[TV_CTOA_SIZE + 16];
+  setField(palette, 10, (VLM_DWPageHCtoA(page, c[0], text), text));
+  setField(palette, 12, (VLM_DWPageVCtoA(page, c[1], text), text));
+  showCoord(palette, 14, VLM_HCtoA, r[0]);
+  showCoord(palette, 16, VLM_VCtoA, r[1]);
+  showCoord(palette, 18, VLM_HCtoA, saturate(2 * int64_t{r[0]}));
+  showCoord(palette, 20, VLM_VCtoA, saturate(2 * int64_t{r[1]}));
+}
+
+void talvenor::vlm::kindtool::radiiFromCentre(DWindow *window, bool shift) {
+  const COORD *c = firstPoint(window), *p = pointerPoint(window);
+  COORD *r = shapedPoint(window);
+  r[0] = saturate(std::llabs(int64_t{p[0]} - c[0]));
+  r[1] = shift ? r[0] : saturate(std::llabs(int64_t{p[1]} - c[1]));
+}
+
+bool talvenor::vlm::kindtool::readPlaceFields(WindowHandle *palette, Object *object, PlaceFields &f) {
+  f.x = VLM_AtoDWObjectHC(object, readField(palette, 10).c_str(), nullptr, nullptr);
+  f.y = VLM_AtoDWObjectVC(object, readField(palette, 12).c_str(), nullptr, nullptr);
+  f.width = VLM_AtoHC(readField(palette, 14).c_str(), nullptr, nullptr);
+  f.height = VLM_AtoVC(readField(palette, 16).c_str(), nullptr, nullptr);
+  return readScale(palette, 18, f.across) && readScale(palette, 20, f.down);
+}
+
+bool talvenor::vlm::kindtool::addCornerPosition(MacroCmd *cmd, Object *object, const PlaceFields &f) {
+  return TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, object, f.x) &&
+         VLM_AddCmdObjectVCOORD(cmd, object, f.y) &&
+         VLM_AddCmdObjectHCOORD(cmd, object, scaledEnd(f.x, f.width, f.across)) &&
+         VLM_AddCmdObjectVCOORD(cmd, object, scaledEnd(f.y, f.height, f.down));
+}
+
+bool talvenor::vlm::kindtool::addCentrePosition(MacroCmd *cmd, Object *object, const PlaceFields &f) {
+  return TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, object, f.x) &&
+         VLM_AddCmdObjectVCOORD(cmd, object, f.y) && VLM_AddCmdHCOORD(cmd, scaledSize(f.width, f.across)) &&
+         VLM_AddCmdVCOORD(cmd, scaledSize(f.height, f.down));
+}
+
+void talvenor::vlm::kindtool::runBuilt(MacroCmd *cmd, bool built) {
+  if (!cmd) return;
+  if (built)
+    TV_ExecuteCmd(cmd);
+  else
+    TV_FreeCmd(cmd);
+}
