@@ -216,6 +216,21 @@ bool timedDrag(DWindow *window, talvenor::host::Window *host, DWindowDragFunc ex
   return true;
 }
 
+// The document in a window without rulers or snapping, its clock run by
+// hand, every object selected; the window's host window, or NULL.
+talvenor::host::Window *selectedInWindow(Document *document, DWindow *&window) {
+  window = VLM_TestOpenDWindow(document, kWidth, kHeight, 1000);
+  auto *host = window ? static_cast<talvenor::host::Window *>(window->window->hostwindow) : nullptr;
+  if (!host) return nullptr;
+  window->flags &=
+      ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
+  TV_RevealWindow(window->window);
+  driver::SetClockMode(driver::ClockMode::Manual);
+  driver::RunUntilIdle();
+  run("SelectObject ALL");
+  return host;
+}
+
 void Drag(benchmark::State &state) {
   static Program program;
   if (!program.started()) return state.SkipWithError("the program did not start");
@@ -226,15 +241,9 @@ void Drag(benchmark::State &state) {
     if (!run("DrawBox " + std::to_string(box.left) + " " + std::to_string(box.top) + " " + std::to_string(box.right) +
              " " + std::to_string(box.bottom)))
       return state.SkipWithError("DrawBox failed");
-  DWindow *window = VLM_TestOpenDWindow(document, kWidth, kHeight, 1000);
-  auto *host = window ? static_cast<talvenor::host::Window *>(window->window->hostwindow) : nullptr;
+  DWindow *window = nullptr;
+  talvenor::host::Window *host = selectedInWindow(document, window);
   if (!host) return state.SkipWithError("no window");
-  window->flags &=
-      ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
-  TV_RevealWindow(window->window);
-  driver::SetClockMode(driver::ClockMode::Manual);
-  driver::RunUntilIdle();
-  run("SelectObject ALL");
   if (VLM_OBListCount(document->selection) != static_cast<uint32_t>(kBoxes))
     return state.SkipWithError("the boxes are not all selected");
 
@@ -408,15 +417,9 @@ void DragMixed(benchmark::State &state) {
   const std::vector<Shape> shapes = seededShapes();
   for (const Shape &s : shapes)
     if (!(s.kind == 3 ? makePath(s) : run(line(s)) != 0)) return state.SkipWithError("a shape was not made");
-  DWindow *window = VLM_TestOpenDWindow(document, kWidth, kHeight, 1000);
-  auto *host = window ? static_cast<talvenor::host::Window *>(window->window->hostwindow) : nullptr;
+  DWindow *window = nullptr;
+  talvenor::host::Window *host = selectedInWindow(document, window);
   if (!host) return state.SkipWithError("no window");
-  window->flags &=
-      ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
-  TV_RevealWindow(window->window);
-  driver::SetClockMode(driver::ClockMode::Manual);
-  driver::RunUntilIdle();
-  run("SelectObject ALL");
   if (VLM_OBListCount(document->selection) != static_cast<uint32_t>(kObjects))
     return state.SkipWithError("the shapes are not all selected");
   VLM_SetDWindowTM2D(window);
