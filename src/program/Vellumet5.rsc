@@ -6351,3 +6351,538 @@ VBOX
   BUTTON #1 L:OK ISOK
  END
 END
+; The shape kinds' pages of the edit palette, the corner dialog of boxes
+; and their icons.
+
+; The page of a box: 10 and 12 its left and top, 14 and 16 its width and
+; height, 18 and 20 the scales across and down; 11, 13, 15 and 17 step the
+; fields beside them; 30 the corner type (the sixth item, mixed, shows
+; corners that differ), 32 and 34 the corner radii across and down, 53
+; opens the corner dialog; 40 to 47 and 50 to 52 the rotation and the lock,
+; constrain and print toggles; 5 applies the fields.
+REQUESTER #3015 L:Box :'The selected box.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:Width CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:Height CHARS#12 W#8
+  ARROW #17 RUPDOWN
+  STRING #18 L:'Scale across' CHARS#12 W#6
+  STRING #20 L:'Scale down' CHARS#12 W#6
+ END
+ HBOX
+  POPUP #30 L:Corners
+  LIST
+   LISTITEM #1 :Normal
+   LISTITEM #2 :Round
+   LISTITEM #3 :Scallop
+   LISTITEM #4 :Bevel
+   LISTITEM #5 :Inset
+   LISTITEM #6 :Mixed
+  ENDLIST
+  STRING #32 L:'Radius across' CHARS#12 W#6
+  STRING #34 L:'Radius down' CHARS#12 W#6
+  BUTTON #53 L:'Corners...'
+  BUTTON #5 L:Apply
+ END
+ HBOX
+  STRING #40 L:Rotation CHARS#12 W#6
+  ARROW #41 RUPDOWN
+  STRING #42 L:Slant CHARS#12 W#6
+  ARROW #43 RUPDOWN
+  STRING #44 L:Twist CHARS#12 W#6
+  ARROW #45 RUPDOWN
+  BUTTON #46 L:'Flip across'
+  BUTTON #47 L:'Flip down'
+  TOGGLE #50 L:Lock
+  TOGGLE #51 L:Constrain
+  TOGGLE #52 L:'No print'
+ END
+END
+
+; The page of a line: 10 and 12 its start, 14 and 16 how far its end lies
+; across and down, 18 its length and 20 its angle (shown only); 11, 13, 15
+; and 17 step the fields beside them; 40 to 47 and 50 to 52 the rotation
+; and the toggles; 5 applies the fields.
+REQUESTER #3020 L:Line :'The selected line.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:Width CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:Height CHARS#12 W#8
+  ARROW #17 RUPDOWN
+  STRING #18 L:Length CHARS#12 W#8 READONLY
+  STRING #20 L:Angle CHARS#12 W#6 READONLY
+  BUTTON #5 L:Apply
+ END
+ HBOX
+  STRING #40 L:Rotation CHARS#12 W#6
+  ARROW #41 RUPDOWN
+  STRING #42 L:Slant CHARS#12 W#6
+  ARROW #43 RUPDOWN
+  STRING #44 L:Twist CHARS#12 W#6
+  ARROW #45 RUPDOWN
+  BUTTON #46 L:'Flip across'
+  BUTTON #47 L:'Flip down'
+  TOGGLE #50 L:Lock
+  TOGGLE #51 L:Constrain
+  TOGGLE #52 L:'No print'
+ END
+END
+
+; The page of a line being drawn or dragged: 10 and 12 its start, 14 and
+; 16 its end, 18 its length, 20 its angle.
+REQUESTER #3021 L:Line :'Where the line being drawn lies.'
+HBOX
+ STRING #10 L:X CHARS#12 W#8 READONLY
+ STRING #12 L:Y CHARS#12 W#8 READONLY
+ STRING #14 L:'End X' CHARS#12 W#8 READONLY
+ STRING #16 L:'End Y' CHARS#12 W#8 READONLY
+ STRING #18 L:Length CHARS#12 W#8 READONLY
+ STRING #20 L:Angle CHARS#12 W#6 READONLY
+END
+
+; The page of an ellipse or a polygon being drawn: 10 and 12 its centre, 14
+; and 16 its radii, 18 and 20 its width and height, 22 and 24 the angles
+; an ellipse starts and ends at.
+REQUESTER #3023 L:Ellipse :'Where the shape being drawn lies.'
+HBOX
+ STRING #10 L:X CHARS#12 W#8 READONLY
+ STRING #12 L:Y CHARS#12 W#8 READONLY
+ STRING #14 L:'Radius across' CHARS#12 W#8 READONLY
+ STRING #16 L:'Radius down' CHARS#12 W#8 READONLY
+ STRING #18 L:Width CHARS#12 W#8 READONLY
+ STRING #20 L:Height CHARS#12 W#8 READONLY
+ STRING #22 L:Begin CHARS#12 W#6 READONLY
+ STRING #24 L:End CHARS#12 W#6 READONLY
+END
+
+; The page of an ellipse: 10 and 12 its centre, 14 and 16 its radii, 18
+; and 20 the scales; 11, 13, 15 and 17 step the fields beside them; 30 its
+; type, 32 and 34 the angles of an arc or pie; 40 to 47 and 50 to 52 the
+; rotation and the toggles; 5 applies the fields.
+REQUESTER #3024 L:Ellipse :'The selected ellipse.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:'Radius across' CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:'Radius down' CHARS#12 W#8
+  ARROW #17 RUPDOWN
+  STRING #18 L:'Scale across' CHARS#12 W#6
+  STRING #20 L:'Scale down' CHARS#12 W#6
+ END
+ HBOX
+  POPUP #30 L:Type
+  LIST
+   LISTITEM #1 :Ellipse
+   LISTITEM #2 :Arc
+   LISTITEM #3 :Pie
+  ENDLIST
+  STRING #32 L:Begin CHARS#12 W#6
+  STRING #34 L:End CHARS#12 W#6
+  BUTTON #5 L:Apply
+ END
+ HBOX
+  STRING #40 L:Rotation CHARS#12 W#6
+  ARROW #41 RUPDOWN
+  STRING #42 L:Slant CHARS#12 W#6
+  ARROW #43 RUPDOWN
+  STRING #44 L:Twist CHARS#12 W#6
+  ARROW #45 RUPDOWN
+  BUTTON #46 L:'Flip across'
+  BUTTON #47 L:'Flip down'
+  TOGGLE #50 L:Lock
+  TOGGLE #51 L:Constrain
+  TOGGLE #52 L:'No print'
+ END
+END
+
+; The page of a grid: 10 and 12 the left and top of its corners, 14 and 16
+; their width and height, 18 and 20 the scales; 11, 13, 15 and 17 step the
+; fields beside them; 30 and 32 the columns and rows; 40 to 47 and 50 to
+; 52 the rotation and the toggles; 5 applies the fields.
+REQUESTER #3027 L:Grid :'The selected grid.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:Width CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:Height CHARS#12 W#8
+  ARROW #17 RUPDOWN
+  STRING #18 L:'Scale across' CHARS#12 W#6
+  STRING #20 L:'Scale down' CHARS#12 W#6
+ END
+ HBOX
+  STRING #30 L:Columns CHARS#5 W#4
+  STRING #32 L:Rows CHARS#5 W#4
+  BUTTON #5 L:Apply
+ END
+ HBOX
+  STRING #40 L:Rotation CHARS#12 W#6
+  ARROW #41 RUPDOWN
+  STRING #42 L:Slant CHARS#12 W#6
+  ARROW #43 RUPDOWN
+  STRING #44 L:Twist CHARS#12 W#6
+  ARROW #45 RUPDOWN
+  BUTTON #46 L:'Flip across'
+  BUTTON #47 L:'Flip down'
+  TOGGLE #50 L:Lock
+  TOGGLE #51 L:Constrain
+  TOGGLE #52 L:'No print'
+ END
+END
+
+; The page of a grid under the reshape tool: its four corners, 10 and 12
+; the first to 22 and 24 the fourth, each field stepped by the arrow after
+; it (11 to 25); 5 applies the fields.
+REQUESTER #3123 L:Grid :'The corners of the selected grid.'
+VBOX
+ HBOX
+  STRING #10 L:'X 1' CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:'Y 1' CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:'X 2' CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:'Y 2' CHARS#12 W#8
+  ARROW #17 RUPDOWN
+ END
+ HBOX
+  STRING #18 L:'X 3' CHARS#12 W#8
+  ARROW #19 RUPDOWN
+  STRING #20 L:'Y 3' CHARS#12 W#8
+  ARROW #21 RUPDOWN
+  STRING #22 L:'X 4' CHARS#12 W#8
+  ARROW #23 RUPDOWN
+  STRING #24 L:'Y 4' CHARS#12 W#8
+  ARROW #25 RUPDOWN
+  BUTTON #5 L:Apply
+ END
+END
+
+; The page of a polygon: 10 and 12 its centre, 14 and 16 its radii, 18 and
+; 20 the scales; 11, 13, 15 and 17 step the fields beside them; 30 its
+; shape, 32 its sides, 34 its deflection; 40 to 47 and 50 to 52 the
+; rotation and the toggles; 5 applies the fields.
+REQUESTER #3028 L:Polygon :'The selected polygon.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:'Radius across' CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:'Radius down' CHARS#12 W#8
+  ARROW #17 RUPDOWN
+  STRING #18 L:'Scale across' CHARS#12 W#6
+  STRING #20 L:'Scale down' CHARS#12 W#6
+ END
+ HBOX
+  POPUP #30 L:Shape
+  LIST
+   LISTITEM #1 :Normal
+   LISTITEM #2 :Star
+   LISTITEM #3 :Puffy
+   LISTITEM #4 :Scallop
+   LISTITEM #5 :Wavy
+   LISTITEM #6 :Gear
+  ENDLIST
+  STRING #32 L:Sides CHARS#4 W#4
+  STRING #34 L:Deflection CHARS#12 W#6
+  BUTTON #5 L:Apply
+ END
+ HBOX
+  STRING #40 L:Rotation CHARS#12 W#6
+  ARROW #41 RUPDOWN
+  STRING #42 L:Slant CHARS#12 W#6
+  ARROW #43 RUPDOWN
+  STRING #44 L:Twist CHARS#12 W#6
+  ARROW #45 RUPDOWN
+  BUTTON #46 L:'Flip across'
+  BUTTON #47 L:'Flip down'
+  TOGGLE #50 L:Lock
+  TOGGLE #51 L:Constrain
+  TOGGLE #52 L:'No print'
+ END
+END
+
+; The page of a polygon under the reshape tool: as 3028 without the
+; rotation, with 36 the angle deflection and 38 the offset angle.
+REQUESTER #3130 L:Polygon :'The shape of the selected polygon.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:'Radius across' CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:'Radius down' CHARS#12 W#8
+  ARROW #17 RUPDOWN
+  STRING #18 L:'Scale across' CHARS#12 W#6
+  STRING #20 L:'Scale down' CHARS#12 W#6
+ END
+ HBOX
+  POPUP #30 L:Shape
+  LIST
+   LISTITEM #1 :Normal
+   LISTITEM #2 :Star
+   LISTITEM #3 :Puffy
+   LISTITEM #4 :Scallop
+   LISTITEM #5 :Wavy
+   LISTITEM #6 :Gear
+  ENDLIST
+  STRING #32 L:Sides CHARS#4 W#4
+  STRING #34 L:Deflection CHARS#12 W#6
+  STRING #36 L:'Angle deflection' CHARS#12 W#6
+  STRING #38 L:Offset CHARS#12 W#6
+  BUTTON #5 L:Apply
+ END
+END
+
+; The corners of a box one by one: for the top-left corner 10 its type, 11
+; and 12 its radii across and down; the top-right 20 to 22, the bottom-
+; left 30 to 32, the bottom-right 40 to 42; 1 and 2 the buttons.
+REQUESTER #3176 L:Corners NOSIZE :'Sets each corner of the box.'
+VBOX
+ GRID
+  POPUP #10 L:'Top left' L#0 T#0 R#1 B#1
+  LIST
+   LISTITEM #1 :Normal
+   LISTITEM #2 :Round
+   LISTITEM #3 :Scallop
+   LISTITEM #4 :Bevel
+   LISTITEM #5 :Inset
+  ENDLIST
+  STRING #11 L:Across CHARS#12 W#6 L#1 T#0 R#2 B#1
+  STRING #12 L:Down CHARS#12 W#6 L#2 T#0 R#3 B#1
+  POPUP #20 L:'Top right' L#0 T#1 R#1 B#2
+  LIST
+   LISTITEM #1 :Normal
+   LISTITEM #2 :Round
+   LISTITEM #3 :Scallop
+   LISTITEM #4 :Bevel
+   LISTITEM #5 :Inset
+  ENDLIST
+  STRING #21 L:Across CHARS#12 W#6 L#1 T#1 R#2 B#2
+  STRING #22 L:Down CHARS#12 W#6 L#2 T#1 R#3 B#2
+  POPUP #40 L:'Bottom right' L#0 T#2 R#1 B#3
+  LIST
+   LISTITEM #1 :Normal
+   LISTITEM #2 :Round
+   LISTITEM #3 :Scallop
+   LISTITEM #4 :Bevel
+   LISTITEM #5 :Inset
+  ENDLIST
+  STRING #41 L:Across CHARS#12 W#6 L#1 T#2 R#2 B#3
+  STRING #42 L:Down CHARS#12 W#6 L#2 T#2 R#3 B#3
+  POPUP #30 L:'Bottom left' L#0 T#3 R#1 B#4
+  LIST
+   LISTITEM #1 :Normal
+   LISTITEM #2 :Round
+   LISTITEM #3 :Scallop
+   LISTITEM #4 :Bevel
+   LISTITEM #5 :Inset
+  ENDLIST
+  STRING #31 L:Across CHARS#12 W#6 L#1 T#3 R#2 B#4
+  STRING #32 L:Down CHARS#12 W#6 L#2 T#3 R#3 B#4
+ END
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+; The edit palette's icons of a box (113), a line (118), an ellipse (119),
+; a grid (272) and a polygon (125).
+ICON #113
+ICONMASK 16 16
+0000
+0000
+3FFC
+2004
+2004
+2004
+2004
+2004
+2004
+2004
+2004
+2004
+3FFC
+0000
+0000
+0000
+ICONPART 1 16 16
+0000
+0000
+3FFC
+2004
+2004
+2004
+2004
+2004
+2004
+2004
+2004
+2004
+3FFC
+0000
+0000
+0000
+ICON #118
+ICONMASK 16 16
+0000
+0000
+0004
+0008
+0010
+0020
+0040
+0080
+0100
+0200
+0400
+0800
+1000
+2000
+0000
+0000
+ICONPART 1 16 16
+0000
+0000
+0004
+0008
+0010
+0020
+0040
+0080
+0100
+0200
+0400
+0800
+1000
+2000
+0000
+0000
+ICON #119
+ICONMASK 16 16
+0000
+03C0
+0C30
+1008
+2004
+2004
+4002
+4002
+4002
+4002
+2004
+2004
+1008
+0C30
+03C0
+0000
+ICONPART 1 16 16
+0000
+03C0
+0C30
+1008
+2004
+2004
+4002
+4002
+4002
+4002
+2004
+2004
+1008
+0C30
+03C0
+0000
+ICON #272
+ICONMASK 16 16
+0000
+3FFC
+2224
+2224
+3FFC
+2224
+2224
+3FFC
+2224
+2224
+3FFC
+0000
+0000
+0000
+0000
+0000
+ICONPART 1 16 16
+0000
+3FFC
+2224
+2224
+3FFC
+2224
+2224
+3FFC
+2224
+2224
+3FFC
+0000
+0000
+0000
+0000
+0000
+ICON #125
+ICONMASK 16 16
+0000
+0180
+0240
+0420
+0810
+1008
+2004
+2004
+1008
+1008
+0810
+0810
+07F8
+0000
+0000
+0000
+ICONPART 1 16 16
+0000
+0180
+0240
+0420
+0810
+1008
+2004
+2004
+1008
+1008
+0810
+0810
+07F8
+0000
+0000
+0000

@@ -1,24 +1,14 @@
 
 #include "windows/windows.h"
-// The drawing tools: columns, lines, boxes, ellipses, polygons, the pen,
-// freehand, grids, tables and text routing.
+// The drawing tools: columns, the pen, freehand, tables and text routing;
+// the shape kinds' tools live with their kinds.
 
 // STAND-IN: Object tools and object palettes
 int32_t Rdraw_column(WinMsg *, void *) { return 0; }
 // STAND-IN: Object tools and object palettes
-int32_t Rdraw_line(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
-int32_t Rdraw_box(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
-int32_t Rdraw_ellipse(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
-int32_t Rdraw_polygon(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
 int32_t Rdraw_pen(WinMsg *, void *) { return 0; }
 // STAND-IN: Object tools and object palettes
 int32_t Rdraw_freehand(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
-int32_t Rdraw_grid(WinMsg *, void *) { return 0; }
 // STAND-IN: Object tools and object palettes
 int32_t Rdraw_table(WinMsg *, void *) { return 0; }
 // STAND-IN: Object tools and object palettes

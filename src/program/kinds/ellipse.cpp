@@ -290,6 +290,11 @@ uintptr_t objectevent_ellipse(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, strokepath_ellipse);
     case OBJEVENT_INFO: return infoNote();
     case OBJEVENT_LOADED: return boundIfStale(object, tags, bound_ELLIPSE);
+    case OBJEVENT_EDITPALETTE: return editpalette_ELLIPSE(object, tags);
+    case OBJEVENT_RESIZE: return resize_ELLIPSE(object, tags);
+    case OBJEVENT_RESHAPE: return reshape_ELLIPSE(object, tags);
+    case OBJEVENT_WINMSG: return winmsg_ELLIPSE(object, tags);
+    case OBJEVENT_POINTGRAB: return pointgrab_ELLIPSE(object, tags);
     default: return commonKindEvent(object, event, tags);
   }
 }

@@ -259,6 +259,8 @@ uintptr_t objectevent_grid(Object *object, uint32_t event, const TagItem *tags) 
     case OBJEVENT_RESIZE: return resize_GRID(object, tags);
     case OBJEVENT_WINMSG: return winmsg_GRID(object, tags);
     case OBJEVENT_POINTGRAB: return pointgrab_GRID(object, tags);
+    case OBJEVENT_RESHAPE: return reshape_GRID(object, tags);
+    case OBJEVENT_RESHAPEMOVE: return reshapemove_GRID(object, tags);
     case OBJEVENT_LOADED: return boundIfStale(object, tags, bound_GRID);
     default: return commonKindEvent(object, event, tags);
   }

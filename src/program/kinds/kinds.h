@@ -15,8 +15,10 @@
 #ifndef VELLUMET_KINDS_H
 #define VELLUMET_KINDS_H
 
+#include <array>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -106,6 +108,15 @@ uintptr_t editpalette_BOX(struct Object *object, const struct TagItem *tags);
 uintptr_t resize_BOX(struct Object *object, const struct TagItem *tags);
 uintptr_t winmsg_BOX(struct Object *object, const struct TagItem *tags);
 uintptr_t pointgrab_BOX(struct Object *object, const struct TagItem *tags);
+/* The box tools' rubber band, the resize drag's callback, the box page's
+ * events and applies, and the corner dialog. */
+void drawbox(struct DWindow *window, int16_t bracket);
+int32_t Rresize_box(struct DWindow *window, struct WinMsg *message, void *record);
+int32_t editpalbox_event(struct WinMsg *message, void *box);
+void apply_box(struct WindowHandle *palette, struct Object *box);
+void applyradius_box(struct WindowHandle *palette);
+void fx_BOX(struct Object *box);
+int32_t fxbox_callback(struct WinMsg *message);
 
 /* Host functions: a new box under a parent (no undo, bounds stale), and
  * the box tags, which fall through to the common object tags. */
@@ -137,6 +148,10 @@ uintptr_t editpalette_LINE(struct Object *object, const struct TagItem *tags);
 uintptr_t resize_LINE(struct Object *object, const struct TagItem *tags);
 uintptr_t winmsg_LINE(struct Object *object, const struct TagItem *tags);
 uintptr_t pointgrab_LINE(struct Object *object, const struct TagItem *tags);
+void drawline(struct DWindow *window, int16_t bracket);
+int32_t Rresize_line(struct DWindow *window, struct WinMsg *message, void *record);
+int32_t editpalline_event(struct WinMsg *message, void *line);
+void apply_line(struct WindowHandle *palette, struct Object *line);
 
 /* Ellipses, arcs and pies: an axis-aligned ellipse by its centre and
  * radii; the type lives in the flags word. */
@@ -159,6 +174,21 @@ int32_t captureundo_ellipse(struct Object *object, struct UndoCapture *capture);
 int32_t undo_ellipse(void *record, int32_t mode, struct UndoCapture *redo);
 int32_t draw_ellipse(int32_t count, char **words);
 int32_t edit_ellipse(int32_t count, char **words);
+
+/* The interactive events of ellipses: the edit-palette page, the resize
+ * drag of the bounding rectangle, the reshape of an arc's ends, key
+ * messages and the handle under the pointer. */
+uintptr_t editpalette_ELLIPSE(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_ELLIPSE(struct Object *object, const struct TagItem *tags);
+uintptr_t reshape_ELLIPSE(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_ELLIPSE(struct Object *object, const struct TagItem *tags);
+uintptr_t pointgrab_ELLIPSE(struct Object *object, const struct TagItem *tags);
+void drawellipse(struct DWindow *window, int16_t bracket);
+int32_t Rresize_ellipse(struct DWindow *window, struct WinMsg *message, void *record);
+int32_t Rreshape_arc(struct DWindow *window, struct WinMsg *message, void *ellipse);
+int32_t editpalellipse_event(struct WinMsg *message, void *ellipse);
+void apply_ellipse(struct WindowHandle *palette, struct Object *ellipse);
+void applyangle_ellipse(struct WindowHandle *palette);
 
 /* Grids: a free quadrilateral divided into a mesh. */
 #define GRID_MOSTDIVISIONS 9999
@@ -185,6 +215,14 @@ uintptr_t editpalette_GRID(struct Object *object, const struct TagItem *tags);
 uintptr_t resize_GRID(struct Object *object, const struct TagItem *tags);
 uintptr_t winmsg_GRID(struct Object *object, const struct TagItem *tags);
 uintptr_t pointgrab_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t reshape_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t reshapemove_GRID(struct Object *object, const struct TagItem *tags);
+void drawgrid(struct DWindow *window, int16_t bracket);
+int32_t Rresize_grid(struct DWindow *window, struct WinMsg *message, void *record);
+int32_t Rreshape_grid(struct DWindow *window, struct WinMsg *message, void *grid);
+int32_t editpalgrid_event(struct WinMsg *message, void *grid);
+int32_t reshapegrid_event(struct WinMsg *message, void *grid);
+void apply_grid(struct WindowHandle *palette, struct Object *grid);
 
 /* Polygons: a regular shape inscribed in an ellipse, or a star, scallop,
  * puffy, wavy or gear shape on its vertices; the shape lives in the flags
@@ -220,6 +258,11 @@ uintptr_t editpalette_POLYGON(struct Object *object, const struct TagItem *tags)
 uintptr_t resize_POLYGON(struct Object *object, const struct TagItem *tags);
 uintptr_t winmsg_POLYGON(struct Object *object, const struct TagItem *tags);
 uintptr_t pointgrab_POLYGON(struct Object *object, const struct TagItem *tags);
+void drawpolygon(struct DWindow *window, int16_t bracket);
+int32_t Rresize_polygon(struct DWindow *window, struct WinMsg *message, void *record);
+int32_t editpalpolygon_event(struct WinMsg *message, void *polygon);
+void apply_polygon(struct WindowHandle *palette, struct Object *polygon);
+void applysides_polygon(struct WindowHandle *palette);
 
 /* Object paths: a handle holding a signed 32-bit byte length, the
  * elements one after another and 4 spare bytes, in the processor's byte
@@ -1016,6 +1059,90 @@ struct Object *beginDraw(int32_t count, char **words, int16_t kind, uint32_t siz
                          struct UndoCapture *&capture);
 int32_t endDraw(struct Object *object, struct UndoCapture *capture);
 }  // namespace talvenor::vlm
+
+// What the drawing tools, resize drags and edit-palette pages of boxes,
+// lines, ellipses, grids and polygons share (kinds/resize_req.cpp); the
+// path tools use the resize drag too.
+namespace talvenor::vlm::kindtool {
+// The resize drag of one kind: the handles sit on `box` (object
+// coordinates, the two corners as the record keeps them); `ends` kinds
+// have only the two handles of its corners (a line's start and end),
+// drawn as a segment and shown on their own page. `finish` adds the words
+// after the command word from the dragged box (NULL: POSITION and the
+// four corners, then ADJUST).
+struct ResizeKind {
+  int16_t kind;
+  const char *command;
+  struct CBBox (*box)(struct Object *object);
+  int32_t (*callback)(struct DWindow *window, struct WinMsg *message, void *record);
+  bool ends;
+  bool (*finish)(struct MacroCmd *cmd, struct Object *object, const struct CBBox &box);
+};
+// Event 53: the handle code under the tag's rectangle, the rectangle then
+// holding {anchor, grabbed point}; event 41: the drag begun (1), or 0.
+uintptr_t grabHandle(const ResizeKind &kind, struct Object *object, const struct TagItem *tags);
+uintptr_t beginResize(const ResizeKind &kind, struct Object *object, const struct TagItem *tags);
+// What every kind's callback does with a message of its drag.
+int32_t resizeMessage(struct DWindow *window, struct WinMsg *message, void *record);
+// The centre and radii of a dragged box: POSITION cx cy rx ry ADJUST.
+bool centreAndRadii(struct MacroCmd *cmd, struct Object *object, const struct CBBox &box);
+
+// A drawing tool: press fixes the first point, a move past the threshold
+// shows the rubber band, the release issues the command. The tool's
+// points live in the window: workpoints[0] the first point, [1] the
+// pointer, [2] the shaped second point (the radii for the kinds drawn
+// from the centre).
+struct DrawTool {
+  uint16_t page, icon;                                // the page shown while drawing
+  bool centred;                                       // [2] holds the radii
+  void (*shape)(struct DWindow *window, bool shift);  // [2] from [0], [1]
+  void (*band)(struct DWindow *window, int16_t bracket);
+  void (*fields)(struct DWindow *window);
+  void (*issue)(struct DWindow *window, bool shift);
+};
+int32_t drawToolMessage(const DrawTool &tool, struct WinMsg *message);
+COORD *firstPoint(struct DWindow *window);
+COORD *pointerPoint(struct DWindow *window);
+COORD *shapedPoint(struct DWindow *window);
+bool banding(const struct DWindow *window);
+// The rectangle's sides with the square the Shift key makes, as the box
+// and grid tools make it.
+void squareUp(struct DWindow *window, bool shift);
+// Closed or open outlines in window-page coordinates, drawn or damaged as
+// the drags draw their feedback.
+void xorLayoutPolyline(struct DWindow *window, const COORD (*points)[2], size_t count, int16_t bracket);
+// An ellipse's arc from begin to end (thousandths of a degree, counter-
+// clockwise, 90,000 up) as points in window-page coordinates; `pie` adds
+// the centre at both ends, `whole` the full turn.
+void ellipsePoints(COORD cx, COORD cy, COORD rx, COORD ry, int32_t begin, int32_t end, bool pie,
+                   std::vector<std::array<COORD, 2>> &points);
+// Points of an object's own coordinates in the window's page, through its
+// map (with its turn and its page's offset).
+void objectToLayout(struct Object *object, std::vector<std::array<COORD, 2>> &points);
+void layoutToObject(struct Object *object, COORD x, COORD y, COORD *local);
+
+// The edit palette: its fields written and read, the nudge step of an
+// arrow (18 adds, 19 subtracts, other data 0), MOVE OFFSET of the
+// position arrows, a scale field read as tenths of a per cent (false when
+// outside 0 to 6,553.5 %), a side scaled in 64 bits and held to the
+// coordinate range, and the key tables every shape kind shares.
+void setField(struct WindowHandle *palette, uint16_t id, const char *text);
+std::string readField(struct WindowHandle *palette, uint16_t id);
+void showCoord(struct WindowHandle *palette, uint16_t id, char *(*write)(COORD, char *), COORD value);
+void showObjectCoord(struct WindowHandle *palette, uint16_t id, char *(*write)(struct Object *, COORD, char *),
+                     struct Object *object, COORD value);
+void showDecimal(struct WindowHandle *palette, uint16_t id, int32_t value, uint16_t scale, const char *suffix);
+int64_t nudgeStep(const struct WinMsg *message);
+void stepMove(const struct WinMsg *message, bool across);
+bool readScale(struct WindowHandle *palette, uint16_t id, int32_t &scale);
+COORD scaledEnd(COORD from, COORD size, int32_t scale);
+COORD scaledSize(COORD size, int32_t scale);
+bool isReturn(const struct WinMsg *message);
+bool isRotationField(uint16_t id);
+uintptr_t shapeKeys(const struct TagItem *tags);
+// The palette window and tool mode event 40 needs; NULL without them.
+struct WindowHandle *paletteFor(const struct TagItem *tags);
+}  // namespace talvenor::vlm::kindtool
 
 extern "C" {
 /* Menu items (menupick): each reads the current document, window and

@@ -88,6 +88,9 @@ TEST_F(ObjectTool, QualifiersChooseWhatAClickDoes) {
   press(x, y, QUAL_CONTROL);
   release(x, y, QUAL_CONTROL);
   EXPECT_EQ(selected(), std::vector<Object *>{made[0]}) << "control picks the box behind";
+  // The point is the selected box's right-middle handle, which a click
+  // would take for a resize: the pick starts from no selection.
+  ASSERT_EQ(run("SelectObject NONE"), 1);
   press(x, y);
   release(x, y);
   EXPECT_EQ(selected(), std::vector<Object *>{made[1]}) << "a plain click picks the box in front";
