@@ -5905,3 +5905,53 @@ FFFF
 0100
 0100
 0000
+
+; ------------------------------------------------ object styles
+
+; The styles dialog of text and of object styles alike: 12 the styles
+; (several may be chosen) and 20 what the one chosen style sets; 11 the
+; kind of text style shown and 4 a new style from the selected text (text
+; styles only); 5 new, 6 edit, 7 delete, 8 append from a style file, 9 and
+; 10 the two saves; 15 the chapter that new styles go into; 1 and 2 close.
+REQUESTER #1044 L:Styles NOSIZE :'Makes, edits and deletes the styles of the document and keeps them in files.'
+VBOX
+ POPUP #11 L:Show
+ LIST
+  LISTITEM #1 :'Character Styles'
+  LISTITEM #2 :'Paragraph Styles'
+ ENDLIST
+ HBOX
+  LISTVIEW #12 W#26 H#12 L:Styles MULTISELECT
+  VBOX
+   BUTTON #4 L:'From Selection'
+   BUTTON #5 L:New
+   BUTTON #6 L:Edit
+   BUTTON #7 L:Delete
+   BUTTON #8 L:Append
+   BUTTON #9 L:'Save As'
+   BUTTON #10 L:Save
+  END
+ END
+ MULTILINE #20 W#40 H#6 READONLY
+ POPUP #15 L:'New styles in'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Close ISOK
+ END
+END
+
+; An object style: 10 its name, 20 opens the line and fill dialog on the
+; style's fill and strokes; 1 keeps, 2 drops the changes.
+REQUESTER #3038 L:'Object Style' NOSIZE :'Names an object style and sets its line and fill.'
+VBOX
+ STRING #10 W#30 L:Name
+ BUTTON #20 L:'Line and Fill...'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; A style file whose path is too long to be kept.
+STRINGTABLE #101
+STRINGITEM #960 :'The style file was not used: its path is longer than 255 bytes.|Choose a file in a folder with a shorter path.'
