@@ -6210,11 +6210,11 @@ VBOX
  END
 END
 
-; The style tags of the document: 4 a tag from the selection, 5 a new tag
+; The text or object styles of the document: 4 a tag from the selection, 5 a new tag
 ; (with shift based on the current one), 6 edit, 7 delete, 8 append from a
 ; file, 9 save to a file, 10 save to the default file, 11 which kind is
 ; listed, 12 the tags, 15 where new tags are made, 20 what the tag sets.
-REQUESTER #1044 L:'Text Styles' NOSIZE :'Makes, edits, deletes, appends and saves the text style tags of the document.'
+REQUESTER #1044 L:Styles NOSIZE :'Makes, edits, deletes, appends and saves the styles of the document.'
 VBOX
  HBOX
   POPUP #11 L:Show
@@ -6886,3 +6886,21 @@ ICONPART 1 16 16
 0000
 0000
 0000
+
+; ------------------------------------------------ object styles
+
+; An object style: 10 its name, 20 opens the line and fill dialog on the
+; style's fill and strokes; 1 keeps, 2 drops the changes.
+REQUESTER #3038 L:'Object Style' NOSIZE :'Names an object style and sets its line and fill.'
+VBOX
+ STRING #10 W#30 L:Name
+ BUTTON #20 L:'Line and Fill...'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; A style file whose path is too long to be kept.
+STRINGTABLE #101
+STRINGITEM #960 :'The style file was not used: its path is longer than 255 bytes.|Choose a file in a folder with a shorter path.'

@@ -47,10 +47,6 @@ int32_t VLM_TestTakeMenuPick(uint16_t *id, uint16_t *qualifiers);
  * window is not in the text tool. */
 int32_t VLM_TestTextCaretShown(struct DWindow *window);
 
-/* What the object Information (bit 1) and Line and Fill (bit 2) items,
- * which do nothing yet, were asked for since the last call. */
-int32_t VLM_TestTakeObjectInfoRequests(void);
-
 /* The smallest number of segments from which uncrossing and classifying
  * node paths find their pairs through an index rather than trying every
  * pair (0: always, UINT32_MAX: never); answers the number before. */

@@ -1172,8 +1172,34 @@ void drawdragobject(struct DWindow *window, int16_t flag);
 void drawdragselect(struct DWindow *window, int16_t flag);
 void drawdraglasso(struct DWindow *window, int16_t flag);
 void dragobject_mm(struct DWindow *window, int16_t x, int16_t y, uint16_t qualifiers);
+/* Object styles. The object-style menu applies the style of an entry of
+ * the program's object-style list (52000 + its position; with shift it
+ * edits the style, or opens Define Object Styles for the entry without
+ * one). Define Object Styles (requester 1044) and its refresh steps; the
+ * style-name dialog (requester 3038: 1 when confirmed, the name cut after a
+ * whole character); new, edit and delete (1 when confirmed or issued); the
+ * style files (append and save ask over the window: 1 when a file was
+ * chosen and its path fits 255 bytes; saveas writes the default file in the
+ * preferences folder: 1 when its path could be made). */
 void Rdefine_objectstyles(void);
 void execute_objectstylesmenu(uint16_t id, uint16_t qualifiers);
+int32_t objectstyle_callback(struct WinMsg *message);
+void update_objectstyle(struct WindowHandle *requester);
+void update_objectstyleinfo(struct WindowHandle *requester);
+int32_t new_objectstyle(struct WindowHandle *parent, struct LayoutElement *element);
+int32_t edit_objectstyle(struct WindowHandle *parent, struct StyleTag *style);
+int32_t delete_objectstyle(struct StyleTag *style);
+int32_t append_objectstyle(struct WindowHandle *parent);
+int32_t save_objectstyle(struct WindowHandle *parent);
+int32_t saveas_objectstyle(void);
+int32_t get_objecttag(struct WindowHandle *parent, struct LayoutElement *element, struct VStr64 *name,
+                      struct FillStrokeEdit *record);
+int32_t objecttag_callback(struct WinMsg *message);
+/* Line and Fill on the selection: each apply issues the record's fill and
+ * strokes (those not mixed) onto the selected objects, its records landing
+ * in the preview capture (opened at the first apply, named "1") when a
+ * pointer to one is given; 1. */
+int32_t objectlinefill_apply(void *page, struct FillStrokeEdit *record, struct UndoCapture **capture);
 }  // extern "C"
 
 #endif

@@ -384,17 +384,13 @@ int32_t save_styletags(int32_t count, char **words);
 
 /* The style palette's and style dialogs' steps on tags and files, each a
  * command line. deletetag: 1 when DeleteStyleTag was issued (never for a
- * locked tag). append_ and saveas_texttag, append_ and save_objectstyle ask
- * for a file over the window: 1 when one was chosen. save_texttag and
- * saveas_objectstyle write the default file in the preferences folder: 1
- * when its path could be made. */
+ * locked tag). append_ and saveas_texttag ask for a file over the window:
+ * 1 when one was chosen. save_texttag writes the default file in the
+ * preferences folder: 1 when its path could be made. */
 int32_t deletetag(struct WindowHandle *parent, struct StyleTag *tag);
 int32_t append_texttag(struct WindowHandle *parent);
 int32_t save_texttag(void);
 int32_t saveas_texttag(struct WindowHandle *parent);
-int32_t append_objectstyle(struct WindowHandle *parent);
-int32_t save_objectstyle(struct WindowHandle *parent);
-int32_t saveas_objectstyle(void);
 
 /* The text style tags as the menus, the text styles dialog and the style
  * palette edit them. Picking entry k of the paragraph (character) style

@@ -18,8 +18,6 @@ namespace {
 using talvenor::vlm::programText;
 
 constexpr uint32_t kTagFileType = 0x43544147u;  // "CTAG"
-// The titles of the object-style file dialogs in string table 101.
-constexpr uint16_t kStrings = 101, kAppendObjectStyles = 159, kSaveObjectStyles = 160;
 
 int32_t execute(const std::vector<std::string> &words) {
   MacroCmd *cmd = TV_BeginCmd(vlmApp, words.front().c_str());
@@ -107,21 +105,3 @@ int32_t saveas_texttag(WindowHandle *parent) {
 }
 
 int32_t save_texttag(void) { return tagFileCommand("SAVESTYLETAGS", "TEXT", defaultTagFile(STR_TEXTSTYLESFILE)); }
-
-int32_t append_objectstyle(WindowHandle *parent) {
-  return tagFileCommand("APPENDSTYLETAGS", "OBJECT",
-                        chooseTagFile(parent, FILEREQ_OPEN, TV_GetString(vlmApp, kStrings, kAppendObjectStyles),
-                                      STR_OPENBUTTON, STR_OBJECTSTYLESFILE));
-}
-
-// Object styles keep their two entries as the object-style dialog names
-// them: Save asks where, Save As writes the default file.
-int32_t save_objectstyle(WindowHandle *parent) {
-  return tagFileCommand("SAVESTYLETAGS", "OBJECT",
-                        chooseTagFile(parent, FILEREQ_SAVE, TV_GetString(vlmApp, kStrings, kSaveObjectStyles),
-                                      STR_SAVEBUTTON, STR_OBJECTSTYLESFILE));
-}
-
-int32_t saveas_objectstyle(void) {
-  return tagFileCommand("SAVESTYLETAGS", "OBJECT", defaultTagFile(STR_OBJECTSTYLESFILE));
-}

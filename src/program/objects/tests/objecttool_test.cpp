@@ -3,6 +3,7 @@
 // command lines recorded meanwhile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "../../tests/objecttool_fixture.h"
 #include "../../tests/objecttool_job.h"
 #include "../../tests/recording_fixture.h"
+#include "../../tests/requester_fixture.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
@@ -756,40 +758,55 @@ TEST_F(ObjectTool, TheEditMenuActsOnObjectsOrText) {
 // Information and Line and Fill follow what the mouse does, not the tool:
 // on the objects with an object tool, never while a drag holds the mouse,
 // and with the text tool on the text (whose items are not the objects').
+// Information shows the one selected box's note; Line and Fill opens its
+// dialog, which the user cancels.
+int32_t countInformationAlert(int32_t, const char *, const char *, void *data) {
+  ++*static_cast<int32_t *>(data);
+  return 1;
+}
+
 TEST_F(ObjectTool, InformationAndLineAndFillWaitForADragToEnd) {
+  constexpr uint16_t kLineFillDialog = 3067;
   const auto made = boxes({"1 1 2 2", "3 1 4 2"});
-  ASSERT_EQ(run("SelectObject ALL"), 1);
+  selectOnly({made[0]});
   constexpr uint16_t kInformation = 240, kLineAndFill = 299;
-  const auto asked = [] {
+  int32_t alerts = 0;
+  RequesterUser user;
+  TV_TestSetAlertAnswer(countInformationAlert, &alerts);
+  TV_TestSetRequesterHook(answerRequester, &user);
+  const auto asked = [&] {
+    alerts = 0;
+    user.opened.clear();
     menupick(kInformation, 0);
-    const int32_t information = VLM_TestTakeObjectInfoRequests();
+    const int32_t information = alerts;
     menupick(kLineAndFill, 0);
-    return std::pair{information, VLM_TestTakeObjectInfoRequests()};
+    const auto dialogs = static_cast<int32_t>(std::count(user.opened.begin(), user.opened.end(), kLineFillDialog));
+    return std::pair{information, dialogs};
   };
-  VLM_TestTakeObjectInfoRequests();
-  EXPECT_EQ(asked(), std::pair(1, 2)) << "with the object tool";
+  EXPECT_EQ(asked(), std::pair(1, 1)) << "with the object tool";
   const auto [hx, hy] = pixelOf(kInch, kInch);
-  const auto [mx, my] = middleOf(made[1]);
+  const auto [mx, my] = middleOf(made[0]);
   const struct {
     const char *name;
     int32_t x, y;
-    DWindowDragFunc drag;
-  } drags[] = {{"resize", hx, hy, Rresize_multiple}, {"move", mx, my, Rdrag_objectoutline}};
+  } drags[] = {{"resize", hx, hy}, {"move", mx, my}};
   for (const auto &d : drags) {
     press(d.x, d.y);
-    ASSERT_EQ(window->dragcallback, d.drag) << d.name;
+    ASSERT_NE(window->dragcallback, nullptr) << d.name;
     EXPECT_EQ(asked(), std::pair(0, 0)) << "while pressed for a " << d.name;
     moveTo(d.x + 30, d.y + 20);
     EXPECT_EQ(asked(), std::pair(0, 0)) << "during a " << d.name;
     send(WINMSG_DRAGABORT, d.x + 30, d.y + 20);
     release(d.x + 30, d.y + 20);
-    EXPECT_EQ(asked(), std::pair(1, 2)) << "after a " << d.name;
+    EXPECT_EQ(asked(), std::pair(1, 1)) << "after a " << d.name;
   }
   window->toolmode = window->mousemode = TOOL_TEXT;
   EXPECT_EQ(asked(), std::pair(0, 0)) << "with the text tool";
   window->toolmode = window->mousemode = 5;
   EXPECT_EQ(asked(), std::pair(0, 0)) << "with the magnifier";
   window->toolmode = window->mousemode = TOOL_OBJECT;
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  TV_TestSetAlertAnswer(nullptr, nullptr);
 }
 
 TEST_F(ObjectTool, PasteInTheCentreFollowsTheView) {
