@@ -1,7 +1,7 @@
 
 #include "windows/windows.h"
-// The drawing tools: columns, lines, boxes, ellipses, polygons, the pen,
-// freehand, grids, tables and text routing.
+// The drawing tools: columns, lines, boxes, ellipses, polygons, grids,
+// tables and text routing.
 
 // STAND-IN: Object tools and object palettes
 int32_t Rdraw_column(WinMsg *, void *) { return 0; }
@@ -14,20 +14,10 @@ int32_t Rdraw_ellipse(WinMsg *, void *) { return 0; }
 // STAND-IN: Object tools and object palettes
 int32_t Rdraw_polygon(WinMsg *, void *) { return 0; }
 // STAND-IN: Object tools and object palettes
-int32_t Rdraw_pen(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
-int32_t Rdraw_freehand(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
 int32_t Rdraw_grid(WinMsg *, void *) { return 0; }
 // STAND-IN: Object tools and object palettes
 int32_t Rdraw_table(WinMsg *, void *) { return 0; }
 // STAND-IN: Object tools and object palettes
 int32_t Rroute_text(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
-void *Rentertool_pen(DWindow *) { return nullptr; }
-// STAND-IN: Object tools and object palettes
-void Rleavetool_pen(DWindow *, void *) {}
-// STAND-IN: Object tools and object palettes
-void Rleavetool_freehand(DWindow *, void *) {}
 // STAND-IN: Object tools and object palettes
 void *Rentertool_route(DWindow *) { return nullptr; }
