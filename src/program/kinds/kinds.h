@@ -884,15 +884,15 @@ struct Object *Mnew_compound(void *parent, COORD left, COORD top, COORD right, C
 }  // extern "C"
 
 /* Path objects under the tools: the reshape drags of points and handles
- * (the drag record is kept with the window; the object is the callbacks'
- * data) and their feedback, drawn in complement mode into a refresh
+ * (the drag record, which names the object, is the callbacks' data) and
+ * their feedback, drawn in complement mode into a refresh
  * drawing already, or with `bracket` its pixels damaged so that the next
  * refresh shows it as it stands; the pages of the edit palette (their
  * data: the object) and the Apply of their fields; the resize of the
  * frame's handles. */
 extern "C" {
-int32_t Rreshape_path(struct DWindow *window, struct WinMsg *message, void *object);
-int32_t Rreshape_curvehandle(struct DWindow *window, struct WinMsg *message, void *object);
+int32_t Rreshape_path(struct DWindow *window, struct WinMsg *message, void *record);
+int32_t Rreshape_curvehandle(struct DWindow *window, struct WinMsg *message, void *record);
 void reshapepath(struct DWindow *window, int16_t bracket);
 void reshapecurvehandle(struct DWindow *window, struct Object *object, int16_t bracket);
 int32_t editpalpath_event(struct WinMsg *message, void *object);

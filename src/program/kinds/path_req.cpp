@@ -486,9 +486,9 @@ int32_t startDrag(const Press &p, ReshapeDrag *r) {
   toPage(r->map, r->anchor, r->draggedAnchor);
   if (curved(r->before)) toPage(r->map, r->before.p[2], r->incoming);
   if (curved(r->after)) toPage(r->map, r->after.p[1], r->outgoing);
+  // The record is the drag's data: it names the object.
+  drag::begin(window, kReshapeDragMode, r->kind == DragKind::Point ? Rreshape_path : Rreshape_curvehandle, r);
   window->dragstate = drag::kDragPressed;
-  window->dragdata = r;
-  drag::begin(window, kReshapeDragMode, r->kind == DragKind::Point ? Rreshape_path : Rreshape_curvehandle, p.object);
   return 1;
 }
 

@@ -203,7 +203,8 @@ void drawPenPath(DWindow *window, const PenWork &work, bool bracket) {
   forElements(work.path.data(), work.path.data() + work.path.size(), [&](const uint8_t *at) {
     const uint16_t kind = pathElementType(at) & PATH_TYPEMASK;
     COORD c[6] = {};
-    for (uint32_t i = 0; i < 6 && i < (pathElementSize(kind) - 4) / 4; ++i) c[i] = pathCoord(at, i);
+    const uint32_t size = pathElementSize(kind);
+    for (uint32_t i = 0; size > 4 && i < 6 && i < (size - 4) / 4; ++i) c[i] = pathCoord(at, i);
     switch (kind) {
       case PATH_MOVETO: setPoint(start, c), setPoint(last, c); break;
       case PATH_LINETO: segment(window, last, c, kSolidLine, bracket), setPoint(last, c); break;

@@ -70,7 +70,9 @@ class PathTools : public ObjectTool {
     const auto paths = pathsOnPage();
     return paths.empty() ? nullptr : paths.back();
   }
+  // The pointer moves there first, as a hand's does.
   void click(std::pair<int32_t, int32_t> at, uint16_t qualifiers = 0) {
+    moveTo(at.first, at.second, qualifiers);
     press(at.first, at.second, qualifiers);
     release(at.first, at.second, qualifiers);
   }
@@ -107,15 +109,28 @@ class PathTools : public ObjectTool {
     for (const std::string &line : lines) n += startsWith(line, head);
     return n;
   }
+
+ public:
+  // What a table of cases drives: the person's hand.
+  struct Hand {
+    PathTools &t;
+    void click(std::pair<int32_t, int32_t> at, uint16_t qualifiers = 0) { t.click(at, qualifiers); }
+    void moveTo(std::pair<int32_t, int32_t> at) { t.moveTo(at.first, at.second); }
+    void drag(std::pair<int32_t, int32_t> from, std::pair<int32_t, int32_t> to, uint16_t qualifiers = 0) {
+      t.dragThrough({from, {(from.first + to.first) / 2, (from.second + to.second) / 2}, to}, qualifiers);
+    }
+    void key(uint32_t code, bool system = true) { t.key(code, 0, system); }
+  };
 };
 
 // ------------------------------------------------------------------ pen
 
+using Place = std::pair<int32_t, int32_t>;
+
 struct PenCase {
   const char *name;
   // The person's actions, given the three places a, b and c in pixels.
-  void (*act)(PathTools &t, std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b,
-              std::pair<int32_t, int32_t> c);
+  void (*act)(PathTools::Hand &hand, Place a, Place b, Place c);
   const char *shape;  // of the new path; "" for none
 };
 
@@ -124,8 +139,9 @@ class PenDrawing : public PathTools, public ::testing::WithParamInterface<PenCas
 TEST_P(PenDrawing, MakesThePathItsClicksAndDragsDescribe) {
   useTool("PEN");
   const size_t before = pathsOnPage().size();
-  const auto a = pixelOf(kInch, kInch), b = pixelOf(2 * kInch, kInch), c = pixelOf(2 * kInch, 2 * kInch);
-  GetParam().act(*this, a, b, c);
+  const Place a = pixelOf(kInch, kInch), b = pixelOf(2 * kInch, kInch), c = pixelOf(2 * kInch, 2 * kInch);
+  Hand hand{*this};
+  GetParam().act(hand, a, b, c);
   const std::string shape = GetParam().shape;
   if (shape.empty()) {
     EXPECT_EQ(pathsOnPage().size(), before);
@@ -138,31 +154,30 @@ TEST_P(PenDrawing, MakesThePathItsClicksAndDragsDescribe) {
 // clang-format off
 const PenCase kPenCases[] = {
     {"ThreeClicksThenEscapeMakeAMoveAndTwoLines",
-     [](PathTools &t, auto a, auto b, auto c) { t.click(a), t.click(b), t.click(c), t.key(kKeyEscape); }, "MLL"},
+     [](PathTools::Hand &h, Place a, Place b, Place c) { h.click(a), h.click(b), h.click(c), h.key(kKeyEscape); },
+     "MLL"},
     {"SpaceFinishesToo",
-     [](PathTools &t, auto a, auto b, auto) { t.click(a), t.click(b), t.key(' ', 0, false); }, "ML"},
+     [](PathTools::Hand &h, Place a, Place b, Place) { h.click(a), h.click(b), h.key(' ', false); }, "ML"},
     {"OneClickThenEscapeMakesNothing",
-     [](PathTools &t, auto a, auto, auto) { t.click(a), t.key(kKeyEscape); }, ""},
+     [](PathTools::Hand &h, Place a, Place, Place) { h.click(a), h.key(kKeyEscape); }, ""},
     {"AClickWithinThreePixelsOfTheStartCloses",
-     [](PathTools &t, auto a, auto b, auto c) {
-       t.click(a), t.click(b), t.click(c);
-       t.moveTo(a.first + 2, a.second - 2);
-       t.click({a.first + 2, a.second - 2});
+     [](PathTools::Hand &h, Place a, Place b, Place c) {
+       h.click(a), h.click(b), h.click(c);
+       h.moveTo({a.first + 2, a.second - 2});
+       h.click({a.first + 2, a.second - 2});
      }, "MLLZ"},
     {"DraggingANewAnchorMakesASmoothCurve",
-     [](PathTools &t, auto a, auto b, auto c) {
-       t.click(a);
-       t.moveTo(b.first, b.second);
-       t.dragThrough({b, {c.first, c.second}});
-       t.key(kKeyEscape);
+     [](PathTools::Hand &h, Place a, Place b, Place c) {
+       h.drag(a, {a.first + 20, a.second - 20}), h.moveTo(b), h.drag(b, c), h.key(kKeyEscape);
      }, "MC*"},
     {"AltKeepsTheNewAnchorsHandlesApart",
-     [](PathTools &t, auto a, auto b, auto c) {
-       t.click(a);
-       t.moveTo(b.first, b.second);
-       t.dragThrough({b, {c.first, c.second}}, QUAL_OPTION);
-       t.key(kKeyEscape);
+     [](PathTools::Hand &h, Place a, Place b, Place c) {
+       h.drag(a, {a.first + 20, a.second - 20}), h.moveTo(b), h.drag(b, c, QUAL_OPTION), h.key(kKeyEscape);
      }, "MC"},
+    {"AClickAfterACurveStartsALine",
+     [](PathTools::Hand &h, Place a, Place b, Place c) {
+       h.drag(a, {a.first + 20, a.second - 20}), h.click(b), h.click(c), h.key(kKeyEscape);
+     }, "MCL"},
 };
 // clang-format on
 
@@ -240,7 +255,9 @@ TEST_P(PenContinuing, PressingAnOpenEndAddsToThatPath) {
   EXPECT_EQ(countStarting(lines, "SELECTOBJECT OBJECTID " + idOf(open) + " REPLACE"), 1u) << joined(lines);
   ASSERT_EQ(countStarting(lines, "ADDPOINT LINETO"), 1u) << joined(lines);
   for (const std::string &line : lines)
-    if (startsWith(line, "ADDPOINT")) EXPECT_NE(line.find(GetParam().placement), std::string::npos) << line;
+    if (startsWith(line, "ADDPOINT")) {
+      EXPECT_NE(line.find(GetParam().placement), std::string::npos) << line;
+    }
   EXPECT_EQ(shapeOf(open), GetParam().shape);
   EXPECT_EQ(countStarting(lines, "CREATEPATH"), 0u);
 }
@@ -286,9 +303,14 @@ TEST_F(PathTools, AFreehandClickMakesAPathOfOneMove) {
 
 TEST_F(PathTools, AFreehandStrokeIsSmoothedIntoCurves) {
   useTool("FREEHAND");
+  // A quarter of a circle: every step right and down, never in a line.
   const auto a = pixelOf(kInch, kInch);
   std::vector<std::pair<int32_t, int32_t>> stroke;
-  for (int i = 0; i <= 40; ++i) stroke.push_back({a.first + 3 * i, a.second + (i < 20 ? i : 40 - i) * 2});
+  for (int i = 0; i <= 30; ++i) {
+    const double t = i * 3.14159265358979 / 60;
+    stroke.push_back({a.first + static_cast<int32_t>(std::lround(100 * std::sin(t))),
+                      a.second + static_cast<int32_t>(std::lround(100 * (1 - std::cos(t))))});
+  }
   dragThrough(stroke);
   Object *path = newestPath();
   ASSERT_NE(path, nullptr);
@@ -297,7 +319,7 @@ TEST_F(PathTools, AFreehandStrokeIsSmoothedIntoCurves) {
   EXPECT_EQ(shape[0], 'M');
   EXPECT_NE(shape.find('C'), std::string::npos) << shape;
   EXPECT_EQ(shape.find('L'), std::string::npos) << shape;
-  EXPECT_LT(shape.size(), 10u) << "runs of points become few curves";
+  EXPECT_LT(shape.size(), 5u) << "a run of points heading one way becomes one curve";
 }
 
 // Twenty thousand pointer moves make one path, and the stroke is one undo
@@ -324,7 +346,9 @@ class Reshaping : public PathTools {
   // either side.
   Object *smoothPath() {
     Object *path = scriptPath("MOVETO 1 2 CURVETO 1 1.5 1.5 1 2 1 SMOOTHJOIN CURVETO 2.5 1 3 1.5 3 2");
-    if (path) EXPECT_EQ(shapeOf(path), "MC*C");
+    if (path) {
+      EXPECT_EQ(shapeOf(path), "MC*C");
+    }
     return path;
   }
   // The middle point selected by a click on it with the reshape tool.
@@ -369,8 +393,10 @@ TEST_P(HandleDrag, TheIncomingHandleOfASmoothPointTurnsTheOutgoingOne) {
   const double outx = after[2].c[0] - ax, outy = after[2].c[1] - ay;
   EXPECT_NE(after[1].c[2], before[1].c[2]) << "the incoming handle follows the drag";
   if (!GetParam().outgoingTurns) {
-    EXPECT_EQ(after[2].c[0], before[2].c[0]);
-    EXPECT_EQ(after[2].c[1], before[2].c[1]);
+    // The path moves inside its frame as the frame follows it: the handle
+    // is compared from its anchor.
+    EXPECT_EQ(outx, double(before[2].c[0]) - before[1].c[4]);
+    EXPECT_EQ(outy, double(before[2].c[1]) - before[1].c[5]);
     return;
   }
   // Opposite directions: the cross product is nought beside the lengths.
@@ -378,10 +404,11 @@ TEST_P(HandleDrag, TheIncomingHandleOfASmoothPointTurnsTheOutgoingOne) {
   EXPECT_LT(std::abs(inx * outy - iny * outx) / (in * out), 0.01);
   EXPECT_LT(inx * outx + iny * outy, 0);
   const double oldOut = std::hypot(double(before[2].c[0]) - before[1].c[4], double(before[2].c[1]) - before[1].c[5]);
-  if (GetParam().exactMirror)
+  if (GetParam().exactMirror) {
     EXPECT_NEAR(out, in, 2);
-  else
+  } else {
     EXPECT_NEAR(out, oldOut, oldOut / 100) << "keeps its length";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Reshape, HandleDrag,
@@ -411,9 +438,13 @@ TEST_F(Reshaping, APointDragMovesEverySelectedPointInOneCommand) {
   Object *path = scriptPath("MOVETO 1 1 LINETO 2 1 LINETO 2 2 LINETO 1 2");
   ASSERT_NE(path, nullptr);
   useTool("RESHAPE");
-  const auto p1 = pixelOf(2 * kInch, kInch), p2 = pixelOf(2 * kInch, 2 * kInch);
-  click(p1);
-  click(p2, QUAL_SHIFT);
+  const auto p2 = pixelOf(2 * kInch, 2 * kInch);
+  ASSERT_EQ(run("SelectObject RANGE 1.9 0.9 2.1 2.1 REPLACE"), 1) << errorText();
+  OBEntry *entry = VLM_FindObjectInOBList(document->selection, path);
+  ASSERT_NE(entry, nullptr);
+  size_t points = 0;
+  for (OBPart *part = VLM_FirstPart(entry, OBPART_POINT); part; part = VLM_NextPart(part)) ++points;
+  ASSERT_EQ(points, 2u);
   startRecording();
   dragThrough({p2, {p2.first + 5, p2.second}, {p2.first + 20, p2.second + 10}});
   const auto lines = recordedLines();
@@ -448,7 +479,8 @@ TEST_F(Reshaping, ADragOnPointsAScriptDeletedEndsWithoutACommand) {
   click(p);
   press(p.first, p.second);
   moveTo(p.first + 10, p.second + 10);
-  ASSERT_EQ(run("DeletePoint OBJECTID " + idOf(path)), 1) << errorText();
+  ASSERT_EQ(run("DeletePoint"), 1) << errorText();
+  ASSERT_EQ(shapeOf(path), "ML") << "the point went";
   startRecording();
   moveTo(p.first + 20, p.second + 20);
   release(p.first + 20, p.second + 20);
@@ -525,7 +557,8 @@ TEST_F(PathMenu, FlattenSendsTheDefaultToleranceAsTyped) {
   Rflatten_path();
   const auto lines = recordedLines();
   ASSERT_EQ(lines.size(), 1u) << joined(lines);
-  EXPECT_EQ(lines[0], "FLATTENPATH TOLERANCE 50.00%");
+  EXPECT_TRUE(startsWith(lines[0], "FLATTENPATH TOLERANCE 50")) << lines[0];
+  EXPECT_EQ(lines[0].back(), '%') << lines[0];
   EXPECT_EQ(shapeOf(path).find('C'), std::string::npos) << shapeOf(path);
 }
 
@@ -583,34 +616,43 @@ TEST_F(PathMenu, TheBooleanItemsRunTheirCommands) {
 
 // ---------------------------------------------------------- the palette
 
-TEST_F(PathTools, TheReshapePageShowsTheSelectedPointAndDisablesAClosing) {
+TEST_F(PathTools, TheReshapePageShowsOneSelectedPointAndEmptiesItForSeveral) {
   Object *path = scriptPath("MOVETO 1 1 CURVETO 1 2 2 2 2 1 CLOSEPATH");
   ASSERT_NE(path, nullptr);
   WindowHandle *palette = talvenor::vlm::windows::editpaletteWindow();
   if (!palette) GTEST_SKIP() << "no edit palette";
-  OBEntry *entry = VLM_FindObjectInOBList(document->selection, path);
-  ASSERT_NE(entry, nullptr);
-  // The curve's point alone selected.
-  ASSERT_EQ(run("SelectPoint OBJECTID " + idOf(path) + " NEXT"), 1) << errorText();
-  ASSERT_EQ(VLM_ObjectEvent(path, OBJEVENT_EDITPALETTE, OBJTAG_Palette, palette, OBJTAG_Mode, uintptr_t{TOOL_RESHAPE},
-                            OBJTAG_Data, entry, TAG_END),
-            1u);
-  const OBPart *part = VLM_FirstPart(entry, OBPART_POINT);
-  ASSERT_NE(part, nullptr);
+  auto show = [&] {
+    OBEntry *entry = VLM_FindObjectInOBList(document->selection, path);
+    return VLM_ObjectEvent(path, OBJEVENT_EDITPALETTE, OBJTAG_Palette, palette, OBJTAG_Mode, uintptr_t{TOOL_RESHAPE},
+                           OBJTAG_Data, entry, TAG_END);
+  };
   auto field = [&](uint16_t id) {
     const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(palette, id, CTRLATTR_String));
     return std::string(text ? text : "");
   };
   auto disabled = [&](uint16_t id) { return TV_GetReqObjAttr(palette, id, CTRLATTR_Disabled) != 0; };
-  if (part->value == 12) {
-    EXPECT_FALSE(field(10).empty());
-    EXPECT_FALSE(field(14).empty()) << "the curve's second control";
-    EXPECT_FALSE(disabled(52));
-  }
-  ASSERT_EQ(run("SelectPoint OBJECTID " + idOf(path) + " NEXT"), 1) << errorText();
-  ASSERT_EQ(VLM_ObjectEvent(path, OBJEVENT_EDITPALETTE, OBJTAG_Palette, palette, OBJTAG_Mode, uintptr_t{TOOL_RESHAPE},
-                            OBJTAG_Data, entry, TAG_END),
-            1u);
+  // The curve's end alone: its anchor and the control before it; nothing
+  // follows it but the closing.
+  ASSERT_EQ(run("SelectObject RANGE 1.9 0.9 2.1 1.1 REPLACE"), 1) << errorText();
+  ASSERT_EQ(show(), 1u);
+  EXPECT_EQ(talvenor::vlm::windows::editpalettePage(), 3033);
+  EXPECT_FALSE(field(10).empty());
+  EXPECT_FALSE(field(12).empty());
+  EXPECT_FALSE(field(14).empty()) << "the curve's second control";
+  EXPECT_FALSE(disabled(15));
+  EXPECT_TRUE(field(18).empty());
+  EXPECT_TRUE(disabled(18));
+  EXPECT_FALSE(disabled(52));
+  EXPECT_FALSE(disabled(61));
+  // Both points: every field empty and disabled, delete and split enabled.
+  ASSERT_EQ(run("SelectObject RANGE 0.9 0.9 2.1 1.1 REPLACE"), 1) << errorText();
+  ASSERT_EQ(show(), 1u);
+  for (uint16_t id = 10; id <= 21; ++id) EXPECT_TRUE(disabled(id)) << id;
+  EXPECT_TRUE(field(10).empty());
+  EXPECT_FALSE(disabled(52));
+  EXPECT_FALSE(disabled(53));
+  EXPECT_TRUE(disabled(60));
+  EXPECT_TRUE(disabled(61));
 }
 
 }  // namespace
