@@ -908,6 +908,24 @@ uintptr_t pathInteractiveEvent(struct Object *object, uint32_t event, const stru
 // its rotation and the content map without the content angles, as its
 // points are drawn; NULL without memory. The caller frees it.
 TM2D *pathReshapeMap(struct Object *object);
+// The position and size page (3031) of a rectangle's object: its left
+// and top (page-relative), width and height, and two scales starting at
+// 100 % that apply to the size; what the fields say (false for a scale
+// beyond what 16 bits hold, 6,553.5 %, rather than one read as a small
+// one); the place they give (the far edges in 64 bits, held to the
+// coordinate range); an arrow's signed step (the nudge, or with Shift the
+// alternate nudge; 0 for data other than 18 and 19); MOVE OFFSET by it.
+namespace framepage {
+struct Fields {
+  COORD x, y, width, height;
+  int32_t across, down;
+};
+void show(struct WindowHandle *palette, struct Object *object, const struct CBBox &box);
+bool read(struct WindowHandle *palette, struct Object *object, Fields &fields);
+struct CBBox place(const Fields &fields);
+COORD step(const struct WinMsg *message);
+void stepPosition(const struct WinMsg *message, bool across);
+}  // namespace framepage
 // A cubic from `from` to `to` in window pixels, as short lines appended to
 // a polyline that ends at `from`.
 void appendCurvePixels(std::vector<int32_t> &pixels, const int32_t from[2], const int32_t c1[2], const int32_t c2[2],

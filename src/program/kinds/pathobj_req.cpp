@@ -28,19 +28,13 @@ constexpr uint32_t kKeyUp = 0x80000034u, kKeyDown = 0x80000035u, kKeyLeft = 0x80
 constexpr uint32_t kKeyDelete = 0x8000007Fu, kKeyBackspace = 0x8000003Eu;
 constexpr uint32_t kKeyReturn = 0x80000040u, kKeyEnter = 0x80000041u;
 constexpr uintptr_t kStepUp = 18, kStepDown = 19;
-constexpr int32_t kThousand = 1000;
 // The flatten requester's tolerance, in hundredths of a per cent.
 constexpr int32_t kFlattenDefault = 5000;
-// The largest scale a field takes: what 16 bits hold, in tenths of a
-// per cent (6,553.5 %).
-constexpr int32_t kLargestScale = 65535;
 constexpr size_t kNativeTextSize = 1024;
 
 // Palette controls of both pages.
 constexpr uint16_t kApplyButton = 5;
-constexpr uint16_t kLeftField = 10, kLeftStepper = 11, kTopField = 12, kTopStepper = 13;
-constexpr uint16_t kWidthField = 14, kWidthStepper = 15, kHeightField = 16, kHeightStepper = 17;
-constexpr uint16_t kScaleAcross = 18, kScaleDown = 20, kHiddenControl = 53;
+constexpr uint16_t kLeftStepper = 11, kTopStepper = 13, kWidthStepper = 15, kHeightStepper = 17, kHiddenControl = 53;
 constexpr uint16_t kDeletePoint = 52, kSplitPoint = 53, kPreviousPoint = 60, kNextPoint = 61;
 constexpr uint16_t kAnchorX = 10, kAnchorY = 12, kBeforeX = 14, kBeforeY = 16, kAfterX = 18, kAfterY = 20;
 
@@ -83,11 +77,6 @@ const char *fieldOf(WindowHandle *window, uint16_t id) {
 
 void disable(WindowHandle *window, uint16_t id, bool off) {
   TV_SetReqObjAttr(window, id, CTRLATTR_Disabled, off ? 1 : 0, TAG_END);
-}
-
-COORD stepOf(const WinMsg *message) {
-  const COORD step = (message->qualifiers & QUAL_SHIFT) ? gd->nudgealternate : gd->nudgestep;
-  return message->data == kStepDown ? saturate(-int64_t{step}) : step;
 }
 
 bool isStep(const WinMsg *message) { return message->data == kStepUp || message->data == kStepDown; }
@@ -280,53 +269,21 @@ uintptr_t info_PATH(Object *object) {
 
 // ------------------------------------------------- the object-tool page
 
-void showPathField(WindowHandle *palette, uint16_t id, const char *text, const char *) { setField(palette, id, text); }
-
 uintptr_t showPathPage(Object *object, WindowHandle *palette) {
   set_editpalette(kPathPage, kPathIcon, reinterpret_cast<void *>(editpalpath_event), object);
   TV_SetReqObjAttr(palette, kHiddenControl, CTRLATTR_Hidden, 1, TAG_END);
-  const CBBox &f = pathOf(object).frame;
-  char text[TV_CTOA_SIZE + 16];
-  showPathField(palette, kLeftField, text, VLM_DWObjectHCtoA(object, f.left, text));
-  showPathField(palette, kTopField, text, VLM_DWObjectVCtoA(object, f.top, text));
-  showPathField(palette, kWidthField, text, VLM_HCtoA(saturate(int64_t{f.right} - f.left), text));
-  showPathField(palette, kHeightField, text, VLM_VCtoA(saturate(int64_t{f.bottom} - f.top), text));
-  showPathField(palette, kScaleAcross, text, TV_DtoA(kThousand, 10, "%", text));
-  showPathField(palette, kScaleDown, text, TV_DtoA(kThousand, 10, "%", text));
+  framepage::show(palette, object, pathOf(object).frame);
   epobject_set(palette, object);
   return 1;
 }
 
-// What the page's fields say. A scale beyond what 16 bits hold is
-// refused rather than read as a small one.
-struct PathFields {
-  COORD x, y, width, height;
-  int32_t across, down;
-};
-
-bool readPathFields(WindowHandle *palette, Object *object, PathFields &f) {
-  f.x = VLM_AtoDWObjectHC(object, fieldOf(palette, kLeftField), nullptr, nullptr);
-  f.y = VLM_AtoDWObjectVC(object, fieldOf(palette, kTopField), nullptr, nullptr);
-  f.width = VLM_AtoHC(fieldOf(palette, kWidthField), nullptr, nullptr);
-  f.height = VLM_AtoVC(fieldOf(palette, kHeightField), nullptr, nullptr);
-  f.across = TV_AtoD(fieldOf(palette, kScaleAcross), 10, nullptr, nullptr);
-  f.down = TV_AtoD(fieldOf(palette, kScaleDown), 10, nullptr, nullptr);
-  return f.across >= 0 && f.across <= kLargestScale && f.down >= 0 && f.down <= kLargestScale;
-}
-
-// The far edge in 64 bits, held to the coordinate range.
-COORD scaledEdge(COORD from, COORD size, int32_t scale) {
-  return saturate(int64_t{from} + int64_t{size} * scale / kThousand);
-}
-
-int32_t runPathPosition(Object *object, const PathFields &f) {
+int32_t runPathPosition(Object *object, const CBBox &place) {
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPATH");
   if (!cmd) return 0;
-  const bool built = TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, object, f.x) &&
-                     VLM_AddCmdObjectVCOORD(cmd, object, f.y) &&
-                     VLM_AddCmdObjectHCOORD(cmd, object, scaledEdge(f.x, f.width, f.across)) &&
-                     VLM_AddCmdObjectVCOORD(cmd, object, scaledEdge(f.y, f.height, f.down)) &&
-                     TV_AddCmdStr(cmd, "SCALECONTENT");
+  const bool built = TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, object, place.left) &&
+                     VLM_AddCmdObjectVCOORD(cmd, object, place.top) &&
+                     VLM_AddCmdObjectHCOORD(cmd, object, place.right) &&
+                     VLM_AddCmdObjectVCOORD(cmd, object, place.bottom) && TV_AddCmdStr(cmd, "SCALECONTENT");
   if (!built) {
     TV_FreeCmd(cmd);
     return 0;
@@ -335,17 +292,11 @@ int32_t runPathPosition(Object *object, const PathFields &f) {
 }
 
 void stepPathSize(WindowHandle *palette, Object *object, const WinMsg *message, bool across) {
-  PathFields f{};
-  if (!isStep(message) || !readPathFields(palette, object, f)) return;
+  framepage::Fields f{};
+  if (!isStep(message) || !framepage::read(palette, object, f)) return;
   COORD &size = across ? f.width : f.height;
-  size = saturate(int64_t{size} + stepOf(message));
-  runPathPosition(object, f);
-}
-
-void stepPathPosition(const WinMsg *message, bool across) {
-  if (!isStep(message)) return;
-  const COORD n = stepOf(message);
-  CommandLine("MOVE").word("OFFSET").across(across ? n : 0).down(across ? 0 : n).word("NOSNAP").run();
+  size = saturate(int64_t{size} + framepage::step(message));
+  runPathPosition(object, framepage::place(f));
 }
 
 // ------------------------------------------------- the reshape page
@@ -489,7 +440,7 @@ void stepPointField(WindowHandle *palette, Object *object, const WinMsg *message
   // 10, 14 and 18 hold x; 12, 16 and 20 y.
   const bool across = field == kAnchorX || field == kBeforeX || field == kAfterX;
   const uint16_t pair = across ? field : static_cast<uint16_t>(field - 2);
-  runEditPoint(palette, object, pair, across ? stepOf(message) : 0, across ? 0 : stepOf(message));
+  runEditPoint(palette, object, pair, across ? framepage::step(message) : 0, across ? 0 : framepage::step(message));
 }
 
 bool applyKey(const WinMsg *message) {
@@ -531,8 +482,8 @@ int32_t editpalpath_event(WinMsg *message, void *data) {
   if (message->type != WINMSG_CONTROL) return 0;
   switch (message->id) {
     case kApplyButton: apply_path(palette, object); break;
-    case kLeftStepper: stepPathPosition(message, true); break;
-    case kTopStepper: stepPathPosition(message, false); break;
+    case kLeftStepper: framepage::stepPosition(message, true); break;
+    case kTopStepper: framepage::stepPosition(message, false); break;
     case kWidthStepper: stepPathSize(palette, object, message, true); break;
     case kHeightStepper: stepPathSize(palette, object, message, false); break;
     case 40:
@@ -552,10 +503,10 @@ int32_t editpalpath_event(WinMsg *message, void *data) {
 }
 
 void apply_path(WindowHandle *palette, Object *object) {
-  PathFields f{};
-  if (!palette || !isPath(object) || !readPathFields(palette, object, f)) return;
+  framepage::Fields f{};
+  if (!palette || !isPath(object) || !framepage::read(palette, object, f)) return;
   epobject_apply(palette, object);
-  runPathPosition(object, f);
+  runPathPosition(object, framepage::place(f));
   VLM_ActivateCurDWindow(0);
 }
 
