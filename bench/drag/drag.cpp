@@ -53,7 +53,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace driver = talvenor::host::test;
-using talvenor::vlm::pathSpan;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kBoxes = 1000, kWidth = 1200, kHeight = 900;
@@ -380,8 +379,10 @@ void ReshapeDrag(benchmark::State &state) {
   for (auto _ : state) {
     // Undo may leave other points selected: all of them again, untimed.
     run("SelectObject RANGE 0 0 8.5 11 REPLACE");
-    const COORD before = pathCoord(pathSpan(path->path).begin, 0);
-    const auto moved = [&] { return pathCoord(pathSpan(path->path).begin, 0) != before; };
+    // Every point moves, so the path keeps its place in its frame and the
+    // frame moves.
+    const COORD before = path->frame.left;
+    const auto moved = [&] { return path->frame.left != before; };
     if (!timedDrag(window, host, Rreshape_path, press, {press.x + 20 * direction, press.y + 10},
                    {press.x + 24 * direction, press.y + 14}, motion, release, moved))
       return state.SkipWithError("the reshape drag did not run");

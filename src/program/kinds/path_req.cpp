@@ -698,6 +698,7 @@ int32_t Rreshape_path(DWindow *window, WinMsg *message, void *) {
   switch (message->type) {
     case WINMSG_REFRESH:
       if (dragValid(*r)) pointFeedback(window, *r, false);
+      VLM_SetMouse(window, kHandlePointer, message->x, message->y);
       break;
     case WINMSG_MOUSEMOVE:
     case WINMSG_QUALUP:
