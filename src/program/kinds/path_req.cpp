@@ -13,7 +13,7 @@
 
 #include "common/common.h"
 #include "common/global.h"
-#include "documents/documents.h"
+#include "documents/documents.h"  // for Document
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "windows/windows.h"

@@ -1,4 +1,3 @@
-#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
 // What the object tools wait for from other areas: the edit palette's

@@ -12,7 +12,6 @@
 #include "../../tests/objecttool_fixture.h"
 #include "../../tests/requester_fixture.h"
 #include "TalvenorApp_testing.h"
-#include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "common/global.h"
 #include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
