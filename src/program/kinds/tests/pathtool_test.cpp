@@ -290,6 +290,26 @@ TEST_F(PathTools, APenCommitThatFailsStillGivesTheRefreshBack) {
   EXPECT_EQ(shapeOf(other), "ML");
 }
 
+// Continuing a locked path: what the commands answer decides, the path
+// keeps its points and the window's refresh comes back.
+TEST_F(PathTools, APenContinuingALockedPathLeavesItAsItWas) {
+  Object *open = scriptPath("MOVETO 1 1 LINETO 2 1");
+  ASSERT_NE(open, nullptr);
+  ASSERT_EQ(run("Lock OBJECTID " + idOf(open)), 1) << errorText();
+  VLM_ClearSelection(document);
+  useTool("PEN");
+  const auto end = pixelOf(2 * kInch, kInch), next = pixelOf(2 * kInch, 2 * kInch);
+  moveTo(end.first, end.second);
+  click(end);
+  click(next);
+  startRecording();
+  key(kKeyEscape);
+  const auto lines = recordedLines();
+  EXPECT_EQ(countStarting(lines, "REFRESH CONTINUE"), 1u) << joined(lines);
+  EXPECT_EQ(window->suspension, 0);
+  EXPECT_EQ(shapeOf(open), "ML") << joined(lines);
+}
+
 // ------------------------------------------------------------- freehand
 
 TEST_F(PathTools, AFreehandClickMakesAPathOfOneMove) {
