@@ -278,7 +278,6 @@ talvenor_unity_group(VellumetProgram
   src/program/objects/handles.cpp
   src/program/objects/infomenu.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/kinds/pathmenu.cpp
   src/program/kinds/pathwarp.cpp
   src/program/kinds/picture.cpp
   src/program/kinds/polygon_req.cpp)

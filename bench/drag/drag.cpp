@@ -18,6 +18,12 @@
 //            same centre twice in difference (goal: at most the peer's
 //            time and under 16.7 ms). Its release, ROTATE of the 1,000
 //            boxes and the redraw of its damage, has the release's goal.
+//   reshape  (the ReshapeDrag benchmark, alone with
+//            --benchmark_filter=ReshapeDrag) one mouse move of the reshape
+//            tool's point drag of a path of 5,000 points, all selected:
+//            the moved path taken off and drawn again; the peer strokes
+//            the same 5,000-point path twice in difference into the same
+//            surface (goal: at most the peer's time and under 16.7 ms).
 //
 // Each round times every side once; the fastest rounds and their ratios
 // are the figures, since the machine's load comes and goes.
@@ -39,6 +45,7 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "host_testing.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
 
@@ -304,5 +311,95 @@ void Drag(benchmark::State &state) {
 }
 
 BENCHMARK(Drag)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kPathPoints = 5000, kPathRows = 10;
+
+// The path's points in inches: ten rows of a wave, run back and forth.
+std::vector<std::pair<double, double>> wavePoints() {
+  std::vector<std::pair<double, double>> points;
+  const int32_t perRow = kPathPoints / kPathRows;
+  for (int32_t i = 0; i < kPathPoints; ++i) {
+    const int32_t row = i / perRow, at = i % perRow;
+    const double along = 0.5 + 7.5 * at / (perRow - 1);
+    points.push_back({row % 2 ? 8.5 - along : along, 1.0 + row * 0.9 + 0.3 * std::sin(at * 0.15)});
+  }
+  return points;
+}
+
+void ReshapeDrag(benchmark::State &state) {
+  static Program program;
+  if (!program.started()) return state.SkipWithError("the program did not start");
+  Document *document = VLM_TestCreateDocument(1, 0);
+  if (!document) return state.SkipWithError("no document");
+  const auto points = wavePoints();
+  if (run("CreatePath 1 1 1 1") != 1) return state.SkipWithError("CreatePath failed");
+  std::string line = "AddPoint";
+  for (size_t i = 0; i < points.size(); ++i)
+    line += (i ? " LINETO " : " MOVETO ") + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+  if (run(line) != 1) return state.SkipWithError("AddPoint failed");
+  DWindow *window = VLM_TestOpenDWindow(document, kWidth, kHeight, 1000);
+  auto *host = window ? static_cast<talvenor::host::Window *>(window->window->hostwindow) : nullptr;
+  if (!host) return state.SkipWithError("no window");
+  window->flags &=
+      ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
+  TV_RevealWindow(window->window);
+  driver::SetClockMode(driver::ClockMode::Manual);
+  driver::RunUntilIdle();
+  if (run("SetToolMode RESHAPE") != 1 || run("SelectObject RANGE 0 0 8.5 11 REPLACE") != 1)
+    return state.SkipWithError("the points are not selected");
+  auto *path = reinterpret_cast<PathObj *>(TV_LastNode(get_obhlisthandle(document->currentpage)));
+  OBEntry *entry = path ? VLM_FindObjectInOBList(document->selection, &path->object) : nullptr;
+  int32_t selected = 0;
+  for (OBPart *part = entry ? VLM_FirstPart(entry, OBPART_POINT) : nullptr; part; part = VLM_NextPart(part)) ++selected;
+  if (selected != kPathPoints) return state.SkipWithError("the points are not all selected");
+
+  VLM_SetDWindowTM2D(window);
+  std::vector<std::pair<double, double>> pixels;
+  for (const auto &[x, y] : points) {
+    int32_t p[2] = {};
+    TVD_ApplyTM2D(window->output, p, static_cast<COORD>(x * kInch), static_cast<COORD>(y * kInch));
+    pixels.push_back({double(p[0]), double(p[1])});
+  }
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_t *cr = cairo_create(surface);
+  const auto peerPath = [&] {
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1);
+    for (int pass = 0; pass < 2; ++pass) {
+      cairo_move_to(cr, pixels[0].first + 0.5, pixels[0].second + 0.5);
+      for (size_t i = 1; i < pixels.size(); ++i) cairo_line_to(cr, pixels[i].first + 0.5, pixels[i].second + 0.5);
+      cairo_stroke(cr);
+    }
+    cairo_surface_flush(surface);
+  };
+  const Pixel press{static_cast<int32_t>(pixels[0].first), static_cast<int32_t>(pixels[0].second)};
+  Best motion, release, peer;
+  int32_t direction = 1;
+  for (auto _ : state) {
+    // Undo may leave other points selected: all of them again, untimed.
+    run("SelectObject RANGE 0 0 8.5 11 REPLACE");
+    // Every point moves, so the path keeps its place in its frame and the
+    // frame moves.
+    const COORD before = path->frame.left;
+    const auto moved = [&] { return path->frame.left != before; };
+    if (!timedDrag(window, host, Rreshape_path, press, {press.x + 20 * direction, press.y + 10},
+                   {press.x + 24 * direction, press.y + 14}, motion, release, moved))
+      return state.SkipWithError("the reshape drag did not run");
+    const Clock::time_point start = Clock::now();
+    peerPath();
+    peer.add(milliseconds(start, Clock::now()));
+    direction = -direction;
+  }
+  state.counters["reshape_ms"] = motion.best;
+  state.counters["cairo_path_ms"] = peer.best;
+  state.counters["reshape_over_cairo"] = motion.best / peer.best;
+  state.counters["reshape_mean_ms"] = motion.mean();
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  VLM_TestCloseDWindow(window);
+}
+
+BENCHMARK(ReshapeDrag)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

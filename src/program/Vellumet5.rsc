@@ -6438,9 +6438,9 @@ VBOX
  END
 END
 
-; The page of a line being drawn or dragged: 10 and 12 its start, 14 and
-; 16 its end, 18 its length, 20 its angle.
-REQUESTER #3021 L:Line :'Where the line being drawn lies.'
+; The page of a line being drawn or dragged, and of the pen's segment: 10
+; and 12 its start, 14 and 16 its end, 18 its length, 20 its angle.
+REQUESTER #3021 L:Line :'Where the line or segment being drawn lies.'
 HBOX
  STRING #10 L:X CHARS#12 W#8 READONLY
  STRING #12 L:Y CHARS#12 W#8 READONLY
@@ -6904,3 +6904,110 @@ END
 ; A style file whose path is too long to be kept.
 STRINGTABLE #101
 STRINGITEM #960 :'The style file was not used: its path is longer than 255 bytes.|Choose a file in a folder with a shorter path.'
+
+; ---------------------------------------------------------------------------
+; Paths under the tools (the pen's page is the line's, 3021): the reshape page of a path, the
+; Path menu's requesters and the information of a path.
+;
+; The reshape page of a path: 10 and 12 the selected point's anchor, 14 and
+; 16 the control point before it, 18 and 20 the one after it (11, 13, 15,
+; 17, 19 and 21 step the field before them); 52 deletes the point, 53
+; splits the path there, 60 and 61 select the previous and next point; 5
+; applies the fields.
+REQUESTER #3033 L:Points :'The selected point of the path and its control points.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:'Before X' CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:'Before Y' CHARS#12 W#8
+  ARROW #17 RUPDOWN
+  STRING #18 L:'After X' CHARS#12 W#8
+  ARROW #19 RUPDOWN
+  STRING #20 L:'After Y' CHARS#12 W#8
+  ARROW #21 RUPDOWN
+ END
+ HBOX
+  BUTTON #60 L:Previous
+  BUTTON #61 L:Next
+  BUTTON #52 L:Delete
+  BUTTON #53 L:Split
+  BUTTON #5 L:Apply
+ END
+END
+
+; Convert to path: 10 normalizes the new paths too.
+REQUESTER #3177 L:'Convert to Path' NOSIZE :'Turns the selected objects into paths.'
+VBOX
+ CHECKBOX #10 L:'Normalize the paths'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Flatten: 10 how far the lines may stray from the curves.
+REQUESTER #1149 L:'Flatten Path' NOSIZE :'Replaces the curves of the selected paths by lines.'
+VBOX
+ STRING #10 W#10 L:Tolerance
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The information of an object: 5 its name, 6 its description; 7 to 10
+; are what some objects show beside them.
+REQUESTER #1072 L:'Object Information' NOSIZE :'The name and description of the object.'
+VBOX
+ STRING #5 W#30 L:Name
+ STRING #6 W#30 L:Description
+ STRING #7 W#30 L:File READONLY
+ STRING #8 W#30 L:Size READONLY
+ STRING #9 W#30 L:Type READONLY
+ STRING #10 W#30 L:Date READONLY
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The icon of a path's page: a curve between two points.
+ICON #139
+ICONMASK 16 16
+0000
+0000
+6000
+6000
+1000
+0800
+0800
+0400
+0200
+0100
+0080
+0040
+0030
+0006
+0006
+0000
+ICONPART 1 16 16
+0000
+0000
+6000
+6000
+1000
+0800
+0800
+0400
+0200
+0100
+0080
+0040
+0030
+0006
+0006
+0000

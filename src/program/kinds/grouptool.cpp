@@ -317,82 +317,25 @@ uintptr_t windowMessage(const ContainerKindRow &row, const TagItem *tags) {
 
 // ---------------------------------------------------------- the palette
 
-// The text writers answer the end of what they wrote: the field is given
-// the buffer they wrote into.
-void setGroupField(WindowHandle *palette, uint16_t id, const char *text, const char *) {
-  TV_SetReqObjAttr(palette, id, CTRLATTR_String, text, TAG_END);
-}
-
-const char *fieldOf(WindowHandle *palette, uint16_t id) {
-  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(palette, id, CTRLATTR_String));
-  return text ? text : "";
-}
-
 uintptr_t showGroupPage(const ContainerKindRow &row, Object *object, const TagItem *tags) {
   auto *palette = tagValue<WindowHandle *>(tags, OBJTAG_Palette);
   if (!palette || !tagItem(tags, OBJTAG_Mode)) return 0;
   set_editpalette(kGroupPage, row.paletteicon, reinterpret_cast<void *>(editpalgroup_event), object);
   TV_SetReqObjAttr(palette, kHiddenControl, CTRLATTR_Hidden, 1, TAG_END);
-  const CBBox &b = groupOf(object).bounds;
-  char text[TV_CTOA_SIZE + 16];
-  setGroupField(palette, kLeftField, text, VLM_DWObjectHCtoA(object, b.left, text));
-  setGroupField(palette, kTopField, text, VLM_DWObjectVCtoA(object, b.top, text));
-  setGroupField(palette, kWidthField, text, VLM_HCtoA(saturate(int64_t{b.right} - b.left), text));
-  setGroupField(palette, kHeightField, text, VLM_VCtoA(saturate(int64_t{b.bottom} - b.top), text));
-  setGroupField(palette, kScaleAcross, text, TV_DtoA(kThousand, 10, "%", text));
-  setGroupField(palette, kScaleDown, text, TV_DtoA(kThousand, 10, "%", text));
+  framepage::show(palette, object, groupOf(object).bounds);
   epobject_set(palette, object);
   return 1;
 }
 
-// What the palette's fields say: the position, the size and the two
-// scales. A scale beyond what 16 bits hold is refused rather than read
-// as a small one.
-struct GroupFields {
-  COORD x, y, width, height;
-  int32_t across, down;
-};
-
-bool readGroupFields(WindowHandle *palette, Object *object, GroupFields &f) {
-  f.x = VLM_AtoDWObjectHC(object, fieldOf(palette, kLeftField), nullptr, nullptr);
-  f.y = VLM_AtoDWObjectVC(object, fieldOf(palette, kTopField), nullptr, nullptr);
-  f.width = VLM_AtoHC(fieldOf(palette, kWidthField), nullptr, nullptr);
-  f.height = VLM_AtoVC(fieldOf(palette, kHeightField), nullptr, nullptr);
-  f.across = TV_AtoD(fieldOf(palette, kScaleAcross), 10, nullptr, nullptr);
-  f.down = TV_AtoD(fieldOf(palette, kScaleDown), 10, nullptr, nullptr);
-  return f.across >= 0 && f.across <= kLargestScale && f.down >= 0 && f.down <= kLargestScale;
-}
-
-// The far edge of a side scaled by a factor in thousandths, in 64 bits and
-// held to the coordinate range.
-COORD farEdge(COORD from, COORD size, int32_t scale) {
-  return saturate(int64_t{from} + int64_t{size} * scale / kThousand);
-}
-
-CBBox placeOf(const GroupFields &f) {
-  return {f.x, f.y, farEdge(f.x, f.width, f.across), farEdge(f.y, f.height, f.down)};
-}
-
-COORD nudgeDistance(const WinMsg *message) {
-  return (message->qualifiers & QUAL_SHIFT) ? gd->nudgealternate : gd->nudgestep;
-}
-
-void stepPosition(const WinMsg *message, bool across) {
-  if (message->data != kStepUp && message->data != kStepDown) return;
-  const COORD n = message->data == kStepUp ? nudgeDistance(message) : saturate(-int64_t{nudgeDistance(message)});
-  CommandLine("MOVE").word("OFFSET").across(across ? n : 0).down(across ? 0 : n).word("NOSNAP").run();
-}
+using framepage::stepPosition;
 
 void stepSize(WindowHandle *palette, Object *object, const WinMsg *message, bool across) {
   const ContainerKindRow *row = group::kindRow(object->kind);
-  GroupFields f{};
-  if (!row || !readGroupFields(palette, object, f)) return;
-  int64_t n = 0;
-  if (message->data == kStepUp) n = nudgeDistance(message);
-  if (message->data == kStepDown) n = -int64_t{nudgeDistance(message)};
+  framepage::Fields f{};
+  if (!row || !framepage::read(palette, object, f)) return;
   COORD &size = across ? f.width : f.height;
-  size = saturate(size + n);
-  runEdit(*row, object, placeOf(f), false);
+  size = saturate(int64_t{size} + framepage::step(message));
+  runEdit(*row, object, framepage::place(f), false);
 }
 
 }  // namespace
@@ -488,9 +431,9 @@ int32_t editpalgroup_event(WinMsg *message, void *data) {
 
 void apply_group(WindowHandle *palette, Object *object) {
   const ContainerKindRow *row = object ? group::kindRow(object->kind) : nullptr;
-  GroupFields f{};
-  if (!palette || !row || !readGroupFields(palette, object, f)) return;
-  const CBBox place = placeOf(f);
+  framepage::Fields f{};
+  if (!palette || !row || !framepage::read(palette, object, f)) return;
+  const CBBox place = framepage::place(f);
   epobject_apply(palette, object);
   runEdit(*row, object, place, false);
   VLM_ActivateCurDWindow(0);
@@ -510,4 +453,63 @@ void Rcreate_compound(void) {
 
 void Rdissolve_compound(void) {
   if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("DISSOLVECOMPOUND").run();
+}
+
+// =========================================== the position and size page
+
+namespace {
+
+const char *pageField(WindowHandle *palette, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(palette, id, CTRLATTR_String));
+  return text ? text : "";
+}
+
+// The text writers answer the end of what they wrote: the field is given
+// the buffer they wrote into.
+void showPageField(WindowHandle *palette, uint16_t id, const char *text, const char *) {
+  TV_SetReqObjAttr(palette, id, CTRLATTR_String, text, TAG_END);
+}
+
+// The far edge of a side scaled by a factor in thousandths, in 64 bits and
+// held to the coordinate range.
+COORD farEdge(COORD from, COORD size, int32_t scale) {
+  return saturate(int64_t{from} + int64_t{size} * scale / kThousand);
+}
+
+}  // namespace
+
+void talvenor::vlm::framepage::show(WindowHandle *palette, Object *object, const CBBox &b) {
+  char text[TV_CTOA_SIZE + 16];
+  showPageField(palette, kLeftField, text, VLM_DWObjectHCtoA(object, b.left, text));
+  showPageField(palette, kTopField, text, VLM_DWObjectVCtoA(object, b.top, text));
+  showPageField(palette, kWidthField, text, VLM_HCtoA(saturate(int64_t{b.right} - b.left), text));
+  showPageField(palette, kHeightField, text, VLM_VCtoA(saturate(int64_t{b.bottom} - b.top), text));
+  showPageField(palette, kScaleAcross, text, TV_DtoA(kThousand, 10, "%", text));
+  showPageField(palette, kScaleDown, text, TV_DtoA(kThousand, 10, "%", text));
+}
+
+bool talvenor::vlm::framepage::read(WindowHandle *palette, Object *object, Fields &f) {
+  f.x = VLM_AtoDWObjectHC(object, pageField(palette, kLeftField), nullptr, nullptr);
+  f.y = VLM_AtoDWObjectVC(object, pageField(palette, kTopField), nullptr, nullptr);
+  f.width = VLM_AtoHC(pageField(palette, kWidthField), nullptr, nullptr);
+  f.height = VLM_AtoVC(pageField(palette, kHeightField), nullptr, nullptr);
+  f.across = TV_AtoD(pageField(palette, kScaleAcross), 10, nullptr, nullptr);
+  f.down = TV_AtoD(pageField(palette, kScaleDown), 10, nullptr, nullptr);
+  return f.across >= 0 && f.across <= kLargestScale && f.down >= 0 && f.down <= kLargestScale;
+}
+
+CBBox talvenor::vlm::framepage::place(const Fields &f) {
+  return {f.x, f.y, farEdge(f.x, f.width, f.across), farEdge(f.y, f.height, f.down)};
+}
+
+COORD talvenor::vlm::framepage::step(const WinMsg *message) {
+  const COORD distance = (message->qualifiers & QUAL_SHIFT) ? gd->nudgealternate : gd->nudgestep;
+  if (message->data == kStepUp) return distance;
+  return message->data == kStepDown ? saturate(-int64_t{distance}) : 0;
+}
+
+void talvenor::vlm::framepage::stepPosition(const WinMsg *message, bool across) {
+  if (message->data != kStepUp && message->data != kStepDown) return;
+  const COORD n = step(message);
+  CommandLine("MOVE").word("OFFSET").across(across ? n : 0).down(across ? 0 : n).word("NOSNAP").run();
 }

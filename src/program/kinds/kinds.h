@@ -926,6 +926,55 @@ struct Object *Mnew_compound(void *parent, COORD left, COORD top, COORD right, C
                              const struct TagItem *tags);
 }  // extern "C"
 
+/* Path objects under the tools: the reshape drags of points and handles
+ * (the drag record, which names the object, is the callbacks' data) and
+ * their feedback, drawn in complement mode into a refresh
+ * drawing already, or with `bracket` its pixels damaged so that the next
+ * refresh shows it as it stands; the pages of the edit palette (their
+ * data: the object) and the Apply of their fields; the resize of the
+ * frame's handles. */
+extern "C" {
+int32_t Rreshape_path(struct DWindow *window, struct WinMsg *message, void *record);
+int32_t Rreshape_curvehandle(struct DWindow *window, struct WinMsg *message, void *record);
+void reshapepath(struct DWindow *window, int16_t bracket);
+void reshapecurvehandle(struct DWindow *window, struct Object *object, int16_t bracket);
+int32_t editpalpath_event(struct WinMsg *message, void *object);
+void apply_path(struct WindowHandle *palette, struct Object *object);
+int32_t reshapepath_event(struct WinMsg *message, void *object);
+void apply_reshapepath(struct WindowHandle *palette, struct Object *object);
+uintptr_t resize_PATH(struct Object *object, const struct TagItem *tags);
+}  // extern "C"
+namespace talvenor::vlm {
+// Events 39, 40, 41, 43, 44, 47 and 53 of path objects; 0 for any other.
+uintptr_t pathInteractiveEvent(struct Object *object, uint32_t event, const struct TagItem *tags);
+// The map from a path object's path into the window page: its parent's,
+// its rotation and the content map without the content angles, as its
+// points are drawn; NULL without memory. The caller frees it.
+TM2D *pathReshapeMap(struct Object *object);
+// The position and size page (3031) of a rectangle's object: its left
+// and top (page-relative), width and height, and two scales starting at
+// 100 % that apply to the size; what the fields say (false for a scale
+// beyond what 16 bits hold, 6,553.5 %, rather than one read as a small
+// one); the place they give (the far edges in 64 bits, held to the
+// coordinate range); an arrow's signed step (the nudge, or with Shift the
+// alternate nudge; 0 for data other than 18 and 19); MOVE OFFSET by it.
+namespace framepage {
+struct Fields {
+  COORD x, y, width, height;
+  int32_t across, down;
+};
+void show(struct WindowHandle *palette, struct Object *object, const struct CBBox &box);
+bool read(struct WindowHandle *palette, struct Object *object, Fields &fields);
+struct CBBox place(const Fields &fields);
+COORD step(const struct WinMsg *message);
+void stepPosition(const struct WinMsg *message, bool across);
+}  // namespace framepage
+// A cubic from `from` to `to` in window pixels, as short lines appended to
+// a polyline that ends at `from`.
+void appendCurvePixels(std::vector<int32_t> &pixels, const int32_t from[2], const int32_t c1[2], const int32_t c2[2],
+                       const int32_t to[2]);
+}  // namespace talvenor::vlm
+
 namespace talvenor::vlm {
 // A result array entry holding a value of `scale` parts to the unit as
 // text, followed by a suffix (a unit's sign).

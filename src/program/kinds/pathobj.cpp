@@ -500,6 +500,13 @@ uintptr_t objectevent_path(Object *object, uint32_t event, const TagItem *tags) 
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, outlinePath);
     case OBJEVENT_LOADED: return loaded_PATH(object, tags);
+    case OBJEVENT_INFO:
+    case OBJEVENT_EDITPALETTE:
+    case OBJEVENT_RESIZE:
+    case OBJEVENT_RESHAPE:
+    case OBJEVENT_RESHAPEMOVE:
+    case OBJEVENT_WINMSG:
+    case OBJEVENT_POINTGRAB: return pathInteractiveEvent(object, event, tags);
     default: return commonKindEvent(object, event, tags);
   }
 }
