@@ -122,13 +122,6 @@ void invalidateNative(Display *display, ::Window drawable, GdkRectangle rect) {
 GdkFilterReturn watchServerCopies(GdkXEvent *raw, GdkEvent *, gpointer) {
   auto *event = static_cast<XEvent *>(raw);
   std::deque<ServerCopy> &copies = serverCopies();
-  if (event->type == GraphicsExpose) {
-    const XGraphicsExposeEvent &e = event->xgraphicsexpose;
-    invalidateNative(e.display, e.drawable, {e.x, e.y, e.width, e.height});
-    return GDK_FILTER_REMOVE;
-  }
-  if (event->type == NoExpose) return GDK_FILTER_REMOVE;
-  if (copies.empty()) return GDK_FILTER_CONTINUE;
   const unsigned long serial = event->xany.serial;
   if (event->type == Expose) {
     const XExposeEvent &e = event->xexpose;
@@ -140,7 +133,12 @@ GdkFilterReturn watchServerCopies(GdkXEvent *raw, GdkEvent *, gpointer) {
   }
   // The server made every copy up to the request this event followed.
   while (!copies.empty() && copies.front().serial <= serial) copies.pop_front();
-  return GDK_FILTER_CONTINUE;
+  if (event->type == GraphicsExpose) {
+    const XGraphicsExposeEvent &e = event->xgraphicsexpose;
+    invalidateNative(e.display, e.drawable, {e.x, e.y, e.width, e.height});
+    return GDK_FILTER_REMOVE;
+  }
+  return event->type == NoExpose ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
 // Whether a widget other than `widget` is shown over part of `area` (in
