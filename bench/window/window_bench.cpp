@@ -33,13 +33,26 @@
 //   xvfb-run -a -s '-screen 0 1920x1440x24 -dpi 96' build/release/bench/bench_window --display
 // --only=scroll leaves out the redraws and cairo (for profiling a step: the
 // ratio to the full redraw then reads 0).
+//
+// On the display GTK draws on its frame clock, so a refresh's wall time is
+// mostly waiting for the next frame. There the bench also counts the work:
+// the CPU time of this process and of the X server (found as the peer of a
+// connection to $DISPLAY's socket), whose copy of a scrolled view's pixels
+// is its share of a step.
 #include <cairo-ft.h>
 #include <cairo.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,14 +76,69 @@ double milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The least and the median of a run of times.
+// The CPU time of this process and of the X server, in milliseconds.
+class WorkClock {
+ public:
+  // Finds the X server of $DISPLAY when `display`; none otherwise.
+  explicit WorkClock(bool display) {
+    const char *name = display ? std::getenv("DISPLAY") : nullptr;
+    const char *number = name ? std::strchr(name, ':') : nullptr;
+    if (!number || name != number) return;  // only a local server has a socket to ask
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", std::atoi(number + 1));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0)
+      server_ = "/proc/" + std::to_string(peer.pid) + "/schedstat";
+    if (fd >= 0) close(fd);
+    if (serverMs() < 0) server_.clear();
+  }
+
+  bool seesServer() const { return !server_.empty(); }
+
+  static double clientMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  }
+
+  // The server's time on a CPU (nanoseconds in its schedstat); -1 unknown.
+  double serverMs() const {
+    std::ifstream stat(server_);
+    long long nanoseconds = -1;
+    return server_.empty() || !(stat >> nanoseconds) ? -1 : static_cast<double>(nanoseconds) / 1e6;
+  }
+
+ private:
+  std::string server_;
+};
+
+const WorkClock *workClock = nullptr;
+
+// The least and the median of a run of times; on the display also the
+// CPU time the client and the X server spent.
 struct Times {
-  std::vector<double> ms;
-  double least() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
-  double median() const {
-    std::vector<double> sorted = ms;
+  std::vector<double> ms, client, server;
+  static double least(const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+  static double median(const std::vector<double> &v) {
+    std::vector<double> sorted = v;
     std::sort(sorted.begin(), sorted.end());
     return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+  }
+  double least() const { return least(ms); }
+  double median() const { return median(ms); }
+  std::vector<double> work() const {
+    std::vector<double> sum = client;
+    for (size_t i = 0; i < sum.size() && i < server.size(); ++i) sum[i] += server[i];
+    return sum;
+  }
+  void add(const Times &more) {
+    ms.insert(ms.end(), more.ms.begin(), more.ms.end());
+    client.insert(client.end(), more.client.begin(), more.client.end());
+    server.insert(server.end(), more.server.begin(), more.server.end());
   }
 };
 
@@ -78,9 +146,13 @@ template <typename F>
 Times timed(int rounds, F &&action) {
   Times times;
   for (int r = 0; r < rounds; ++r) {
+    const double client = WorkClock::clientMs();
+    const double server = workClock && workClock->seesServer() ? workClock->serverMs() : 0;
     const auto start = std::chrono::steady_clock::now();
     action();
     times.ms.push_back(milliseconds(std::chrono::steady_clock::now() - start));
+    times.client.push_back(WorkClock::clientMs() - client);
+    if (workClock && workClock->seesServer()) times.server.push_back(workClock->serverMs() - server);
   }
   return times;
 }
@@ -165,6 +237,15 @@ class Bench {
     Times times = timed(count, [&] { TV_MoveWindowPixels(window_->draw, 0, 0, last, bottom, -kStepPixels, 0); });
     redraw();
     return times;
+  }
+
+  // A refresh of one pixel of the page, `count` times: what every refresh
+  // costs whatever it shows.
+  Times dots(int count) {
+    return timed(count, [&] {
+      VLM_DamageDWindowLRect(window_, kWidth / 2, kHeight / 2, kWidth / 2 + 1, kHeight / 2 + 1);
+      settle();
+    });
   }
 
   COORD left() const { return window_->visible.left; }
@@ -253,12 +334,21 @@ void report(const char *what, const Times &t) {
   std::printf("  %-34s least %8.3f ms  median %8.3f ms\n", what, t.least(), t.median());
 }
 
+// The work on the display: this process's CPU time and the X server's.
+void reportWork(const char *what, const Times &t) {
+  if (!workClock || !workClock->seesServer()) return;
+  std::printf("  %-34s least %8.3f ms  median %8.3f ms (client median %.3f, X server median %.3f)\n", what,
+              Times::least(t.work()), Times::median(t.work()), Times::median(t.client), Times::median(t.server));
+}
+
 int run(int rounds, bool display, bool scrollOnly) {
   Program program(display, {"SCREENDPI=96"});
   if (!program.ready()) {
     std::fprintf(stderr, "the program did not start, or %s is missing\n", kFontFile);
     return 1;
   }
+  const WorkClock clock(display);
+  workClock = &clock;
   Bench bench(program, display);
   if (!bench.ready()) {
     std::fprintf(stderr, "the window or the face could not be made\n");
@@ -267,7 +357,7 @@ int run(int rounds, bool display, bool scrollOnly) {
   std::printf("window: %s, %d x %d at %d dpi, best and median of %d rounds\n",
               display ? "GTK on the display (with the copy to the X server)" : "no display", kWidth, kHeight, kDpi,
               rounds);
-  double fullAt100 = 0;
+  double fullAt100 = 0, fullWorkAt100 = 0;
   for (uint16_t zoom : {uint16_t{1000}, uint16_t{4000}}) {
     if (scrollOnly) break;
     bench.show(zoom);
@@ -278,22 +368,26 @@ int run(int rounds, bool display, bool scrollOnly) {
     // Both sides in turn, round after round.
     Times ours, theirs;
     for (int r = 0; r < rounds; ++r) {
-      ours.ms.push_back(timed(1, [&] { bench.redraw(); }).ms[0]);
+      ours.add(timed(1, [&] { bench.redraw(); }));
       theirs.ms.push_back(timed(1, [&] { peer.draw(glyphs, page, pixelSize); }).ms[0]);
     }
     const std::string name = std::to_string(zoom / 10) + " %";
     std::printf("zoom %s (%zu glyphs in the view's lines)\n", name.c_str(), glyphs.size());
     report("Vellumet5 redraw and refresh", ours);
+    reportWork("work (CPU) of the redraw", ours);
     report("cairo_show_glyphs over the page", theirs);
     std::printf("  %-34s %.2f (goal 1.0); frame goal 16.7 ms %s\n", "ratio of least times",
                 ours.least() / std::max(theirs.least(), 1e-9), ours.least() < kFrameMs ? "met" : "not met");
-    if (zoom == 1000) fullAt100 = ours.least();
+    if (zoom == 1000) {
+      fullAt100 = ours.least();
+      fullWorkAt100 = Times::least(ours.work());
+    }
   }
   bench.show(1000);
   const COORD start = bench.left();
   Times steps;
   for (int r = 0; r < std::max(1, rounds / 10); ++r) {
-    for (int i = 0; i < kSteps; ++i) steps.ms.push_back(timed(1, [&] { bench.step(); }).ms[0]);
+    for (int i = 0; i < kSteps; ++i) steps.add(timed(1, [&] { bench.step(); }));
     bench.moveBack(start);
   }
   std::printf("scrolling at 100 %%: %d steps of %d pixels\n", kSteps, kStepPixels);
@@ -308,6 +402,16 @@ int run(int rounds, bool display, bool scrollOnly) {
   const double slowest = *std::max_element(steps.ms.begin(), steps.ms.end());
   std::printf("  %-34s %.3f ms; median over the full redraw %.2f (goal 0.25); frame goal %s\n", "slowest step", slowest,
               steps.median() / std::max(fullAt100, 1e-9), steps.median() < kFrameMs ? "met" : "not met");
+  reportWork("work (CPU) of a step", steps);
+  const Times dots = bench.dots(kSteps);
+  report("a refresh of one pixel", dots);
+  reportWork("work (CPU) of that refresh", dots);
+  if (workClock->seesServer() && !scrollOnly) {
+    const double dot = Times::median(dots.work());
+    std::printf("  %-34s %.2f (goal 0.25); less the one-pixel refresh %.2f\n", "work of a step over the redraw's",
+                Times::median(steps.work()) / std::max(fullWorkAt100, 1e-9),
+                (Times::median(steps.work()) - dot) / std::max(fullWorkAt100 - dot, 1e-9));
+  }
   if (!display) {
     const Times moves = bench.windowMoves(kSteps);
     report("of which the window's own move", moves);

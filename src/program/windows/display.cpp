@@ -181,8 +181,13 @@ void moveRuler(DWindow &window, bool vertical, COORD from, COORD to, int32_t ste
       redraw(a, a + step);
     else
       redraw(b + step, b);
-    redraw(a, a);
-    redraw(b, b);
+    // The strip's outline closes it at its two ends, where moved pixels
+    // from inside do not belong; beside the other ruler the moved pixels
+    // are what a redraw gives. Drawing only there keeps a refresh to the
+    // band and the ruler's far end: a column at the near end as well would
+    // make the toolkit's paint of the refresh span the whole view.
+    if (a == 0) redraw(a, a);
+    if (b == length - 1) redraw(b, b);
   }
   if (window.rulermarkx >= 0 && window.rulermarky >= 0) {
     const int32_t mark = vertical ? window.rulermarky : window.rulermarkx;

@@ -1,8 +1,10 @@
 // The views of the GTK backend: drawing views and scroll bars, where they
 // sit in their window, and the keyboard focus among them.
 #include <algorithm>
+#include <deque>
 
 #include "gtk_internal.h"
+#include "gtk_x11.h"
 
 namespace talvenor::host::gtk {
 
@@ -88,6 +90,138 @@ GtkWidget *makeScrollBar(GtkHostView &view, ViewKind kind) {
   return bar;
 }
 
+// The copies sent to the X server that its events may not yet know of:
+// an exposure it reported before making a copy lays bare what the copy
+// then moved, so that part is drawn again where it went as well.
+struct ServerCopy {
+  unsigned long serial;  // the copy's request
+  ::Window drawable;
+  GdkRectangle area;  // in the native window's pixels
+  int32_t dx, dy;
+};
+
+std::deque<ServerCopy> &serverCopies() {
+  static std::deque<ServerCopy> copies;
+  return copies;
+}
+
+// Part of a native window drawn again, in its pixels.
+void invalidateNative(Display *display, ::Window drawable, GdkRectangle rect) {
+  GdkDisplay *gdk = gdk_x11_lookup_xdisplay(display);
+  GdkWindow *window = gdk ? gdk_x11_window_lookup_for_display(gdk, drawable) : nullptr;
+  if (!window) return;
+  const int scale = std::max(1, gdk_window_get_scale_factor(window));
+  const GdkRectangle points{rect.x / scale, rect.y / scale, (rect.x + rect.width + scale - 1) / scale - rect.x / scale,
+                            (rect.y + rect.height + scale - 1) / scale - rect.y / scale};
+  gdk_window_invalidate_rect(window, &points, TRUE);
+}
+
+// Sees every X event before GDK does. A copy asks the server to report what
+// it could not copy (a part covered by another window or off the screen):
+// that part is drawn again.
+GdkFilterReturn watchServerCopies(GdkXEvent *raw, GdkEvent *, gpointer) {
+  auto *event = static_cast<XEvent *>(raw);
+  std::deque<ServerCopy> &copies = serverCopies();
+  const unsigned long serial = event->xany.serial;
+  if (event->type == Expose) {
+    const XExposeEvent &e = event->xexpose;
+    for (const ServerCopy &copy : copies) {
+      if (copy.drawable != e.window || serial >= copy.serial) continue;
+      GdkRectangle moved{e.x + copy.dx, e.y + copy.dy, e.width, e.height}, inside;
+      if (gdk_rectangle_intersect(&moved, &copy.area, &inside)) invalidateNative(e.display, e.window, inside);
+    }
+  }
+  // The server made every copy up to the request this event followed.
+  while (!copies.empty() && copies.front().serial <= serial) copies.pop_front();
+  if (event->type == GraphicsExpose) {
+    const XGraphicsExposeEvent &e = event->xgraphicsexpose;
+    invalidateNative(e.display, e.drawable, {e.x, e.y, e.width, e.height});
+    return GDK_FILTER_REMOVE;
+  }
+  return event->type == NoExpose ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+}
+
+// Whether a widget other than `widget` is shown over part of `area` (in
+// the widget's parent).
+bool sharedWithSibling(GtkWidget *widget, const GdkRectangle &area) {
+  GtkWidget *parent = gtk_widget_get_parent(widget);
+  if (!GTK_IS_CONTAINER(parent)) return true;
+  GList *children = gtk_container_get_children(GTK_CONTAINER(parent));
+  bool shared = false;
+  for (GList *item = children; item && !shared; item = item->next) {
+    auto *other = static_cast<GtkWidget *>(item->data);
+    if (other == widget || !gtk_widget_get_mapped(other)) continue;
+    GtkAllocation at;
+    gtk_widget_get_allocation(other, &at);
+    shared = gdk_rectangle_intersect(&at, &area, nullptr);
+  }
+  g_list_free(children);
+  return shared;
+}
+
+// The pixels of `area` of a drawing widget moved by (dx, dy) within it by
+// the X server, and what nothing moved into marked for drawing; damage
+// waiting in the area moves with the pixels and stays where it was. False,
+// with nothing done, where the server cannot copy them.
+bool copyOnServer(GtkWidget *widget, const Bounds &area, int32_t dx, int32_t dy) {
+  GdkWindow *own = gtk_widget_is_drawable(widget) ? gtk_widget_get_window(widget) : nullptr;
+  if (!own || !gtk_widget_get_has_window(widget)) return false;
+  const GdkRectangle whole{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
+  GdkRectangle shown{0, 0, gdk_window_get_width(own), gdk_window_get_height(own)};
+  if (!gdk_rectangle_intersect(&whole, &shown, &shown)) return false;
+  if (std::abs(dx) >= shown.width || std::abs(dy) >= shown.height) return false;
+  GtkAllocation at;
+  gtk_widget_get_allocation(widget, &at);
+  if (sharedWithSibling(widget, {at.x + shown.x, at.y + shown.y, shown.width, shown.height})) return false;
+  // Where the area lies in the native window under the widget's.
+  GdkWindow *native = own;
+  double x = shown.x, y = shown.y;
+  while (native && !gdk_window_has_native(native)) {
+    gdk_window_coords_to_parent(native, x, y, &x, &y);
+    native = gdk_window_get_parent(native);
+  }
+  if (!native || !GDK_IS_X11_WINDOW(native)) return false;
+  static const bool watching = [] {
+    gdk_window_add_filter(nullptr, watchServerCopies, nullptr);
+    return true;
+  }();
+  (void)watching;
+  const int scale = std::max(1, gdk_window_get_scale_factor(native));
+  const GdkRectangle copied{static_cast<int>(x) * scale, static_cast<int>(y) * scale, shown.width * scale,
+                            shown.height * scale};
+  Display *display = GDK_WINDOW_XDISPLAY(native);
+  const ::Window drawable = GDK_WINDOW_XID(native);
+  XGCValues values{};
+  values.graphics_exposures = True;
+  GC gc = XCreateGC(display, drawable, GCGraphicsExposures, &values);
+  const int moveX = dx * scale, moveY = dy * scale;
+  const unsigned long serial = NextRequest(display);
+  XCopyArea(display, drawable, drawable, gc, copied.x + std::max(-moveX, 0), copied.y + std::max(-moveY, 0),
+            static_cast<unsigned>(copied.width - std::abs(moveX)),
+            static_cast<unsigned>(copied.height - std::abs(moveY)), copied.x + std::max(moveX, 0),
+            copied.y + std::max(moveY, 0));
+  XFreeGC(display, gc);
+  serverCopies().push_back({serial, drawable, copied, moveX, moveY});
+  // Damage not yet drawn moves with the pixels and stays where it was.
+  cairo_region_t *pending = gdk_window_get_update_area(own);
+  if (!pending) pending = cairo_region_create();
+  cairo_region_t *moved = cairo_region_copy(pending);
+  cairo_region_intersect_rectangle(moved, &shown);
+  cairo_region_translate(moved, dx, dy);
+  cairo_region_intersect_rectangle(moved, &shown);
+  cairo_region_union(pending, moved);
+  cairo_region_destroy(moved);
+  // What nothing moved into: the band of each moving side.
+  const GdkRectangle across{shown.x, dy > 0 ? shown.y : shown.y + shown.height + dy, shown.width, std::abs(dy)};
+  const GdkRectangle along{dx > 0 ? shown.x : shown.x + shown.width + dx, shown.y, std::abs(dx), shown.height};
+  for (const GdkRectangle &band : {across, along})
+    if (band.width > 0 && band.height > 0) cairo_region_union_rectangle(pending, &band);
+  // The rest of the asked area outside the window is not shown: nothing to draw.
+  gdk_window_invalidate_region(own, pending, FALSE);
+  cairo_region_destroy(pending);
+  return true;
+}
+
 }  // namespace
 
 gboolean DrawView(GtkWidget *, cairo_t *cr, gpointer data) {
@@ -163,9 +297,12 @@ void GtkBackend::invalidate(View &view, const Bounds &area) {
                              area.bottom - area.top + 1);
 }
 
-// GTK draws every marked area afresh and keeps no pixels of a view that
-// could be moved: the whole area is drawn again.
-void GtkBackend::scrollView(View &view, const Bounds &area, int32_t, int32_t) { invalidate(view, area); }
+// A view's pixels move on the X server, which keeps them: only the bands
+// nothing moved into are drawn again. Where the server cannot copy (the
+// view not shown, another widget over it), the whole area is drawn again.
+void GtkBackend::scrollView(View &view, const Bounds &area, int32_t dx, int32_t dy) {
+  if (!copyOnServer(host(view).widget, area, dx, dy)) invalidate(view, area);
+}
 
 Rect GtkBackend::placedFrame(View &view) {
   GtkAllocation allocation;

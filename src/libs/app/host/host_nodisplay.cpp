@@ -150,9 +150,11 @@ class NoDisplay final : public BackendImpl {
     cairo_region_union_rectangle(static_cast<MemoryView &>(view).damage, &rect);
   }
 
-  // The surface's pixels move inside the area, rows taken in the order
-  // that reads each before it is overwritten; damage waiting in the area
-  // moves with them and stays where it was as well.
+  // The surface's pixels move inside the area, as the X server copies a
+  // window's: only the area's rows are touched, each read before it is
+  // overwritten, and a vertical move of rows that fill the surface's whole
+  // width is one move of the block. Damage waiting in the area moves with
+  // the pixels and stays where it was as well.
   void scrollView(View &view, const Bounds &area, int32_t dx, int32_t dy) override {
     auto &memory = static_cast<MemoryView &>(view);
     const cairo_rectangle_int_t whole{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
@@ -161,40 +163,51 @@ class NoDisplay final : public BackendImpl {
       invalidate(view, area);
       return;
     }
-    cairo_surface_flush(surface);
+    movePixels(
+        surface,
+        {area.left + view.frame.x, area.top + view.frame.y, area.right + view.frame.x, area.bottom + view.frame.y}, dx,
+        dy);
+    if (!cairo_region_is_empty(memory.damage)) {
+      cairo_region_t *waiting = cairo_region_copy(memory.damage);
+      cairo_region_intersect_rectangle(waiting, &whole);
+      cairo_region_translate(waiting, dx, dy);
+      cairo_region_intersect_rectangle(waiting, &whole);
+      cairo_region_union(memory.damage, waiting);
+      cairo_region_destroy(waiting);
+    }
+    // What nothing moved into: the band of each moving side.
+    const cairo_rectangle_int_t across{whole.x, dy > 0 ? whole.y : whole.y + whole.height + dy, whole.width,
+                                       std::abs(dy)};
+    const cairo_rectangle_int_t along{dx > 0 ? whole.x : whole.x + whole.width + dx, whole.y, std::abs(dx),
+                                      whole.height};
+    for (const cairo_rectangle_int_t &band : {across, along})
+      if (band.width > 0 && band.height > 0) cairo_region_union_rectangle(memory.damage, &band);
+  }
+
+  // The pixels of `area` (surface coordinates) moved by (dx, dy) within it.
+  static void movePixels(cairo_surface_t *surface, const Bounds &area, int32_t dx, int32_t dy) {
     const int32_t surfaceWidth = cairo_image_surface_get_width(surface);
     const int32_t surfaceHeight = cairo_image_surface_get_height(surface);
-    // The area on the surface, cut to it.
-    const int32_t left = std::max(area.left + view.frame.x, 0), top = std::max(area.top + view.frame.y, 0);
-    const int32_t right = std::min(area.right + view.frame.x, surfaceWidth - 1);
-    const int32_t bottom = std::min(area.bottom + view.frame.y, surfaceHeight - 1);
+    const int32_t left = std::max(area.left, 0), top = std::max(area.top, 0);
+    const int32_t right = std::min(area.right, surfaceWidth - 1), bottom = std::min(area.bottom, surfaceHeight - 1);
     const int32_t columns = right - left + 1 - std::abs(dx), rows = bottom - top + 1 - std::abs(dy);
-    if (columns > 0 && rows > 0) {
-      unsigned char *data = cairo_image_surface_get_data(surface);
-      const int stride = cairo_image_surface_get_stride(surface);
-      const int32_t fromX = dx < 0 ? left - dx : left, toX = dx < 0 ? left : left + dx;
-      const int32_t fromY = dy < 0 ? top - dy : top, toY = dy < 0 ? top : top + dy;
-      for (int32_t i = 0; i < rows; ++i) {
-        const int32_t row = dy > 0 ? rows - 1 - i : i;
-        std::memmove(data + static_cast<ptrdiff_t>(toY + row) * stride + toX * 4,
-                     data + static_cast<ptrdiff_t>(fromY + row) * stride + fromX * 4, static_cast<size_t>(columns) * 4);
-      }
-      cairo_surface_mark_dirty(surface);
+    if (columns <= 0 || rows <= 0) return;
+    cairo_surface_flush(surface);
+    unsigned char *data = cairo_image_surface_get_data(surface);
+    const auto stride = static_cast<ptrdiff_t>(cairo_image_surface_get_stride(surface));
+    const int32_t fromX = dx < 0 ? left - dx : left, toX = dx < 0 ? left : left + dx;
+    const int32_t fromY = dy < 0 ? top - dy : top, toY = dy < 0 ? top : top + dy;
+    unsigned char *to = data + toY * stride + ptrdiff_t{toX} * 4;
+    const unsigned char *from = data + fromY * stride + ptrdiff_t{fromX} * 4;
+    const auto bytes = static_cast<size_t>(columns) * 4;
+    if (dx == 0 && static_cast<ptrdiff_t>(bytes) == stride) {
+      std::memmove(to, from, bytes * static_cast<size_t>(rows));
+    } else if (dy > 0) {
+      for (int32_t row = rows - 1; row >= 0; --row) std::memmove(to + row * stride, from + row * stride, bytes);
+    } else {
+      for (int32_t row = 0; row < rows; ++row) std::memmove(to + row * stride, from + row * stride, bytes);
     }
-    cairo_region_t *waiting = cairo_region_copy(memory.damage);
-    cairo_region_intersect_rectangle(waiting, &whole);
-    cairo_region_translate(waiting, dx, dy);
-    cairo_region_intersect_rectangle(waiting, &whole);
-    cairo_region_union(memory.damage, waiting);
-    cairo_region_destroy(waiting);
-    // What nothing moved into.
-    cairo_region_t *uncovered = cairo_region_create_rectangle(&whole);
-    cairo_rectangle_int_t moved = whole;
-    moved.x += dx;
-    moved.y += dy;
-    cairo_region_subtract_rectangle(uncovered, &moved);
-    cairo_region_union(memory.damage, uncovered);
-    cairo_region_destroy(uncovered);
+    cairo_surface_mark_dirty_rectangle(surface, left, top, right - left + 1, bottom - top + 1);
   }
 
   std::unique_ptr<View> makeView(Window &, ViewKind) override { return std::make_unique<MemoryView>(); }

@@ -128,6 +128,19 @@ class HostTest : public testing::Test {
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
+// A picture every pixel of which tells where it was drawn.
+uint32_t placeColour(int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40u; }
+
+cairo_surface_t *placePicture(int32_t width, int32_t height) {
+  cairo_surface_t *picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(picture) +
+                                   y * cairo_image_surface_get_stride(picture))[x] = placeColour(x, y);
+  cairo_surface_mark_dirty(picture);
+  return picture;
+}
+
 // ---------------------------------------------------------------- start-up
 
 // Sets an environment variable for one scope and puts the old value back.
@@ -426,14 +439,8 @@ TEST_F(HostTest, ScrollingMovesThePixelsAndDrawsOnlyTheUncoveredStrips) {
   host::Window *window = openWindow();
   const host::Rect frame{20, 10, 80, 40};
   host::View *view = host::CreateDrawingView(window, frame, nullptr);
-  // Every pixel of the first picture tells where it was drawn.
-  const auto colourAt = [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40u; };
-  cairo_surface_t *picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height);
-  for (int32_t y = 0; y < frame.height; ++y)
-    for (int32_t x = 0; x < frame.width; ++x)
-      reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(picture) +
-                                   y * cairo_image_surface_get_stride(picture))[x] = colourAt(x, y);
-  cairo_surface_mark_dirty(picture);
+  const auto colourAt = placeColour;
+  cairo_surface_t *picture = placePicture(frame.width, frame.height);
   bool blue = false;
   react = [&](host::Event &event) {
     if (event.kind != EventKind::Draw) return;
@@ -470,6 +477,71 @@ TEST_F(HostTest, ScrollingMovesThePixelsAndDrawsOnlyTheUncoveredStrips) {
     EXPECT_EQ(wrong, 0u) << "moved by " << name;
   }
   cairo_surface_destroy(picture);
+}
+
+// A move of part of a view touches that part alone: the pixels around it
+// stay, those inside show what drawing the picture moved would, and only
+// the bands nothing moved into are drawn again. Views as wide as their
+// window move rows of the whole window at once.
+TEST_F(HostTest, MovingPartOfAViewMovesThatPartAlone) {
+  host::Window *window = openWindow();
+  const host::Size content = host::WindowContentSize(window);
+  struct Case {
+    host::Rect frame;
+    Bounds area;
+    int32_t dx, dy;
+  };
+  const host::Rect inset{20, 10, 80, 40}, wide{0, 0, content.width, content.height};
+  const Bounds part{10, 5, 59, 34}, whole{0, 0, content.width - 1, content.height - 1};
+  const Case cases[] = {
+      {inset, part, -7, 0},
+      {inset, part, 9, 0},
+      {inset, part, 0, -6},
+      {inset, part, 0, 4},
+      {inset, part, -3, 5},
+      {wide, whole, 0, 7},
+      {wide, whole, 0, -7},
+      {wide, whole, 11, 0},
+      {wide, part, 0, 3},
+      {wide, part, 0, -3},
+      {wide, {0, 20, whole.right, 120}, 0, -9},
+  };
+  constexpr uint32_t kBlue = 0xFF0000FF;
+  for (const Case &c : cases) {
+    const std::string name = "area " + std::to_string(c.area.left) + "," + std::to_string(c.area.top) + " by " +
+                             std::to_string(c.dx) + "," + std::to_string(c.dy) + " in a view " +
+                             std::to_string(c.frame.width) + " wide";
+    host::View *view = host::CreateDrawingView(window, c.frame, nullptr);
+    cairo_surface_t *picture = placePicture(c.frame.width, c.frame.height);
+    bool blue = false;
+    react = [&](host::Event &event) {
+      if (event.kind != EventKind::Draw || event.view != view) return;
+      if (blue)
+        cairo_set_source_rgb(event.cairo, 0, 0, 1);
+      else
+        cairo_set_source_surface(event.cairo, picture, 0, 0);
+      cairo_paint(event.cairo);
+    };
+    driver::RunUntilIdle();
+    blue = true;
+    host::ScrollView(view, c.area, c.dx, c.dy);
+    driver::RunUntilIdle();
+    size_t wrong = 0;
+    for (int32_t y = 0; y < c.frame.height; ++y) {
+      for (int32_t x = 0; x < c.frame.width; ++x) {
+        const bool inside = x >= c.area.left && x <= c.area.right && y >= c.area.top && y <= c.area.bottom;
+        const int32_t fromX = x - c.dx, fromY = y - c.dy;
+        const bool uncovered =
+            fromX < c.area.left || fromX > c.area.right || fromY < c.area.top || fromY > c.area.bottom;
+        const uint32_t expected = !inside ? placeColour(x, y) : uncovered ? kBlue : placeColour(fromX, fromY);
+        wrong += driver::ReadPixel(window, c.frame.x + x, c.frame.y + y) != expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << name;
+    react = nullptr;
+    host::DestroyView(view);
+    cairo_surface_destroy(picture);
+  }
 }
 
 TEST_F(HostTest, DrawingStaysInsideItsView) {

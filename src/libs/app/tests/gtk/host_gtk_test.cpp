@@ -46,7 +46,9 @@ class GtkHostTest : public GtkFixture {
     auto *self = static_cast<GtkHostTest *>(data);
     self->events.push_back({event.kind, event.view, event.x, event.y, event.viewX, event.viewY, event.button,
                             event.clicks, event.character, event.code, event.value, event.deltaY});
-    if (event.kind == EventKind::Draw) {
+    if (event.kind == EventKind::Draw && self->paint) {
+      self->paint(event.cairo);
+    } else if (event.kind == EventKind::Draw) {
       // A blue frame of 10 pixels around a red middle.
       cairo_set_source_rgb(event.cairo, 0, 0, 1);
       cairo_paint(event.cairo);
@@ -80,6 +82,7 @@ class GtkHostTest : public GtkFixture {
   std::vector<Seen> events;
   std::vector<host::Window *> windows;
   host::View *view = nullptr;
+  std::function<void(cairo_t *)> paint;  // what the views draw, when not the frame and middle
 };
 
 TEST_F(GtkHostTest, TheScreenIsThePinnedOne) {
@@ -118,6 +121,58 @@ TEST_F(GtkHostTest, ARealWindowOpensWhereAskedAndDraws) {
   EXPECT_EQ(driver::ReadPixel(window, 25, 15), 0xFF0000FFu);
   EXPECT_EQ(driver::ReadPixel(window, 120, 60), 0xFFFF0000u);
   EXPECT_GT(saveScreenshot(window, "host_window.png"), 0u);
+}
+
+// A scrolled view's pixels are moved by the X server: what moved shows the
+// old picture in its new place though the view now draws another, and
+// only the bands nothing moved into are drawn again.
+TEST_F(GtkHostTest, AScrolledViewsPixelsMoveOnTheServer) {
+  // Every pixel of the first picture tells where it was drawn.
+  const auto placeColour = [](int32_t x, int32_t y) { return 0xFF000040u | uint32_t(x) << 16 | uint32_t(y) << 8; };
+  cairo_surface_t *picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 100);
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 200; ++x)
+      reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(picture) +
+                                   y * cairo_image_surface_get_stride(picture))[x] = placeColour(x, y);
+  cairo_surface_mark_dirty(picture);
+  constexpr uint32_t kGreen = 0xFF00FF00u;
+  struct Case {
+    host::Bounds area;
+    int32_t dx, dy;
+  };
+  const Case cases[] = {{{0, 0, 199, 99}, -30, 0}, {{0, 0, 199, 99}, 0, 12}, {{40, 20, 159, 79}, 9, -7}};
+  host::Window *window = openWindow({150, 120, 549, 419});
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+  for (const Case &c : cases) {
+    SCOPED_TRACE("by " + std::to_string(c.dx) + ", " + std::to_string(c.dy));
+    paint = [&](cairo_t *cr) {
+      cairo_set_source_surface(cr, picture, 0, 0);
+      cairo_paint(cr);
+    };
+    host::InvalidateView(view, {0, 0, 199, 99});
+    driver::RunUntilIdle();
+    ASSERT_TRUE(runUntil([&] { return driver::ReadPixel(window, 20 + 150, 10 + 50) == placeColour(150, 50); }));
+    paint = [](cairo_t *cr) {
+      cairo_set_source_rgb(cr, 0, 1, 0);
+      cairo_paint(cr);
+    };
+    events.clear();
+    host::ScrollView(view, c.area, c.dx, c.dy);
+    ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+    driver::RunUntilIdle();
+    // Points of the view: moved inside the area, in the band left behind, and outside the area.
+    const host::Bounds &a = c.area;
+    const int32_t midX = (a.left + a.right) / 2, midY = (a.top + a.bottom) / 2;
+    const int32_t bandX = c.dx < 0 ? a.right : c.dx > 0 ? a.left : midX;
+    const int32_t bandY = c.dy < 0 ? a.bottom : c.dy > 0 ? a.top : midY;
+    EXPECT_EQ(driver::ReadPixel(window, 20 + midX, 10 + midY), placeColour(midX - c.dx, midY - c.dy));
+    EXPECT_EQ(driver::ReadPixel(window, 20 + bandX, 10 + bandY), kGreen);
+    if (a.left > 0) {
+      EXPECT_EQ(driver::ReadPixel(window, 20 + a.left - 5, 10 + midY), placeColour(a.left - 5, midY));
+    }
+  }
+  paint = nullptr;
+  cairo_surface_destroy(picture);
 }
 
 TEST_F(GtkHostTest, ARealDoubleClickReachesTheView) {
