@@ -1,5 +1,6 @@
-// The program started once for a benchmark's run, without a display, with
-// its settings in a folder of the benchmark's own, removed after. The run
+// The program started once for a benchmark's run, without a display and
+// so without palette windows, as a user's headless start, with its
+// settings in a folder of the benchmark's own, removed after. The run
 // tree holds the resources (TALVENOR_RUN_DIR of the benchmark's target).
 #ifndef TALVENOR_BENCH_PROGRAM_H
 #define TALVENOR_BENCH_PROGRAM_H
@@ -22,6 +23,10 @@ class HeadlessProgram {
     setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
     unsetenv("DISPLAY");
+    // As the program itself starts without a display: the palettes keep
+    // their state but make no windows, so the start loads neither cairo
+    // nor pango.
+    VLM_TestPaletteWindows(0);
     started_ = VLM_TestStartProgram(0, nullptr) != nullptr;
   }
   ~HeadlessProgram() {

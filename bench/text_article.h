@@ -147,7 +147,12 @@ class Program {
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
-    if (!display) unsetenv("DISPLAY");
+    if (!display) {
+      // As the program itself starts without one: the palettes keep their
+      // state but make no windows, so the start loads neither cairo nor pango.
+      unsetenv("DISPLAY");
+      VLM_TestPaletteWindows(0);
+    }
     fs::create_directories(root_ / "Vellumet5");
     if (!fs::exists(root_ / "Vellumet5" / "Vellumet5.prefs"))
       std::ofstream(root_ / "Vellumet5" / "Vellumet5.prefs") << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n";

@@ -5,6 +5,8 @@
 #   font    the document named third, whose text names a font that is not
 #           installed, opened as a user would and with NOSTATUS
 #   dialogs a text, a choice, a point and a region asked of nobody
+#   libraries  the drawing and font libraries the start mapped, one
+#           "MAPPED path" line each, then "LIBRARIES"
 # The script then ends with whatever it left open.
 import sys
 
@@ -19,7 +21,15 @@ def note(name, answer):
     report.flush()
 
 
-if mode == "dialogs":
+if mode == "libraries":
+    drawing = ("libcairo", "libpango", "libfontconfig", "libharfbuzz")
+    with open("/proc/self/maps") as maps:
+        mapped = {line.split()[-1] for line in maps if len(line.split()) >= 6}
+    for path in sorted(mapped):
+        if any(name in path.rsplit("/", 1)[-1] for name in drawing):
+            report.write("MAPPED %s\n" % path)
+    report.write("LIBRARIES\n")
+elif mode == "dialogs":
     note("GETSTRING", GetString("STRING", "start"))
     note("GETCHOICE", GetChoice("MESSAGE", "Go on?", "BUTTON1", "Yes"))
     NewDocument("Asked")

@@ -5,7 +5,8 @@
 # ends, Quit FORCE ends it, a document naming a missing font opens with the
 # default substitution, a text, a choice, a point or a region asked of
 # nobody is cancelled at once, and a STARTUP script that ends leaving
-# documents open ends the program. Each run must end by itself, with
+# documents open ends the program, and a start after the first maps none
+# of the drawing and font libraries. Each run must end by itself, with
 # status 0, within 20 seconds. Exits 77 when the system has no Python 3 library.
 set -u
 program=$1
@@ -42,6 +43,17 @@ fi
 check "Quit with a changed document fails as Document Changed" 'grep -qx "QUIT 0 1013" "$work/plain.txt"'
 check "the script's end ends the program, status 0 (was $status)" '[ "$status" = 0 ]'
 
+# The first start asked fontconfig for its font folders and kept them;
+# this one, like every later start, needs none of the drawing and font
+# libraries until something is drawn or shaped. Only x86-64 binds them late.
+run libraries
+check "the later start's script ran to its end" 'grep -qx "LIBRARIES" "$work/libraries.txt"'
+if [ "$(uname -m)" = x86_64 ]; then
+  check "a later start maps no drawing or font library: $(grep MAPPED "$work/libraries.txt" 2>/dev/null | tr '\n' ' ')" \
+    '! grep -q "^MAPPED" "$work/libraries.txt"'
+fi
+check "the program ends after the script, status 0 (was $status)" '[ "$status" = 0 ]'
+
 run force
 check "Quit FORCE is reached" 'grep -qx "FORCE" "$work/force.txt"'
 check "Quit FORCE ends the program, status 0 (was $status)" '[ "$status" = 0 ]'
@@ -60,7 +72,7 @@ check "the missing font is named in the debug output" 'grep -q "^font .* is miss
 check "the program ends after the script, status 0 (was $status)" '[ "$status" = 0 ]'
 
 if [ $failed -ne 0 ]; then
-  for mode in plain force dialogs font; do
+  for mode in plain libraries force dialogs font; do
     echo "--- $mode"
     cat "$work/$mode.txt" 2>/dev/null
     grep -v "^Duplicate font" "$work/$mode.log" 2>/dev/null | tail -20
