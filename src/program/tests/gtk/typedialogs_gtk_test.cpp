@@ -1,0 +1,268 @@
+// The type dialogs as GTK lays them out, each opened from its menu item on
+// a selection of text: Type › Attributes... and the paragraph style of
+// Edit › Text Styles... › New show every control inside the window, whole
+// and none over another; the italic dialog of Type › Style › Set Style...
+// draws its sample slanted, and upright once the style is left alone.
+// Cancelled, none of them issues anything.
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../recording_fixture.h"
+#include "common/global.h"
+#include "screen_fixture.h"
+#include "shell/shell.h"
+#include "tests/requester_fixture.h"
+#include "windows/windows.h"
+
+namespace typedialogs_gtk_test {
+namespace {
+
+using screen::ScreenTest;
+namespace driver = talvenor::host::test;
+namespace host = talvenor::host;
+
+// Menu bar entries: title, item and sub-item (MENU_NONE for an item of
+// the title's own menu).
+struct Entry {
+  int32_t title, item, sub;
+};
+constexpr Entry kAttributesItem{400, 412, MENU_NONE}, kSetStyleItem{400, 410, 4100}, kTextStylesItem{200, 250, 2500};
+constexpr uint16_t kAttributes = 1155, kTextStyles = 1044, kParagraphStyle = 1045, kTypeStyle = 1117, kItalic = 1037;
+constexpr uint16_t kCancel = 2, kNewTag = 5, kItalicButton = 25, kKindPopup = 10, kSample = 20;
+
+// What one requester showed: its content's size, and each control by id
+// as the desktop placed it.
+struct Layout {
+  bool onScreen = false;
+  host::Size size{};
+  std::map<uint16_t, driver::ControlState> controls;
+};
+
+// The faults of a layout: a control outside the window, one over another,
+// a button or check box narrower than its title.
+std::vector<std::string> faultsOf(const Layout &layout) {
+  std::vector<std::string> faults;
+  std::vector<std::pair<uint16_t, host::Rect>> placed;
+  for (const auto &[id, state] : layout.controls) {
+    if (!state.visible) continue;
+    const host::Rect &r = state.placed;
+    const std::string name = "control " + std::to_string(id);
+    if (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 || r.x + r.width > layout.size.width ||
+        r.y + r.height > layout.size.height) {
+      faults.push_back(name + " lies outside the window");
+      continue;
+    }
+    const bool titled = state.kind == host::ControlKind::PushButton || state.kind == host::ControlKind::CheckBox;
+    if (titled && r.width < state.natural.width) faults.push_back(name + " is cut off");
+    for (const auto &[other, rect] : placed)
+      if (screen::overlapping(r, rect)) faults.push_back(name + " overlaps control " + std::to_string(other));
+    placed.emplace_back(id, r);
+  }
+  return faults;
+}
+
+// The left edge of the ink in each row of a part of a picture (INT32_MAX
+// where the row has none).
+std::vector<int32_t> leftEdges(const Picture &picture, const host::Rect &area) {
+  std::vector<int32_t> edges;
+  for (int32_t y = area.y; y < area.y + area.height; ++y) {
+    int32_t left = INT32_MAX;
+    for (int32_t x = area.x; x < area.x + area.width && left == INT32_MAX; ++x)
+      if (!screen::differ(picture.pixel(x, y), 0x000000, 127)) left = x;
+    edges.push_back(left);
+  }
+  return edges;
+}
+
+class GtkTypeDialogs : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    window = documentWithText("Type", 700, 500, 100);
+    ASSERT_NE(window, nullptr) << errorText();
+    ASSERT_EQ(run("SelectText ALL"), 1) << errorText();
+    TV_RevealWindow(window->window);
+    ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
+    settle();
+  }
+  void TearDown() override {
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    ScreenTest::TearDown();
+  }
+
+  // The requester on the screen, settled.
+  static bool shown(WindowHandle *requester) {
+    const bool on = runUntil([requester] { return driver::WindowOnScreen(hostOf(requester)); });
+    settle();
+    return on;
+  }
+
+  static Layout layoutOf(WindowHandle *requester) {
+    Layout layout;
+    layout.onScreen = shown(requester);
+    layout.size = host::WindowContentSize(hostOf(requester));
+    for (uint16_t id = 1; id < 100; ++id) {
+      CtrlHandle *control = requesterControl(requester, id);
+      if (!control) continue;
+      auto *view = static_cast<host::View *>(control->view);
+      driver::ControlState state;
+      // Drawn areas and lists are views, not controls: their frames.
+      if (!driver::ReadControl(view, state)) state.placed = host::ViewFrame(view);
+      layout.controls[id] = state;
+    }
+    return layout;
+  }
+
+  // The item chosen from the menu bar with the requesters answered;
+  // the lines it recorded.
+  std::vector<std::string> chooseAnswered(const Entry &entry, RequesterUser &user) {
+    EXPECT_EQ(run("StartRecording"), 1);
+    TV_TestSetRequesterHook(answerRequester, &user);
+    void *menu = nullptr;
+    int32_t position = 0;
+    EXPECT_TRUE(find_menu_item(vlmApp, MENUBAR_MAIN, entry.title, entry.item, entry.sub, &menu, &position));
+    EXPECT_TRUE(menu &&
+                driver::ChooseMenuBarItem(hostOf(window->window), static_cast<host::Menu *>(menu), position - 1))
+        << entry.item << " " << entry.sub;
+    settle();
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    return recordedCommands();
+  }
+
+  // Within a requester's part: `id` clicked, the loop served until the
+  // requester it opens was answered, then the requester cancelled.
+  static void throughButton(WindowHandle *requester, uint16_t id, const bool &answered) {
+    shown(requester);
+    clickRequesterControl(requester, id);
+    runUntil([&] { return answered; }, 10000);
+    clickRequesterControl(requester, kCancel);
+  }
+
+  static void expectUsable(const Layout &layout, const char *name, size_t least) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(layout.onScreen);
+    EXPECT_GE(layout.controls.size(), least) << "the controls are read";
+    EXPECT_GE(layout.size.width, 150);
+    EXPECT_LE(layout.size.width, 1200);
+    EXPECT_LE(layout.size.height, 900);
+    for (const std::string &fault : faultsOf(layout)) ADD_FAILURE() << fault;
+  }
+
+  DWindow *window = nullptr;
+};
+
+TEST_F(GtkTypeDialogs, TheTextAttributesDialogShowsItsControlsApart) {
+  Layout layout;
+  std::unique_ptr<Picture> picture;
+  RequesterUser user;
+  user.parts[kAttributes] = [&](WindowHandle *r) {
+    layout = layoutOf(r);
+    picture = shot(r, "type_attributes.png");
+    clickRequesterControl(r, kCancel);
+  };
+  EXPECT_EQ(chooseAnswered(kAttributesItem, user), std::vector<std::string>{}) << "cancelled, nothing is issued";
+  ASSERT_EQ(user.opened, std::vector<uint16_t>{kAttributes});
+  // Two pop-ups, the font's controls, 17 style controls, the alignment and
+  // seven paragraph buttons, OK and Cancel.
+  expectUsable(layout, "text attributes", 36);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_GE(picture->width(), layout.size.width);
+  EXPECT_GE(picture->height(), layout.size.height);
+  // The style boxes show their titles: the grid is not blank.
+  const host::Rect boxes = layout.controls[20].placed;
+  EXPECT_GT(picture->differing(boxes, picture->dominant(boxes)), 20) << "Normal's box and title are drawn";
+}
+
+TEST_F(GtkTypeDialogs, TheParagraphStyleDialogShowsItsControlsApart) {
+  Layout layout;
+  std::unique_ptr<Picture> picture;
+  bool answered = false;
+  RequesterUser user;
+  user.parts[kTextStyles] = [&](WindowHandle *r) { throughButton(r, kNewTag, answered); };
+  user.parts[kParagraphStyle] = [&](WindowHandle *r) {
+    layout = layoutOf(r);
+    picture = shot(r, "type_paragraphstyle.png");
+    answered = true;
+    clickRequesterControl(r, kCancel);
+  };
+  EXPECT_EQ(chooseAnswered(kTextStylesItem, user), std::vector<std::string>{}) << "cancelled, nothing is issued";
+  ASSERT_EQ(user.opened, (std::vector<uint16_t>{kTextStyles, kParagraphStyle}));
+  // The name, based-on and next pop-ups, the type's, styles' and
+  // paragraph's controls, the contents switch, OK and Cancel.
+  expectUsable(layout, "paragraph style", 38);
+  EXPECT_TRUE(layout.controls.count(80)) << "the table-of-contents switch";
+  ASSERT_NE(picture, nullptr);
+  EXPECT_GE(picture->height(), layout.size.height);
+}
+
+// The sample of the italic dialog, standard italic then no italic: the
+// letters' left edges lean right towards the top, by about the slant of
+// twelve degrees over the type's height, and stand upright after.
+TEST_F(GtkTypeDialogs, TheItalicSampleIsSlantedAndUprightWithoutTheStyle) {
+  std::unique_ptr<Picture> slanted, upright;
+  host::Rect sample{};
+  Layout layout;
+  bool answered = false, chosen[2] = {false, false};
+  RequesterUser user;
+  user.parts[kTypeStyle] = [&](WindowHandle *r) { throughButton(r, kItalicButton, answered); };
+  user.parts[kItalic] = [&](WindowHandle *r) {
+    layout = layoutOf(r);
+    sample = layout.controls.count(kSample) ? layout.controls[kSample].placed : host::Rect{};
+    chosen[0] = choosePopupItem(r, kKindPopup, 1);
+    settle();
+    slanted = shot(r, "type_italic_slanted.png");
+    chosen[1] = choosePopupItem(r, kKindPopup, 0);
+    settle();
+    upright = shot(r, "type_italic_upright.png");
+    answered = true;
+    clickRequesterControl(r, kCancel);
+  };
+  EXPECT_EQ(chooseAnswered(kSetStyleItem, user), std::vector<std::string>{}) << "cancelled, nothing is issued";
+  ASSERT_EQ(user.opened, (std::vector<uint16_t>{kTypeStyle, kItalic}));
+  expectUsable(layout, "italic", 4);
+  ASSERT_TRUE(chosen[0] && chosen[1]) << "Standard, then No change, chosen from the kind pop-up";
+  ASSERT_GT(sample.width, 100);
+  ASSERT_GT(sample.height, 20);
+  ASSERT_NE(slanted, nullptr);
+  ASSERT_NE(upright, nullptr);
+
+  // The type's ink, inside the sample's margin.
+  const host::Rect inside{sample.x + 2, sample.y + 2, sample.width - 4, sample.height - 4};
+  const std::vector<int32_t> lean = leftEdges(*slanted, inside), stand = leftEdges(*upright, inside);
+  std::vector<std::pair<int32_t, int32_t>> shifts;  // row, how far right the slanted edge lies
+  for (size_t row = 0; row < lean.size(); ++row)
+    if (lean[row] != INT32_MAX && stand[row] != INT32_MAX)
+      shifts.emplace_back(static_cast<int32_t>(row), lean[row] - stand[row]);
+  ASSERT_GE(shifts.size(), 15u) << "both samples show the type";
+  const int32_t rows = shifts.back().first - shifts.front().first;
+  const auto average = [&](size_t from, size_t to) {
+    int32_t sum = 0;
+    for (size_t i = from; i < to; ++i) sum += shifts[i].second;
+    return static_cast<double>(sum) / static_cast<double>(to - from);
+  };
+  const double top = average(0, 3), bottom = average(shifts.size() - 3, shifts.size());
+  // tan 12° is about 0.21.
+  EXPECT_GE(top - bottom, rows * 0.1) << "the top rows lean right of the bottom rows over " << rows << " rows";
+  EXPECT_LE(top - bottom, rows * 0.35 + 2);
+  // The whole line shows: the ink of either sample ends before the margin.
+  for (const Picture *picture : {slanted.get(), upright.get()}) {
+    int32_t right = -1;
+    for (int32_t y = inside.y; y < inside.y + inside.height; ++y)
+      for (int32_t x = inside.x; x < inside.x + inside.width; ++x)
+        if (!screen::differ(picture->pixel(x, y), 0x000000, 127)) right = std::max(right, x);
+    EXPECT_LT(right, inside.x + inside.width - 4) << "the sample's line is cut at the right";
+  }
+  int32_t differing = 0;
+  for (int32_t y = inside.y; y < inside.y + inside.height; ++y)
+    for (int32_t x = inside.x; x < inside.x + inside.width; ++x)
+      differing += screen::differ(slanted->pixel(x, y), upright->pixel(x, y), 64);
+  EXPECT_GT(differing, 100) << "the two samples differ";
+}
+
+}  // namespace
+}  // namespace typedialogs_gtk_test
