@@ -6662,7 +6662,7 @@ END
 REQUESTER #3176 L:Corners NOSIZE :'Sets each corner of the box.'
 VBOX
  GRID
-  POPUP #10 L:'Top left' L#0 T#0 R#1 B#1
+  POPUP #10 L:'Top left' L#1 T#0 R#2 B#1
   LIST
    LISTITEM #1 :Normal
    LISTITEM #2 :Round
@@ -6670,9 +6670,9 @@ VBOX
    LISTITEM #4 :Bevel
    LISTITEM #5 :Inset
   ENDLIST
-  STRING #11 L:Across CHARS#12 W#6 L#1 T#0 R#2 B#1
-  STRING #12 L:Down CHARS#12 W#6 L#2 T#0 R#3 B#1
-  POPUP #20 L:'Top right' L#0 T#1 R#1 B#2
+  STRING #11 L:Across CHARS#12 W#6 L#3 T#0 R#4 B#1
+  STRING #12 L:Down CHARS#12 W#6 L#5 T#0 R#6 B#1
+  POPUP #20 L:'Top right' L#1 T#1 R#2 B#2
   LIST
    LISTITEM #1 :Normal
    LISTITEM #2 :Round
@@ -6680,9 +6680,9 @@ VBOX
    LISTITEM #4 :Bevel
    LISTITEM #5 :Inset
   ENDLIST
-  STRING #21 L:Across CHARS#12 W#6 L#1 T#1 R#2 B#2
-  STRING #22 L:Down CHARS#12 W#6 L#2 T#1 R#3 B#2
-  POPUP #40 L:'Bottom right' L#0 T#2 R#1 B#3
+  STRING #21 L:Across CHARS#12 W#6 L#3 T#1 R#4 B#2
+  STRING #22 L:Down CHARS#12 W#6 L#5 T#1 R#6 B#2
+  POPUP #40 L:'Bottom right' L#1 T#2 R#2 B#3
   LIST
    LISTITEM #1 :Normal
    LISTITEM #2 :Round
@@ -6690,9 +6690,9 @@ VBOX
    LISTITEM #4 :Bevel
    LISTITEM #5 :Inset
   ENDLIST
-  STRING #41 L:Across CHARS#12 W#6 L#1 T#2 R#2 B#3
-  STRING #42 L:Down CHARS#12 W#6 L#2 T#2 R#3 B#3
-  POPUP #30 L:'Bottom left' L#0 T#3 R#1 B#4
+  STRING #41 L:Across CHARS#12 W#6 L#3 T#2 R#4 B#3
+  STRING #42 L:Down CHARS#12 W#6 L#5 T#2 R#6 B#3
+  POPUP #30 L:'Bottom left' L#1 T#3 R#2 B#4
   LIST
    LISTITEM #1 :Normal
    LISTITEM #2 :Round
@@ -6700,8 +6700,8 @@ VBOX
    LISTITEM #4 :Bevel
    LISTITEM #5 :Inset
   ENDLIST
-  STRING #31 L:Across CHARS#12 W#6 L#1 T#3 R#2 B#4
-  STRING #32 L:Down CHARS#12 W#6 L#2 T#3 R#3 B#4
+  STRING #31 L:Across CHARS#12 W#6 L#3 T#3 R#4 B#4
+  STRING #32 L:Down CHARS#12 W#6 L#5 T#3 R#6 B#4
  END
  BGROUP
   BUTTON #1 L:OK ISOK
