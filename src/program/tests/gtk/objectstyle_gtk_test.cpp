@@ -42,16 +42,6 @@ constexpr int32_t kObjectMenu = 500, kLineFillItem = 501, kEditMenu = 200, kUndo
 constexpr uint16_t kStyleMenu = 52000;
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
 
-int32_t rowIn(WindowHandle *requester, uint16_t id, const std::string &text) {
-  auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, id, CTRLATTR_List));
-  int32_t row = 0;
-  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node), ++row) {
-    const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
-    if (name && std::string(name).rfind(text, 0) == 0) return row;
-  }
-  return -1;
-}
-
 // What a dialog showed: its picture and its controls as GTK placed them.
 struct Look {
   std::unique_ptr<Picture> picture;
@@ -140,7 +130,7 @@ class GtkObjectStyles : public ScreenTest {
   // The button that ends the dialog: its loop serves the click.
   static void end(WindowHandle *requester, uint16_t id) { clickRequesterControl(requester, id); }
   static void chooseColor(WindowHandle *requester, const std::string &name) {
-    const int32_t row = rowIn(requester, 120, name);
+    const int32_t row = requesterRow(requester, 120, name);
     ASSERT_GE(row, 0) << name;
     clickRequesterControl(requester, 120);
     ASSERT_TRUE(runUntil([] { return driver::MenuShown().menu != nullptr; })) << "the pop-up's menu shows";
@@ -324,9 +314,9 @@ TEST_F(GtkObjectStyles, ASkyStyleIsMadeAppliedSavedAndAppended) {
   int32_t listedBefore = 0, listedAfter = -1;
   User appending;
   appending.act[kDefine] = [&](WindowHandle *r) {
-    listedBefore = rowIn(r, 12, "Sky");
+    listedBefore = requesterRow(r, 12, "Sky");
     click(r, 8);
-    listedAfter = rowIn(r, 12, "Sky");
+    listedAfter = requesterRow(r, 12, "Sky");
     shot(r, "objectstyle_appended.png");
     end(r, 1);
   };
