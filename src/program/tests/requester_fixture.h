@@ -20,7 +20,9 @@ inline CtrlHandle *requesterControl(WindowHandle *requester, uint16_t id) {
 }
 
 // The click is queued: the requester's own loop serves it, so that a click
-// that ends the requester ends its loop.
+// that ends the requester ends its loop. A hook must not serve such a click
+// itself (by running the loop until idle): the requester's loop has not
+// begun then, nothing ends it, and it would wait for ever.
 inline void clickRequesterControl(WindowHandle *requester, uint16_t id) {
   CtrlHandle *control = requesterControl(requester, id);
   if (!control) return;
