@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "TalvenorApp.h"
@@ -19,7 +20,9 @@ inline CtrlHandle *requesterControl(WindowHandle *requester, uint16_t id) {
 }
 
 // The click is queued: the requester's own loop serves it, so that a click
-// that ends the requester ends its loop.
+// that ends the requester ends its loop. A hook must not serve such a click
+// itself (by running the loop until idle): the requester's loop has not
+// begun then, nothing ends it, and it would wait for ever.
 inline void clickRequesterControl(WindowHandle *requester, uint16_t id) {
   CtrlHandle *control = requesterControl(requester, id);
   if (!control) return;
@@ -51,6 +54,18 @@ inline void answerRequester(WindowHandle *requester, void *data) {
   }
   part->second(requester);
   if (::testing::Test::HasFatalFailure()) clickRequesterControl(requester, leave);
+}
+
+// The row of a list or pop-up control whose line starts with `text`; -1 for
+// none.
+inline int32_t requesterRow(WindowHandle *requester, uint16_t id, const std::string &text) {
+  auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, id, CTRLATTR_List));
+  int32_t row = 0;
+  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node), ++row) {
+    const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
+    if (name && std::string(name).rfind(text, 0) == 0) return row;
+  }
+  return -1;
 }
 
 // A pop-up's item chosen as the user chooses it: a click on the pop-up, then

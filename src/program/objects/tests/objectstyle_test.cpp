@@ -54,22 +54,11 @@ void pressIn(WindowHandle *requester, uint16_t id) {
   driver::RunUntilIdle();
 }
 
-// The row of a list or pop-up control whose text starts with `text`; -1.
-int32_t rowIn(WindowHandle *requester, uint16_t id, const std::string &text) {
-  auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, id, CTRLATTR_List));
-  int32_t row = 0;
-  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node), ++row) {
-    const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
-    if (name && std::string(name).rfind(text, 0) == 0) return row;
-  }
-  return -1;
-}
-
 // The styles chosen in Define Object Styles, as the list reports a choice.
 void chooseStyles(WindowHandle *requester, const std::vector<std::string> &names) {
   std::vector<int32_t> rows;
   for (const std::string &name : names) {
-    rows.push_back(rowIn(requester, 12, name));
+    rows.push_back(requesterRow(requester, 12, name));
     ASSERT_GE(rows.back(), 0) << name;
   }
   rows.push_back(-1);
@@ -91,7 +80,7 @@ void nameStyle(WindowHandle *requester, const std::string &name) {
 
 // The fill colour chosen in Line and Fill's fill page by its style.
 void fillWith(WindowHandle *requester, const std::string &color) {
-  const int32_t row = rowIn(requester, 120, color);
+  const int32_t row = requesterRow(requester, 120, color);
   ASSERT_GE(row, 0) << color;
   ASSERT_TRUE(choosePopupItem(requester, 120, row));
 }
@@ -324,7 +313,7 @@ TEST_F(ObjectStyles, DefineShowsTheSummaryOfOneStyleAndDeletesSeveral) {
     look(r, two);
     pressIn(r, 7);
     for (const char *name : {"Sky", "Sea", "Sun"})
-      if (rowIn(r, 12, name) >= 0) listedAfter.push_back(name);
+      if (requesterRow(r, 12, name) >= 0) listedAfter.push_back(name);
     clickRequesterControl(r, 1);
   };
   const auto lines = recordedBy(user, [] { menupick(kDefineItem, 0); });
@@ -409,7 +398,7 @@ TEST_F(ObjectStyles, EditRenamesAndRepaintsTheStyle) {
   };
   bool blueShown = false;
   user.parts[kLineFill] = [&](WindowHandle *r) {
-    blueShown = attributeOf(r, 120, CTRLATTR_Current) == rowIn(r, 120, "Blue");
+    blueShown = attributeOf(r, 120, CTRLATTR_Current) == requesterRow(r, 120, "Blue");
     fillWith(r, "Red");
     clickRequesterControl(r, 1);
   };

@@ -72,17 +72,6 @@ void sendControl(WindowHandle *requester, uint16_t id, int32_t (*callback)(WinMs
   callback(&message);
 }
 
-// The row of the list control whose line starts with the text; -1 for none.
-int32_t rowNamed(WindowHandle *requester, uint16_t id, const std::string &text) {
-  auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, id, CTRLATTR_List));
-  int32_t row = 0;
-  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node), ++row) {
-    const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
-    if (name && std::string(name).rfind(text, 0) == 0) return row;
-  }
-  return -1;
-}
-
 // The swatch's middle pixel as 0xRRGGBB.
 uint32_t swatchOf(WindowHandle *requester) {
   CtrlHandle *control = requesterControl(requester, 30);
@@ -419,7 +408,7 @@ TEST_F(ColorDialogs, DeleteOfTwoStylesOneLockedDeletesOne) {
   bool deleteOff = false;
   User user;
   user.parts[kStyles] = [&](WindowHandle *requester) {
-    const int32_t rows[] = {rowNamed(requester, 10, "Gold"), rowNamed(requester, 10, "Red"), -1};
+    const int32_t rows[] = {requesterRow(requester, 10, "Gold"), requesterRow(requester, 10, "Red"), -1};
     ASSERT_GE(rows[0], 0);
     ASSERT_GE(rows[1], 0);
     TV_SetReqObjAttr(requester, 10, CTRLATTR_SelectionArray, rows, TAG_END);
@@ -497,17 +486,17 @@ TEST_F(ColorDialogs, SelectionsDeleteTheLastAndNewFromALockedStyle) {
   int32_t started = -1;
   User user;
   user.parts[kStyles] = [&](WindowHandle *requester) {
-    const int32_t both[] = {rowNamed(requester, 10, "Red"), rowNamed(requester, 10, "Teal"), -1};
+    const int32_t both[] = {requesterRow(requester, 10, "Red"), requesterRow(requester, 10, "Teal"), -1};
     TV_SetReqObjAttr(requester, 10, CTRLATTR_SelectionArray, both, TAG_END);
     sendControl(requester, 10, colortag_callback);
     editOff = attrOf(requester, 6, CTRLATTR_Disabled) != 0;
     deleteOff = attrOf(requester, 7, CTRLATTR_Disabled) != 0;
-    const int32_t last[] = {rowNamed(requester, 10, "Teal"), -1};
+    const int32_t last[] = {requesterRow(requester, 10, "Teal"), -1};
     TV_SetReqObjAttr(requester, 10, CTRLATTR_SelectionArray, last, TAG_END);
     sendControl(requester, 10, colortag_callback);
     sendControl(requester, 7, colortag_callback);
     after = textOf(requester, 10);
-    TV_SetReqObjAttr(requester, 10, CTRLATTR_Current, rowNamed(requester, 10, "Gold"), TAG_END);
+    TV_SetReqObjAttr(requester, 10, CTRLATTR_Current, requesterRow(requester, 10, "Gold"), TAG_END);
     sendControl(requester, 5, colortag_callback);
     clickRequesterControl(requester, 2);
   };
