@@ -53,11 +53,12 @@ class ScrolledText : public ComposeTest {
   DWindow *window = nullptr;
 };
 
-// Vertical steps (and one diagonal) over a frame full of justified text,
-// with the rulers along the edges and the grid and guides shown, from a view that starts 40 pixels above
-// and left of the frame's corner (its top edge in view) and from one in
-// the frame's middle, at 100 % (a pixel a whole number of layout units) and
-// at 400 % (not).
+// Vertical steps (and diagonal ones) over a frame full of justified text,
+// with the rulers along the edges and the grid and guides shown: from a
+// view whose top is just below the page's top edge (the step takes it
+// above, across the offset 0, from a whole pixel and from part of one),
+// from one above the frame's top edge and from one in the frame's middle,
+// at 100 % (a pixel a whole number of layout units) and at 400 % (not).
 TEST_F(ScrolledText, AViewScrolledOverTextShowsWhatAWholeRedrawShows) {
   Object *box = frame("1 1 7.5 10");
   ASSERT_NE(box, nullptr);
@@ -76,30 +77,34 @@ TEST_F(ScrolledText, AViewScrolledOverTextShowsWhatAWholeRedrawShows) {
   TV_RevealWindow(window->window);
   talvenor::host::test::RunUntilIdle();
 
-  // Where a view starts: its top, in pixels below the page's top edge.
-  enum Start : int32_t { kAcrossZero = 11, kFrameTop = 56, kMiddle = 480 };
+  // Where a view starts: its top, in pixels below the page's top edge,
+  // and layout units past that pixel (the offset need not be a whole pixel:
+  // scripts and the pointer set it anywhere).
+  enum Start : int32_t { kAcrossZero = 11, kPageTop = 0, kFrameTop = 56, kMiddle = 480 };
   struct Step {
     uint16_t zoom;
     Start start;
+    COORD past;
     int16_t dx, dy;
   };
   const Step steps[] = {
-      {1000, kAcrossZero, 0, -20}, {1000, kAcrossZero, -45, 25}, {1000, kAcrossZero, 0, -11},
-      {1000, kAcrossZero, 0, -12}, {1000, kFrameTop, 0, -20},    {1000, kFrameTop, 0, 20},
-      {1000, kFrameTop, 0, -1},    {1000, kFrameTop, 0, 1},      {1000, kFrameTop, -45, 25},
-      {1000, kMiddle, 0, -20},     {1000, kMiddle, 0, 20},       {1000, kMiddle, -45, 25},
-      {4000, kAcrossZero, 0, -20}, {4000, kFrameTop, 0, -20},    {4000, kFrameTop, 0, 20},
-      {4000, kFrameTop, 0, -3},    {4000, kMiddle, 0, -20},      {4000, kMiddle, 12, -40},
+      {1000, kAcrossZero, 0, 0, -20}, {1000, kAcrossZero, 0, -45, 25},   {1000, kAcrossZero, 0, 0, -11},
+      {1000, kAcrossZero, 0, 0, -12}, {1000, kAcrossZero, 1000, 0, -20}, {1000, kAcrossZero, 1000, -45, 25},
+      {1000, kPageTop, 5000, 0, -1},  {1000, kFrameTop, 0, 0, -20},      {1000, kFrameTop, 0, 0, 20},
+      {1000, kFrameTop, 0, 0, -1},    {1000, kFrameTop, 0, 0, 1},        {1000, kFrameTop, 0, -45, 25},
+      {1000, kMiddle, 0, 0, -20},     {1000, kMiddle, 0, 0, 20},         {1000, kMiddle, 0, -45, 25},
+      {4000, kAcrossZero, 0, 0, -20}, {4000, kFrameTop, 0, 0, -20},      {4000, kFrameTop, 0, 0, 20},
+      {4000, kFrameTop, 0, 0, -3},    {4000, kMiddle, 0, 0, -20},        {4000, kMiddle, 0, 12, -40},
   };
   for (const Step &step : steps) {
-    const std::string name = std::to_string(step.zoom / 10) + " % from " + std::to_string(step.start) +
-                             " pixels below the page's top by " + std::to_string(step.dx) + ", " +
-                             std::to_string(step.dy);
+    const std::string name = std::to_string(step.zoom / 10) + " % from " + std::to_string(step.start) + " pixels and " +
+                             std::to_string(step.past) + " units below the page's top by " + std::to_string(step.dx) +
+                             ", " + std::to_string(step.dy);
     window->zoom = step.zoom;
     window->resolutionx = window->resolutiony = 96;
     const COORD perPixel = kInchUnits * 1000 / step.zoom / 96;
     window->visible.left = kInchUnits - 40 * perPixel;
-    window->visible.top = step.start * perPixel;
+    window->visible.top = step.start * perPixel + step.past;
     new_scrollbars(window);
     VLM_DamageDWindow(window);
     talvenor::host::test::RunUntilIdle();
