@@ -87,10 +87,21 @@ void moveDamageBox(DWindow &window, int32_t dx, int32_t dy) {
   box[3] = std::min<int32_t>(box[3] + dy, window.viewheight);
 }
 
-// COORD per whole pixel at the zoom, as scrolling counts them.
-COORD coordPerPixel(uint16_t zoom, uint16_t resolution) {
-  if (!zoom || !resolution) return 1;
-  return std::max<COORD>(1, static_cast<COORD>(kCoordPerInch * kFullZoom / zoom) / resolution);
+// The pixel of the view mapping nearest to an offset, counted from layout
+// 0. Scrolling moves the kept pixels by the difference of two of these: a
+// move of the mapping's origin by whole pixels then moves them by just as
+// many, and one by part of a pixel (a step of whole pixels made in layout
+// units at 400 % moves the origin 0.9999 of a pixel) leaves the kept
+// picture within half a pixel of where a redraw of the new view puts it,
+// however many steps come. A pixel counted as a whole number of layout
+// units (4762 at 400 % and 96 dpi, where it is 4762.5) would move them a
+// pixel more or less than the picture moved, and so would counts rounded
+// toward 0 across the offset 0.
+int64_t nearestPixel(COORD offset, uint16_t zoom, uint16_t resolution) {
+  if (!zoom || !resolution) return offset;
+  const __int128 unit = __int128{1828800} * 1000 * 2;
+  const __int128 twice = __int128{offset} * zoom * resolution * 2 + unit / 2;
+  return static_cast<int64_t>(twice >= 0 ? twice / unit : -((-twice + unit - 1) / unit));
 }
 
 // Pixels to COORD and back at the zoom, as the view mapping counts them.
@@ -528,10 +539,10 @@ void round_displayoffset(DWindow *) {}
 void VLM_MoveDisplay(DWindow *window, COORD left, COORD top) {
   if (!window) return;
   round_displayoffset(window);
-  const COORD cx = coordPerPixel(window->zoom, window->resolutionx);
-  const COORD cy = coordPerPixel(window->zoom, window->resolutiony);
-  const int32_t dx = window->visible.left / cx - left / cx;
-  const int32_t dy = window->visible.top / cy - top / cy;
+  const auto dx = static_cast<int32_t>(nearestPixel(window->visible.left, window->zoom, window->resolutionx) -
+                                       nearestPixel(left, window->zoom, window->resolutionx));
+  const auto dy = static_cast<int32_t>(nearestPixel(window->visible.top, window->zoom, window->resolutiony) -
+                                       nearestPixel(top, window->zoom, window->resolutiony));
   if (static_cast<int16_t>(dx) == 0 && static_cast<int16_t>(dy) == 0) {
     window->visible.left = left;
     window->visible.top = top;
