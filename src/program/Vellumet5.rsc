@@ -1435,6 +1435,8 @@ MITEM #414 L:'Tracking...'
 MITEM #415 L:'Leading...'
 MITEM #420 L:'Tabs...'
 MITEM #421 L:'Paragraph...'
+MITEM #440 L:'Paragraph Style' SUBITEMS
+MITEM #441 L:'Character Style' SUBITEMS
 MITEM #425 L:'Rules...'
 MITEM #422 L:Alignment
 MSUB #4220 L:Left RADIO
@@ -1444,6 +1446,7 @@ MSUB #4223 L:Justify RADIO
 MITEM #497 L:'Indent Left'
 MITEM #498 L:'Indent Right'
 MITEM #499 L:'Hanging Indent'
+MITEM #442 L:Language SUBITEMS
 MITEM #0
 MITEM #423 L:Hyphenation
 MSUB #4230 L:'Hyphenation...'
@@ -1538,6 +1541,7 @@ MSUB #5411 L:'Release Mask'
 MSUB #5412 L:'Clear Mask'
 MSUB #5413 L:'Generate Mask'
 MSUB #5414 L:'Mask Options...'
+MITEM #550 L:'Object Style' SUBITEMS
 MTITLE #600 L:_Scripts
 MITEM #601 L:'Execute Script...'
 MITEM #602 L:'Start Recording'

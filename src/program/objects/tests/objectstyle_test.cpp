@@ -275,13 +275,20 @@ TEST_F(ObjectStyles, TheMenuAppliesAnEntryOrOpensItsDialogWithShift) {
   EXPECT_TRUE(user.opened.empty());
 }
 
-// A style applied from the menu gives the box its fill: the style's own.
+// A style chosen from the menu bar gives the box its fill: the style's own.
 TEST_F(ObjectStyles, AStyleFromTheMenuPaintsTheBoxAsItsStyle) {
   objectStyle("Sky", "Blue");
   const auto made = boxes({"1 1 2 2"});
   selectOnly({made[0]});
   ASSERT_EQ(run("Filled OFF"), 1);
-  menupick(menuId("Sky"), 0);
+  // Through the menu bar: Objects, Object Style, the style's entry.
+  talvenor::host::test::RunUntilIdle();
+  void *menu = nullptr;
+  int32_t position = 0;
+  ASSERT_NE(find_menu_item(vlmApp, MENUBAR_MAIN, 500, 550, menuId("Sky"), &menu, &position), nullptr);
+  ASSERT_TRUE(
+      talvenor::host::test::ChooseMenuBarItem(hostWindow, static_cast<talvenor::host::Menu *>(menu), position - 1));
+  talvenor::host::test::RunUntilIdle();
   EXPECT_TRUE(made[0]->flags & OBFLAG_FILLED);
   EXPECT_TRUE(made[0]->flags & OBFLAG_STROKED);
   EXPECT_EQ(nameOf(recordOf(made[0]).objectstyle), "Sky");
