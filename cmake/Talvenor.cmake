@@ -114,6 +114,9 @@ function(talvenor_tests name)
       "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
     list(APPEND tests ${name}_${shard})
   endforeach()
+  # CTest starts the tests of highest cost first; a fresh tree has no timings
+  # of its own, and a slow shard started last is the whole run's tail.
+  set_tests_properties(${tests} PROPERTIES COST 100)
   set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()
 
@@ -179,7 +182,9 @@ function(talvenor_gtk_tests name)
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GDK_BACKEND=x11;GTK_THEME=Adwaita;GDK_SCALE=1;GDK_DPI_SCALE=1;NO_AT_BRIDGE=1;GTK_A11Y=none;ASAN_OPTIONS=detect_leaks=0"
       ENVIRONMENT_MODIFICATION "TALVENOR_NODISPLAY=unset:"
-      SKIP_RETURN_CODE 77)
+      SKIP_RETURN_CODE 77
+      # One process of slow cases: started first, as the shards are.
+      COST 200)
   else()
     add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run is missing: the GTK tests are skipped'; exit 77")
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)

@@ -6,6 +6,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 list=${1:-$here/packages.txt}
+# Several builds may start at once on one machine (CI builds the fuzzing
+# tree beside the others): apt and localedef take one at a time.
+exec 9>"${TMPDIR:-/tmp}/talvenor-install.lock"
+flock 9
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
@@ -15,9 +19,6 @@ done < "$list"
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 if [[ ${#missing[@]} -gt 0 ]]; then
-  # Several builds may start at once on one machine: apt takes one at a time.
-  exec 9>"${TMPDIR:-/tmp}/talvenor-install.lock"
-  flock 9
   echo "installing: ${missing[*]}"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"

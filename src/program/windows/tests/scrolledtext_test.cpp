@@ -69,7 +69,7 @@ TEST_F(ScrolledText, AViewScrolledOverTextShowsWhatAWholeRedrawShows) {
   for (int p = 0; p < 8; ++p) text.chars(words.substr(0, 900 + 37 * static_cast<size_t>(p))).paragraph();
   setText(text);
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
-  window = VLM_TestOpenDWindow(document, 1200, 900, 1000);
+  window = VLM_TestOpenDWindow(document, 600, 450, 1000);
   ASSERT_NE(window, nullptr);
   if (!window->window->hostwindow) GTEST_SKIP() << "the test window has no host window";
   gd->rulerwidth = gd->rulerheight = 16;
