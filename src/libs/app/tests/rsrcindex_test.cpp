@@ -180,6 +180,7 @@ class RsrcIndexTest : public TempFolder {
     config_.emplace("XDG_CONFIG_HOME", path("config"));
     app_ = createapprecord();
     ASSERT_NE(app_, nullptr);
+    OS_SetNodeAttr(app_, NODEATTR_Name, "IndexTest", TAG_END);  // names the settings folder
     char *made = TV_CreatePath(app_, FOLDER_PREFERENCES, "Resource Index");
     ASSERT_NE(made, nullptr);
     index_ = made;
