@@ -140,6 +140,9 @@ const TagItem mi[] = {
     {MODINFO_SubTypes, MODSUB_FILTER_BITMAP},
     {MODINFO_Name, TVMODULE_TEXT("TIFF")},
     {MODINFO_Functions, TVMODULE_LIST(cmd)},
+    // The instance holds the module's texts for its dialogs; a start that
+    // opens the filters need not load the module to make it.
+    {MODINFO_DeferredInstance, 1},
     {MODINFO_CheckFunctions, TVMODULE_LIST(checkcmd)},
     {MODINFO_OptionsFunctions, TVMODULE_LIST(guicmd)},
     {MODINFO_DisplayName, TVMODULE_TEXT("TIFF")},

@@ -229,6 +229,9 @@ const TagItem mi[] = {
     {MODINFO_Author, TVMODULE_TEXT("Vellumet5")},
     {MODINFO_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},
     {MODINFO_Functions, TVMODULE_LIST(cmd)},
+    // The instance holds the module's texts for its dialogs; a start that
+    // opens the filters need not load the module to make it.
+    {MODINFO_DeferredInstance, 1},
     {MODINFO_CheckFunctions, TVMODULE_LIST(check)},
     {MODINFO_OptionsFunctions, TVMODULE_LIST(guicmd)},
     {MODINFO_FileType, IFF_ID('T', 'X', 'T', 'C')},

@@ -173,6 +173,9 @@ const TagItem mi[] = {
     {MODINFO_Author, TVMODULE_TEXT("Vellumet5")},
     {MODINFO_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},
     {MODINFO_Functions, TVMODULE_LIST(cmd)},
+    // The instance holds the module's texts for its dialogs; a start that
+    // opens the filters need not load the module to make it.
+    {MODINFO_DeferredInstance, 1},
     {MODINFO_CheckFunctions, TVMODULE_LIST(checkcmd)},
     {MODINFO_FileType, IFF_ID('S', 'U', 'L', 'I')},
     {MODINFO_Extension, TVMODULE_TEXT("ILU")},

@@ -104,6 +104,7 @@ struct Description {
   FileStamp stamp;
   std::vector<std::pair<uint32_t, std::string>> texts;
   std::vector<std::pair<uint32_t, uintptr_t>> numbers;
+  std::vector<std::pair<uint32_t, std::vector<std::string>>> textLists;  // NULL-ended lists of texts
   std::array<std::vector<uint32_t>, 3> commands;  // MODINFO_Functions, CheckFunctions, OptionsFunctions
   std::array<bool, 3> present{};                  // whether the module has that list
   bool operator==(const Description &) const = default;
@@ -115,8 +116,9 @@ struct Description {
 // whose value cannot be kept apart from the library.
 std::optional<Description> describeModule(const TagItem *mi, const FileStamp &stamp);
 
-// A module-info list made from a description; its texts point into it.
-std::vector<TagItem> infoList(const Description &description);
+// A module-info list made from a description; its texts point into it,
+// and its lists of texts into `lists`, which must live as long.
+std::vector<TagItem> infoList(const Description &description, std::vector<std::vector<const char *>> &lists);
 
 // The descriptions file of an application's settings folder.
 class DescriptionFile {

@@ -33,6 +33,9 @@ constexpr uint32_t kTextTags[] = {MODINFO_Name, MODINFO_DisplayName, MODINFO_Aut
                                   MODINFO_Extension};
 constexpr uint32_t kNumberTags[] = {MODINFO_Type,     MODINFO_SubTypes, MODINFO_ColorModels,     MODINFO_Creator,
                                     MODINFO_FileType, MODINFO_FlagDC,   MODINFO_DeferredInstance};
+constexpr uint32_t kTextListTags[] = {MODINFO_Extensions, MODINFO_MimeTypes};
+// A longer list is taken for a fault of the module and kept no description.
+constexpr size_t kMaxListTexts = 256;
 
 bool among(uint32_t tag, std::span<const uint32_t> tags) { return std::ranges::find(tags, tag) != tags.end(); }
 
@@ -111,6 +114,11 @@ void writeDescription(std::ostream &out, const std::string &path, const Descript
   out << "module\t" << escaped(path) << '\t' << stampText(description.stamp) << '\n';
   for (const auto &[tag, text] : description.texts) out << "text\t" << tag << '\t' << escaped(text) << '\n';
   for (const auto &[tag, value] : description.numbers) out << "number\t" << tag << '\t' << value << '\n';
+  for (const auto &[tag, texts] : description.textLists) {
+    out << "texts\t" << tag;
+    for (const std::string &text : texts) out << '\t' << escaped(text);
+    out << '\n';
+  }
   for (size_t list = 0; list < description.commands.size(); ++list) {
     if (!description.present[list]) continue;
     out << "commands\t" << list;
@@ -133,6 +141,18 @@ bool readLine(const std::vector<std::string_view> &parts, Description &descripti
     auto value = number<uintptr_t>(parts[2]);
     if (!tag || !value || !among(*tag, kNumberTags)) return false;
     description.numbers.emplace_back(*tag, *value);
+    return true;
+  }
+  if (parts[0] == "texts" && parts.size() >= 2) {
+    auto tag = number<uint32_t>(parts[1]);
+    if (!tag || !among(*tag, kTextListTags) || parts.size() - 2 > kMaxListTexts) return false;
+    std::vector<std::string> texts;
+    for (size_t i = 2; i < parts.size(); ++i) {
+      auto text = unescaped(parts[i]);
+      if (!text) return false;
+      texts.push_back(std::move(*text));
+    }
+    description.textLists.emplace_back(*tag, std::move(texts));
     return true;
   }
   if (parts[0] == "commands" && parts.size() >= 2) {
@@ -205,6 +225,15 @@ std::optional<Description> describeModule(const TagItem *mi, const FileStamp &st
       if (text) description.texts.emplace_back(tag, text);
     } else if (among(tag, kNumberTags)) {
       description.numbers.emplace_back(tag, item->ti_Data);
+    } else if (among(tag, kTextListTags)) {
+      const auto *texts = reinterpret_cast<const char *const *>(item->ti_Data);
+      if (!texts) return std::nullopt;
+      std::vector<std::string> kept;
+      for (; *texts; ++texts) {
+        if (kept.size() == kMaxListTexts) return std::nullopt;
+        kept.emplace_back(*texts);
+      }
+      description.textLists.emplace_back(tag, std::move(kept));
     } else if (tag >= MODINFO_Functions && tag <= MODINFO_OptionsFunctions) {
       const size_t list = tag - MODINFO_Functions;
       if (description.present[list]) return std::nullopt;
@@ -217,10 +246,18 @@ std::optional<Description> describeModule(const TagItem *mi, const FileStamp &st
   return description;
 }
 
-std::vector<TagItem> infoList(const Description &description) {
+std::vector<TagItem> infoList(const Description &description, std::vector<std::vector<const char *>> &lists) {
   std::vector<TagItem> info;
   for (const auto &[tag, text] : description.texts) info.push_back({tag, reinterpret_cast<uintptr_t>(text.c_str())});
   for (const auto &[tag, value] : description.numbers) info.push_back({tag, value});
+  lists.clear();
+  lists.reserve(description.textLists.size());
+  for (const auto &[tag, texts] : description.textLists) {
+    std::vector<const char *> &pointers = lists.emplace_back();
+    for (const std::string &text : texts) pointers.push_back(text.c_str());
+    pointers.push_back(nullptr);
+    info.push_back({tag, reinterpret_cast<uintptr_t>(pointers.data())});
+  }
   info.push_back({TAG_END, 0});
   return info;
 }

@@ -84,8 +84,9 @@ const TagItem *enterModule(apphandle app, void *library) {
 struct PendingModule {
   std::string path;
   Description description;
-  std::vector<TagItem> info;  // the record's module-info list until then
-  bool failed = false;        // its library did not load; not tried again
+  std::vector<TagItem> info;                     // the record's module-info list until then
+  std::vector<std::vector<const char *>> lists;  // the lists of texts `info` points to
+  bool failed = false;                           // its library did not load; not tried again
 };
 
 std::unordered_map<const ModuleRecord *, std::unique_ptr<PendingModule>> &pendingModules() {
@@ -172,8 +173,8 @@ ModuleRecord *loadModule(apphandle app, ModuleFamily &family, const char *path, 
 // left unloaded.
 ModuleRecord *describedModule(apphandle app, ModuleFamily &family, const char *path, std::string_view file,
                               const Description &kept) {
-  auto pending = std::make_unique<PendingModule>(PendingModule{path, kept, {}, false});
-  pending->info = infoList(pending->description);
+  auto pending = std::make_unique<PendingModule>(PendingModule{path, kept, {}, {}, false});
+  pending->info = infoList(pending->description, pending->lists);
   ModuleRecord *module = makeRecord(app, nullptr, pending->info.data(), file);
   if (!module) return nullptr;
   pendingModules()[module] = std::move(pending);

@@ -531,25 +531,60 @@ int32_t readhex(int32_t character) {
 
 void parseerror(void) {}
 
-int32_t parsersrcfile(RsrcHandle *handle, uint32_t language) {
-  if (!handle) return 0;
+namespace {
+
+RsrcParser *newParser(RsrcHandle *handle, uint32_t language, const char *text, uint16_t firstString) {
   auto *parser = static_cast<RsrcParser *>(TV_MAlloc(handle->app, sizeof(RsrcParser)));
-  if (!parser) return 0;
+  if (!parser) return nullptr;
   parser->handle = handle;
   parser->language = language;
   if (RsrcStringTable *table = addrsrc_stringtable(handle, RSRC_TABLE_AUTO))
     parser->autostrings = addrsrc_stringlanguage(handle, table, language);
   parser->contexttype = RSRC_CONTEXT_LABEL;
-  parser->nextstringid = 1;
-  const char *cursor = handle->text ? handle->text : "";
-  parser->countedto = cursor;
+  parser->nextstringid = firstString;
+  parser->countedto = text;
   parser->countedlines = 1;
-  RsrcStringIndex index;
-  parser->stringindex = &index;
-  while (*cursor) readTopLine(&cursor, parser);
+  return parser;
+}
+
+void freeParser(RsrcParser *parser) {
   dropMask(parser);
   TV_MFree(parser);
+}
+
+}  // namespace
+
+int32_t parsersrcfile(RsrcHandle *handle, uint32_t language) {
+  if (!handle) return 0;
+  const char *cursor = handle->text ? handle->text : "";
+  RsrcParser *parser = newParser(handle, language, cursor, 1);
+  if (!parser) return 0;
+  RsrcStringIndex index;
+  parser->stringindex = &index;
+  // Only the file itself is indexed; an overlay is read whole.
+  const bool indexed = language == handle->defaultlanguage && rsrc::indexing(handle);
+  while (*cursor) {
+    if (indexed && rsrc::beginLine(parser, &cursor)) continue;
+    const char *start = cursor;
+    const uint16_t firstString = parser->nextstringid;
+    readTopLine(&cursor, parser);
+    if (indexed) rsrc::endLine(parser, start, cursor, firstString);
+  }
+  freeParser(parser);
   return 1;
+}
+
+uint16_t rsrc::parseSpan(RsrcHandle *handle, const char *text, const char *begin, const char *end,
+                         uint16_t firstString) {
+  RsrcParser *parser = newParser(handle, handle->defaultlanguage, text, firstString);
+  if (!parser) return firstString;
+  RsrcStringIndex index;
+  parser->stringindex = &index;
+  const char *cursor = begin;
+  while (cursor < end && *cursor) readTopLine(&cursor, parser);
+  const uint16_t next = parser->nextstringid;
+  freeParser(parser);
+  return next;
 }
 
 // ---------------------------------------------------------------------------
@@ -773,6 +808,7 @@ void parse_string(const char **cursor, RsrcParser *parser) {
 
 uint16_t findstringcontextid(RsrcHandle *handle, uint16_t kind, uint16_t n1, uint16_t n2, uint16_t n3, uint16_t n4,
                              uint16_t type) {
+  rsrc::readAll(handle);
   RsrcStringTable *table = handle ? rsrc::findTable(handle, RSRC_TABLE_AUTO) : nullptr;
   RsrcStringLanguage *strings = table ? rsrc::findLanguage(table, handle->defaultlanguage) : nullptr;
   const uint16_t context = static_cast<uint16_t>(kind * 16 + type);

@@ -102,6 +102,60 @@ RsrcString *appendString(RsrcHandle *handle, RsrcStringLanguage *language, uint1
 // when it has one.
 RsrcString *addString(RsrcParser *parser, RsrcStringLanguage *language, uint16_t id, const char *text);
 
+// ------------------------------------------------------ deferred reading
+
+// The lines of one requester (its REQUESTER line and control lines) or one
+// icon (its ICON line and the ICONMASK and ICONPART lines after it) as a
+// parse of the whole file met them: byte offsets in the text, and for a
+// requester the automatic ids of table 100 its texts took, [first, next).
+struct Span {
+  uint16_t kind;  // RSRC_KIND_REQUESTER or RSRC_KIND_ICON
+  uint16_t id;
+  uint32_t begin, end;
+  uint16_t firstString, nextString;
+  bool operator==(const Span &) const = default;
+};
+
+// Parses the handle's text, which its file gave: when the settings folder
+// keeps an index of this very text, the requesters and icons are passed
+// over and read at their first look-up; otherwise the whole text is read
+// and its index kept for the next time. 0 when the parse state cannot be
+// allocated. The handle's text is freed, or kept while parts of it wait.
+int32_t parseFileText(RsrcHandle *handle);
+
+// Whether the parse of the handle's file records or uses an index.
+bool indexing(const RsrcHandle *handle);
+
+// Called by the parse of the file itself before each top-level line:
+// answers true when the line begins a span the parse leaves for later, the
+// cursor then past it.
+bool beginLine(RsrcParser *parser, const char **cursor);
+// ... and after it, with where the line began and the automatic id then.
+void endLine(RsrcParser *parser, const char *start, const char *end, uint16_t firstString);
+
+// Reads the top-level lines of [begin, end) of `text` into the handle as
+// the whole parse read them, numbering texts from `firstString`; answers
+// the automatic id that follows.
+uint16_t parseSpan(RsrcHandle *handle, const char *text, const char *begin, const char *end, uint16_t firstString);
+
+// Reads what a look-up is about to ask for, when the handle left it for
+// later: the requester or icon of an id, the requester whose texts hold an
+// automatic id, or everything.
+void readRecord(RsrcHandle *handle, uint32_t kind, uint16_t id);
+// `strings`, when given, reads only when they are table 100's default ones.
+void readAutoString(RsrcHandle *handle, uint16_t id, const RsrcStringLanguage *strings = nullptr);
+void readAll(RsrcHandle *handle);
+
+// Frees what the handle holds for later reading.
+void dropDeferred(RsrcHandle *handle);
+
+// Destroys every record of the handle, leaving its lists empty.
+void clearRecords(RsrcHandle *handle);
+
+// The string cache of a table in the handle's current language, built at
+// the first look-up, without reading what the handle left for later.
+RsrcStringCache *stringCache(RsrcHandle *handle, uint16_t table);
+
 }  // namespace talvenor::app::rsrc
 
 #endif

@@ -42,11 +42,17 @@ Record *findOrAdd(RsrcHandle *handle, List *list, uint16_t id, List *Record::*ch
   return record;
 }
 
-// Empties a list whose nodes are records of one kind, then frees it.
+// Empties a list whose nodes are records of one kind.
+template <class Record>
+void emptyList(List *list, void (*destroy)(Record *)) {
+  while (auto *node = static_cast<Record *>(TV_RemoveNodeHead(list))) destroy(node);
+}
+
+// ... and frees it.
 template <class Record>
 void destroyList(List *list, void (*destroy)(Record *)) {
   if (!list) return;
-  while (auto *node = static_cast<Record *>(TV_RemoveNodeHead(list))) destroy(node);
+  emptyList(list, destroy);
   TV_FreeList(list);
 }
 
@@ -256,18 +262,24 @@ RsrcHandle *RSRC_CreateRsrcHandle(apphandle app, const char *path) {
   if (!path || !*path || !TV_DoesFileExist(app, path)) return nullptr;
   RsrcHandle *handle = newHandle(app);
   if (!handle) return nullptr;
-  if (!storePath(handle, path) || !(handle->text = rsrc::readTextFile(app, path)) ||
-      !parsersrcfile(handle, handle->defaultlanguage)) {
+  if (!storePath(handle, path) || !(handle->text = rsrc::readTextFile(app, path)) || !rsrc::parseFileText(handle)) {
     RSRC_DestroyRsrcHandle(handle);
     return nullptr;
   }
-  TV_MFree(handle->text);
-  handle->text = nullptr;
   return handle;
+}
+
+void rsrc::clearRecords(RsrcHandle *handle) {
+  emptyList(handle->requesters, destroy_requester);
+  emptyList(handle->menubars, destroy_menu);
+  emptyList(handle->stringcaches, destroy_strcache);
+  emptyList(handle->stringtables, destroy_strtable);
+  emptyList(handle->icons, destroy_icon);
 }
 
 void RSRC_DestroyRsrcHandle(RsrcHandle *handle) {
   if (!handle) return;
+  rsrc::dropDeferred(handle);
   destroyList(handle->requesters, destroy_requester);
   destroyList(handle->menubars, destroy_menu);
   destroyList(handle->stringcaches, destroy_strcache);
@@ -280,21 +292,29 @@ void RSRC_DestroyRsrcHandle(RsrcHandle *handle) {
 // ---------------------------------------------------------------------------
 // Look-up.
 
+RsrcStringCache *rsrc::stringCache(RsrcHandle *handle, uint16_t table) {
+  if (!handle) return nullptr;
+  if (RsrcStringCache *cache = findCache(handle, table, handle->language)) return cache;
+  return buildCache(handle, table);
+}
+
+// A caller given the cache of table 100 may walk all of it.
 void *RSRC_GetRsrc(RsrcHandle *handle, uint32_t kind, uint16_t id) {
   if (!handle) return nullptr;
   switch (kind) {
-    case RSRC_KIND_ICON: return findId<RsrcIcon>(handle->icons, id);
+    case RSRC_KIND_ICON: rsrc::readRecord(handle, kind, id); return findId<RsrcIcon>(handle->icons, id);
     case RSRC_KIND_MENUBAR: return findId<RsrcMenuBar>(handle->menubars, id);
-    case RSRC_KIND_REQUESTER: return findId<RsrcRequester>(handle->requesters, id);
+    case RSRC_KIND_REQUESTER: rsrc::readRecord(handle, kind, id); return findId<RsrcRequester>(handle->requesters, id);
     case RSRC_KIND_STRINGTABLE:
-      if (RsrcStringCache *cache = findCache(handle, id, handle->language)) return cache;
-      return buildCache(handle, id);
+      if (id == RSRC_TABLE_AUTO) rsrc::readAll(handle);
+      return rsrc::stringCache(handle, id);
     default: return nullptr;
   }
 }
 
 const char *TV_GetStringRH(apphandle app, RsrcHandle *handle, uint16_t table, uint16_t id) {
-  auto *cache = static_cast<RsrcStringCache *>(RSRC_GetRsrc(handle, RSRC_KIND_STRINGTABLE, table));
+  if (table == RSRC_TABLE_AUTO) rsrc::readAutoString(handle, id);
+  RsrcStringCache *cache = rsrc::stringCache(handle, table);
   if (!cache) return nullptr;
   if (cache->localise) localizestringtable(app ? app : handle->app, cache);
   RsrcString **entry = cache->count ? findEntry(cache, id) : nullptr;
@@ -372,6 +392,7 @@ RsrcStringTable *addrsrc_stringtable(RsrcHandle *handle, uint16_t id) {
 }
 
 RsrcIcon *addrsrc_icon(RsrcHandle *handle, uint16_t id) {
+  rsrc::readRecord(handle, RSRC_KIND_ICON, id);
   return handle ? findOrAdd(handle, handle->icons, id, &RsrcIcon::images) : nullptr;
 }
 
@@ -391,6 +412,7 @@ RsrcStringLanguage *addrsrc_stringlanguage(RsrcHandle *handle, RsrcStringTable *
 
 RsrcString *addrsrc_string(RsrcHandle *handle, RsrcStringLanguage *language, uint16_t id, const char *text) {
   if (!handle || !language) return nullptr;
+  if (language->language == handle->defaultlanguage) rsrc::readAutoString(handle, id, language);
   if (RsrcString *found = findId<RsrcString>(language->strings, id)) return found;
   return rsrc::appendString(handle, language, id, text);
 }
@@ -435,6 +457,7 @@ RsrcMenuNode *addrsrc_menuitem(RsrcHandle *handle, RsrcMenuNode *parent, uint16_
 RsrcRequester *addrsrc_requester(RsrcHandle *handle, uint16_t id, uint16_t flags, uint16_t width, uint16_t height,
                                  uint16_t title, uint16_t hint) {
   if (!handle) return nullptr;
+  rsrc::readRecord(handle, RSRC_KIND_REQUESTER, id);
   if (RsrcRequester *found = findId<RsrcRequester>(handle->requesters, id)) return found;
   auto *requester = newRecord<RsrcRequester>(handle->app);
   if (!requester) return nullptr;
@@ -622,7 +645,12 @@ void destroy_str(RsrcString *string) {
   TV_FreeNode(string);
 }
 
-void destroy_strcache(RsrcStringCache *cache) { TV_FreeNode(cache); }
+// A cache that grew holds its entries in a block of their own.
+void destroy_strcache(RsrcStringCache *cache) {
+  if (!cache) return;
+  if (cache->entries != reinterpret_cast<RsrcString **>(cache + 1)) TV_MFree(cache->entries);
+  TV_FreeNode(cache);
+}
 
 void destroy_icon(RsrcIcon *icon) {
   if (!icon) return;

@@ -126,6 +126,8 @@ int32_t RSRC_AppendLanguage(RsrcHandle *handle, const char *path, uint32_t langu
   if (!TV_DoesFileExist(handle->app, overlay.c_str())) overlay = joined(joined(split.folder, "Locale"), name);
   char *text = rsrc::readTextFile(handle->app, overlay.c_str());
   if (!text) return 0;
+  // The overlay's texts find the file's by their contexts and ids.
+  rsrc::readAll(handle);
   TV_MFree(handle->text);
   handle->text = text;
   const int32_t parsed = parsersrcfile(handle, language);
@@ -411,6 +413,7 @@ int32_t exportlanguagefile(RsrcHandle *handle, FileHandle *file, uint32_t langua
 }
 
 int32_t RSRC_ExportLanguage(RsrcHandle *handle, const char *path, uint32_t language) {
+  rsrc::readAll(handle);
   if (!handle || !path) return 0;
   if (language == 0) language = handle->defaultlanguage;
   const rsrc::SplitPath split = rsrc::splitPath(path);

@@ -262,6 +262,8 @@ int32_t RSRC_AppendTheme(RsrcHandle *handle, const char *path, uint32_t, const c
   if (!isFolder(app, folder)) folder = paths.folder + "Locale/" + theme;
   OSDirScan *scan = TV_BeginExamine(app, folder.c_str());
   if (!scan) return 1;
+  // Theme images are added to the file's icons.
+  rsrc::readAll(handle);
   ModuleList filters;
   while (const FileInfo *info = TV_ExamineNextFile(scan)) {
     if (info->kind != FILEINFO_FILE) continue;
@@ -280,6 +282,7 @@ int32_t RSRC_AppendTheme(RsrcHandle *handle, const char *path, uint32_t, const c
 }
 
 int32_t RSRC_ExportTheme(RsrcHandle *handle, const char *path, uint32_t, const char *theme) {
+  rsrc::readAll(handle);
   if (!handle || !path || !theme || !*theme) return 1;
   apphandle app = handle->app;
   const ThemePaths paths = themePaths(path);

@@ -256,7 +256,10 @@ inline Opened readBack(const std::string &name, WindowHandle *requester, const R
 }
 
 // The requesters of a resource handle, in file order.
+// A handle may read requesters at their first look-up; one given table
+// 100 whole has read them all.
 inline std::vector<const RsrcRequester *> requestersOf(const RsrcHandle *handle) {
+  RSRC_GetRsrc(const_cast<RsrcHandle *>(handle), RSRC_KIND_STRINGTABLE, RSRC_TABLE_AUTO);
   std::vector<const RsrcRequester *> found;
   for (void *node = TV_FirstNode(handle->requesters); node; node = TV_NextNode(node))
     found.push_back(static_cast<const RsrcRequester *>(node));

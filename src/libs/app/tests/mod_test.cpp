@@ -391,6 +391,29 @@ TEST_F(DescriptionTest, AStartFromTheDescriptionsListsTheSameAndLoadsModulesWhen
   EXPECT_EQ(loaded().count("no.gfl"), 1u) << "loaded for its check";
 }
 
+// Lists of texts in a module's information, its file extensions and media
+// types, are kept with its description: a start that makes the record from
+// it answers them as the module does, without loading it.
+TEST_F(DescriptionTest, ListsOfTextsAreKeptWithTheDescription) {
+  auto texts = [&](List *list, uint32_t tag) {
+    std::vector<std::string> found;
+    const auto *item = reinterpret_cast<const char *const *>(
+        TV_DoModule(list, MODCMD_Query, kBitmap, nullptr, MODINFO_Name, "Later", MODTAG_Mode, tag, TAG_END));
+    for (; item && *item; ++item) found.emplace_back(*item);
+    return found;
+  };
+  const std::vector<std::string> extensions = {"LTR", "L\tT"}, types = {"image/x-later"};
+  ModuleList loadedList = openFilters(kBitmap);
+  ASSERT_EQ(texts(loadedList.get(), MODINFO_Extensions), extensions);
+  ASSERT_EQ(texts(loadedList.get(), MODINFO_MimeTypes), types);
+  loadedList.reset();
+  restart();
+  ModuleList bitmap = openFilters(kBitmap);
+  EXPECT_EQ(texts(bitmap.get(), MODINFO_Extensions), extensions);
+  EXPECT_EQ(texts(bitmap.get(), MODINFO_MimeTypes), types);
+  EXPECT_EQ(loaded().count("later.gfl"), 0u) << "answered from the description";
+}
+
 // A description holds only for the file and folder it was taken from: a
 // changed file is loaded again and described anew, and the start after that
 // needs its library no more. (This process keeps a library it loaded under

@@ -3,7 +3,8 @@
 //   answer of its load check; -1 for no check function), TEST_OPTIONS (1:
 //   an options function for load), TEST_INSTANCE (1: instances),
 //   TEST_INTERFACE (the interface value it accepts), TEST_DEFERRED (1: its
-//   instance may wait for its first call).
+//   instance may wait for its first call), TEST_LISTS (1: lists of file
+//   extensions and media types).
 // It reports every call into the TestCall record passed as the object.
 #include <cstring>
 
@@ -101,6 +102,12 @@ const ModuleFunction guicmd[] = {
 
 }  // namespace
 
+#if TEST_LISTS
+// An escaped tab among them.
+const char *const kExtensions[] = {"LTR", "L\tT", nullptr};
+const char *const kMimeTypes[] = {"image/x-later", nullptr};
+#endif
+
 #if TEST_INSTANCE
 struct Instance {
   TestInstances *log;
@@ -148,6 +155,10 @@ const TagItem mi[] = {
 #endif
 #if TEST_DEFERRED
     {MODINFO_DeferredInstance, 1},
+#endif
+#if TEST_LISTS
+    {MODINFO_Extensions, TVMODULE_LIST(kExtensions)},
+    {MODINFO_MimeTypes, TVMODULE_LIST(kMimeTypes)},
 #endif
     {TAG_END, 0},
 };
