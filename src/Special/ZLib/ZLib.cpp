@@ -10,7 +10,8 @@
 //
 // A picture's samples run to megabytes, far more than one core deflates
 // quickly: past a megabyte a stream goes on in pieces deflated on every core
-// the process may use, still as one zlib stream (see pieces.h). Flushing
+// the process may use, still as one zlib stream (see pieces.h), by igzip,
+// whose matching is several times quicker than zlib's. Flushing
 // such a stream waits for its pieces and says whether any failed, so that a
 // caller learns of a failure before it closes the stream.
 #include <zlib.h>
@@ -35,6 +36,11 @@ constexpr int kLevel = 3;
 // Both levels match greedily, so the switch flushes nothing.
 constexpr int kLargeLevel = 1;
 constexpr uLong kLargeInput = uLong{1} << 20;
+// In pieces, igzip's level 1: about five times zlib's level 1 in bytes a
+// second on a photograph's samples, for about a tenth more compressed bytes
+// there: with several cores the deflating then keeps pace with making the
+// rows and writing the file.
+constexpr int kPieceLevel = 1;
 // A piece is four windows, so that priming each with the window before it
 // costs little beside compressing it, and small, since every piece in
 // memory holds its bytes twice (as given and compressed) beside each
@@ -106,10 +112,12 @@ bool goOnInPieces(ZLibStream &zlib, bool &failed) {
   if (workers < 2) return false;
   if (!zlib.pieces)
     zlib.pieces = new (std::nothrow)
-        parallel::PieceDeflater({workers, kPieceSize, kLargeLevel}, [&zlib](const uint8_t *bytes, size_t length) {
-          if (!stream::writeBelow(zlib.head, bytes, static_cast<uint32_t>(length))) zlib.output.failed = true;
-          return !zlib.output.failed;
-        });
+        parallel::PieceDeflater({workers, kPieceSize, kPieceLevel, parallel::PieceDeflater::Coder::Igzip},
+                                [&zlib](const uint8_t *bytes, size_t length) {
+                                  if (!stream::writeBelow(zlib.head, bytes, static_cast<uint32_t>(length)))
+                                    zlib.output.failed = true;
+                                  return !zlib.output.failed;
+                                });
   if (!zlib.pieces) return false;
   failed = !deflateInto(zlib, Z_SYNC_FLUSH) || !stream::drain(zlib.head, zlib.output);
   uint8_t window[parallel::kWindow];
