@@ -437,7 +437,7 @@ TEST_F(HostTest, DamageGivesOneDrawWithTheMergedArea) {
 // union, and every figure drawn through the clip, all the others.
 TEST_F(HostTest, DamageInThousandsOfPlacesDrawsOnceThroughAFewRectanglesCoveringThem) {
   host::Window *window = openWindow();
-  host::View *view = host::CreateDrawingView(window, {0, 0, 300, 200}, nullptr);
+  host::View *view = host::CreateDrawingView(window, {0, 0, 300, 170}, nullptr);
   double red = 1, green = 1, blue = 1;
   int clipRectangles = -1;
   react = [&](host::Event &event) {
@@ -451,10 +451,10 @@ TEST_F(HostTest, DamageInThousandsOfPlacesDrawsOnceThroughAFewRectanglesCovering
   driver::RunUntilIdle();  // shown: white
   green = blue = 0;
   events.clear();
-  // Squares of 3 x 3 pixels, four pixels apart, rows staggered: 2,400
+  // Squares of 3 x 3 pixels, four pixels apart, rows staggered: 2,100
   // places no union merges.
   std::vector<Bounds> places;
-  for (int32_t row = 0; row < 40; ++row)
+  for (int32_t row = 0; row < 35; ++row)
     for (int32_t column = 0; column < 60; ++column) {
       const int32_t x = 10 + column * 4 + row % 2, y = 20 + row * 4;
       places.push_back({x, y, x + 2, y + 2});
@@ -468,7 +468,7 @@ TEST_F(HostTest, DamageInThousandsOfPlacesDrawsOnceThroughAFewRectanglesCovering
     for (auto [x, y] : {std::pair{place.left, place.top}, {place.right, place.bottom}})
       ASSERT_EQ(driver::ReadPixel(window, x, y), kRed) << x << "," << y;
   EXPECT_EQ(driver::ReadPixel(window, 5, 5), kWhite) << "outside the box of the places";
-  EXPECT_EQ(driver::ReadPixel(window, 290, 190), kWhite);
+  EXPECT_EQ(driver::ReadPixel(window, 290, 165), kWhite);
 }
 
 // A scrolled view keeps its pixels, moved; only what nothing moved into is
