@@ -18,6 +18,11 @@
 //            same centre twice in difference (goal: at most the peer's
 //            time and under 16.7 ms). Its release, ROTATE of the 1,000
 //            boxes and the redraw of its damage, has the release's goal.
+//   mixed    (the DragMixed benchmark) the move's motion step on 1,000
+//            seeded objects of four kinds (boxes, ellipses, 5-sided
+//            polygons, 20-point paths), all selected; the peer strokes the
+//            same outlines twice in difference into the same kind of
+//            surface (goal: at most the peer's time and under 16.7 ms).
 //   reshape  (the ReshapeDrag benchmark, alone with
 //            --benchmark_filter=ReshapeDrag) one mouse move of the reshape
 //            tool's point drag of a path of 5,000 points, all selected:
@@ -37,6 +42,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TalvenorApp_testing.h"
@@ -218,6 +224,20 @@ bool timedDrag(DWindow *window, talvenor::host::Window *host, DWindowDragFunc ex
   return true;
 }
 
+// The document in a window without rulers or snapping, shown, its clock
+// run by hand; the window's host window, or NULL.
+talvenor::host::Window *shownWindow(Document *document, DWindow *&window) {
+  window = VLM_TestOpenDWindow(document, kWidth, kHeight, 1000);
+  auto *host = window ? static_cast<talvenor::host::Window *>(window->window->hostwindow) : nullptr;
+  if (!host) return nullptr;
+  window->flags &=
+      ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
+  TV_RevealWindow(window->window);
+  driver::SetClockMode(driver::ClockMode::Manual);
+  driver::RunUntilIdle();
+  return host;
+}
+
 void Drag(benchmark::State &state) {
   static Program program;
   if (!program.started()) return state.SkipWithError("the program did not start");
@@ -228,14 +248,9 @@ void Drag(benchmark::State &state) {
     if (!run("DrawBox " + std::to_string(box.left) + " " + std::to_string(box.top) + " " + std::to_string(box.right) +
              " " + std::to_string(box.bottom)))
       return state.SkipWithError("DrawBox failed");
-  DWindow *window = VLM_TestOpenDWindow(document, kWidth, kHeight, 1000);
-  auto *host = window ? static_cast<talvenor::host::Window *>(window->window->hostwindow) : nullptr;
+  DWindow *window = nullptr;
+  talvenor::host::Window *host = shownWindow(document, window);
   if (!host) return state.SkipWithError("no window");
-  window->flags &=
-      ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
-  TV_RevealWindow(window->window);
-  driver::SetClockMode(driver::ClockMode::Manual);
-  driver::RunUntilIdle();
   run("SelectObject ALL");
   if (VLM_OBListCount(document->selection) != static_cast<uint32_t>(kBoxes))
     return state.SkipWithError("the boxes are not all selected");
@@ -337,14 +352,9 @@ void ReshapeDrag(benchmark::State &state) {
   for (size_t i = 0; i < points.size(); ++i)
     line += (i ? " LINETO " : " MOVETO ") + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
   if (run(line) != 1) return state.SkipWithError("AddPoint failed");
-  DWindow *window = VLM_TestOpenDWindow(document, kWidth, kHeight, 1000);
-  auto *host = window ? static_cast<talvenor::host::Window *>(window->window->hostwindow) : nullptr;
+  DWindow *window = nullptr;
+  talvenor::host::Window *host = shownWindow(document, window);
   if (!host) return state.SkipWithError("no window");
-  window->flags &=
-      ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
-  TV_RevealWindow(window->window);
-  driver::SetClockMode(driver::ClockMode::Manual);
-  driver::RunUntilIdle();
   if (run("SetToolMode RESHAPE") != 1 || run("SelectObject RANGE 0 0 8.5 11 REPLACE") != 1)
     return state.SkipWithError("the points are not selected");
   auto *path = reinterpret_cast<PathObj *>(TV_LastNode(get_obhlisthandle(document->currentpage)));
@@ -401,5 +411,146 @@ void ReshapeDrag(benchmark::State &state) {
 }
 
 BENCHMARK(ReshapeDrag)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------- mixed shapes
+
+// The move step again, on 1,000 seeded objects of four kinds in turn:
+// boxes, ellipses, 5-sided polygons and paths of 20 points, all selected;
+// the peer strokes the same outlines twice in difference.
+namespace mixed {
+
+constexpr int32_t kObjects = 1000, kPathPoints = 20, kSides = 5;
+
+struct Shape {
+  int kind;  // 0 box, 1 ellipse, 2 polygon, 3 path
+  double x, y, w, h;
+  std::vector<std::pair<double, double>> points;  // a path's, inches
+};
+
+std::vector<Shape> seededShapes() {
+  std::mt19937 random(78);
+  std::uniform_real_distribution<double> x(0.5, 7.0), y(0.5, 9.5), size(0.2, 1.0), wobble(-0.5, 0.5);
+  std::vector<Shape> shapes;
+  for (int32_t i = 0; i < kObjects; ++i) {
+    Shape s{i % 4, x(random), y(random), size(random), size(random), {}};
+    if (s.kind == 3)
+      for (int32_t p = 0; p < kPathPoints; ++p) s.points.push_back({s.x + p * s.w / kPathPoints, s.y + wobble(random)});
+    shapes.push_back(std::move(s));
+  }
+  return shapes;
+}
+
+std::string line(const Shape &s) {
+  const auto n = [](double v) { return std::to_string(v); };
+  switch (s.kind) {
+    case 0: return "DrawBox " + n(s.x) + " " + n(s.y) + " " + n(s.x + s.w) + " " + n(s.y + s.h);
+    case 1: return "DrawEllipse " + n(s.x) + " " + n(s.y) + " " + n(s.w / 2) + " " + n(s.h / 2);
+    case 2: return "DrawPolygon " + n(s.x) + " " + n(s.y) + " " + n(s.w / 2) + " " + n(s.h / 2) + " SIDES 5";
+    default: return "";
+  }
+}
+
+bool makePath(const Shape &s) {
+  vlmApp->flags |= APPFLAG_RESULTS;
+  if (!run("CreatePath 1 1 1 1") || vlmApp->resultkind != CMDRESULT_INT) return false;
+  const std::string id = std::to_string(static_cast<int32_t>(static_cast<intptr_t>(vlmApp->cmdresult)));
+  std::string points =
+      "AddPoint MOVETO " + std::to_string(s.points[0].first) + " " + std::to_string(s.points[0].second);
+  for (size_t i = 1; i < s.points.size(); ++i)
+    points += " LINETO " + std::to_string(s.points[i].first) + " " + std::to_string(s.points[i].second);
+  return run(points + " OBJECTID " + id) != 0;
+}
+
+// The outlines in the window's pixels, stroked twice in difference.
+void strokeOutlines(cairo_t *cr, DWindow *window, const std::vector<Shape> &shapes) {
+  const auto pixel = [&](double x, double y) {
+    int32_t p[2] = {};
+    TVD_ApplyTM2D(window->output, p, static_cast<COORD>(x * kInch), static_cast<COORD>(y * kInch));
+    return std::pair<double, double>{p[0] + 0.5, p[1] + 0.5};
+  };
+  cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_set_line_width(cr, 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Shape &s : shapes) {
+      if (s.kind == 0) {
+        const auto a = pixel(s.x, s.y), b = pixel(s.x + s.w, s.y + s.h);
+        cairo_rectangle(cr, a.first, a.second, b.first - a.first, b.second - a.second);
+      } else if (s.kind == 1) {
+        const auto c = pixel(s.x, s.y), r = pixel(s.x + s.w / 2, s.y + s.h / 2);
+        cairo_save(cr);
+        cairo_translate(cr, c.first, c.second);
+        cairo_scale(cr, std::max(r.first - c.first, 1.0), std::max(r.second - c.second, 1.0));
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * 3.14159265358979);
+        cairo_restore(cr);
+      } else if (s.kind == 2) {
+        for (int32_t k = 0; k < kSides; ++k) {
+          const double a = 3.14159265358979 / 2 + 2 * 3.14159265358979 * k / kSides;
+          const auto p = pixel(s.x + s.w / 2 * std::cos(a), s.y - s.h / 2 * std::sin(a));
+          k ? cairo_line_to(cr, p.first, p.second) : cairo_move_to(cr, p.first, p.second);
+        }
+        cairo_close_path(cr);
+      } else {
+        for (size_t k = 0; k < s.points.size(); ++k) {
+          const auto p = pixel(s.points[k].first, s.points[k].second);
+          k ? cairo_line_to(cr, p.first, p.second) : cairo_move_to(cr, p.first, p.second);
+        }
+      }
+    }
+    cairo_stroke(cr);
+  }
+}
+
+void DragMixed(benchmark::State &state) {
+  static Program program;
+  if (!program.started()) return state.SkipWithError("the program did not start");
+  Document *document = VLM_TestCreateDocument(1, 0);
+  if (!document) return state.SkipWithError("no document");
+  const std::vector<Shape> shapes = seededShapes();
+  for (const Shape &s : shapes)
+    if (!(s.kind == 3 ? makePath(s) : run(line(s)) != 0)) return state.SkipWithError("a shape was not made");
+  DWindow *window = nullptr;
+  talvenor::host::Window *host = shownWindow(document, window);
+  if (!host) return state.SkipWithError("no window");
+  run("SelectObject ALL");
+  if (VLM_OBListCount(document->selection) != static_cast<uint32_t>(kObjects))
+    return state.SkipWithError("the shapes are not all selected");
+  VLM_SetDWindowTM2D(window);
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_t *cr = cairo_create(surface);
+  // The drag grabs the first box on its top edge, a quarter along.
+  const Shape &grabbed = shapes.front();
+  int32_t grab[2] = {};
+  TVD_ApplyTM2D(window->output, grab, static_cast<COORD>((grabbed.x + grabbed.w / 4) * kInch),
+                static_cast<COORD>(grabbed.y * kInch));
+  Object *first = static_cast<Object *>(TV_LastNode(get_obhlisthandle(document->currentpage)));
+  Best motion, release, peer;
+  int32_t direction = 1;
+  for (auto _ : state) {
+    window->toolmode = window->mousemode = TOOL_OBJECT;
+    const CBBox before = first->displaybox;
+    const auto moved = [&] { return first->displaybox.left != before.left; };
+    if (!timedDrag(window, host, Rdrag_objectoutline, {grab[0], grab[1]}, {grab[0] + 20 * direction, grab[1] + 10},
+                   {grab[0] + 24 * direction, grab[1] + 14}, motion, release, moved))
+      return state.SkipWithError("the move drag did not run");
+    const Clock::time_point start = Clock::now();
+    strokeOutlines(cr, window, shapes);
+    cairo_surface_flush(surface);
+    peer.add(milliseconds(start, Clock::now()));
+    direction = -direction;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  state.counters["mixed_motion_ms"] = motion.best;
+  state.counters["cairo_mixed_outlines_ms"] = peer.best;
+  state.counters["mixed_motion_over_cairo"] = motion.best / peer.best;
+  state.counters["mixed_motion_mean_ms"] = motion.mean();
+  VLM_TestCloseDWindow(window);
+}
+
+BENCHMARK(DragMixed)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace mixed
 
 }  // namespace

@@ -265,10 +265,12 @@ void drawBoxWH(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t 
 
 void drawEllipse(DrawHandle *draw, int16_t cx, int16_t cy, uint16_t rx, uint16_t ry, bool filled) {
   if (!draw) return;
-  if (!inDrawPass(draw) || rx == 0 || ry == 0) {
+  if (!inDrawPass(draw)) {
     damage(draw, int64_t{cx} - rx - 1, int64_t{cy} - ry - 1, int64_t{cx} + rx + 1, int64_t{cy} + ry + 1);
     return;
   }
+  // As a line of length 0 (TV_DrawLineTo): nothing drawn, nothing damaged.
+  if (rx == 0 || ry == 0) return;
   cairo_t *cr = contextOf(draw);
   cairo_new_path(cr);
   // The scale shapes the path only: the outline keeps its one pixel.
@@ -1071,13 +1073,14 @@ void TV_DrawMoveTo(DrawHandle *draw, int16_t x, int16_t y) {
 void TV_DrawLineTo(DrawHandle *draw, int16_t x, int16_t y) {
   if (!draw) return;
   const int16_t fromX = draw->penx, fromY = draw->peny;
-  if (!inDrawPass(draw)) {
+  // A line of length 0 inside a pass strokes nothing and damages nothing:
+  // damage made while drawing brings another pass, which draws the same
+  // figure again, and feedback redrawn in every pass would never let the
+  // window settle.
+  if (!inDrawPass(draw))
     damage(draw, std::min(fromX, x) - 1, std::min(fromY, y) - 1, std::max(fromX, x) + 1, std::max(fromY, y) + 1);
-  } else if (fromX == x && fromY == y) {
-    damage(draw, x - 1, y - 1, x + 1, y + 1);
-  } else {
+  else if (fromX != x || fromY != y)
     strokeLine(draw, fromX, fromY, x, y);
-  }
   draw->penx = x;
   draw->peny = y;
 }

@@ -350,6 +350,9 @@ int32_t set_toolmode(int32_t count, char **words) {
   window->previoustoolmode = window->toolmode;
   window->toolmode = window->mousemode = tool;
   window->dragstate = 0;
+  // A drag the switch cut short ends here: the window holds the mouse no
+  // longer.
+  TV_SetWindowAttr(window->window, WINATTR_Dragging, 0, TAG_END);
   window->flags |= DWFLAG_POINTER;
   VLM_EnterTool(window);
   // The text tool cannot work without its state: when there was no memory

@@ -82,6 +82,10 @@ struct GtkHostView : View {
   guint repeat = 0;      // held little arrows
   int32_t part = 0;
   guint pulse = 0;  // a busy progress bar
+  // A drawing view's damage since its last draw: how many rectangles were
+  // asked for, and the box around them (see kMostDamageRectangles).
+  int32_t damaged = 0;
+  Bounds damageBox{};
 };
 
 struct GtkTimer : Timer {

@@ -226,6 +226,7 @@ bool copyOnServer(GtkWidget *widget, const Bounds &area, int32_t dx, int32_t dy)
 
 gboolean DrawView(GtkWidget *, cairo_t *cr, gpointer data) {
   auto *view = static_cast<View *>(data);
+  host(*view).damaged = 0;
   GdkRectangle clip;
   if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
   Event event;
@@ -292,9 +293,21 @@ void GtkBackend::applyScrollBar(View &view) {
   v.settingBar = false;
 }
 
+// GTK unions each rectangle into the window's waiting region: past
+// kMostDamageRectangles the box around all of them is asked for instead,
+// which takes in the rectangles waiting and keeps the region one box.
 void GtkBackend::invalidate(View &view, const Bounds &area) {
-  gtk_widget_queue_draw_area(host(view).widget, area.left, area.top, area.right - area.left + 1,
-                             area.bottom - area.top + 1);
+  GtkHostView &v = host(view);
+  Bounds asked = area;
+  if (v.damaged++ == 0) {
+    v.damageBox = area;
+  } else {
+    v.damageBox = {std::min(v.damageBox.left, area.left), std::min(v.damageBox.top, area.top),
+                   std::max(v.damageBox.right, area.right), std::max(v.damageBox.bottom, area.bottom)};
+    if (v.damaged > kMostDamageRectangles) asked = v.damageBox;
+  }
+  gtk_widget_queue_draw_area(v.widget, asked.left, asked.top, asked.right - asked.left + 1,
+                             asked.bottom - asked.top + 1);
 }
 
 // A view's pixels move on the X server, which keeps them: only the bands

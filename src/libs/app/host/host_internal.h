@@ -335,6 +335,14 @@ void FollowApplicationActivity();
 TVHOSTAPI int32_t UnitsBefore(std::string_view text, size_t offset);
 TVHOSTAPI size_t OffsetOfUnits(std::string_view text, int32_t units);
 
+// Damage waiting for a view's draw cycle is kept as rectangles up to this
+// many, and past it as the box around them all: a union costs in proportion
+// to the rectangles already held, and so does every figure drawn through
+// the clip they make, while the box costs only the pixels it adds, drawn
+// again from what the view keeps. A view damaged in thousands of small
+// places (the handles of as many selected points) stays linear in them.
+constexpr int32_t kMostDamageRectangles = 64;
+
 constexpr int64_t kDoubleClickTime = 400;
 constexpr int32_t kDoubleClickDistance = 5;
 // Counts clicks: a press of the same button near the last one within the

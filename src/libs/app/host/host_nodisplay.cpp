@@ -147,7 +147,23 @@ class NoDisplay final : public BackendImpl {
 
   void invalidate(View &view, const Bounds &area) override {
     const cairo_rectangle_int_t rect{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
-    cairo_region_union_rectangle(static_cast<MemoryView &>(view).damage, &rect);
+    auto &memory = static_cast<MemoryView &>(view);
+    cairo_region_union_rectangle(memory.damage, &rect);
+    boundDamage(memory);
+  }
+
+  // Past kMostDamageRectangles the damage becomes its box.
+  static void boundDamage(MemoryView &memory) {
+    if (cairo_region_num_rectangles(memory.damage) <= kMostDamageRectangles) return;
+    cairo_rectangle_int_t box;
+    cairo_region_get_extents(memory.damage, &box);
+    cairo_region_t *bounded = cairo_region_create_rectangle(&box);
+    if (cairo_region_status(bounded) != CAIRO_STATUS_SUCCESS) {
+      cairo_region_destroy(bounded);
+      return;
+    }
+    cairo_region_destroy(memory.damage);
+    memory.damage = bounded;
   }
 
   // The surface's pixels move inside the area, as the X server copies a
@@ -182,6 +198,7 @@ class NoDisplay final : public BackendImpl {
                                       whole.height};
     for (const cairo_rectangle_int_t &band : {across, along})
       if (band.width > 0 && band.height > 0) cairo_region_union_rectangle(memory.damage, &band);
+    boundDamage(memory);
   }
 
   // The pixels of `area` (surface coordinates) moved by (dx, dy) within it.

@@ -237,20 +237,30 @@ TEST_F(GfxTest, AVerticalRulerDamagesItsStripAndOneMore) {
   EXPECT_EQ(edges(*damaged), edges(host::Bounds{0, 20, 17, 421}));
 }
 
-TEST_F(GfxTest, InsideAPassDegenerateFiguresDamageInstead) {
-  const auto line = damageOf([this](DrawHandle *) {
-    inPass([](DrawHandle *p) {
-      TV_DrawMoveTo(p, 30, 40);
-      TV_DrawLineTo(p, 30, 40);
-    });
+// Damage made inside a pass would bring another pass drawing the same
+// figure again, without end: degenerate figures there draw nothing and
+// damage nothing.
+TEST_F(GfxTest, InsideAPassDegenerateFiguresDrawAndDamageNothing) {
+  const auto before = bytes();
+  const std::function<void(DrawHandle *)> figures[] = {
+      [](DrawHandle *p) {
+        TV_DrawMoveTo(p, 30, 40);
+        TV_DrawLineTo(p, 30, 40);
+      },
+      [](DrawHandle *p) { TV_DrawEllipse(p, 50, 50, 0, 4); },
+      [](DrawHandle *p) { TV_DrawFilledEllipse(p, 50, 50, 4, 0); },
+  };
+  for (size_t i = 0; i < std::size(figures); ++i) {
+    EXPECT_FALSE(damageOf([&](DrawHandle *) { inPass(figures[i]); })) << i;
+    EXPECT_EQ(bytes(), before) << i;
+  }
+  inPass([](DrawHandle *p) {
+    TV_DrawMoveTo(p, 30, 40);
+    TV_DrawLineTo(p, 30, 40);
+    TV_DrawLineTo(p, 35, 40);
   });
-  ASSERT_TRUE(line);
-  EXPECT_EQ(edges(*line), edges(host::Bounds{29, 39, 32, 42})) << "the 3 x 3 pixels around the point";
-  const auto ellipse =
-      damageOf([this](DrawHandle *) { inPass([](DrawHandle *p) { TV_DrawEllipse(p, 50, 50, 0, 4); }); });
-  ASSERT_TRUE(ellipse);
-  EXPECT_EQ(edges(*ellipse), edges(host::Bounds{49, 45, 52, 56}));
-  EXPECT_EQ(pixel(50, 50), kUntouched);
+  EXPECT_EQ(pixel(30, 40), kBlack) << "the pen stays where the line of length 0 left it";
+  EXPECT_EQ(pixel(35, 40), kBlack);
 }
 
 TEST_F(GfxTest, ACurveToOutsideAPassLeavesThePen) {

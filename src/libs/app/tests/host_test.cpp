@@ -432,6 +432,45 @@ TEST_F(HostTest, DamageGivesOneDrawWithTheMergedArea) {
   EXPECT_GT(std::filesystem::file_size(tmp + "/window.png"), 0u);
 }
 
+// Damage in thousands of small places reaches the draw as a few
+// rectangles that cover every one of them: keeping each would cost every
+// union, and every figure drawn through the clip, all the others.
+TEST_F(HostTest, DamageInThousandsOfPlacesDrawsOnceThroughAFewRectanglesCoveringThem) {
+  host::Window *window = openWindow();
+  host::View *view = host::CreateDrawingView(window, {0, 0, 300, 170}, nullptr);
+  double red = 1, green = 1, blue = 1;
+  int clipRectangles = -1;
+  react = [&](host::Event &event) {
+    if (event.kind != EventKind::Draw) return;
+    cairo_rectangle_list_t *clip = cairo_copy_clip_rectangle_list(event.cairo);
+    clipRectangles = clip->status == CAIRO_STATUS_SUCCESS ? clip->num_rectangles : -1;
+    cairo_rectangle_list_destroy(clip);
+    cairo_set_source_rgb(event.cairo, red, green, blue);
+    cairo_paint(event.cairo);
+  };
+  driver::RunUntilIdle();  // shown: white
+  green = blue = 0;
+  events.clear();
+  // Squares of 3 x 3 pixels, four pixels apart, rows staggered: 2,100
+  // places no union merges.
+  std::vector<Bounds> places;
+  for (int32_t row = 0; row < 35; ++row)
+    for (int32_t column = 0; column < 60; ++column) {
+      const int32_t x = 10 + column * 4 + row % 2, y = 20 + row * 4;
+      places.push_back({x, y, x + 2, y + 2});
+    }
+  for (const Bounds &place : places) host::InvalidateView(view, place);
+  driver::RunUntilIdle();
+  ASSERT_EQ(of(EventKind::Draw).size(), 1u);
+  EXPECT_GT(clipRectangles, 0);
+  EXPECT_LE(clipRectangles, 64);
+  for (const Bounds &place : places)
+    for (auto [x, y] : {std::pair{place.left, place.top}, {place.right, place.bottom}})
+      ASSERT_EQ(driver::ReadPixel(window, x, y), kRed) << x << "," << y;
+  EXPECT_EQ(driver::ReadPixel(window, 5, 5), kWhite) << "outside the box of the places";
+  EXPECT_EQ(driver::ReadPixel(window, 290, 165), kWhite);
+}
+
 // A scrolled view keeps its pixels, moved; only what nothing moved into is
 // drawn again, and damage that waited moves with the picture (and stays
 // where it was). A move past the whole area draws it all again.

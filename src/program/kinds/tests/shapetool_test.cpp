@@ -280,6 +280,21 @@ TEST_F(ShapeTools, AReleaseWithinTwoPixelsWaitsForASecondClick) {
   }
 }
 
+// A tool chosen while a band runs ends the band: the window lets the
+// mouse go.
+TEST_F(ShapeTools, AToolChosenMidBandClearsTheDraggingMark) {
+  useTool(kBoxTool);
+  const auto a = pixelOf(2 * kInch, 2 * kInch);
+  press(a.first, a.second);
+  moveTo(a.first + 50, a.second + 30);
+  ASSERT_EQ(window->dragstate, 2);
+  ASSERT_NE(TV_GetWindowAttr(window->window, WINATTR_Dragging), 0u);
+  ASSERT_EQ(run("SetToolMode OBJECT"), 1);
+  EXPECT_EQ(window->dragstate, 0);
+  EXPECT_EQ(TV_GetWindowAttr(window->window, WINATTR_Dragging), 0u);
+  release(a.first + 50, a.second + 30);
+}
+
 TEST_F(ShapeTools, AnAbortInAnyStateDrawsNothingAndTheBandLeavesNoTrace) {
   for (int32_t tool : {kLineTool, kBoxTool, kEllipseTool, kArcTool, kGridTool, kStarTool}) {
     useTool(tool);

@@ -546,6 +546,37 @@ TEST_F(ObjectTool, TheFeedbackOfEveryDragLeavesNoTrace) {
   }
 }
 
+// The outlines of small ellipses run through segments that end on the
+// pixel they start on. Drawn as a move's feedback in every draw cycle, they
+// must not damage the window again, or it never settles; and what the
+// step shows is what a redraw of the whole view shows.
+TEST_F(ObjectTool, AMoveOfSmallEllipsesSettlesAndShowsWhatARedrawShows) {
+  const auto made = boxes({"1 1 2 2"});
+  for (const char *ellipse : {"3 1 0.05 0.04", "3.5 1.5 0.1 0.03", "4 2 0.02 0.02", "2.5 3 0.3 0.2"})
+    ASSERT_EQ(run(std::string("DrawEllipse ") + ellipse), 1) << ellipse;
+  ASSERT_EQ(run("SelectObject ALL"), 1);
+  gd->dragdelay = 2;
+  const auto [x, y] = middleOf(made[0]);
+  press(x, y);
+  for (uint16_t i = 0; i < gd->dragdelay; ++i) send(WINMSG_TICK, x, y);
+  // A few passes take the move and draw; one that never ends keeps finding
+  // damage.
+  const auto settles = [] {
+    int32_t passes = 0;
+    while (passes < 20 && host::Iterate(0)) ++passes;
+    return passes < 20;
+  };
+  for (const auto &[dx, dy] : {std::pair{30, 20}, {50, 35}}) {
+    driver::MoveMouse(hostWindow, x + dx, y + dy, 0);
+    ASSERT_TRUE(settles()) << "the window never settles";
+  }
+  ASSERT_EQ(window->dragstate, 2);
+  const std::vector<uint32_t> step = shown();
+  EXPECT_EQ(differing(step, redrawn()), 0u);
+  send(WINMSG_DRAGABORT, x + 50, y + 35);
+  release(x + 50, y + 35);
+}
+
 // Selection changes made by scripts show on the window at once: handles
 // come and go without a redraw of the whole view.
 TEST_F(ObjectTool, SelectionsMadeByScriptsShowTheirHandles) {
