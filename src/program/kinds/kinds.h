@@ -943,13 +943,14 @@ void apply_path(struct WindowHandle *palette, struct Object *object);
 int32_t reshapepath_event(struct WinMsg *message, void *object);
 void apply_reshapepath(struct WindowHandle *palette, struct Object *object);
 uintptr_t resize_PATH(struct Object *object, const struct TagItem *tags);
+int32_t Rresize_path(struct DWindow *window, struct WinMsg *message, void *record);
 }  // extern "C"
 namespace talvenor::vlm {
 // Events 39, 40, 41, 43, 44, 47 and 53 of path objects; 0 for any other.
 uintptr_t pathInteractiveEvent(struct Object *object, uint32_t event, const struct TagItem *tags);
 // The map from a path object's path into the window page: its parent's,
-// its rotation and the content map without the content angles, as its
-// points are drawn; NULL without memory. The caller frees it.
+// its rotation and the drawing content map, as its points and handles are
+// drawn; NULL without memory. The caller frees it.
 TM2D *pathReshapeMap(struct Object *object);
 // The position and size page (3031) of a rectangle's object: its left
 // and top (page-relative), width and height, and two scales starting at

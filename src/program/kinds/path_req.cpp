@@ -565,13 +565,11 @@ int32_t handlePressed(const Press &p, DragKind kind, const COORD anchor[2], cons
 TM2D *talvenor::vlm::pathReshapeMap(Object *object) {
   TM2D *parent = VLM_CreateObjectParentTM2D(object);
   if (!parent) return nullptr;
-  TM2D *map = turnedMap(parent, *object);
+  TM2D *turned = turnedMap(parent, *object);
   TV_FreeTM2D(parent);
-  if (!map) return nullptr;
-  const PathObj &p = *reinterpret_cast<const PathObj *>(object);
-  TV_TranslateTM2D(map, p.frame.left, p.frame.top);
-  TV_ScaleTM2D(map, p.contentscale[0], 1000, p.contentscale[1], 1000);
-  TV_TranslateTM2D(map, p.contentoffset[0], p.contentoffset[1]);
+  if (!turned) return nullptr;
+  TM2D *map = pathContentMap(object, turned);
+  TV_FreeTM2D(turned);
   return map;
 }
 

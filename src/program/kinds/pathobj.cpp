@@ -352,12 +352,16 @@ int32_t scale_PATH(Object *object, const TagItem *tags) {
   return bound_PATH(object, tags);
 }
 
-// The output placed for path coordinates, the content angles left out: the
-// frame's corner, the content scale and the content offset.
+// The output placed for path coordinates as the path is drawn: the
+// frame's corner, the content scale, the content offset and the content
+// angles. Points and handles drawn without the angles would sit away from
+// the path they belong to, and the point commands, which map with them,
+// would move a point that the reshape page applies unchanged.
 void toContent(TVD_Output *output, const PathObj &p) {
   TVD_Translate(output, p.frame.left, p.frame.top);
   TVD_Scale(output, p.contentscale[0], p.contentscale[1]);
   TVD_Translate(output, p.contentoffset[0], p.contentoffset[1]);
+  if (p.contentslant || p.contenttwist) TVD_Rotate(output, p.contentslant, p.contenttwist);
 }
 
 // The frame's eight handles for the tools that move or size objects, the

@@ -196,44 +196,26 @@ uintptr_t winmsg_PATH(Object *object, const TagItem *tags) {
 
 // ----------------------------------------------------------- handles
 
-struct FrameHandle {
-  uintptr_t code;
-  COORD grabbed[2], anchor[2];
-};
-
-// The first handle of the frame, turned as the object is, inside the
-// pick box: corners first, then the middles of the edges.
-bool frameHandle(Object *object, const TM2D *map, const CBBox &pick, FrameHandle &found) {
-  TM2D *turned = turnedMap(map, *object);
-  if (!turned) return false;
+// The handles sit on the frame box, whichever way round its corners
+// were given.
+CBBox frameRect(Object *object) {
   const CBBox &f = pathOf(object).frame;
-  const COORD l = std::min(f.left, f.right), r = std::max(f.left, f.right);
-  const COORD t = std::min(f.top, f.bottom), b = std::max(f.top, f.bottom);
-  const COORD mx = static_cast<COORD>((int64_t{l} + r) >> 1), my = static_cast<COORD>((int64_t{t} + b) >> 1);
-  // code, grabbed point, anchor
-  const FrameHandle rows[] = {
-      {9, {l, t}, {r, b}},   {3, {r, t}, {l, b}},   {6, {r, b}, {l, t}},   {12, {l, b}, {r, t}},
-      {1, {mx, t}, {mx, b}}, {2, {r, my}, {l, my}}, {4, {mx, b}, {mx, t}}, {8, {l, my}, {r, my}},
-  };
-  bool hit = false;
-  for (const FrameHandle &row : rows)
-    if (VLM_HandleInRange(turned, &pick, row.grabbed[0], row.grabbed[1])) {
-      found = row;
-      hit = true;
-      break;
-    }
-  TV_FreeTM2D(turned);
-  return hit;
+  return {std::min(f.left, f.right), std::min(f.top, f.bottom), std::max(f.left, f.right), std::max(f.top, f.bottom)};
 }
+
+// A resized frame takes its content with it.
+bool scaledPosition(MacroCmd *cmd, Object *object, const CBBox &b) {
+  return TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, object, b.left) &&
+         VLM_AddCmdObjectVCOORD(cmd, object, b.top) && VLM_AddCmdObjectHCOORD(cmd, object, b.right) &&
+         VLM_AddCmdObjectVCOORD(cmd, object, b.bottom) && TV_AddCmdStr(cmd, "ADJUST") &&
+         TV_AddCmdStr(cmd, "SCALECONTENT");
+}
+
+const kindtool::ResizeKind kPathResize{KIND_PATH, "EDITPATH", frameRect, Rresize_path, false, scaledPosition};
 
 // Event 53: the handle's code, and the record {anchor, grabbed point}.
 uintptr_t pointgrab_PATH(Object *object, const TagItem *tags) {
-  auto *rect = tagValue<CBBox *>(tags, OBJTAG_Box);
-  const TM2D *map = mapOf(tags);
-  FrameHandle found{};
-  if (!isPath(object) || !rect || !map || !frameHandle(object, map, *rect, found)) return 0;
-  *rect = CBBox{found.anchor[0], found.anchor[1], found.grabbed[0], found.grabbed[1]};
-  return found.code;
+  return kindtool::grabHandle(kPathResize, object, tags);
 }
 
 // Event 43: the path's points and handles through the reshape map.
@@ -463,10 +445,13 @@ uintptr_t talvenor::vlm::pathInteractiveEvent(Object *object, uint32_t event, co
   }
 }
 
-// Until the kinds share their resize drag of the frame's handles, none
-// starts here and the object tool carries on with its own behaviour.
-// STAND-IN: object tools
-uintptr_t resize_PATH(Object *, const TagItem *) { return 0; }
+// Event 41: the frame's handles dragged as a box's are; no handle under
+// the press, and the object tool carries on with its own behaviour.
+uintptr_t resize_PATH(Object *object, const TagItem *tags) { return kindtool::beginResize(kPathResize, object, tags); }
+
+int32_t Rresize_path(DWindow *window, WinMsg *message, void *record) {
+  return kindtool::resizeMessage(window, message, record);
+}
 
 int32_t editpalpath_event(WinMsg *message, void *data) {
   auto *object = static_cast<Object *>(data);

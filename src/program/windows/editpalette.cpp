@@ -190,9 +190,10 @@ void choosePage(DWindow &window) {
     case TOOL_RESHAPE:
     case TOOL_CROP:
     case TOOL_LASSO:
-      if (selected == 1)
-        editpalette_object(static_cast<OBEntry *>(TV_FirstNode(document->selection))->object, mode);
-      else if (selected > 1)
+      // A kind without a page of its own shows the general page: the
+      // page shown before may belong to another object.
+      if (selected == 1 && editpalette_object(static_cast<OBEntry *>(TV_FirstNode(document->selection)), mode)) return;
+      if (selected > 1)
         editpalette_MULTIPLEOBJECTS(mode);
       else
         set_editpalette(kGeneralPage, toolIcon(mode == TOOL_LASSO ? TOOL_OBJECT : mode), nullptr, nullptr);

@@ -424,9 +424,10 @@ void refresh_documentpalette(void);
 void refresh_editpalette(void);
 void refresh_scriptpalette(void);
 void set_editpalette(uint16_t page, uint16_t icon, void *callback, void *data);
-/* The edit palette's page of one selected object (its kind's), of several
- * selected objects and of the rotate tool with a selection. */
-void editpalette_object(struct Object *object, int32_t dragmode);
+/* The edit palette's page of one selected object (its kind's; 0 when the
+ * kind has none), of several selected objects and of the rotate tool with
+ * a selection. */
+uintptr_t editpalette_object(struct OBEntry *entry, int32_t dragmode);
 void editpalette_MULTIPLEOBJECTS(int32_t dragmode);
 void editpalette_ROTATEMODE(int32_t dragmode);
 /* The events of those two pages and what their Apply issues, and the

@@ -12,6 +12,7 @@
 #include "../../tests/objecttool_fixture.h"
 #include "../../tests/requester_fixture.h"
 #include "TalvenorApp_testing.h"
+#include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
@@ -519,6 +520,143 @@ TEST_F(Reshaping, OptionOnNothingCreatesAPointNearThePress) {
   EXPECT_EQ(shapeOf(path), "MLL");
 }
 
+// ---------------------------------------------------------- frame resize
+
+// Lines write coordinates to a ten-thousandth of an inch; a path's
+// content scale is kept to a tenth of a per cent, which puts a point of a
+// 3-inch frame within 0.003 inch of where the frame puts it.
+constexpr COORD kWritten = kInch / 10000 + 1;
+constexpr COORD kScaled = 3 * kInch / 1000 + kWritten;
+
+// The frame's handle at a point of the frame (inches) dragged by pixels
+// with the object tool; shift held all along when asked.
+struct FrameCase {
+  const char *name;
+  double handle[2];
+  int32_t dx, dy;
+  uint16_t qualifiers;
+  // Which edges follow the mouse: left, top, right, bottom.
+  bool moves[4];
+  bool proportional;
+};
+
+class FrameResize : public PathTools, public ::testing::WithParamInterface<FrameCase> {
+ protected:
+  // The line's corners read back as the path's own coordinates.
+  std::vector<COORD> cornersOf(Object *path, const std::string &line) {
+    std::vector<std::string> words;
+    for (size_t at = 0, end; at < line.size(); at = end + 1) {
+      end = line.find(' ', at);
+      if (end == std::string::npos) end = line.size();
+      words.push_back(line.substr(at, end - at));
+    }
+    std::vector<COORD> corners;
+    for (size_t i = 2; i < 6 && i < words.size(); ++i)
+      corners.push_back(i % 2 == 0 ? VLM_AtoObjectHC(path, words[i].c_str(), nullptr, nullptr)
+                                   : VLM_AtoObjectVC(path, words[i].c_str(), nullptr, nullptr));
+    return corners;
+  }
+  std::vector<std::string> dragHandle(COORD x, COORD y, int32_t dx, int32_t dy, uint16_t qualifiers) {
+    const auto p = pixelOf(x, y);
+    startRecording();
+    dragThrough({p, {p.first + dx / 2, p.second + dy / 2}, {p.first + dx, p.second + dy}}, qualifiers);
+    EXPECT_EQ(window->dragcallback, nullptr) << "the drag ended";
+    return recordedLines();
+  }
+};
+
+// A path of two lines whose frame runs from (1, 1) to (3, 2) inches.
+TEST_P(FrameResize, AHandleOfThePathsFrameResizesItAndItsPoints) {
+  const FrameCase &c = GetParam();
+  Object *path = scriptPath("MOVETO 1 1 LINETO 3 1 LINETO 3 2");
+  ASSERT_NE(path, nullptr);
+  useTool("OBJECT");
+  const COORD hx = static_cast<COORD>(c.handle[0] * kInch), hy = static_cast<COORD>(c.handle[1] * kInch);
+  const auto lines = dragHandle(hx, hy, c.dx, c.dy, c.qualifiers);
+  ASSERT_EQ(lines.size(), 1u) << joined(lines);
+  EXPECT_TRUE(startsWith(lines[0], "EDITPATH POSITION ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" ADJUST SCALECONTENT")) << lines[0];
+  const auto got = cornersOf(path, lines[0]);
+  ASSERT_EQ(got.size(), 4u) << lines[0];
+  const auto start = pixelOf(hx, hy);
+  const auto [mx, my] = layoutOf(start.first + c.dx, start.second + c.dy);
+  const COORD was[4] = {kInch, kInch, 3 * kInch, 2 * kInch}, mouse[4] = {mx, my, mx, my};
+  for (int edge = 0; edge < 4; ++edge) {
+    if (c.proportional && edge == 3) continue;
+    EXPECT_NEAR(got[edge], c.moves[edge] ? mouse[edge] : was[edge], kWritten) << c.name << ", edge " << edge;
+  }
+  if (c.proportional) {
+    EXPECT_NEAR(double(got[2] - got[0]) / double(got[3] - got[1]), 2.0, 0.02) << lines[0];
+  }
+  // The far corner's point went with the frame.
+  const auto e = elementsOf(path);
+  ASSERT_EQ(e.size(), 3u);
+  const auto corner = onPage(path, e[2].c[0], e[2].c[1]);
+  EXPECT_NEAR(corner.first, got[2], kScaled);
+  EXPECT_NEAR(corner.second, got[3], kScaled);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Path, FrameResize, ::testing::Values(
+    FrameCase{"BottomRightCorner", {3, 2}, 40, 20, 0, {false, false, true, true}, false},
+    FrameCase{"TopLeftCorner", {1, 1}, -20, -30, 0, {true, true, false, false}, false},
+    FrameCase{"RightMiddleMovesOnlyItsEdge", {3, 1.5}, 40, 30, 0, {false, false, true, false}, false},
+    FrameCase{"ShiftKeepsACornersProportions", {3, 2}, 40, 8, QUAL_SHIFT, {false, false, true, false}, true},
+    FrameCase{"ShiftLeavesAMiddleAlone", {2, 2}, 30, 25, QUAL_SHIFT, {false, false, false, true}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
+
+// A framed path keeps its content apart from its frame: the resize
+// stretches the content with the frame all the same.
+TEST_F(FrameResize, AFramedPathsContentIsStretchedWithItsFrame) {
+  ASSERT_EQ(run("CreatePath 1 1 3 3 FRAMED"), 1) << errorText();
+  Object *path = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(run("AddPoint MOVETO 1 1 LINETO 3 3 OBJECTID " + idOf(path)), 1) << errorText();
+  ASSERT_TRUE(path->flags & OBFLAG_FRAMED);
+  selectOnly({path});
+  useTool("OBJECT");
+  const auto lines = dragHandle(3 * kInch, 3 * kInch, 40, 40, 0);
+  ASSERT_EQ(lines.size(), 1u) << joined(lines);
+  const auto got = cornersOf(path, lines[0]);
+  ASSERT_EQ(got.size(), 4u) << lines[0];
+  const auto e = elementsOf(path);
+  ASSERT_EQ(e.size(), 2u);
+  const auto end = onPage(path, e[1].c[0], e[1].c[1]);
+  EXPECT_GT(got[2], 3 * kInch);
+  EXPECT_NEAR(end.first, got[2], kScaled) << "the content's far point is at the new corner";
+  EXPECT_NEAR(end.second, got[3], kScaled);
+}
+
+TEST_F(FrameResize, ADragOfTwoPixelsASecondButtonOrAnAbortIssuesNothing) {
+  Object *path = scriptPath("MOVETO 1 1 LINETO 3 2");
+  ASSERT_NE(path, nullptr);
+  useTool("OBJECT");
+  EXPECT_TRUE(dragHandle(3 * kInch, 2 * kInch, 2, -2, 0).empty());
+  const auto p = pixelOf(3 * kInch, 2 * kInch);
+  for (uint16_t ending : {uint16_t{WINMSG_BUTTONDOWN}, uint16_t{WINMSG_DRAGABORT}}) {
+    startRecording();
+    press(p.first, p.second);
+    ASSERT_EQ(window->dragcallback, Rresize_path) << ending;
+    moveTo(p.first + 30, p.second + 30);
+    send(ending, p.first + 30, p.second + 30);
+    release(p.first + 30, p.second + 30);
+    EXPECT_EQ(window->dragcallback, nullptr) << ending;
+    EXPECT_TRUE(recordedLines().empty()) << ending;
+  }
+  // The handles answer the resize of several objects too.
+  const auto from = layoutOf(p.first - 3, p.second - 3), to = layoutOf(p.first + 3, p.second + 3);
+  CBBox pick{from.first, from.second, to.first, to.second};
+  TM2D *parent = VLM_CreateObjectParentTM2D(path);
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(VLM_ObjectEvent(path, OBJEVENT_POINTGRAB, OBJTAG_TM2D, parent, OBJTAG_Box, &pick, TAG_END), 6u);
+  TV_FreeTM2D(parent);
+  EXPECT_EQ(pick.left, kInch) << "the anchor, then the grabbed corner";
+  EXPECT_EQ(pick.top, kInch);
+  EXPECT_EQ(pick.right, 3 * kInch);
+  EXPECT_EQ(pick.bottom, 2 * kInch);
+}
+
 // ------------------------------------------------------------------ keys
 
 TEST_F(PathTools, TheKeysOfAPathRunTheirRowsAndOnlyThose) {
@@ -672,6 +810,52 @@ TEST_F(PathTools, TheReshapePageShowsOneSelectedPointAndEmptiesItForSeveral) {
   EXPECT_FALSE(disabled(53));
   EXPECT_TRUE(disabled(60));
   EXPECT_TRUE(disabled(61));
+}
+
+// A path turned inside its frame by content angles: the reshape tool
+// picks its points where the path is drawn, and its page, applied
+// unchanged, leaves them there.
+TEST_F(PathTools, TheReshapeToolFindsAndKeepsThePointsOfATurnedContent) {
+  // The last point turns about the frame's corner by 10 degrees, 0.2 inch,
+  // and stays inside the frame, where the path is hit.
+  Object *path = scriptPath("MOVETO 1 1 LINETO 3 2 LINETO 2 1.5");
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(run("EditPath CONTENTROTATE 10 OBJECTID " + idOf(path)), 1) << errorText();
+  WindowHandle *palette = talvenor::vlm::windows::editpaletteWindow();
+  if (!palette) GTEST_SKIP() << "no edit palette";
+  // Where the last point is drawn: the object's map, then the drawing
+  // content map.
+  const auto drawnAt = [&] {
+    const auto e = elementsOf(path);
+    TM2D *page = VLM_CreateObjectTM2D(path);
+    TM2D *map = page ? pathContentMap(path, page) : nullptr;
+    COORD x = 0, y = 0;
+    if (map) TV_ApplyTM2D(map, &x, &y, e[2].c[0], e[2].c[1]);
+    TV_FreeTM2D(map);
+    TV_FreeTM2D(page);
+    return std::pair<COORD, COORD>{x, y};
+  };
+  const auto before = drawnAt();
+  useTool("RESHAPE");
+  click(pixelOf(before.first, before.second));
+  OBEntry *entry = VLM_FindObjectInOBList(document->selection, path);
+  ASSERT_NE(entry, nullptr);
+  const OBPart *part = VLM_FirstPart(entry, OBPART_POINT);
+  ASSERT_NE(part, nullptr) << "the click picks the point where it is drawn";
+  EXPECT_EQ(VLM_NextPart(const_cast<OBPart *>(part)), nullptr);
+  ASSERT_EQ(VLM_ObjectEvent(path, OBJEVENT_EDITPALETTE, OBJTAG_Palette, palette, OBJTAG_Mode, uintptr_t{TOOL_RESHAPE},
+                            OBJTAG_Data, entry, TAG_END),
+            1u);
+  WinMsg apply{};
+  apply.type = WINMSG_CONTROL;
+  apply.id = 5;
+  startRecording();
+  reshapepath_event(&apply, path);
+  const auto lines = recordedLines();
+  ASSERT_EQ(countStarting(lines, "EDITPOINT ANCHOR"), 1u) << joined(lines);
+  const auto after = drawnAt();
+  EXPECT_NEAR(after.first, before.first, 2 * kWritten) << lines[0];
+  EXPECT_NEAR(after.second, before.second, 2 * kWritten) << lines[0];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/drawing_job.h"
 #include "../../tests/objecttool_fixture.h"
 #include "../../tests/requester_fixture.h"
 #include "common/common.h"
@@ -142,6 +143,49 @@ class ShapeTools : public ObjectTool {
     message.qualifiers = qualifiers;
     return VLM_ObjectEvent(object, OBJEVENT_WINMSG, OBJTAG_Data, &message, TAG_END);
   }
+
+  // The drawing tools' job (tests/drawing_job.h) on this window: the tools
+  // chosen from the toolbox where the palettes' windows are made, by the
+  // window's mode otherwise.
+  struct DrawingJob {
+    ObjectTool::Job base;
+    ShapeTools &t;
+    int32_t run(const std::string &line) { return base.run(line); }
+    static const MacroVar *entry(const std::string &array, const std::string &key) {
+      return ObjectTool::Job::entry(array, key);
+    }
+    std::pair<int32_t, int32_t> pixelOf(COORD x, COORD y) { return base.pixelOf(x, y); }
+    bool chooseTool(int32_t mode) {
+      if (drawing_job::clickToolboxButton(mode))
+        talvenor::host::test::RunUntilIdle();
+      else
+        t.useTool(mode);
+      return t.window->toolmode == mode;
+    }
+    void press(std::pair<int32_t, int32_t> at) { base.press(at); }
+    void moveTo(std::pair<int32_t, int32_t> at) { base.moveTo(at); }
+    void release(std::pair<int32_t, int32_t> at) { base.release(at, 0); }
+    void key(uint32_t code) {
+      talvenor::host::test::PressKey(t.hostWindow, 0, code, 0);
+      talvenor::host::test::ReleaseKey(t.hostWindow, 0, code, 0);
+      talvenor::host::test::RunUntilIdle();
+    }
+    static void holdForDragDelay() { ObjectTool::Job::holdForDragDelay(); }
+    bool chooseEdit(int32_t id) { return base.chooseEdit(id); }
+    int32_t objectsOnPage() const { return base.objectsOnPage(); }
+    // Ink: a channel more than 64 from the paper's white.
+    bool inkNear(std::pair<int32_t, int32_t> at, const std::string &) {
+      talvenor::host::test::RunUntilIdle();
+      for (int32_t y = at.second - 1; y <= at.second + 1; ++y)
+        for (int32_t x = at.first - 1; x <= at.first + 1; ++x) {
+          const uint32_t rgb = talvenor::host::test::ReadPixel(t.hostWindow, x, y);
+          for (int shift : {0, 8, 16})
+            if (0xFF - ((rgb >> shift) & 0xFF) > 64) return true;
+        }
+      return false;
+    }
+    static void drawn() {}
+  };
 };
 
 // ============================================================== tools
@@ -753,36 +797,10 @@ TEST_F(ShapeTools, TheCornerDialogSendsFourCornersAsOneStepAndCancelNothing) {
 
 // ========================================================= end to end
 
-// A person draws a box, an ellipse and a line with their tools, selects
-// all and moves them an inch; Undo takes back the move and then each
-// object in turn, and Redo replays.
 TEST_F(ShapeTools, DrawSelectAllMoveUndoAndRedo) {
-  const struct {
-    int32_t tool;
-    std::pair<COORD, COORD> from, to;
-  } kDrawn[] = {{kBoxTool, {kInch, kInch}, {2 * kInch, 2 * kInch}},
-                {kEllipseTool, {4 * kInch, 3 * kInch / 2}, {5 * kInch, 2 * kInch}},
-                {kLineTool, {kInch, 3 * kInch}, {3 * kInch, 4 * kInch}}};
-  for (const auto &d : kDrawn) {
-    useTool(d.tool);
-    ASSERT_EQ(drawFrom(d.from, d.to).size(), 1u) << d.tool;
-  }
-  // The place of a pen path drawn here, once the pen tool exists.
-  ASSERT_EQ(onPage1(), 3u);
-  std::vector<CBBox> drawn;
-  for (Object *o = static_cast<Object *>(TV_FirstNode(get_obhlisthandle(page1))); o;
-       o = static_cast<Object *>(TV_NextNode(o)))
-    drawn.push_back(o->coordbox);
-  ASSERT_EQ(run("SelectObject ALL"), 1);
-  ASSERT_EQ(run("Move OFFSET 1i 0"), 1);
-  for (int step = 0; step < 4; ++step) ASSERT_EQ(run("Undo"), 1) << step;
-  EXPECT_EQ(onPage1(), 0u);
-  for (int step = 0; step < 4; ++step) ASSERT_EQ(run("Redo"), 1) << step;
-  ASSERT_EQ(onPage1(), 3u);
-  size_t i = 0;
-  for (Object *o = static_cast<Object *>(TV_FirstNode(get_obhlisthandle(page1))); o && i < drawn.size();
-       o = static_cast<Object *>(TV_NextNode(o)), ++i)
-    EXPECT_EQ(o->coordbox.left, drawn[i].left + kInch) << i;
+  DrawingJob job{{*this}, *this};
+  gd->dragdelay = 2;
+  drawing_job::runJob(job, window);
 }
 
 }  // namespace

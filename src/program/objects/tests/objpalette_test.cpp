@@ -147,6 +147,60 @@ TEST_F(ObjPalette, SeveralObjectsShowTheirBoxAndUnchangedApplyIssuesNothing) {
   EXPECT_TRUE(recorded([&] { control(palette(), 5, 0); }).empty());
 }
 
+// One selected object shows its kind's page for the tool, its own event
+// function behind it; a kind without a page of its own (a text column)
+// shows the general page, so that nothing of the object before stays.
+TEST_F(ObjPalette, OneObjectShowsItsKindsPageForTheTool) {
+  ASSERT_NE(palette(), nullptr);
+  ASSERT_EQ(run("DrawBox 1 1 2 2"), 1) << errorText();
+  Object *box = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_EQ(run("CreatePath 1 1 1 1"), 1) << errorText();
+  Object *path = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(run("AddPoint MOVETO 3 1 LINETO 4 2 OBJECTID " + std::to_string(path->id)), 1) << errorText();
+  ASSERT_EQ(run("DrawColumn 5 1 6 2"), 1) << errorText();
+  Object *column = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(column, nullptr);
+  const struct {
+    const char *name;
+    Object *object;
+    int32_t tool;
+    int16_t page;
+    uint16_t icon;
+    const char *applied;  // the command its Apply issues; "" for nothing
+  } kCases[] = {
+      {"box", box, TOOL_OBJECT, 3015, 113, "EDITBOX"},
+      {"column after the box", column, TOOL_OBJECT, 3016, 42, ""},
+      {"path", path, TOOL_OBJECT, 3031, 139, "EDITPATH"},
+      {"column under the reshape tool", column, TOOL_RESHAPE, 3016, 54, ""},
+  };
+  for (const auto &c : kCases) {
+    useTool(c.tool);
+    select({c.object});
+    EXPECT_EQ(editpalettePage(), c.page) << c.name;
+    EXPECT_EQ(editpaletteIcon(), TV_GetIcon(vlmApp, c.icon)) << c.name;
+    const auto lines = recorded([&] { control(palette(), 5, 0); });
+    const bool kindsLine = std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+      return *c.applied && line.rfind(c.applied, 0) == 0;
+    });
+    if (*c.applied)
+      EXPECT_TRUE(kindsLine) << c.name;
+    else
+      EXPECT_TRUE(lines.empty()) << c.name << ": " << lines.front();
+  }
+  // The reshape page gets the object's selected points: the one chosen
+  // fills the anchor's fields.
+  useTool(TOOL_RESHAPE);
+  select({path});
+  ASSERT_EQ(run("SelectObject RANGE 3.9 1.9 4.1 2.1 REPLACE"), 1) << errorText();
+  RefreshFlags |= REFRESH_EDITPALETTE;
+  refresh_interface();
+  EXPECT_EQ(editpalettePage(), 3033);
+  EXPECT_FALSE(textOf(palette(), 10).empty()) << "the point's anchor";
+  EXPECT_FALSE(TV_GetReqObjAttr(palette(), 10, CTRLATTR_Disabled));
+}
+
 TEST_F(ObjPalette, TypedValuesBecomeCommandsOnTheSelection) {
   const auto two = boxes({"1 1 2 2", "3 2 4 4"});
   ASSERT_NE(palette(), nullptr);

@@ -221,13 +221,15 @@ class ScreenTest : public ProgramTest {
   // The window's view, saved under `name`, shows its page as the page walk
   // draws it: at most 0.5 % of the page's pixels in the view (the ruler
   // bands left out) differ by more than 32 of 255, and both show the text.
-  void expectPageWalk(DWindow *window, const std::string &name) {
+  // The page walked is the window's own, or that of `walked`, a window of
+  // the same size and zoom (on the document saved and opened again).
+  void expectPageWalk(DWindow *window, const std::string &name, DWindow *walked = nullptr) {
     VLM_DamageDWindow(window);
     settle();
     const auto picture = shot(window->window, name + ".png");
     ASSERT_NE(picture, nullptr) << name;
     const std::array<int32_t, 4> page = pageInView(window);
-    const Pixels drawn = pageWalk(window);
+    const Pixels drawn = pageWalk(walked ? walked : window);
     ASSERT_EQ(drawn.width, window->viewwidth) << name;
     save(drawn, name + "_pagewalk.png");
     int16_t rx = 0, ry = 0;
