@@ -1623,6 +1623,11 @@ int32_t get_tracking(struct WindowHandle *parent, struct LayoutElement *element,
 int32_t get_hyphenation(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
 int32_t get_kerning(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
 int32_t get_paragraphrules(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+/* The callbacks of the leading, paragraph format and rules requesters; their
+ * user data is the dialog's record. */
+int32_t leading_callback(struct WinMsg *message);
+int32_t paragraphformat_callback(struct WinMsg *message);
+int32_t paragraphrules_callback(struct WinMsg *message);
 
 /* The text sample of the style dialogs: a line of `text` in the record's
  * attributes, drawn into drawing control `id` at the height of the control
