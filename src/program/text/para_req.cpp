@@ -438,7 +438,9 @@ void readSpace(WindowHandle *r, uint16_t popup, TextAttributes &record, int mode
 // set together.
 int32_t decorationItem(const TextAttributes &record) {
   if (isMixed(record, TABIT_BULLET) || isMixed(record, TABIT_DROPCAP) || isMixed(record, TABIT_NUMBERED)) return 0;
-  const bool bullet = record.bulletChar != 0, dropCap = record.dropCapLines != 0, numbered = record.numbering != 0;
+  // The text keeps a drop cap's lines when it is off: its character count
+  // is what says whether there is one.
+  const bool bullet = record.bulletChar != 0, dropCap = record.dropCapChars != 0, numbered = record.numbering != 0;
   if (bullet + dropCap + numbered > 1) return 0;
   return bullet ? kBullet : dropCap ? kDropCap : numbered ? kNumbered : kNoDecoration;
 }
@@ -551,7 +553,7 @@ void readFormat(ParagraphDialog &dialog) {
     const uint8_t outdent = boxState(r, kOutdentBox) == kOn ? 1 : 0;
     // Each decoration excludes the others.
     record.bulletChar = 0;
-    record.dropCapLines = 0;
+    record.dropCapLines = record.dropCapChars = 0;
     record.numbering = 0;
     if (decoration == kBullet) {
       record.bulletChar = firstCharacter(fieldText(r, kDecorationText));
@@ -830,7 +832,8 @@ int32_t get_paragraphformat(WindowHandle *parent, LayoutElement *element, TextAt
   return runDialog(
       1048, parent, element, record, paragraphformat_callback,
       [](ParagraphDialog &dialog) {
-        TVD_SetFontList(gd->display, dialog.requester, kDecorationFont, TVD_FONTLIST_MIXED | TVD_FONTLIST_NONE);
+        // No font is the text's own: the list offers it as none, not as mixed.
+        TVD_SetFontList(gd->display, dialog.requester, kDecorationFont, TVD_FONTLIST_NONE);
         fillFormat(dialog);
       },
       readFormat, [](ParagraphDialog &dialog) { TVD_ClearFontList(gd->display, dialog.requester, kDecorationFont); });

@@ -450,13 +450,17 @@ TEST_F(ParagraphMenus, TheParagraphFormatDialogKeepsValuesAndShowsItsControls) {
   VLM_DefaultTextAttributes(&record);
   record.spaceAfterMode = 1;
   record.spaceAfter = 12 * 25400;
+  ASSERT_EQ(record.dropCapChars, 0);
+  ASSERT_NE(record.dropCapLines, 0) << "the default keeps lines for a drop cap that is off";
   struct Shown {
     bool characterHidden, charactersDisabled, textDisabled;
     std::string label;
   };
   Shown bullet{}, dropCap{}, numbered{};
+  int32_t decorationShown = -1;
   RequesterUser user;
   user.parts[kFormat] = [&](WindowHandle *r) {
+    decorationShown = itemOf(r, 40);
     const auto read = [r](Shown &out) {
       out.characterHidden = TV_GetReqObjAttr(r, 44, CTRLATTR_Hidden) != 0;
       out.charactersDisabled = disabled(r, 43);
@@ -475,6 +479,7 @@ TEST_F(ParagraphMenus, TheParagraphFormatDialogKeepsValuesAndShowsItsControls) {
     clickRequesterControl(r, 1);
   };
   ASSERT_EQ(answered(get_paragraphformat, record, user), 1);
+  EXPECT_EQ(decorationShown, 1) << "a drop cap of no characters is none, whatever its lines";
   EXPECT_EQ(record.spaceAfterMode, 0);
   EXPECT_EQ(record.spaceAfter, 12 * 25400) << "none keeps the old value";
   EXPECT_EQ(record.bulletChar, uint32_t{'*'});
