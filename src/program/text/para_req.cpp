@@ -48,34 +48,12 @@ void markMixed(FormatAttributes &record, int bit, bool on) {
 
 // ------------------------------------------------------------ controls
 
-void setText(WindowHandle *requester, uint16_t id, const char *text) {
-  TV_SetReqObjAttr(requester, id, CTRLATTR_String, text, TAG_END);
-}
-
 bool emptyField(WindowHandle *requester, uint16_t id) {
   return fieldText(requester, id).find_first_not_of(" \t") == std::string::npos;
 }
 
-int32_t itemOf(WindowHandle *requester, uint16_t id) {
-  return static_cast<int32_t>(static_cast<intptr_t>(TV_GetReqObjAttr(requester, id, CTRLATTR_Current)));
-}
-
-void showItem(WindowHandle *requester, uint16_t id, int32_t item) {
-  TV_SetReqObjAttr(requester, id, CTRLATTR_Current, static_cast<intptr_t>(item), TAG_END);
-}
-
-void enable(WindowHandle *requester, uint16_t id, bool on) {
-  TV_SetReqObjAttr(requester, id, CTRLATTR_Disabled, on ? 0 : 1, TAG_END);
-}
-
 void show(WindowHandle *requester, uint16_t id, bool on) {
   TV_SetReqObjAttr(requester, id, CTRLATTR_Hidden, on ? 0 : 1, TAG_END);
-}
-
-void showPercent(WindowHandle *requester, uint16_t id, int32_t hundredths) {
-  char buffer[64] = {};
-  TV_DtoA(hundredths, 100, "%", buffer);
-  setText(requester, id, buffer);
 }
 
 // Distances in the text unit (leading, paragraph space, rules) and in the
@@ -83,17 +61,17 @@ void showPercent(WindowHandle *requester, uint16_t id, int32_t hundredths) {
 void showTextDistance(WindowHandle *requester, uint16_t id, COORD value) {
   char buffer[TV_CTOA_SIZE] = {};
   VLM_TCtoA(value, buffer);
-  setText(requester, id, buffer);
+  setControlText(requester, id, buffer);
 }
 
 void showAcross(WindowHandle *requester, uint16_t id, COORD value) {
   char buffer[TV_CTOA_SIZE] = {};
   VLM_HCtoA(value, buffer);
-  setText(requester, id, buffer);
+  setControlText(requester, id, buffer);
 }
 
 void showNumber(WindowHandle *requester, uint16_t id, int32_t value) {
-  setText(requester, id, std::to_string(value).c_str());
+  setControlText(requester, id, std::to_string(value).c_str());
 }
 
 // A field read as hundredths (100 times the number typed) within bounds.
@@ -211,29 +189,29 @@ void fillTracking(ParagraphDialog &dialog) {
   if (!isMixed(record, TABIT_TRACKTABLE))
     for (int32_t n = 0; n < 7; ++n)
       if (kTrackTables[n] == record.trackTable) table = n + 1;
-  showItem(r, kTrackTable, table);
+  showControlItem(r, kTrackTable, table);
   if (isMixed(record, TABIT_TRACKING))
-    setText(r, kTracking, "");
+    setControlText(r, kTracking, "");
   else
-    showPercent(r, kTracking, record.tracking);
+    showControlPercent(r, kTracking, record.tracking);
   if (isMixed(record, TABIT_LASTLINEFLUSH))
-    setText(r, kLastLineFlush, "");
+    setControlText(r, kLastLineFlush, "");
   else
     showAcross(r, kLastLineFlush, static_cast<COORD>(record.lastLineFlush));
   const bool range = !isMixed(record, TABIT_TRACKRANGE), stretch = !isMixed(record, TABIT_TRACKSTRETCH);
   for (uint16_t n = 0; n < 3; ++n) {
     const auto spacing = static_cast<uint16_t>(kRangeFirst + n), scale = static_cast<uint16_t>(kRangeFirst + 3 + n),
                stretched = static_cast<uint16_t>(kStretchFirst + n);
-    range ? showPercent(r, spacing, record.trackRange.spacing[n]) : setText(r, spacing, "");
-    range ? showPercent(r, scale, record.trackRange.scale[n]) : setText(r, scale, "");
-    stretch ? showPercent(r, stretched, record.trackStretch[n]) : setText(r, stretched, "");
+    range ? showControlPercent(r, spacing, record.trackRange.spacing[n]) : setControlText(r, spacing, "");
+    range ? showControlPercent(r, scale, record.trackRange.scale[n]) : setControlText(r, scale, "");
+    stretch ? showControlPercent(r, stretched, record.trackStretch[n]) : setControlText(r, stretched, "");
   }
 }
 
 void readTracking(ParagraphDialog &dialog) {
   WindowHandle *r = dialog.requester;
   TextAttributes &record = dialog.working;
-  const int32_t table = itemOf(r, kTrackTable);
+  const int32_t table = controlItem(r, kTrackTable);
   markMixed(record, TABIT_TRACKTABLE, table < 1 || table > 7);
   if (table >= 1 && table <= 7) record.trackTable = kTrackTables[table - 1];
   markMixed(record, TABIT_TRACKING, emptyField(r, kTracking));
@@ -269,7 +247,7 @@ constexpr uint8_t kLeadingModes[] = {1, 3, 2, 4};
 
 void showLeadingValue(WindowHandle *r, uint8_t mode, int32_t value) {
   if (mode == 3)
-    showPercent(r, kLeadingValue, value);
+    showControlPercent(r, kLeadingValue, value);
   else
     showTextDistance(r, kLeadingValue, value);
 }
@@ -281,10 +259,10 @@ void fillLeading(ParagraphDialog &dialog) {
   if (!isMixed(record, TABIT_LEADINGMODE))
     for (int32_t n = 0; n < 4; ++n)
       if (kLeadingModes[n] == record.leadingMode) mode = n + 1;
-  showItem(r, kLeadingMode, mode);
-  enable(r, kLeadingValue, mode != 0);
+  showControlItem(r, kLeadingMode, mode);
+  enableControl(r, kLeadingValue, mode != 0);
   if (isMixed(record, TABIT_LEADING) || mode == 0)
-    setText(r, kLeadingValue, "");
+    setControlText(r, kLeadingValue, "");
   else
     showLeadingValue(r, record.leadingMode, record.leading);
 
@@ -302,19 +280,19 @@ void fillLeading(ParagraphDialog &dialog) {
     baseline = 3;
   else
     percentShown = false;
-  showItem(r, kBaseline, baseline);
-  enable(r, kBaselinePercent, baseline == 4);
+  showControlItem(r, kBaseline, baseline);
+  enableControl(r, kBaselinePercent, baseline == 4);
   if (percentShown && !valueMixed)
-    showPercent(r, kBaselinePercent, value);
+    showControlPercent(r, kBaselinePercent, value);
   else
-    setText(r, kBaselinePercent, "");
+    setControlText(r, kBaselinePercent, "");
   setBox(r, kMaintain, isMixed(record, TABIT_MAINTAINLEAD) ? kUndefined : record.maintainLeading ? kOn : kOff);
 }
 
 void readLeading(ParagraphDialog &dialog) {
   WindowHandle *r = dialog.requester;
   TextAttributes &record = dialog.working;
-  const int32_t mode = itemOf(r, kLeadingMode);
+  const int32_t mode = controlItem(r, kLeadingMode);
   if (mode >= 1 && mode <= 4) {
     record.leadingMode = kLeadingModes[mode - 1];
     markMixed(record, TABIT_LEADINGMODE, false);
@@ -335,7 +313,7 @@ void readLeading(ParagraphDialog &dialog) {
     markMixed(record, TABIT_LEADINGMODE, true);
     markMixed(record, TABIT_LEADING, true);
   }
-  const int32_t baseline = itemOf(r, kBaseline);
+  const int32_t baseline = controlItem(r, kBaseline);
   bool baselineMixed = baseline < 1 || baseline > 4;
   switch (baseline) {
     case 1: record.baselineLeadMode = 2, record.baselineLead = 8000; break;
@@ -366,19 +344,19 @@ int32_t leading_events(WinMsg *message) {
   WindowHandle *r = message->window;
   if (!r) return 0;
   if (message->id == kLeadingMode) {
-    const int32_t mode = itemOf(r, kLeadingMode);
+    const int32_t mode = controlItem(r, kLeadingMode);
     if (mode == 1)
       showTextDistance(r, kLeadingValue, 2 * 25400);
     else if (mode == 2)
-      showPercent(r, kLeadingValue, 12000);
+      showControlPercent(r, kLeadingValue, 12000);
     else if (mode == 3 || mode == 4)
-      setText(r, kLeadingValue, "");
-    enable(r, kLeadingValue, mode >= 1 && mode <= 4);
+      setControlText(r, kLeadingValue, "");
+    enableControl(r, kLeadingValue, mode >= 1 && mode <= 4);
   } else if (message->id == kBaseline) {
-    const int32_t baseline = itemOf(r, kBaseline);
-    if (baseline == 1 || baseline == 2) showPercent(r, kBaselinePercent, baseline == 1 ? 8000 : 10000);
-    if (baseline == 3) setText(r, kBaselinePercent, "");
-    enable(r, kBaselinePercent, baseline == 4);
+    const int32_t baseline = controlItem(r, kBaseline);
+    if (baseline == 1 || baseline == 2) showControlPercent(r, kBaselinePercent, baseline == 1 ? 8000 : 10000);
+    if (baseline == 3) setControlText(r, kBaselinePercent, "");
+    enableControl(r, kBaselinePercent, baseline == 4);
   }
   return 0;
 }
@@ -400,20 +378,20 @@ int32_t spaceItem(uint8_t mode) { return mode == 0 ? 1 : mode == 2 ? 2 : mode ==
 void fillSpace(WindowHandle *r, uint16_t popup, const TextAttributes &record, int modeBit, int valueBit, uint8_t mode,
                int32_t value) {
   const int32_t item = isMixed(record, modeBit) ? 0 : spaceItem(mode);
-  showItem(r, popup, item);
+  showControlItem(r, popup, item);
   const auto field = static_cast<uint16_t>(popup + 1);
-  enable(r, field, item == 2 || item == 3);
+  enableControl(r, field, item == 2 || item == 3);
   if (isMixed(record, valueBit) || (item != 2 && item != 3))
-    setText(r, field, "");
+    setControlText(r, field, "");
   else if (item == 2)
-    showPercent(r, field, value);
+    showControlPercent(r, field, value);
   else
     showTextDistance(r, field, value);
 }
 
 void readSpace(WindowHandle *r, uint16_t popup, TextAttributes &record, int modeBit, int valueBit, uint8_t &mode,
                int32_t &value) {
-  const int32_t item = itemOf(r, popup);
+  const int32_t item = controlItem(r, popup);
   const auto field = static_cast<uint16_t>(popup + 1);
   if (item < 1 || item > 3) {
     markMixed(record, modeBit, true);
@@ -470,9 +448,9 @@ void showDecoration(ParagraphDialog &dialog, int32_t item, bool values) {
   TextAttributes &record = dialog.working;
   Decoration decoration{};
   const bool on = decorationOf(record, item, decoration);
-  for (uint16_t id : {kDecorationFont, kFontButton, kOutdentBox, kDecorationPaint}) enable(r, id, on);
-  enable(r, kDecorationText, item == kBullet || item == kDropCap);
-  enable(r, kDropCapChars, item == kDropCap);
+  for (uint16_t id : {kDecorationFont, kFontButton, kOutdentBox, kDecorationPaint}) enableControl(r, id, on);
+  enableControl(r, kDecorationText, item == kBullet || item == kDropCap);
+  enableControl(r, kDropCapChars, item == kDropCap);
   show(r, kCharacterButton, item == kBullet);
   if (item == kBullet || item == kDropCap) {
     const char *label = TV_GetString(vlmApp, kTextStrings, item == kBullet ? kBulletLabel : kDropCapLabel);
@@ -483,7 +461,7 @@ void showDecoration(ParagraphDialog &dialog, int32_t item, bool values) {
   setBox(r, kOutdentBox, *decoration.outdent ? kOn : kOff);
   if (!values) return;
   if (item == kBullet) {
-    setText(r, kDecorationText, characterText(record.bulletChar).c_str());
+    setControlText(r, kDecorationText, characterText(record.bulletChar).c_str());
   } else if (item == kDropCap) {
     showNumber(r, kDecorationText, record.dropCapLines);
     showNumber(r, kDropCapChars, record.dropCapChars);
@@ -501,26 +479,28 @@ void chosenFont(WindowHandle *r, char (&font)[TEXT_NAMESIZE]) {
 void fillFormat(ParagraphDialog &dialog) {
   WindowHandle *r = dialog.requester;
   TextAttributes &record = dialog.working;
-  isMixed(record, TABIT_LEFTINDENT) ? setText(r, kLeftIndent, "")
+  isMixed(record, TABIT_LEFTINDENT) ? setControlText(r, kLeftIndent, "")
                                     : showAcross(r, kLeftIndent, static_cast<COORD>(record.leftIndent));
-  isMixed(record, TABIT_RIGHTINDENT) ? setText(r, kRightIndent, "")
+  isMixed(record, TABIT_RIGHTINDENT) ? setControlText(r, kRightIndent, "")
                                      : showAcross(r, kRightIndent, static_cast<COORD>(record.rightIndent));
-  isMixed(record, TABIT_FIRSTLINE) ? setText(r, kFirstLine, "") : showAcross(r, kFirstLine, record.firstLineIndent);
+  isMixed(record, TABIT_FIRSTLINE) ? setControlText(r, kFirstLine, "")
+                                   : showAcross(r, kFirstLine, record.firstLineIndent);
   fillSpace(r, kSpaceBefore, record, TABIT_SPACEBEFOREMODE, TABIT_SPACEBEFORE, record.spaceBeforeMode,
             record.spaceBefore);
   fillSpace(r, kSpaceAfter, record, TABIT_SPACEAFTERMODE, TABIT_SPACEAFTER, record.spaceAfterMode, record.spaceAfter);
   const int32_t widow =
       isMixed(record, TABIT_WIDOWORPHAN) || record.widowOrphanMode > 2 ? 0 : record.widowOrphanMode + 1;
-  showItem(r, kWidowOrphan, widow);
+  showControlItem(r, kWidowOrphan, widow);
   showNumber(r, kWidowLines, record.widowOrphanLines[0]);
   showNumber(r, kOrphanLines, record.widowOrphanLines[1]);
-  enable(r, kWidowLines, widow == 3);
-  enable(r, kOrphanLines, widow == 3);
+  enableControl(r, kWidowLines, widow == 3);
+  enableControl(r, kOrphanLines, widow == 3);
   const int32_t decoration = decorationItem(record);
-  showItem(r, kDecoration, decoration);
+  showControlItem(r, kDecoration, decoration);
   showDecoration(dialog, decoration, true);
-  showItem(r, kAlignment,
-           isMixed(record, TABIT_ALIGNMENT) || record.alignment > 3 ? 0 : static_cast<int32_t>(record.alignment) + 1);
+  showControlItem(
+      r, kAlignment,
+      isMixed(record, TABIT_ALIGNMENT) || record.alignment > 3 ? 0 : static_cast<int32_t>(record.alignment) + 1);
 }
 
 void readFormat(ParagraphDialog &dialog) {
@@ -536,7 +516,7 @@ void readFormat(ParagraphDialog &dialog) {
   readSpace(r, kSpaceBefore, record, TABIT_SPACEBEFOREMODE, TABIT_SPACEBEFORE, record.spaceBeforeMode,
             record.spaceBefore);
   readSpace(r, kSpaceAfter, record, TABIT_SPACEAFTERMODE, TABIT_SPACEAFTER, record.spaceAfterMode, record.spaceAfter);
-  const int32_t widow = itemOf(r, kWidowOrphan);
+  const int32_t widow = controlItem(r, kWidowOrphan);
   markMixed(record, TABIT_WIDOWORPHAN, widow < 1 || widow > 3);
   if (widow >= 1 && widow <= 3) record.widowOrphanMode = static_cast<uint8_t>(widow - 1);
   if (widow == 3) {
@@ -544,7 +524,7 @@ void readFormat(ParagraphDialog &dialog) {
     record.widowOrphanLines[1] = static_cast<uint16_t>(numberWithin(r, kOrphanLines, 0, 65535));
   }
 
-  const int32_t decoration = itemOf(r, kDecoration);
+  const int32_t decoration = controlItem(r, kDecoration);
   const bool chosen = decoration >= kNoDecoration && decoration <= kNumbered;
   for (int bit : {TABIT_BULLET, TABIT_DROPCAP, TABIT_NUMBERED}) markMixed(record, bit, !chosen);
   if (chosen) {
@@ -571,7 +551,7 @@ void readFormat(ParagraphDialog &dialog) {
       record.numberOutdent = outdent;
     }
   }
-  const int32_t alignment = itemOf(r, kAlignment);
+  const int32_t alignment = controlItem(r, kAlignment);
   markMixed(record, TABIT_ALIGNMENT, alignment < 1 || alignment > 4);
   if (alignment >= 1 && alignment <= 4) record.alignment = static_cast<uint8_t>(alignment - 1);
 }
@@ -589,7 +569,7 @@ void chooseBullet(ParagraphDialog &dialog) {
   uint32_t character = firstCharacter(fieldText(r, kDecorationText));
   if (VLM_GetCharacterSelector(r, &record, &character, 1, 1, nullptr) == 1 && character) {
     record.bulletChar = character;
-    setText(r, kDecorationText, characterText(character).c_str());
+    setControlText(r, kDecorationText, characterText(character).c_str());
     std::memcpy(record.bulletFont, record.fontName, TEXT_NAMESIZE);
     showFont(r, record.bulletFont);
   }
@@ -611,7 +591,7 @@ void chooseDecorationFont(ParagraphDialog &dialog) {
   Decoration decoration{};
   if (get_font(r, dialog.element, &record, 1) == 1 && !isMixed(record, TABIT_FONT)) {
     showFont(r, record.fontName);
-    if (decorationOf(record, itemOf(r, kDecoration), decoration))
+    if (decorationOf(record, controlItem(r, kDecoration), decoration))
       std::memcpy(decoration.font, record.fontName, TEXT_NAMESIZE);
   }
   std::memcpy(record.fontName, own, sizeof own);
@@ -631,26 +611,26 @@ int32_t paragraphformat_events(WinMsg *message) {
     case kSpaceBefore:
     case kSpaceAfter: {
       const auto field = static_cast<uint16_t>(message->id + 1);
-      const int32_t item = itemOf(r, message->id);
-      if (item == 2 || item == 3) setText(r, field, "");
-      enable(r, field, item == 2 || item == 3);
+      const int32_t item = controlItem(r, message->id);
+      if (item == 2 || item == 3) setControlText(r, field, "");
+      enableControl(r, field, item == 2 || item == 3);
       break;
     }
     case kWidowOrphan:
-      enable(r, kWidowLines, itemOf(r, kWidowOrphan) == 3);
-      enable(r, kOrphanLines, itemOf(r, kWidowOrphan) == 3);
+      enableControl(r, kWidowLines, controlItem(r, kWidowOrphan) == 3);
+      enableControl(r, kOrphanLines, controlItem(r, kWidowOrphan) == 3);
       break;
-    case kDecoration: showDecoration(*dialog, itemOf(r, kDecoration), false); break;
+    case kDecoration: showDecoration(*dialog, controlItem(r, kDecoration), false); break;
     case kCharacterButton:
-      if (itemOf(r, kDecoration) == kBullet) chooseBullet(*dialog);
+      if (controlItem(r, kDecoration) == kBullet) chooseBullet(*dialog);
       break;
     case kFontButton: chooseDecorationFont(*dialog); break;
     case kOutdentBox:
-      if (decorationOf(dialog->working, itemOf(r, kDecoration), decoration))
+      if (decorationOf(dialog->working, controlItem(r, kDecoration), decoration))
         *decoration.outdent = boxState(r, kOutdentBox) == kOn ? 1 : 0;
       break;
     case kDecorationPaint:
-      if (decorationOf(dialog->working, itemOf(r, kDecoration), decoration))
+      if (decorationOf(dialog->working, controlItem(r, kDecoration), decoration))
         get_linefill(r, dialog->element, decoration.paint, LINEFILL_STROKES | LINEFILL_FILL, nullptr, nullptr);
       break;
     default: break;
@@ -689,25 +669,25 @@ int32_t insetItem(uint8_t kind) { return kind == 0 ? 1 : kind == 1 || kind == 3 
 
 void showInset(WindowHandle *r, uint16_t id, int32_t item, int32_t value) {
   if (item == 2)
-    showPercent(r, id, value);
+    showControlPercent(r, id, value);
   else if (item == 3)
     showTextDistance(r, id, value);
   else
-    setText(r, id, "");
+    setControlText(r, id, "");
 }
 
 // What the pop-ups of a rule allow: its other controls only for a rule that
 // is on, its insets only with a kind of inset, the paint only for a custom
 // rule.
 void enableRule(WindowHandle *r, const RuleControls &c) {
-  const int32_t offset = itemOf(r, c.offset), insets = itemOf(r, c.insets), width = itemOf(r, c.width);
+  const int32_t offset = controlItem(r, c.offset), insets = controlItem(r, c.insets), width = controlItem(r, c.width);
   const bool on = offset == 2 || offset == 3;
-  enable(r, c.value, on);
-  enable(r, c.insets, on);
-  enable(r, c.width, on);
-  enable(r, c.left, on && (insets == 2 || insets == 3));
-  enable(r, c.right, on && (insets == 2 || insets == 3));
-  enable(r, c.paint, on && width == 3);
+  enableControl(r, c.value, on);
+  enableControl(r, c.insets, on);
+  enableControl(r, c.width, on);
+  enableControl(r, c.left, on && (insets == 2 || insets == 3));
+  enableControl(r, c.right, on && (insets == 2 || insets == 3));
+  enableControl(r, c.paint, on && width == 3);
 }
 
 void fillRule(ParagraphDialog &dialog, const RuleControls &c, bool below) {
@@ -719,21 +699,21 @@ void fillRule(ParagraphDialog &dialog, const RuleControls &c, bool below) {
                          : rule.mode == 1 || rule.mode == 2 ? 2
                          : rule.mode == 3                   ? 3
                                                             : 0;
-  showItem(r, c.offset, offset);
+  showControlItem(r, c.offset, offset);
   if (isMixed(record, rule.bit + 1) || offset < 2)
-    setText(r, c.value, "");
+    setControlText(r, c.value, "");
   else if (offset == 2)
-    showPercent(r, c.value, rule.offset);
+    showControlPercent(r, c.value, rule.offset);
   else
     showTextDistance(r, c.value, rule.offset);
   const int32_t insets = isMixed(record, rule.bit + 2) ? 0 : insetItem(rule.insetKind);
-  showItem(r, c.insets, insets);
+  showControlItem(r, c.insets, insets);
   const bool insetsShown = !isMixed(record, rule.bit + 3);
   showInset(r, c.left, insetsShown ? insets : 0, rule.insets[0]);
   // Below, one inset for both sides shows in the left field alone.
   showInset(r, c.right, insetsShown && (!below || rule.insets[1] != rule.insets[0]) ? insets : 0, rule.insets[1]);
   // Kinds past custom draw as the thin rule.
-  showItem(r, c.width, isMixed(record, rule.bit + 4) ? 0 : rule.widthKind <= 2 ? rule.widthKind + 1 : 1);
+  showControlItem(r, c.width, isMixed(record, rule.bit + 4) ? 0 : rule.widthKind <= 2 ? rule.widthKind + 1 : 1);
   enableRule(r, c);
 }
 
@@ -741,7 +721,7 @@ void readRule(ParagraphDialog &dialog, const RuleControls &c, bool below) {
   WindowHandle *r = dialog.requester;
   TextAttributes &record = dialog.working;
   const RuleFields rule = ruleOf(record, below);
-  const int32_t offset = itemOf(r, c.offset);
+  const int32_t offset = controlItem(r, c.offset);
   if (offset < 1 || offset > 3) {
     for (int bit = rule.bit; bit < rule.bit + 5; ++bit) markMixed(record, bit, true);
     return;
@@ -758,7 +738,7 @@ void readRule(ParagraphDialog &dialog, const RuleControls &c, bool below) {
   markMixed(record, rule.bit + 1, noValue);
   if (!noValue) rule.offset = offset == 2 ? percentWithin(r, c.value, -32767, 32767) : textDistance(r, c.value);
 
-  const int32_t insets = itemOf(r, c.insets);
+  const int32_t insets = controlItem(r, c.insets);
   if (insets == 2 || insets == 3) {
     rule.insetKind = insets == 2 ? 1 : 2;
     markMixed(record, rule.bit + 2, false);
@@ -780,7 +760,7 @@ void readRule(ParagraphDialog &dialog, const RuleControls &c, bool below) {
     markMixed(record, rule.bit + 3, true);
   }
 
-  const int32_t width = itemOf(r, c.width);
+  const int32_t width = controlItem(r, c.width);
   markMixed(record, rule.bit + 4, width < 1 || width > 3);
   if (width >= 1 && width <= 3) rule.widthKind = static_cast<uint8_t>(width - 1);
 }
