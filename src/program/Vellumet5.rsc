@@ -6355,6 +6355,234 @@ VBOX
   BUTTON #1 L:OK ISOK
  END
 END
+
+; The label of the paragraph dialog's character field: the bullet, or the
+; lines a drop cap spans.
+STRINGTABLE #101
+STRINGITEM #37 :Bullet
+STRINGITEM #38 :Lines
+
+; Tracking: 10 the tracking table (0 leaves it), 11 the amount, 12 how far
+; from the right edge a last line stays unjustified, 20 to 22 the spacing
+; and 23 to 25 the scaling that justification may use (least, best, most),
+; 30 to 32 the track stretch.
+REQUESTER #1046 L:Tracking NOSIZE :'Sets the tracking of the selected text.'
+VBOX
+ HBOX
+  POPUP #10 L:Table
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :None
+   LISTITEM #2 :'Very loose'
+   LISTITEM #3 :Loose
+   LISTITEM #4 :Normal
+   LISTITEM #5 :Tight
+   LISTITEM #6 :'Very tight'
+   LISTITEM #7 :Monospaced
+  ENDLIST
+  STRING #11 L:Tracking CHARS#16 W#6
+ END
+ STRING #12 L:'Last line flush' CHARS#16 W#8
+ HBOX
+  STRING #20 L:'Spacing least' CHARS#16 W#6
+  STRING #21 L:Best CHARS#16 W#6
+  STRING #22 L:Most CHARS#16 W#6
+ END
+ HBOX
+  STRING #23 L:'Scaling least' CHARS#16 W#6
+  STRING #24 L:Best CHARS#16 W#6
+  STRING #25 L:Most CHARS#16 W#6
+ END
+ HBOX
+  STRING #30 L:'Stretch least' CHARS#16 W#6
+  STRING #31 L:Best CHARS#16 W#6
+  STRING #32 L:Most CHARS#16 W#6
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Leading: 10 the mode (0 leaves it), 11 its value, 12 the baseline
+; leading (3: none beyond the type's own), 13 its other percentage, 15
+; whether the leading is kept when the type size changes.
+REQUESTER #1047 L:Leading NOSIZE :'Sets the leading of the selected paragraphs.'
+VBOX
+ HBOX
+  POPUP #10 L:Leading
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :Automatic
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+   LISTITEM #4 :'Local grid'
+  ENDLIST
+  STRING #11 CHARS#16 W#8
+ END
+ HBOX
+  POPUP #12 L:'Baseline leading'
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :80%
+   LISTITEM #2 :100%
+   LISTITEM #3 :'Type only'
+   LISTITEM #4 :Other
+  ENDLIST
+  STRING #13 CHARS#16 W#6
+ END
+ CHECKBOX #15 L:'Maintain leading'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; A paragraph's format: 10, 11 and 13 the left, right and first-line
+; indents; 20 and 22 the space before and after (0 leaves it) with their
+; values 21 and 23; 30 widows and orphans with 31 and 32 the lines kept;
+; 40 the decoration with 41 its font (45 the font chooser), 42 the bullet
+; or the drop cap's lines, 43 the drop cap's characters, 44 the bullet
+; from the character chooser, 46 the outdent and 47 its paint; 50 the
+; alignment.
+REQUESTER #1048 L:Paragraph NOSIZE :'Sets the indents, spacing, decoration and alignment of the selected paragraphs.'
+VBOX
+ HBOX
+  STRING #10 L:'Left indent' CHARS#16 W#8
+  STRING #11 L:'Right indent' CHARS#16 W#8
+  STRING #13 L:'First line' CHARS#16 W#8
+ END
+ HBOX
+  POPUP #20 L:'Space before'
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :None
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+  ENDLIST
+  STRING #21 CHARS#16 W#8
+  POPUP #22 L:'Space after'
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :None
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+  ENDLIST
+  STRING #23 CHARS#16 W#8
+ END
+ HBOX
+  POPUP #30 L:'Widows and orphans'
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :Off
+   LISTITEM #2 :'Keep paragraph together'
+   LISTITEM #3 :'Keep lines'
+  ENDLIST
+  STRING #31 L:'At the start' CHARS#6 W#4
+  STRING #32 L:'At the end' CHARS#6 W#4
+ END
+ HBOX
+  POPUP #40 L:Decoration
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :None
+   LISTITEM #2 :Bullet
+   LISTITEM #3 :'Drop cap'
+   LISTITEM #4 :Numbered
+  ENDLIST
+  FONTPOPUP #41 L:Font
+  BUTTON #45 L:'Fonts...'
+ END
+ HBOX
+  STRING #42 L:Bullet CHARS#8 W#4
+  BUTTON #44 L:'Character...'
+  STRING #43 L:Characters CHARS#6 W#4
+  CHECKBOX #46 L:Outdent
+  BUTTON #47 L:'Line and Fill...'
+ END
+ POPUP #50 L:Alignment
+ LIST
+  LISTITEM #0 :'No change'
+  LISTITEM #1 :Left
+  LISTITEM #2 :Centre
+  LISTITEM #3 :Right
+  LISTITEM #4 :Justified
+ ENDLIST
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; A paragraph's rules, above from 60 and below from 70: the offset (0
+; leaves the rule, 1 no rule) with its value, the insets with the left and
+; right one, the width, and the paint of a custom rule.
+REQUESTER #1151 L:Rules NOSIZE :'Sets the rules above and below the selected paragraphs.'
+VBOX
+ HBOX
+  POPUP #60 L:'Rule above'
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :'No rule'
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+  ENDLIST
+  STRING #61 L:Offset CHARS#16 W#8
+  POPUP #64 L:Width
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :Thin
+   LISTITEM #2 :Thick
+   LISTITEM #3 :Custom
+  ENDLIST
+  BUTTON #65 L:'Line and Fill...'
+ END
+ HBOX
+  POPUP #62 L:Insets
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :None
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+  ENDLIST
+  STRING #63 L:Left CHARS#16 W#8
+  STRING #66 L:Right CHARS#16 W#8
+ END
+ HBOX
+  POPUP #70 L:'Rule below'
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :'No rule'
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+  ENDLIST
+  STRING #71 L:Offset CHARS#16 W#8
+  POPUP #74 L:Width
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :Thin
+   LISTITEM #2 :Thick
+   LISTITEM #3 :Custom
+  ENDLIST
+  BUTTON #75 L:'Line and Fill...'
+ END
+ HBOX
+  POPUP #72 L:Insets
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :None
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+  ENDLIST
+  STRING #73 L:Left CHARS#16 W#8
+  STRING #76 L:Right CHARS#16 W#8
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
 ; The shape kinds' pages of the edit palette, the corner dialog of boxes
 ; and their icons.
 

@@ -48,10 +48,6 @@ int32_t chosenRow(WindowHandle *requester, uint16_t id) {
   return static_cast<int32_t>(TV_GetReqObjAttr(requester, id, CTRLATTR_Current));
 }
 
-void enableControl(WindowHandle *requester, uint16_t id, bool on) {
-  TV_SetReqObjAttr(requester, id, CTRLATTR_Disabled, on ? 0 : 1, TAG_END);
-}
-
 bool switchedOn(WindowHandle *requester, uint16_t id) { return TV_GetReqObjAttr(requester, id, CTRLATTR_State) == 1; }
 
 // A list shown again from its start, with a row chosen (-1 none).

@@ -251,12 +251,14 @@ int32_t runTagDialog(bool paragraph, WindowHandle *parent, LayoutElement *elemen
   const VStr64 &base = paragraph ? dialog->working.paragraphTag : dialog->working.characterTag;
   dialog->based = TV_CreateList(vlmApp, TAG_END);
   dialog->next = TV_CreateList(vlmApp, TAG_END);
+  // No tag, or one that is gone, shows the lists' first entry ("no style",
+  // "same style"), which is what OK reads back for it.
   int32_t basedAt = dialog->based ? update_basetaglist(element, dialog->based, kind, asVStr(base), asVStr(*name)) : -1;
-  if (mixedIn(dialog->working, bit)) basedAt = 0;
+  if (basedAt < 0 || mixedIn(dialog->working, bit)) basedAt = 0;
   TV_SetReqObjAttr(requester, kBasedOn, CTRLATTR_List, dialog->based, CTRLATTR_Current, static_cast<intptr_t>(basedAt),
                    TAG_END);
   const int32_t nextAt =
-      dialog->next ? update_nexttaglist(element, dialog->next, kind, asVStr(*next), asVStr(*name)) : -1;
+      std::max(0, dialog->next ? update_nexttaglist(element, dialog->next, kind, asVStr(*next), asVStr(*name)) : -1);
   TV_SetReqObjAttr(requester, kNextStyle, CTRLATTR_List, dialog->next, CTRLATTR_Current, static_cast<intptr_t>(nextAt),
                    TAG_END);
   TVD_SetFontList(gd->display, requester, kFontPopup, 2);

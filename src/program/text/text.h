@@ -1623,6 +1623,11 @@ int32_t get_tracking(struct WindowHandle *parent, struct LayoutElement *element,
 int32_t get_hyphenation(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
 int32_t get_kerning(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
 int32_t get_paragraphrules(struct WindowHandle *parent, struct LayoutElement *element, struct TextAttributes *record);
+/* The callbacks of the leading, paragraph format and rules requesters; their
+ * user data is the dialog's record. */
+int32_t leading_callback(struct WinMsg *message);
+int32_t paragraphformat_callback(struct WinMsg *message);
+int32_t paragraphrules_callback(struct WinMsg *message);
 
 /* The text sample of the style dialogs: a line of `text` in the record's
  * attributes, drawn into drawing control `id` at the height of the control
@@ -1660,6 +1665,14 @@ void readStyleBoxes(struct WindowHandle *requester, struct TextAttributes &recor
 void styleBoxEvent(struct WindowHandle *requester, uint16_t id, uintptr_t state, bool undefinedSpreads);
 bool styleButton(uint16_t id, struct WindowHandle *requester, struct LayoutElement *element,
                  struct TextAttributes &record);
+/* What the type and paragraph dialogs do with a control: its text, the
+ * item its pop-up shows (0 the first), whether it may be used, and
+ * hundredths shown as a percentage. */
+void setControlText(struct WindowHandle *requester, uint16_t id, const char *text);
+int32_t controlItem(struct WindowHandle *requester, uint16_t id);
+void showControlItem(struct WindowHandle *requester, uint16_t id, int32_t item);
+void enableControl(struct WindowHandle *requester, uint16_t id, bool on);
+void showControlPercent(struct WindowHandle *requester, uint16_t id, int32_t hundredths);
 }  // namespace talvenor::vlm
 
 #endif

@@ -83,28 +83,12 @@ void captured(Issue issue) {
 
 // ------------------------------------------------------------ controls
 
-void setString(WindowHandle *requester, uint16_t id, const char *text) {
-  TV_SetReqObjAttr(requester, id, CTRLATTR_String, text, TAG_END);
-}
-
 std::string stringOf(WindowHandle *requester, uint16_t id) {
   const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
   return text ? text : "";
 }
 
 bool blank(const std::string &text) { return text.find_first_not_of(" \t") == std::string::npos; }
-
-int32_t currentOf(WindowHandle *requester, uint16_t id) {
-  return static_cast<int32_t>(static_cast<intptr_t>(TV_GetReqObjAttr(requester, id, CTRLATTR_Current)));
-}
-
-void setCurrent(WindowHandle *requester, uint16_t id, int32_t position) {
-  TV_SetReqObjAttr(requester, id, CTRLATTR_Current, static_cast<intptr_t>(position), TAG_END);
-}
-
-void enable(WindowHandle *requester, uint16_t id, bool on) {
-  TV_SetReqObjAttr(requester, id, CTRLATTR_Disabled, on ? 0 : 1, TAG_END);
-}
 
 // Tri-state boxes: 0 off, 1 on, 2 undefined.
 constexpr uintptr_t kOff = 0, kOn = 1, kUndefined = 2;
@@ -120,22 +104,16 @@ const char *degreeText() {
   return unit ? unit : "";
 }
 
-void showPercent(WindowHandle *requester, uint16_t id, int32_t hundredths) {
-  char buffer[64] = {};
-  TV_DtoA(hundredths, 100, "%", buffer);
-  setString(requester, id, buffer);
-}
-
 void showAngle(WindowHandle *requester, uint16_t id, int32_t thousandths) {
   char buffer[64] = {};
   TV_DtoA(thousandths, 1000, degreeText(), buffer);
-  setString(requester, id, buffer);
+  setControlText(requester, id, buffer);
 }
 
 void showSize(WindowHandle *requester, uint16_t id, COORD size) {
   char buffer[64] = {};
   VLM_TCtoA(size, buffer);
-  setString(requester, id, buffer);
+  setControlText(requester, id, buffer);
 }
 
 int32_t percentOf(WindowHandle *requester, uint16_t id) {
@@ -179,6 +157,30 @@ uintptr_t boxState(const TextAttributes &record, int bit, uint32_t style) {
 
 }  // namespace
 }  // namespace typereq
+
+// ============================================================ controls
+
+void talvenor::vlm::setControlText(WindowHandle *requester, uint16_t id, const char *text) {
+  TV_SetReqObjAttr(requester, id, CTRLATTR_String, text, TAG_END);
+}
+
+int32_t talvenor::vlm::controlItem(WindowHandle *requester, uint16_t id) {
+  return static_cast<int32_t>(static_cast<intptr_t>(TV_GetReqObjAttr(requester, id, CTRLATTR_Current)));
+}
+
+void talvenor::vlm::showControlItem(WindowHandle *requester, uint16_t id, int32_t item) {
+  TV_SetReqObjAttr(requester, id, CTRLATTR_Current, static_cast<intptr_t>(item), TAG_END);
+}
+
+void talvenor::vlm::enableControl(WindowHandle *requester, uint16_t id, bool on) {
+  TV_SetReqObjAttr(requester, id, CTRLATTR_Disabled, on ? 0 : 1, TAG_END);
+}
+
+void talvenor::vlm::showControlPercent(WindowHandle *requester, uint16_t id, int32_t hundredths) {
+  char buffer[64] = {};
+  TV_DtoA(hundredths, 100, "%", buffer);
+  setControlText(requester, id, buffer);
+}
 
 // ============================================================ style boxes
 
@@ -357,8 +359,8 @@ void redrawSample(StyleDialog &dialog) {
 
 void enableDetails(StyleDialog &dialog, bool on) {
   for (uint16_t id : dialog.kind->details)
-    if (id) enable(dialog.requester, id, on);
-  if (dialog.kind->lineFillMode) enable(dialog.requester, kLineFillButton, on);
+    if (id) enableControl(dialog.requester, id, on);
+  if (dialog.kind->lineFillMode) enableControl(dialog.requester, kLineFillButton, on);
 }
 
 // ---- italic
@@ -384,14 +386,14 @@ int32_t underlineItem(const TextAttributes &r) {
   return r.underlineKind >= 2 && r.underlineKind <= 4 ? r.underlineKind - 1 : r.underlineKind == 1 ? 4 : -1;
 }
 void underlineWords(StyleDialog &d) {
-  const int32_t item = currentOf(d.requester, 11);
+  const int32_t item = controlItem(d.requester, 11);
   d.working.underlineExtent = item == 2 ? 2 : item == 1 ? 1 : 3;
 }
 void underlineStandard(StyleDialog &d, int32_t item) {
   TextAttributes &r = d.working;
   r.underlineKind = static_cast<uint8_t>(item + 1);
   r.underlinePosition = item == 3 ? -3000 : 1000;
-  showPercent(d.requester, 12, r.underlinePosition);
+  showControlPercent(d.requester, 12, r.underlinePosition);
   VLM_DefaultFillStrokeEdit(&r.underlinePaint);
   r.underlinePaint.filled = 0;
   if (item == 2) {
@@ -407,8 +409,8 @@ void underlineCustom(StyleDialog &d) {
 }
 void underlineShow(StyleDialog &d) {
   const uint8_t words = d.working.underlineExtent;
-  setCurrent(d.requester, 11, words == 1 ? 1 : words == 2 ? 2 : 0);
-  showPercent(d.requester, 12, d.working.underlinePosition);
+  showControlItem(d.requester, 11, words == 1 ? 1 : words == 2 ? 2 : 0);
+  showControlPercent(d.requester, 12, d.working.underlinePosition);
 }
 void underlineStore(StyleDialog &d, int32_t item) {
   if (item == 4) {
@@ -438,7 +440,8 @@ void outlineStore(StyleDialog &d, int32_t item) { d.working.outlineKind = item =
 constexpr int16_t kReverseStandard[4] = {500, 8500, 500, 2500};
 int32_t reverseItem(const TextAttributes &r) { return twoItems(r.reverseKind); }
 void reverseShow(StyleDialog &d) {
-  for (uint16_t n = 0; n < 4; ++n) showPercent(d.requester, static_cast<uint16_t>(11 + n), d.working.reverseExtents[n]);
+  for (uint16_t n = 0; n < 4; ++n)
+    showControlPercent(d.requester, static_cast<uint16_t>(11 + n), d.working.reverseExtents[n]);
 }
 void reverseStandard(StyleDialog &d, int32_t) {
   d.working.reverseKind = 2;
@@ -466,8 +469,8 @@ void reverseStore(StyleDialog &d, int32_t item) {
 
 int32_t shadowItem(const TextAttributes &r) { return twoItems(r.shadowKind); }
 void shadowShow(StyleDialog &d) {
-  showPercent(d.requester, 11, d.working.shadowOffsetX);
-  showPercent(d.requester, 12, d.working.shadowOffsetY);
+  showControlPercent(d.requester, 11, d.working.shadowOffsetX);
+  showControlPercent(d.requester, 12, d.working.shadowOffsetY);
   showAngle(d.requester, 13, d.working.shadowRotation);
 }
 void shadowStandard(StyleDialog &d, int32_t) {
@@ -508,9 +511,9 @@ int32_t smallCapsItem(const TextAttributes &r) {
   return r.smallCapsKind == 1 ? 3 : -1;
 }
 void smallCapsShow(StyleDialog &d) {
-  showPercent(d.requester, 11, d.working.smallCapsScales[0]);
-  showPercent(d.requester, 12, d.working.smallCapsScales[1]);
-  setCurrent(d.requester, 14, std::min<int32_t>(d.working.smallCapsLetters, 4));
+  showControlPercent(d.requester, 11, d.working.smallCapsScales[0]);
+  showControlPercent(d.requester, 12, d.working.smallCapsScales[1]);
+  showControlItem(d.requester, 14, std::min<int32_t>(d.working.smallCapsLetters, 4));
 }
 void smallCapsStandard(StyleDialog &d, int32_t item) {
   TextAttributes &r = d.working;
@@ -518,25 +521,25 @@ void smallCapsStandard(StyleDialog &d, int32_t item) {
   r.smallCapsScales[0] = 10000;
   r.smallCapsScales[1] = 8000;
   r.smallCapsLetters = item == 1 ? 1 : 0;
-  showPercent(d.requester, 11, 10000);
-  showPercent(d.requester, 12, 8000);
-  setCurrent(d.requester, 14, 0);
+  showControlPercent(d.requester, 11, 10000);
+  showControlPercent(d.requester, 12, 8000);
+  showControlItem(d.requester, 14, 0);
 }
 void smallCapsCustom(StyleDialog &d) {
   TextAttributes &r = d.working;
   r.smallCapsKind = 1;
   r.smallCapsScales[0] = scalePercent(d.requester, 11);
   r.smallCapsScales[1] = scalePercent(d.requester, 12);
-  r.smallCapsLetters = static_cast<uint8_t>(std::clamp<int32_t>(currentOf(d.requester, 14), 0, 4));
+  r.smallCapsLetters = static_cast<uint8_t>(std::clamp<int32_t>(controlItem(d.requester, 14), 0, 4));
 }
 void smallCapsStore(StyleDialog &d, int32_t item) { item == 3 ? smallCapsCustom(d) : smallCapsStandard(d, item); }
 
 // ---- superscript and subscript
 
 void scriptShow(StyleDialog &d, uint16_t width, uint16_t size, int16_t offset) {
-  showPercent(d.requester, 11, width);
-  showPercent(d.requester, 12, size);
-  showPercent(d.requester, 13, offset);
+  showControlPercent(d.requester, 11, width);
+  showControlPercent(d.requester, 12, size);
+  showControlPercent(d.requester, 13, offset);
 }
 int32_t superItem(const TextAttributes &r) { return twoItems(r.superscriptKind); }
 void superShow(StyleDialog &d) {
@@ -652,13 +655,13 @@ int32_t styledialog_callback(WinMsg *message) {
   const uint16_t id = message->id;
   if (id == kOK || id == kCancel) return -1;
   if (id == kKindPopup) {
-    kindChosen(*dialog, currentOf(dialog->requester, kKindPopup));
+    kindChosen(*dialog, controlItem(dialog->requester, kKindPopup));
   } else if (id == kLineFillButton && kind.paint) {
     if (get_linefill(dialog->requester, dialog->element, &(dialog->working.*kind.paint), kind.lineFillMode, nullptr,
                      nullptr) == 1)
       redrawSample(*dialog);
   } else if (std::find(std::begin(kind.details), std::end(kind.details), id) != std::end(kind.details)) {
-    if (currentOf(dialog->requester, kKindPopup) == kind.custom) {
+    if (controlItem(dialog->requester, kKindPopup) == kind.custom) {
       kind.readCustom(*dialog);
       // The letters of small capitals do not change the sample.
       if (!(kind.style == TEXTSTYLE_SMALLCAPS && id == 14)) redrawSample(*dialog);
@@ -682,19 +685,19 @@ int32_t runStyleDialog(const StyleKind &kind, WindowHandle *parent, LayoutElemen
   if (kind.style == TEXTSTYLE_SMALLCAPS) TV_SetReqObjAttr(requester, 13, CTRLATTR_Hidden, 1, TAG_END);
   kind.show(*dialog);
   if (isMixed(dialog->working, kind.bit)) {
-    setCurrent(requester, kKindPopup, 0);
+    showControlItem(requester, kKindPopup, 0);
     enableDetails(*dialog, false);
     showStyleBit(*dialog, false);
   } else {
     const int32_t item = kind.item(dialog->working);
-    setCurrent(requester, kKindPopup, item);
+    showControlItem(requester, kKindPopup, item);
     enableDetails(*dialog, item == kind.custom);
     showStyleBit(*dialog, true);
   }
   const WinMsg *ending = TV_DoRequester(requester, styledialog_callback, reinterpret_cast<uintptr_t>(dialog.get()));
   const bool accepted = ending && ending->type == WINMSG_CONTROL && ending->id == kOK;
   if (accepted) {
-    const int32_t item = currentOf(requester, kKindPopup);
+    const int32_t item = controlItem(requester, kKindPopup);
     if (item <= 0) {
       markMixed(dialog->working, kind.bit, true);
     } else {
@@ -1194,24 +1197,24 @@ int32_t sizeset_events(WinMsg *message) {
   WindowHandle *requester = message->window;
   switch (message->id) {
     case kSizePopup: {
-      const int32_t item = currentOf(requester, kSizePopup);
+      const int32_t item = controlItem(requester, kSizePopup);
       if (item >= 0 && item < static_cast<int32_t>(std::size(kSizeList)))
         showSize(requester, kSizeText, kSizeList[item]);
       break;
     }
     case kSizeText: {
       const COORD size = leastSize(VLM_AtoTC(stringOf(requester, kSizeText).c_str(), nullptr, nullptr));
-      setCurrent(requester, kSizePopup, positionOf(kSizeList, size));
+      showControlItem(requester, kSizePopup, positionOf(kSizeList, size));
       break;
     }
     case kWidthPopup: {
-      const int32_t item = currentOf(requester, kWidthPopup);
+      const int32_t item = controlItem(requester, kWidthPopup);
       if (item >= 0 && item < static_cast<int32_t>(std::size(kWidthList)))
-        showPercent(requester, kWidthText, kWidthList[item]);
+        showControlPercent(requester, kWidthText, kWidthList[item]);
       break;
     }
     case kWidthText:
-      setCurrent(requester, kWidthPopup, positionOf(kWidthList, widthWithin(percentOf(requester, kWidthText))));
+      showControlItem(requester, kWidthPopup, positionOf(kWidthList, widthWithin(percentOf(requester, kWidthText))));
       break;
     default: break;
   }
@@ -1236,11 +1239,11 @@ int32_t get_fontsize(WindowHandle *parent, LayoutElement *element, TextAttribute
   dialog.sizes = itemList(static_cast<int32_t>(std::size(kSizeList)), sizeLabel);
   dialog.widths = itemList(static_cast<int32_t>(std::size(kWidthList)), widthLabel);
   TV_SetReqObjAttr(requester, kSizePopup, CTRLATTR_List, dialog.sizes, TAG_END);
-  setCurrent(requester, kSizePopup, positionOf(kSizeList, record->typeSize));
+  showControlItem(requester, kSizePopup, positionOf(kSizeList, record->typeSize));
   showSize(requester, kSizeText, record->typeSize);
   TV_SetReqObjAttr(requester, kWidthPopup, CTRLATTR_List, dialog.widths, TAG_END);
-  setCurrent(requester, kWidthPopup, positionOf(kWidthList, record->typeWidth));
-  showPercent(requester, kWidthText, record->typeWidth);
+  showControlItem(requester, kWidthPopup, positionOf(kWidthList, record->typeWidth));
+  showControlPercent(requester, kWidthText, record->typeWidth);
   const WinMsg *ending = TV_DoRequester(requester, sizeset_callback, reinterpret_cast<uintptr_t>(&dialog));
   const bool accepted = ending && ending->type == WINMSG_CONTROL && ending->id == kOK;
   if (accepted) {
@@ -1353,27 +1356,27 @@ void fillAttributes(AttributeDialog &dialog) {
   showStylePopup(requester, kCharacterPopup, dialog.characters, record, TABIT_CHARACTERTAG, record.characterTag);
   TVD_SetCurrentFont(gd->display, requester, kFontMenu, isMixed(record, TABIT_FONT) ? nullptr : record.fontName);
   if (isMixed(record, TABIT_SIZE))
-    setString(requester, kTypeSize, "");
+    setControlText(requester, kTypeSize, "");
   else
     showSize(requester, kTypeSize, record.typeSize);
   if (isMixed(record, TABIT_WIDTH))
-    setString(requester, kTypeWidth, "");
+    setControlText(requester, kTypeWidth, "");
   else
-    showPercent(requester, kTypeWidth, record.typeWidth);
+    showControlPercent(requester, kTypeWidth, record.typeWidth);
   const int32_t language =
       VLM_SetCurrentLanguage(dialog.languages, isMixed(record, TABIT_LANGUAGE) ? nullptr : asVStr(record.language));
   TV_SetReqObjAttr(requester, kLanguagePopup, CTRLATTR_List, dialog.languages, CTRLATTR_Current,
                    static_cast<intptr_t>(language), TAG_END);
   showStyleBoxes(requester, record);
-  setCurrent(requester, kAlignmentPopup,
-             isMixed(record, TABIT_ALIGNMENT) ? 0
-             : record.alignment <= 3          ? record.alignment + 1
-                                              : -1);
+  showControlItem(requester, kAlignmentPopup,
+                  isMixed(record, TABIT_ALIGNMENT) ? 0
+                  : record.alignment <= 3          ? record.alignment + 1
+                                                   : -1);
 }
 
 void readStylePopup(WindowHandle *requester, uint16_t id, List *list, TextAttributes &record, int bit, VStr64 &name) {
   VStr64 chosen{};
-  if (list && VLM_GetCurrentStyle(list, currentOf(requester, id), asVStr(chosen), VSTR_NAMESIZE)) {
+  if (list && VLM_GetCurrentStyle(list, controlItem(requester, id), asVStr(chosen), VSTR_NAMESIZE)) {
     name = chosen;
     markMixed(record, bit, false);
   } else {
@@ -1399,15 +1402,15 @@ void readAttributes(AttributeDialog &dialog) {
   markMixed(record, TABIT_WIDTH, blank(width));
   if (!blank(width)) record.typeWidth = BOUND_UEMS_INC(TV_AtoD(width.c_str(), 100, nullptr, nullptr));
   VStr64 language{};
-  if (dialog.languages &&
-      VLM_GetCurrentLanguage(dialog.languages, currentOf(requester, kLanguagePopup), asVStr(language), VSTR_NAMESIZE)) {
+  if (dialog.languages && VLM_GetCurrentLanguage(dialog.languages, controlItem(requester, kLanguagePopup),
+                                                 asVStr(language), VSTR_NAMESIZE)) {
     record.language = language;
     markMixed(record, TABIT_LANGUAGE, false);
   } else {
     markMixed(record, TABIT_LANGUAGE, true);
   }
   readStyleBoxes(requester, record);
-  const int32_t alignment = currentOf(requester, kAlignmentPopup);
+  const int32_t alignment = controlItem(requester, kAlignmentPopup);
   markMixed(record, TABIT_ALIGNMENT, alignment < 1 || alignment > 4);
   if (alignment >= 1 && alignment <= 4) record.alignment = static_cast<uint8_t>(alignment - 1);
 }

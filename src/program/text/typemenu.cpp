@@ -1,32 +1,18 @@
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
+#include "styles/styles.h"
 #include "text/text.h"
 #include "windows/windows.h"  // for DWindow
-// The Type menu's paragraph items: alignment, tracking, leading, tabs, rules, hyphenation, kerning and indents, and the
-// type definitions of the Edit menu. Each item does nothing until its dialogs and commands exist.
-// STAND-IN: Type dialogs and menus
-void Rtracking(void) {}
-// STAND-IN: Type dialogs and menus
-void Rleading(void) {}
-// STAND-IN: Type dialogs and menus
+// The Type menu's tabs, hyphenation, kerning and indent items, and the type definitions of the Edit menu. Each item
+// does nothing until its dialogs and commands exist. STAND-IN: Type dialogs and menus
 void Rset_tabruler(void) {}
-// STAND-IN: Type dialogs and menus
-void Rparagraph_format(void) {}
-// STAND-IN: Type dialogs and menus
-void Rparagraph_rules(void) {}
-// STAND-IN: Type dialogs and menus
-void Ralign_text_left(void) {}
-// STAND-IN: Type dialogs and menus
-void Ralign_text_center(void) {}
-// STAND-IN: Type dialogs and menus
-void Ralign_text_right(void) {}
-// STAND-IN: Type dialogs and menus
-void Ralign_text_justify(void) {}
 // STAND-IN: Type dialogs and menus
 void Rhyphenation_set(void) {}
 // STAND-IN: Type dialogs and menus
@@ -51,8 +37,6 @@ void Rdefine_kerning(void) {}
 void Rdefine_tracking(void) {}
 // STAND-IN: Type dialogs and menus
 void Rdefine_ligatures(void) {}
-// STAND-IN: Type dialogs and menus
-void execute_languagelistmenu(uint16_t) {}
 // ------------------------------------------------------------ type steps
 
 namespace {
@@ -194,3 +178,57 @@ void Rleading_looser5e(WinMsg *) { leadingStep(500, kPoint); }
 void Rleading_looser1e(WinMsg *) { leadingStep(100, kPoint / 2); }
 void Rleading_tighter5e(WinMsg *) { leadingStep(-500, -kPoint); }
 void Rleading_tighter1e(WinMsg *) { leadingStep(-100, -kPoint / 2); }
+
+// ------------------------------------------------------------ paragraph items
+
+namespace typemenu {
+namespace {
+
+void runWord(const char *name) {
+  if (MacroCmd *cmd = TV_BeginCmd(vlmApp, name)) TV_ExecuteCmd(cmd);
+}
+
+// A paragraph dialog on the attributes at the selection; on OK its issuers
+// in one capture, so that the change is one undo step.
+void paragraphDialog(int32_t (*dialog)(WindowHandle *, LayoutElement *, TextAttributes *),
+                     std::initializer_list<void (*)(const TextAttributes *, const char *)> issuers) {
+  typeStep([&](TextAttributes &record, const char *word) {
+    DWindow *window = CurDWindow;
+    if (!window || dialog(window->window, window->layoutelement, &record) != 1) return;
+    runWord("BEGINCOMMANDCAPTURE");
+    for (auto issuer : issuers) issuer(&record, word);
+    runWord("ENDCOMMANDCAPTURE");
+  });
+}
+
+void alignText(uint8_t alignment) {
+  typeStep([alignment](TextAttributes &record, const char *word) {
+    record.alignment = alignment;
+    record.mixedBits[TEXTBIT_WORD(TABIT_ALIGNMENT)] &= ~TEXTBIT_MASK(TABIT_ALIGNMENT);
+    Rsetalignment(&record, word);
+  });
+}
+
+}  // namespace
+}  // namespace typemenu
+
+void Rtracking(void) { typemenu::paragraphDialog(get_tracking, {Rsettracking}); }
+void Rleading(void) { typemenu::paragraphDialog(get_leading, {Rsetleading}); }
+void Rparagraph_format(void) { typemenu::paragraphDialog(get_paragraphformat, {Rsetparagraphformat, Rsetalignment}); }
+void Rparagraph_rules(void) { typemenu::paragraphDialog(get_paragraphrules, {Rsetparagraphrules}); }
+void Ralign_text_left(void) { typemenu::alignText(0); }
+void Ralign_text_center(void) { typemenu::alignText(1); }
+void Ralign_text_right(void) { typemenu::alignText(2); }
+void Ralign_text_justify(void) { typemenu::alignText(3); }
+
+// The language menu lists the program's languages from 57000 on; the
+// default entry has no name and sets the document's default language. The
+// pick names no target and leaves the typing buffer alone.
+void execute_languagelistmenu(uint16_t id) {
+  if (!CurDWindow || id < 57000) return;
+  List *list = talvenor::vlm::windows::languageList();
+  auto record = std::make_unique<TextAttributes>();
+  if (!list || !VLM_GetCurrentLanguage(list, id - 57000, reinterpret_cast<VStr *>(&record->language), VSTR_NAMESIZE))
+    return;
+  Rsetlanguage(record.get(), nullptr);
+}

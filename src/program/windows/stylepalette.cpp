@@ -340,6 +340,8 @@ void newta_languagelist(const TextAttributes *attributes) {
   updateSubmenu(languages, current, rebuild, {400, 442, 57000});
 }
 
+List *talvenor::vlm::windows::languageList() { return languages; }
+
 void talvenor::vlm::windows::freeLanguageList() {
   VLM_FreeLanguageList(languages);
   languages = nullptr;

@@ -821,7 +821,9 @@ std::vector<ColorPaletteRow> colorpaletteRows();
 // paragraph, 2 character, 3 object).
 struct WindowHandle *tagpaletteWindow();
 uint16_t tagpaletteKind();
-// The language list of the menus and palettes freed at the end of a run.
+// The language list of the menus and palettes (NULL until the menus were
+// first refreshed), freed at the end of a run.
+struct List *languageList();
 void freeLanguageList();
 struct WindowHandle *scriptpaletteWindow();
 // Whether a program started without a display makes palette windows (the

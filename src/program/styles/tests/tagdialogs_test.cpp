@@ -183,8 +183,11 @@ TEST_F(TagDialogs, TheTagDialogsChangeTheRecordOnlyOnOK) {
   setName(name, "Head");
   int16_t toc = 0;
   uintptr_t subscript = 9;
+  intptr_t basedShown = -9, nextShown = -9;
   RequesterUser user;
   user.parts[kParagraphStyle] = [&](WindowHandle *r) {
+    basedShown = static_cast<intptr_t>(TV_GetReqObjAttr(r, 11, CTRLATTR_Current));
+    nextShown = static_cast<intptr_t>(TV_GetReqObjAttr(r, 12, CTRLATTR_Current));
     TV_SetReqObjAttr(r, 38, CTRLATTR_MixedState, 1, TAG_END);
     styleBoxEvent(r, 38, 1, true);
     TV_SetReqObjAttr(r, 36, CTRLATTR_MixedState, 1, TAG_END);
@@ -197,6 +200,8 @@ TEST_F(TagDialogs, TheTagDialogsChangeTheRecordOnlyOnOK) {
   const TextAttributes before = record;
   EXPECT_EQ(get_paragraphstyle(nullptr, &document->le, &name, &next, &record, &toc), 0);
   EXPECT_EQ(subscript, 0u) << "superscript on turns subscript off";
+  EXPECT_EQ(basedShown, 0) << "no tag to be based on: the first entry";
+  EXPECT_EQ(nextShown, 0) << "no next style: the same style's entry";
   EXPECT_EQ(std::memcmp(&before, &record, sizeof record), 0) << "Cancel leaves the record";
   EXPECT_EQ(toc, 0);
 

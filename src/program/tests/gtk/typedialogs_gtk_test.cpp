@@ -1,9 +1,9 @@
 // The type dialogs as GTK lays them out, each opened from its menu item on
-// a selection of text: Type › Attributes... and the paragraph style of
-// Edit › Text Styles... › New show every control inside the window, whole
-// and none over another; the italic dialog of Type › Style › Set Style...
-// draws its sample slanted, and upright once the style is left alone.
-// Cancelled, none of them issues anything.
+// a selection of text: Type › Attributes..., Type › Paragraph... and the
+// paragraph style of Edit › Text Styles... › New show every control inside
+// the window, whole and none over another; the italic dialog of Type ›
+// Style › Set Style... draws its sample slanted, and upright once the style
+// is left alone. Cancelled, none of them issues anything.
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -30,8 +30,10 @@ namespace host = talvenor::host;
 struct Entry {
   int32_t title, item, sub;
 };
-constexpr Entry kAttributesItem{400, 412, MENU_NONE}, kSetStyleItem{400, 410, 4100}, kTextStylesItem{200, 250, 2500};
-constexpr uint16_t kAttributes = 1155, kTextStyles = 1044, kParagraphStyle = 1045, kTypeStyle = 1117, kItalic = 1037;
+constexpr Entry kAttributesItem{400, 412, MENU_NONE}, kSetStyleItem{400, 410, 4100}, kTextStylesItem{200, 250, 2500},
+    kParagraphItem{400, 421, MENU_NONE};
+constexpr uint16_t kAttributes = 1155, kTextStyles = 1044, kParagraphStyle = 1045, kTypeStyle = 1117, kItalic = 1037,
+                   kParagraphFormat = 1048;
 constexpr uint16_t kCancel = 2, kNewTag = 5, kItalicButton = 25, kKindPopup = 10, kSample = 20;
 
 // What one requester showed: its content's size, and each control by id
@@ -198,6 +200,40 @@ TEST_F(GtkTypeDialogs, TheParagraphStyleDialogShowsItsControlsApart) {
   EXPECT_TRUE(layout.controls.count(80)) << "the table-of-contents switch";
   ASSERT_NE(picture, nullptr);
   EXPECT_GE(picture->height(), layout.size.height);
+}
+
+// The paragraph format dialog as it opens (no decoration: the bullet's
+// character button hidden) and with a bullet chosen, when that button shows
+// and the character field is titled for the bullet.
+TEST_F(GtkTypeDialogs, TheParagraphFormatDialogShowsItsControlsApart) {
+  Layout plain, bullet;
+  std::unique_ptr<Picture> picture;
+  bool chosen = false;
+  RequesterUser user;
+  user.parts[kParagraphFormat] = [&](WindowHandle *r) {
+    plain = layoutOf(r);
+    chosen = choosePopupItem(r, 40, 2);
+    settle();
+    bullet = layoutOf(r);
+    picture = shot(r, "type_paragraphformat.png");
+    clickRequesterControl(r, kCancel);
+  };
+  EXPECT_EQ(chooseAnswered(kParagraphItem, user), std::vector<std::string>{}) << "cancelled, nothing is issued";
+  ASSERT_EQ(user.opened, std::vector<uint16_t>{kParagraphFormat});
+  ASSERT_TRUE(chosen) << "Bullet chosen from the decoration pop-up";
+  // Three indents, two spaces with their values, widows and orphans with
+  // two counts, the decoration's eight controls, the alignment, OK and
+  // Cancel.
+  expectUsable(plain, "paragraph format", 21);
+  expectUsable(bullet, "paragraph format with a bullet", 21);
+  EXPECT_FALSE(plain.controls[44].visible) << "no decoration: no character button";
+  EXPECT_TRUE(bullet.controls[44].visible) << "a bullet's character button";
+  ASSERT_NE(picture, nullptr);
+  EXPECT_GE(picture->width(), bullet.size.width);
+  EXPECT_GE(picture->height(), bullet.size.height);
+  // The character button is drawn: its title's ink is there.
+  const host::Rect button = bullet.controls[44].placed;
+  EXPECT_GT(picture->differing(button, picture->dominant(button)), 20) << "the character button is drawn";
 }
 
 // The sample of the italic dialog, standard italic then no italic: the
