@@ -302,45 +302,43 @@ TEST_F(ColumnTool, CreateColumnsTakesPageFieldsAsNumbersOrIndicesWithinNineThous
   auto *chapter = static_cast<LayoutElement *>(TV_FirstNode(document->le.chapters));
   ASSERT_NE(chapter, nullptr);
   ASSERT_NE(VLM_AutoPage(chapter, 3, nullptr), nullptr);
-  chapter->pagenumbering.start = 10;
   const auto pathOf = [&](int32_t index) {
     char *path = VLM_BuildPagePath(chapter, index, 0);
     const std::string text = path ? path : "";
     TV_FreeString(path);
     return text;
   };
+  // The indices the fields give (0 for none); no line unless both lie in
+  // 1 to 9,999.
   const struct {
     const char *first, *last;
-    std::string page;  // PAGE and TO words expected, or "" for no line
+    int32_t from, to;
   } kCases[] = {
-      {"#2", "#2", "PAGE " + pathOf(2)},
-      {"11", "11", "PAGE " + pathOf(2)},
-      {"@1", "12", "PAGE " + pathOf(1) + " TO 3"},
-      {"10009", "10009", ""},
-      {"#10000", "#1", ""},
-      {"#", "#", ""},
-      {"@", "11", ""},
-      {"", "11", ""},
-      {"9", "11", ""},
-      {"eleven", "11", ""},
+      {"#2", "#2", 2, 2}, {"11", "11", 2, 2}, {"@1", "12", 1, 3}, {"10009", "10009", 0, 0}, {"#10000", "#1", 0, 1},
+      {"#", "#", 0, 0},   {"@", "11", 0, 2},  {"", "11", 0, 2},   {"9", "11", 0, 2},        {"eleven", "11", 0, 2},
   };
   for (const auto &c : kCases) {
+    // A change of the pages numbers the chapter on from the document.
+    chapter->pagenumbering.start = 10;
     std::string shown;
     const auto lines = createColumns([&](WindowHandle *r) {
-      TV_SetReqObjAttr(r, 10, CTRLATTR_Current, intptr_t{1}, TAG_END);
+      // The chapter's row follows the document's.
+      const intptr_t row = 1;
+      TV_SetReqObjAttr(r, 10, CTRLATTR_Current, row, TAG_END);
       sendwinmsg(r, WINMSG_CONTROL, 10, 0, 0);
       shown = talvenor::vlm::fieldText(r, 30);
       TV_SetReqObjAttr(r, 30, CTRLATTR_String, c.first, TAG_END);
       TV_SetReqObjAttr(r, 31, CTRLATTR_String, c.last, TAG_END);
     });
     EXPECT_EQ(shown, "10") << "the chapter's page shown as the window's";
-    if (c.page.empty()) {
+    if (!c.from || !c.to) {
       EXPECT_TRUE(lines.empty()) << c.first << ".." << c.last << "\n" << joined(lines);
       continue;
     }
     ASSERT_EQ(lines.size(), 1u) << c.first << "\n" << joined(lines);
     EXPECT_EQ(lines[0].rfind("CREATECOLUMNS MARGINS ", 0), 0u) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(c.page)) << c.first << ": " << lines[0];
+    const std::string page = "PAGE " + pathOf(c.from) + (c.to != c.from ? " TO " + std::to_string(c.to) : "");
+    EXPECT_TRUE(lines[0].ends_with(page)) << c.first << ": " << lines[0] << "\nwanted " << page;
     ASSERT_EQ(run("Undo"), 1);
   }
 }
