@@ -427,6 +427,9 @@ STRINGITEM #330 :Ring
 STRINGITEM #331 :Donut
 STRINGITEM #332 :Triangle
 STRINGITEM #333 :Propeller
+STRINGITEM #148 :Columns
+STRINGITEM #149 :Rows
+STRINGITEM #150 :Gutter
 
 ; The help book every help button opens, and the page and place in it
 ; of the script editor.
@@ -4405,6 +4408,171 @@ VBOX
  END
 END
 
+; Create Columns: 10 the document and its chapters, 11 to 14 the inside,
+; top, outside and bottom margins, 20 the column count and 21 the gutter,
+; 22 one frame per column, 30 and 31 the first and last page (a leading
+; "#" counts the pages of the chapter from 1), 32 the frames linked.
+REQUESTER #1021 L:'Create Columns' NOSIZE :'Lays out column frames over a range of pages.'
+VBOX
+ LISTVIEW #10 W#30 H#5 L:'Document and chapters'
+ HBOX
+  STRING #11 W#8 L:Inside
+  STRING #12 W#8 L:Top
+  STRING #13 W#8 L:Outside
+  STRING #14 W#8 L:Bottom
+ END
+ HBOX
+  STRING #20 W#5 L:Columns
+  STRING #21 W#8 L:Gutter
+  CHECKBOX #22 L:'A frame per column'
+ END
+ HBOX
+  STRING #30 W#6 L:'From page'
+  STRING #31 W#6 L:'To page'
+  CHECKBOX #32 L:'Link the frames'
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Break Link: the chain of the selected frames breaks before them (3),
+; after them (4) or both.
+REQUESTER #1022 L:'Break Link' NOSIZE :'Breaks the text chain before or after the selected frames.'
+VBOX
+ CHECKBOX #3 L:'Before the frame'
+ CHECKBOX #4 L:'After the frame'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Text Frame: 30 the column count, 31 the gutter (of the column chosen in
+; 33 when 32 gives custom widths), 32 custom widths, 33 the columns' widths
+; and gutters, 34 the width of the column chosen; 41 and 42 the left and
+; right margins, 43 and 44 the top and bottom ones.
+REQUESTER #1144 L:'Text Frame' NOSIZE :'Sets the columns, their widths and the margins of the selected text frame.'
+VBOX
+ HBOX
+  STRING #30 W#5 L:Columns
+  STRING #31 W#8 L:Gutter
+ END
+ CHECKBOX #32 L:'Custom widths'
+ LISTVIEW #33 W#24 H#6 L:'Width and gutter'
+ STRING #34 W#8 L:Width
+ HBOX
+  STRING #41 W#8 L:Left
+  STRING #43 W#8 L:Top
+  STRING #42 W#8 L:Right
+  STRING #44 W#8 L:Bottom
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Article: 10 the name and 11 the description of the article of the
+; selected text, 13 the words in it.
+REQUESTER #1145 L:Article NOSIZE :'Names and describes the article of the selected text.'
+VBOX
+ STRING #10 W#30 L:Name
+ STRING #11 W#30 CHARS#1024 L:Description
+ DISPLAY #13 W#10 LEFT L:Words
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Find and Replace, a palette that stays open: 10 the text to find and 11
+; a character added to it, 20 the replacement and 21 a character added to
+; it; 30 where to look, 31 the direction, 32 whole words, 33 case
+; sensitive, 34 ignore accents; 1 finds the next, 2 replaces it, 3
+; replaces every one.
+REQUESTER #1013 L:'Find and Replace' SIZE :'Finds text and replaces it.'
+VBOX
+ HBOX
+  STRING #10 W#30 CHARS#1024 L:Find
+  BUTTON #11 L:'Character...'
+ END
+ HBOX
+  STRING #20 W#30 CHARS#1024 L:'Replace with'
+  BUTTON #21 L:'Character...'
+ END
+ HBOX
+  POPUP #30 L:In
+  LIST
+   LISTITEM #1 :Article
+   LISTITEM #2 :Chapter
+   LISTITEM #3 :Document
+  ENDLIST
+  POPUP #31 L:Direction
+  LIST
+   LISTITEM #1 :Forward
+   LISTITEM #2 :Backward
+  ENDLIST
+ END
+ HBOX
+  CHECKBOX #32 L:'Whole words'
+  CHECKBOX #33 L:'Case sensitive'
+  CHECKBOX #34 L:'Ignore accents'
+ END
+ HBOX
+  BUTTON #3 L:'Replace All'
+  BUTTON #2 L:Replace
+  BUTTON #1 L:Find
+ END
+END
+
+; Check Spelling, a palette that stays open while it walks the document:
+; 10 the language, 15 the word stopped at or its replacement, 11 the
+; suggestions, 13 a message in the list's place; 1 replaces the word, 2
+; replaces it everywhere, 3 skips it, 4 ignores it everywhere, 5 learns
+; the word in 15, 6 checks it.
+REQUESTER #1052 L:'Check Spelling' SIZE :'Checks the spelling of the document word by word.'
+VBOX
+ POPUP #10 L:Language
+ STRING #15 W#24 CHARS#64 L:Word
+ LISTVIEW #11 W#24 H#5 L:Suggestions
+ DISPLAY #13 W#24 H#2 LEFT
+ HBOX
+  BUTTON #1 L:Replace
+  BUTTON #2 L:'Replace All'
+  BUTTON #6 L:Check
+ END
+ HBOX
+  BUTTON #3 L:Skip
+  BUTTON #4 L:'Ignore All'
+  BUTTON #5 L:Learn
+ END
+END
+
+; Look Up Spelling, a palette that stays open: 10 the language, 15 the
+; word, 11 its suggestions in a short palette and 12 in a tall one, 13 a
+; message in their place; 1 looks the word up, 2 learns it, 3 forgets it,
+; 20 imports or exports a list of words.
+REQUESTER #1053 L:'Look Up Spelling' SIZE :'Looks words up, learns and forgets them.'
+VBOX
+ POPUP #10 L:Language
+ STRING #15 W#24 CHARS#64 L:Word
+ LISTVIEW #11 W#24 H#3 L:Suggestions
+ LISTVIEW #12 W#24 H#8 L:'All suggestions'
+ DISPLAY #13 W#24 H#2 LEFT
+ HBOX
+  BUTTON #1 L:'Look Up'
+  BUTTON #2 L:Learn
+  BUTTON #3 L:Forget
+  POPUP #20 L:Words
+  LIST
+   LISTITEM #1 :'Import...'
+   LISTITEM #2 :'Export...'
+  ENDLIST
+ END
+END
+
 ; Mask options: 10 the mask type, 11 and 12 the first and second blend
 ; levels, 130 the ramp with its label 135, 131 the gradient angle, 132 the
 ; shape size, 133 and 134 the radial centre; 1 and 2 the buttons.
@@ -6741,11 +6909,13 @@ VBOX
  END
 END
 
-; The page of a grid: 10 and 12 the left and top of its corners, 14 and 16
-; their width and height, 18 and 20 the scales; 11, 13, 15 and 17 step the
-; fields beside them; 30 and 32 the columns and rows; 40 to 47 and 50 to
-; 52 the rotation and the toggles; 5 applies the fields.
-REQUESTER #3027 L:Grid :'The selected grid.'
+; The page of a grid or a column frame: 10 and 12 the left and top, 14 and
+; 16 the width and height, 18 and 20 the scales; 11, 13, 15 and 17 step the
+; fields beside them; 30 and 32 the grid's columns and rows, or the frame's
+; column count and gutter (each kind names them); 53 opens a frame's Text
+; Frame dialog (hidden for a grid); 40 to 47 and 50 to 52 the rotation and
+; the toggles; 5 applies the fields.
+REQUESTER #3027 L:Grid :'The selected grid or column frame.'
 VBOX
  HBOX
   STRING #10 L:X CHARS#12 W#8
@@ -6761,7 +6931,8 @@ VBOX
  END
  HBOX
   STRING #30 L:Columns CHARS#5 W#4
-  STRING #32 L:Rows CHARS#5 W#4
+  STRING #32 L:Rows CHARS#12 W#6
+  BUTTON #53 L:'Text Frame...'
   BUTTON #5 L:Apply
  END
  HBOX

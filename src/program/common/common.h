@@ -278,6 +278,9 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_DELETEPAGES, 101, 292)             \
   X(STR_DELETEPAGE, 101, 293)              \
   X(STR_OBJECTINFO, 101, 294)              \
+  X(STR_COLUMNSLABEL, 101, 148)            \
+  X(STR_ROWSLABEL, 101, 149)               \
+  X(STR_GUTTERLABEL, 101, 150)             \
   X(STR_UNDO_EDITOBJECT, 101, 365)         \
   X(STR_UNDO_DISSOLVE, 101, 367)           \
   X(STR_UNDO_LOCK, 101, 368)               \

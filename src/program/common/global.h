@@ -256,6 +256,7 @@ struct GlobalData {
   COORD boxcornerx, boxcornery;
   uint16_t columnopaque;
   COORD columngutter;
+  uint16_t createcolumnslinked, createcolumnsindividual; /* the Create Columns dialog's last choice */
   uint16_t griddivcolumns, griddivrows;
   int32_t arcstart, arcend;
   uint16_t polygonsides;

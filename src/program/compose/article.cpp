@@ -939,9 +939,3 @@ void talvenor::vlm::freeArticleCaches(Article *article) {
   delete article->caches;
   article->caches = nullptr;
 }
-
-// ========================================================= stand-ins
-
-// The article name and description dialog of the selected text.
-// STAND-IN: text flow
-void Redit_article(void) {}

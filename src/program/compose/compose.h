@@ -796,13 +796,18 @@ void Rreplace_previous(void);
 void Rreplace_attributes(void);
 void Rspell_check(void);
 void Rlookup_spelling(void);
-void Rcreate_columns(void);
 void Rlink_textframes(void);
 void Rbreak_textrouting(void);
 void Rbreak_textframe_link(void);
 void Rmake_noframe(void);
 void Rmake_textframe(void);
 void Redit_textframe(void);
+void Rinsert_column_break(void);
+void Rinsert_page_break(void);
+/* The Text Frame dialog's callback, and one row of its list of custom
+ * widths written (the gutter a blank for the last column). */
+int32_t edittextframe_callback(struct WinMsg *message);
+void setetfname(void *node, const struct ColumnWidth *pair, int16_t last);
 void Rinsert_formula(void);
 }  // extern "C"
 

@@ -1,5 +1,5 @@
 #include "compose/compose.h"
-// Find and replace, spelling, columns, text frames and routing, formulas.
+// Find and replace, spelling and formulas.
 // Each item does nothing until its dialogs and commands exist.
 // STAND-IN: Text tool and text dialogs II
 void Rfindreplace(void) {}
@@ -17,19 +17,5 @@ void Rreplace_attributes(void) {}
 void Rspell_check(void) {}
 // STAND-IN: Text tool and text dialogs II
 void Rlookup_spelling(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rcreate_columns(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rlink_textframes(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rbreak_textrouting(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rbreak_textframe_link(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rmake_noframe(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rmake_textframe(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Redit_textframe(void) {}
 // STAND-IN: Text tool and text dialogs II
 void Rinsert_formula(void) {}

@@ -1,13 +1,8 @@
 
 #include "windows/windows.h"
-// The drawing tools: columns, tables and text routing; the shape and path
-// kinds' tools live with their kinds.
+// The drawing tools: tables; the shape and path kinds' tools live with
+// their kinds, the column tools with the column and the route-text tool
+// with the articles.
 
 // STAND-IN: Object tools and object palettes
-int32_t Rdraw_column(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
 int32_t Rdraw_table(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
-int32_t Rroute_text(WinMsg *, void *) { return 0; }
-// STAND-IN: Object tools and object palettes
-void *Rentertool_route(DWindow *) { return nullptr; }

@@ -25,7 +25,7 @@ constexpr uint16_t kGridDrawPage = 3017, kGridDrawIcon = 44;
 constexpr uint16_t kGridReshapePointer = 20;
 constexpr int32_t kGridDragMode = 119;
 constexpr int32_t kGridReshapeTool = 2;
-constexpr uint16_t kColumnsField = 30, kRowsField = 32;
+constexpr uint16_t kColumnsField = 30, kRowsField = 32, kFrameButton = 53;
 constexpr int32_t kGridHandle = 3;
 
 Grid &gridRecord(Object *object) { return *reinterpret_cast<Grid *>(object); }
@@ -179,16 +179,7 @@ const ReshapeDrag kCornerDrag{reshapegrid, cornerMove, issueCorners};
 // ------------------------------------------------------------ the pages
 
 void stepGridSize(WindowHandle *palette, Object *grid, const WinMsg *message, bool across) {
-  PlaceFields f{};
-  if (!readPlaceFields(palette, grid, f)) return;
-  COORD &size = across ? f.width : f.height;
-  size = saturate(size + nudgeStep(message));
-  MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITGRID");
-  if (!cmd) return;
-  if (addCornerPosition(cmd, grid, f))
-    TV_ExecuteCmd(cmd);
-  else
-    TV_FreeCmd(cmd);
+  stepCornerSize("EDITGRID", palette, grid, message, across);
 }
 
 void getgridcoords(WindowHandle *palette, Object *grid, COORD (&c)[4][2]) {
@@ -266,6 +257,11 @@ uintptr_t editpalette_GRID(Object *object, const TagItem *tags) {
     return 1;
   }
   set_editpalette(kGridPage, kGridIcon, reinterpret_cast<void *>(editpalgrid_event), object);
+  // The page is shared with column frames, which name and use its two
+  // division fields otherwise.
+  TV_SetReqObjAttr(palette, kColumnsField, CTRLATTR_Label, programText(STR_COLUMNSLABEL), TAG_END);
+  TV_SetReqObjAttr(palette, kRowsField, CTRLATTR_Label, programText(STR_ROWSLABEL), CTRLATTR_Disabled, 0, TAG_END);
+  TV_SetReqObjAttr(palette, kFrameButton, CTRLATTR_Hidden, 1, TAG_END);
   const CBBox b = cornersBox(g.corners);
   showObjectCoord(palette, 10, VLM_DWObjectHCtoA, object, b.left);
   showObjectCoord(palette, 12, VLM_DWObjectVCtoA, object, b.top);

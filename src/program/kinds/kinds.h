@@ -552,6 +552,14 @@ uintptr_t editpalette_COLUMN(struct Object *object, const struct TagItem *tags);
 uintptr_t resize_COLUMN(struct Object *object, const struct TagItem *tags);
 uintptr_t winmsg_COLUMN(struct Object *object, const struct TagItem *tags);
 uintptr_t pointgrab_COLUMN(struct Object *object, const struct TagItem *tags);
+/* The column and note tools' rubber band, the resize drag's callback, the
+ * column page's events and applies, and the Create Columns dialog's
+ * callback. */
+void drawcolumn(struct DWindow *window, int16_t bracket);
+int32_t Rresize_column(struct DWindow *window, struct WinMsg *message, void *record);
+int32_t editpalcolumn_event(struct WinMsg *message, void *column);
+void apply_column(struct WindowHandle *palette, struct Object *column);
+int32_t createcolumn_callback(struct WinMsg *message);
 
 /* Host function: a new column under a parent (no undo, no container). */
 struct Object *Mnew_column(void *parent, COORD left, COORD top, COORD right, COORD bottom, const struct TagItem *tags);
@@ -1197,6 +1205,7 @@ struct WindowHandle *paletteFor(const struct TagItem *tags);
 extern "C" {
 /* Menu items (menupick): each reads the current document, window and
  * selection itself. */
+void Rcreate_columns(void);
 void Rcreate_compound(void);
 void Rmerge_paths(void);
 void Rconvert_to_path(void);

@@ -50,6 +50,11 @@ struct PlaceFields {
 bool readPlaceFields(struct WindowHandle *palette, struct Object *object, PlaceFields &f);
 bool addCornerPosition(struct MacroCmd *cmd, struct Object *object, const PlaceFields &f);
 bool addCentrePosition(struct MacroCmd *cmd, struct Object *object, const PlaceFields &f);
+// The size arrows of a page whose kind is held by two corners: the width
+// (`across`) or height one nudge step larger or smaller by the arrow, or
+// as typed for other data, sent as `command` POSITION with the place.
+void stepCornerSize(const char *command, struct WindowHandle *palette, struct Object *object,
+                    const struct WinMsg *message, bool across);
 // Runs the command when it was built, frees it otherwise.
 void runBuilt(struct MacroCmd *cmd, bool built);
 }  // namespace talvenor::vlm::kindtool

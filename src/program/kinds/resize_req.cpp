@@ -677,6 +677,16 @@ bool talvenor::vlm::kindtool::addCentrePosition(MacroCmd *cmd, Object *object, c
          VLM_AddCmdVCOORD(cmd, scaledSize(f.height, f.down));
 }
 
+void talvenor::vlm::kindtool::stepCornerSize(const char *command, WindowHandle *palette, Object *object,
+                                             const WinMsg *message, bool across) {
+  PlaceFields f{};
+  if (!readPlaceFields(palette, object, f)) return;
+  COORD &size = across ? f.width : f.height;
+  size = saturate(size + nudgeStep(message));
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, command);
+  if (cmd) runBuilt(cmd, addCornerPosition(cmd, object, f));
+}
+
 void talvenor::vlm::kindtool::runBuilt(MacroCmd *cmd, bool built) {
   if (!cmd) return;
   if (built)

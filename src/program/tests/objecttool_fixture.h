@@ -160,6 +160,86 @@ class ObjectTool : public ObjectTest {
     for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
     return count;
   }
+  // The lines of a press at one layout point, a move half way, a move to
+  // the other and a release there.
+  std::vector<std::string> drawFrom(std::pair<COORD, COORD> from, std::pair<COORD, COORD> to, uint16_t qualifiers = 0) {
+    const auto a = pixelOf(from.first, from.second), b = pixelOf(to.first, to.second);
+    startRecording();
+    press(a.first, a.second, qualifiers);
+    moveTo((a.first + b.first) / 2, (a.second + b.second) / 2, qualifiers);
+    moveTo(b.first, b.second, qualifiers);
+    release(b.first, b.second, qualifiers);
+    return recordedLines();
+  }
+  // A layout point as the pointer gives it: through its window pixel.
+  std::pair<COORD, COORD> viaPixel(COORD x, COORD y) {
+    const auto p = pixelOf(x, y);
+    return layoutOf(p.first, p.second);
+  }
+  // The object a line made, selected alone; NULL when the line failed.
+  Object *made(const std::string &line) {
+    if (run(line) != 1) return nullptr;
+    Object *object = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+    if (object) selectOnly({object});
+    return object;
+  }
+  // The press on an object's point (its own coordinates), moves by pixels
+  // and the release: the lines.
+  std::vector<std::string> dragPoint(Object *object, COORD x, COORD y, int32_t dx, int32_t dy,
+                                     uint16_t qualifiers = 0) {
+    TM2D *map = VLM_CreateObjectTM2D(object);
+    COORD px = x, py = y;
+    if (map) {
+      TV_ApplyTM2D(map, &px, &py, x, y);
+      TV_FreeTM2D(map);
+    }
+    const auto p = pixelOf(px, py);
+    startRecording();
+    press(p.first, p.second);
+    moveTo(p.first + dx / 2, p.second + dy / 2, qualifiers);
+    moveTo(p.first + dx, p.second + dy, qualifiers);
+    release(p.first + dx, p.second + dy, qualifiers);
+    EXPECT_EQ(window->dragcallback, nullptr);
+    return recordedLines();
+  }
+  // The edit palette, opened when it is not, and an object's page on it.
+  WindowHandle *palette() {
+    if (!talvenor::vlm::windows::editpaletteWindow()) open_editpalette(0, 0, 0);
+    return talvenor::vlm::windows::editpaletteWindow();
+  }
+  uintptr_t showPage(Object *object, uintptr_t mode = TOOL_OBJECT) {
+    return VLM_ObjectEvent(object, OBJEVENT_EDITPALETTE, OBJTAG_Palette, palette(), OBJTAG_Mode, mode, TAG_END);
+  }
+  static std::string field(uint16_t id) {
+    return talvenor::vlm::fieldText(talvenor::vlm::windows::editpaletteWindow(), id);
+  }
+  static void setField(uint16_t id, const std::string &text) {
+    TV_SetReqObjAttr(talvenor::vlm::windows::editpaletteWindow(), id, CTRLATTR_String, text.c_str(), TAG_END);
+  }
+  // A control event of the page shown, to the page's own event function.
+  std::vector<std::string> control(int32_t (*event)(WinMsg *, void *), Object *object, uint16_t id, uintptr_t data = 0,
+                                   uint16_t qualifiers = 0, uint16_t type = WINMSG_CONTROL) {
+    WinMsg message{};
+    message.type = type;
+    message.id = id;
+    message.data = data;
+    message.qualifiers = qualifiers;
+    startRecording();
+    event(&message, object);
+    return recordedLines();
+  }
+  // A command line's words.
+  static std::vector<std::string> wordsOf(const std::string &line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+      const size_t end = line.find(' ', at);
+      words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return words;
+  }
   void selectOnly(const std::vector<Object *> &objects) {
     VLM_ClearSelection(document);
     for (Object *object : objects) ASSERT_TRUE(VLM_AddObjectToSelection(object));

@@ -743,8 +743,3 @@ void Rinsert_page_count_define(void) { numberDialog(REQ_INSERTNUMBER, {6, "PAGEC
 void Rinsert_chapter_number_define(void) { numberDialog(REQ_INSERTNUMBER, {9, "CHAPTER"}, false); }
 void Rinsert_chapter_count_define(void) { numberDialog(REQ_INSERTNUMBER, {10, "CHAPTERCOUNT"}, false); }
 void Rinsert_textmarkpage(void) { numberDialog(REQ_TEXTMARKPAGE, {23, "MARK"}, true); }
-
-// STAND-IN: Text tool and text dialogs II
-void Rinsert_column_break(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rinsert_page_break(void) {}

@@ -1451,8 +1451,6 @@ void Rinsert_textmarkpage(void);
 void Rinsert_textmarkname(void);
 void Rinsert_variable(void);
 void Rdefine_variables(void);
-void Rinsert_column_break(void);
-void Rinsert_page_break(void);
 void Rsend_to_editor(void);
 void Rfont(void);
 void Rfont_chooser(void);

@@ -57,14 +57,7 @@ class GroupTool : public ObjectTool {
   }
   // The four numbers after POSITION, read back as the group's coordinates.
   CBBox positionOf(Object *object, const std::string &line) {
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < line.size()) {
-      const size_t end = line.find(' ', at);
-      words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
+    const std::vector<std::string> words = wordsOf(line);
     if (words.size() < 6 || words[1] != "POSITION") {
       ADD_FAILURE() << line;
       return {};
@@ -110,17 +103,6 @@ class GroupTool : public ObjectTool {
     EXPECT_NEAR(seen.bottom, expected.bottom, kRounding) << line;
   }
   size_t onPage1() const { return TV_CountNodes(get_obhlisthandle(page1)); }
-  WindowHandle *palette() {
-    if (!editpaletteWindow()) open_editpalette(0, 0, 0);
-    return editpaletteWindow();
-  }
-  static std::string field(uint16_t id) {
-    const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(editpaletteWindow(), id, CTRLATTR_String));
-    return text ? text : "";
-  }
-  static void setField(uint16_t id, const std::string &text) {
-    TV_SetReqObjAttr(editpaletteWindow(), id, CTRLATTR_String, text.c_str(), TAG_END);
-  }
   // A control event of the group's palette page.
   static void control(Object *object, uint16_t id, uintptr_t data, uint16_t qualifiers = 0) {
     WinMsg message{};

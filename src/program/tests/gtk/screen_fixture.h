@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,37 @@ inline bool differ(uint32_t a, uint32_t b, int limit) {
   for (int shift : {0, 8, 16})
     if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > limit) return true;
   return false;
+}
+
+// What one requester showed: its content's size, and each control by id
+// as the desktop placed it.
+struct Layout {
+  bool onScreen = false;
+  host::Size size{};
+  std::map<uint16_t, driver::ControlState> controls;
+};
+
+// The faults of a layout: a control outside the window, one over another,
+// a button or check box narrower than its title.
+inline std::vector<std::string> faultsOf(const Layout &layout) {
+  std::vector<std::string> faults;
+  std::vector<std::pair<uint16_t, host::Rect>> placed;
+  for (const auto &[id, state] : layout.controls) {
+    if (!state.visible) continue;
+    const host::Rect &r = state.placed;
+    const std::string name = "control " + std::to_string(id);
+    if (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 || r.x + r.width > layout.size.width ||
+        r.y + r.height > layout.size.height) {
+      faults.push_back(name + " lies outside the window");
+      continue;
+    }
+    const bool titled = state.kind == host::ControlKind::PushButton || state.kind == host::ControlKind::CheckBox;
+    if (titled && r.width < state.natural.width) faults.push_back(name + " is cut off");
+    for (const auto &[other, rect] : placed)
+      if (overlapping(r, rect)) faults.push_back(name + " overlaps control " + std::to_string(other));
+    placed.emplace_back(id, r);
+  }
+  return faults;
 }
 
 inline uint32_t rgbOf(const uint8_t color[3]) {
@@ -131,11 +163,11 @@ class ScreenTest : public ProgramTest {
   }
 
   // The user chooses the item `id` of the bar's menu `title` in the
-  // window, as GTK shows it.
-  static bool choose(DWindow *window, int32_t title, int32_t id) {
+  // window (its sub-item `sub` when given), as GTK shows it.
+  static bool choose(DWindow *window, int32_t title, int32_t id, int32_t sub = MENU_NONE) {
     void *menu = nullptr;
     int32_t position = 0;
-    if (!find_menu_item(vlmApp, MENUBAR_MAIN, title, id, MENU_NONE, &menu, &position)) return false;
+    if (!find_menu_item(vlmApp, MENUBAR_MAIN, title, id, sub, &menu, &position)) return false;
     if (!driver::ChooseMenuBarItem(hostOf(window->window), static_cast<host::Menu *>(menu), position - 1)) return false;
     settle();
     return true;
@@ -143,6 +175,36 @@ class ScreenTest : public ProgramTest {
 
   static host::Window *hostOf(const WindowHandle *window) {
     return window ? static_cast<host::Window *>(window->hostwindow) : nullptr;
+  }
+
+  // The requester on the screen, settled, and its controls as placed.
+  static Layout layoutOf(WindowHandle *requester) {
+    Layout layout;
+    layout.onScreen = runUntil([requester] { return driver::WindowOnScreen(hostOf(requester)); });
+    settle();
+    layout.size = host::WindowContentSize(hostOf(requester));
+    for (uint16_t id = 1; id < 100; ++id) {
+      CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(requester->maintree), id);
+      if (!control) continue;
+      auto *view = static_cast<host::View *>(control->view);
+      driver::ControlState state;
+      // Drawn areas and lists are views, not controls: their frames.
+      if (!driver::ReadControl(view, state)) state.placed = host::ViewFrame(view);
+      layout.controls[id] = state;
+    }
+    return layout;
+  }
+
+  // On the screen, of a size a desktop shows whole, with at least `least`
+  // controls and no fault.
+  static void expectUsable(const Layout &layout, const char *name, size_t least) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(layout.onScreen);
+    EXPECT_GE(layout.controls.size(), least) << "the controls are read";
+    EXPECT_GE(layout.size.width, 150);
+    EXPECT_LE(layout.size.width, 1200);
+    EXPECT_LE(layout.size.height, 900);
+    for (const std::string &fault : faultsOf(layout)) ADD_FAILURE() << fault;
   }
 
   // A window's content saved under `name` in the build tree's screenshot

@@ -21,6 +21,7 @@
 namespace typedialogs_gtk_test {
 namespace {
 
+using screen::Layout;
 using screen::ScreenTest;
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
@@ -35,37 +36,6 @@ constexpr Entry kAttributesItem{400, 412, MENU_NONE}, kSetStyleItem{400, 410, 41
 constexpr uint16_t kAttributes = 1155, kTextStyles = 1044, kParagraphStyle = 1045, kTypeStyle = 1117, kItalic = 1037,
                    kParagraphFormat = 1048;
 constexpr uint16_t kCancel = 2, kNewTag = 5, kItalicButton = 25, kKindPopup = 10, kSample = 20;
-
-// What one requester showed: its content's size, and each control by id
-// as the desktop placed it.
-struct Layout {
-  bool onScreen = false;
-  host::Size size{};
-  std::map<uint16_t, driver::ControlState> controls;
-};
-
-// The faults of a layout: a control outside the window, one over another,
-// a button or check box narrower than its title.
-std::vector<std::string> faultsOf(const Layout &layout) {
-  std::vector<std::string> faults;
-  std::vector<std::pair<uint16_t, host::Rect>> placed;
-  for (const auto &[id, state] : layout.controls) {
-    if (!state.visible) continue;
-    const host::Rect &r = state.placed;
-    const std::string name = "control " + std::to_string(id);
-    if (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 || r.x + r.width > layout.size.width ||
-        r.y + r.height > layout.size.height) {
-      faults.push_back(name + " lies outside the window");
-      continue;
-    }
-    const bool titled = state.kind == host::ControlKind::PushButton || state.kind == host::ControlKind::CheckBox;
-    if (titled && r.width < state.natural.width) faults.push_back(name + " is cut off");
-    for (const auto &[other, rect] : placed)
-      if (screen::overlapping(r, rect)) faults.push_back(name + " overlaps control " + std::to_string(other));
-    placed.emplace_back(id, r);
-  }
-  return faults;
-}
 
 // The left edge of the ink in each row of a part of a picture (INT32_MAX
 // where the row has none).
@@ -104,22 +74,6 @@ class GtkTypeDialogs : public ScreenTest {
     return on;
   }
 
-  static Layout layoutOf(WindowHandle *requester) {
-    Layout layout;
-    layout.onScreen = shown(requester);
-    layout.size = host::WindowContentSize(hostOf(requester));
-    for (uint16_t id = 1; id < 100; ++id) {
-      CtrlHandle *control = requesterControl(requester, id);
-      if (!control) continue;
-      auto *view = static_cast<host::View *>(control->view);
-      driver::ControlState state;
-      // Drawn areas and lists are views, not controls: their frames.
-      if (!driver::ReadControl(view, state)) state.placed = host::ViewFrame(view);
-      layout.controls[id] = state;
-    }
-    return layout;
-  }
-
   // The item chosen from the menu bar with the requesters answered;
   // the lines it recorded.
   std::vector<std::string> chooseAnswered(const Entry &entry, RequesterUser &user) {
@@ -143,16 +97,6 @@ class GtkTypeDialogs : public ScreenTest {
     clickRequesterControl(requester, id);
     runUntil([&] { return answered; }, 10000);
     clickRequesterControl(requester, kCancel);
-  }
-
-  static void expectUsable(const Layout &layout, const char *name, size_t least) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(layout.onScreen);
-    EXPECT_GE(layout.controls.size(), least) << "the controls are read";
-    EXPECT_GE(layout.size.width, 150);
-    EXPECT_LE(layout.size.width, 1200);
-    EXPECT_LE(layout.size.height, 900);
-    for (const std::string &fault : faultsOf(layout)) ADD_FAILURE() << fault;
   }
 
   DWindow *window = nullptr;
