@@ -6,14 +6,8 @@
 // STAND-IN: Type dialogs and menus
 int32_t get_paragraphformat(WindowHandle *, LayoutElement *, TextAttributes *) { return 0; }
 // STAND-IN: Type dialogs and menus
-int32_t get_tabruler(WindowHandle *, LayoutElement *, TextAttributes *, int16_t) { return 0; }
-// STAND-IN: Type dialogs and menus
 int32_t get_leading(WindowHandle *, LayoutElement *, TextAttributes *) { return 0; }
 // STAND-IN: Type dialogs and menus
 int32_t get_tracking(WindowHandle *, LayoutElement *, TextAttributes *) { return 0; }
-// STAND-IN: Type dialogs and menus
-int32_t get_hyphenation(WindowHandle *, LayoutElement *, TextAttributes *) { return 0; }
-// STAND-IN: Type dialogs and menus
-int32_t get_kerning(WindowHandle *, LayoutElement *, TextAttributes *) { return 0; }
 // STAND-IN: Type dialogs and menus
 int32_t get_paragraphrules(WindowHandle *, LayoutElement *, TextAttributes *) { return 0; }

@@ -7,14 +7,12 @@
 #include "objects/objects.h"
 #include "text/text.h"
 #include "windows/windows.h"  // for DWindow
-// The Type menu's paragraph items: alignment, tracking, leading, tabs, rules, hyphenation, kerning and indents, and the
-// type definitions of the Edit menu. Each item does nothing until its dialogs and commands exist.
+// The Type menu's paragraph items: alignment, tracking, leading, paragraph format and rules. Each item does nothing
+// until its dialogs and commands exist.
 // STAND-IN: Type dialogs and menus
 void Rtracking(void) {}
 // STAND-IN: Type dialogs and menus
 void Rleading(void) {}
-// STAND-IN: Type dialogs and menus
-void Rset_tabruler(void) {}
 // STAND-IN: Type dialogs and menus
 void Rparagraph_format(void) {}
 // STAND-IN: Type dialogs and menus
@@ -27,30 +25,6 @@ void Ralign_text_center(void) {}
 void Ralign_text_right(void) {}
 // STAND-IN: Type dialogs and menus
 void Ralign_text_justify(void) {}
-// STAND-IN: Type dialogs and menus
-void Rhyphenation_set(void) {}
-// STAND-IN: Type dialogs and menus
-void Rhyphenation(void) {}
-// STAND-IN: Type dialogs and menus
-void Rinsert_soft_hyphen(void) {}
-// STAND-IN: Type dialogs and menus
-void Rkerning_set(void) {}
-// STAND-IN: Type dialogs and menus
-void Rkerning(void) {}
-// STAND-IN: Type dialogs and menus
-void Rindent_left(void) {}
-// STAND-IN: Type dialogs and menus
-void Rindent_right(void) {}
-// STAND-IN: Type dialogs and menus
-void Rhanging_indent(void) {}
-// STAND-IN: Type dialogs and menus
-void Rdefine_hyphenation(void) {}
-// STAND-IN: Type dialogs and menus
-void Rdefine_kerning(void) {}
-// STAND-IN: Type dialogs and menus
-void Rdefine_tracking(void) {}
-// STAND-IN: Type dialogs and menus
-void Rdefine_ligatures(void) {}
 // STAND-IN: Type dialogs and menus
 void execute_languagelistmenu(uint16_t) {}
 // ------------------------------------------------------------ type steps
