@@ -4,6 +4,7 @@
 // tracking and ligature table editors of the current document.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -227,7 +228,25 @@ void enableHyphenZone(WindowHandle *requester, bool on) {
   enableControl(requester, hy::kZone, on);
 }
 
-void readHyphenation(WindowHandle *requester, List *languages, TextAttributes &record) {
+// The language each entry of a language list stands for, by position, read
+// before the list is shown: a pop-up showing a list keeps its entries' user
+// data for itself. An entry that stands for none (a separator, a mixed
+// language) holds nothing.
+std::vector<std::optional<VStr64>> languagesOf(List *list) {
+  std::vector<std::optional<VStr64>> names;
+  const int32_t count = list ? TV_CountNodes(list) : 0;
+  for (int32_t position = 0; position < count; ++position) {
+    VStr64 name{};
+    if (VLM_GetCurrentLanguage(list, position, asVStr(name), VSTR_NAMESIZE))
+      names.emplace_back(name);
+    else
+      names.emplace_back();
+  }
+  return names;
+}
+
+void readHyphenation(WindowHandle *requester, const std::vector<std::optional<VStr64>> &languages,
+                     TextAttributes &record) {
   const int32_t item = currentItem(requester, hy::kSwitch);
   if (item == kSwitchOn) {
     record.autoHyphenate = 1;
@@ -243,10 +262,9 @@ void readHyphenation(WindowHandle *requester, List *languages, TextAttributes &r
   } else {
     markMixed(record, TABIT_AHYPHEN, true);
   }
-  VStr64 language{};
-  if (languages &&
-      VLM_GetCurrentLanguage(languages, currentItem(requester, hy::kLanguage), asVStr(language), VSTR_NAMESIZE)) {
-    record.hyphenLanguage = language;
+  const int32_t position = currentItem(requester, hy::kLanguage);
+  if (position >= 0 && static_cast<size_t>(position) < languages.size() && languages[size_t(position)]) {
+    record.hyphenLanguage = *languages[size_t(position)];
     markMixed(record, TABIT_AHYPHENLANGUAGE, false);
   } else {
     markMixed(record, TABIT_AHYPHENLANGUAGE, true);
@@ -357,13 +375,14 @@ int32_t get_hyphenation(WindowHandle *parent, LayoutElement *element, TextAttrib
   enableHyphenZone(requester, item == kSwitchOn);
   const bool languageMixed = isMixed(*record, TABIT_AHYPHENLANGUAGE);
   const int32_t language = VLM_SetCurrentLanguage(languages, languageMixed ? nullptr : asVStr(record->hyphenLanguage));
+  const std::vector<std::optional<VStr64>> names = languagesOf(languages);
   TV_SetReqObjAttr(requester, hy::kLanguage, CTRLATTR_List, languages, CTRLATTR_Current,
                    static_cast<intptr_t>(language), TAG_END);
   showHyphenData(requester, *record);
   enableHyphenData(requester, !languageMixed && language != 0);
   const WinMsg *ending = TV_DoRequester(requester, hyphenation_callback, 0);
   const bool accepted = ending && ending->type == WINMSG_CONTROL && ending->id == kOK;
-  if (accepted) readHyphenation(requester, languages, *record);
+  if (accepted) readHyphenation(requester, names, *record);
   TV_SetReqObjAttr(requester, hy::kLanguage, CTRLATTR_List, nullptr, TAG_END);
   TV_FreeRequester(requester);
   VLM_FreeLanguageList(languages);
@@ -443,15 +462,29 @@ constexpr uint16_t kStrings = 101, kListTitle = 389, kOpenText = 131, kExportTit
                    kCancelText = 129;
 }  // namespace define
 
+// The dialog's user data: its language list and, by the list's positions,
+// the module name of each entry's engine (empty for none), read before the
+// list is shown.
+struct DefineDialog {
+  List *languages = nullptr;
+  std::vector<std::string> engines;
+};
+
+std::vector<std::string> enginesOf(List *list) {
+  std::vector<std::string> engines;
+  for (void *entry = list ? TV_FirstNode(list) : nullptr; entry; entry = TV_NextNode(entry)) {
+    void *engine = reinterpret_cast<void *>(TV_GetNodeAttr(entry, NODEATTR_UserData));
+    const auto *name = engine ? reinterpret_cast<const char *>(TV_GetNodeAttr(engine, NODEATTR_Name)) : nullptr;
+    engines.emplace_back(name ? name : "");
+  }
+  return engines;
+}
+
 // The engine's module name behind the pop-up's current entry; empty when
 // there is none.
-std::string engineName(WindowHandle *requester) {
-  auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, define::kLanguage, CTRLATTR_List));
+std::string engineName(WindowHandle *requester, const DefineDialog &dialog) {
   const int32_t position = currentItem(requester, define::kLanguage);
-  void *entry = list && position >= 0 ? TV_FindNodePos(list, position) : nullptr;
-  void *engine = entry ? reinterpret_cast<void *>(TV_GetNodeAttr(entry, NODEATTR_UserData)) : nullptr;
-  const auto *name = engine ? reinterpret_cast<const char *>(TV_GetNodeAttr(engine, NODEATTR_Name)) : nullptr;
-  return name ? name : "";
+  return position >= 0 && static_cast<size_t>(position) < dialog.engines.size() ? dialog.engines[size_t(position)] : "";
 }
 
 uintptr_t askEngine(uint32_t command, const std::string &engine, void *object, uint16_t *found = nullptr,
@@ -601,7 +634,9 @@ int32_t definehyphenation_callback(WinMsg *message) {
   if (id != define::kHyphenate && id != define::kFind && id != define::kAdd && id != define::kDelete &&
       id != define::kWordLists)
     return 0;
-  const std::string engine = engineName(requester);
+  const auto *dialog = reinterpret_cast<const DefineDialog *>(message->userdata);
+  if (!dialog) return 0;
+  const std::string engine = engineName(requester, *dialog);
   if (engine.empty()) return 0;
   TV_AppWaitState(vlmApp, 1);
   const std::string text = textOf(requester, define::kWord);
@@ -631,12 +666,14 @@ int32_t definehyphenation_callback(WinMsg *message) {
 void Rdefine_hyphenation(void) {
   WindowHandle *requester = TV_CreateRequester(vlmApp, kDefineHyphenation);
   if (!requester) return;
-  List *languages = VLM_CreateLanguageList(nullptr, 0);
+  DefineDialog dialog;
+  List *languages = dialog.languages = VLM_CreateLanguageList(nullptr, 0);
   VStr64 start = startLanguage();
   const int32_t current = VLM_SetCurrentLanguage(languages, asVStr(start));
+  dialog.engines = enginesOf(languages);
   TV_SetReqObjAttr(requester, define::kLanguage, CTRLATTR_List, languages, CTRLATTR_Current,
                    static_cast<intptr_t>(current), TAG_END);
-  const WinMsg *ending = TV_DoRequester(requester, definehyphenation_callback, reinterpret_cast<uintptr_t>(languages));
+  const WinMsg *ending = TV_DoRequester(requester, definehyphenation_callback, reinterpret_cast<uintptr_t>(&dialog));
   endEdits(ending && ending->type == WINMSG_CONTROL && ending->id == define::kDone);
   TV_SetReqObjAttr(requester, define::kLanguage, CTRLATTR_List, nullptr, TAG_END);
   TV_FreeRequester(requester);
