@@ -93,15 +93,19 @@ DrawHandle *rulerDraw(const TabRuler &d) {
 void drawStrip(TabRuler &d) {
   DrawHandle *draw = rulerDraw(d);
   if (!draw) return;
-  const auto top = static_cast<int16_t>(d.box.top + gd->rulerheight);
+  // The control draws in its own pixels, its top left at 0, 0; pointers
+  // and the rectangle are the window's.
+  const auto top = static_cast<int16_t>(gd->rulerheight);
   TV_BeginDraw(draw);
   TV_SetForePen(draw, kWhitePen);
-  TV_DrawFilledBoxXY(draw, d.box.left, top, d.box.right, d.box.bottom);
+  TV_DrawFilledBoxXY(draw, 0, top, static_cast<int16_t>(d.box.right - d.box.left),
+                     static_cast<int16_t>(d.box.bottom - d.box.top));
   TV_SetForePen(draw, kBlackPen);
   for (size_t i = 0; i < d.stops.size(); ++i) {
     const int32_t x = xOf(d, d.stops[i].position);
     if (x < d.box.left - kGrab || x > d.box.right + kGrab) continue;
-    const auto left = static_cast<int16_t>(x - kIconInset), iconTop = static_cast<int16_t>(top + kIconInset);
+    const auto left = static_cast<int16_t>(x - d.box.left - kIconInset),
+               iconTop = static_cast<int16_t>(top + kIconInset);
     if (static_cast<int32_t>(i) == d.selected)
       TV_DrawIcon(draw, iconOf(d.stops[i].kind), left, iconTop);
     else
@@ -115,8 +119,8 @@ void drawRuler(TabRuler &d) {
   DrawHandle *draw = rulerDraw(d);
   if (!draw) return;
   TV_BeginDraw(draw);
-  TV_DrawRuler(draw, d.box.left, d.box.top, static_cast<uint16_t>(std::max(0, d.box.right - d.box.left + 1)),
-               RULER_HORIZONTAL, d.unit, d.zoom, 0, d.origin);
+  TV_DrawRuler(draw, 0, 0, static_cast<uint16_t>(std::max(0, d.box.right - d.box.left + 1)), RULER_HORIZONTAL, d.unit,
+               d.zoom, 0, d.origin);
   TV_EndDraw(draw);
   drawStrip(d);
 }
