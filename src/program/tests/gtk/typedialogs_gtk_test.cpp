@@ -2,8 +2,9 @@
 // a selection of text: Type › Attributes... and the paragraph style of
 // Edit › Text Styles... › New show every control inside the window, whole
 // and none over another; the italic dialog of Type › Style › Set Style...
-// draws its sample slanted, and upright once the style is left alone.
-// Cancelled, none of them issues anything.
+// draws its sample slanted, and upright once the style is left alone; the
+// tab ruler of Type › Tabs... shows its ruler and each stop's mark at its
+// place. Cancelled, none of them issues anything.
 #include <algorithm>
 #include <climits>
 #include <map>
