@@ -6751,6 +6751,242 @@ VBOX
  END
 END
 
+
+; The hyphenation of the selected paragraphs: 10 on or off, 15 the hyphens
+; in a row and 16 the zone (used when on), 11 the hyphenation language,
+; 12 to 14 and 17 the language's settings (the shortest word, the letters
+; kept before and after a hyphen, capitalised words left whole).
+REQUESTER #1054 L:Hyphenation NOSIZE :'Sets how the selected paragraphs are hyphenated.'
+VBOX
+ HBOX
+  POPUP #10 L:Hyphenation
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :Off
+   LISTITEM #2 :On
+  ENDLIST
+  STRING #15 L:'Hyphens in a row' CHARS#8 W#4
+  STRING #16 L:Zone CHARS#16 W#8
+ END
+ POPUP #11 L:Language
+ HBOX
+  STRING #12 L:'Shortest word' CHARS#8 W#4
+  STRING #13 L:'Letters before' CHARS#8 W#4
+  STRING #14 L:'Letters after' CHARS#8 W#4
+ END
+ CHECKBOX #17 L:'Leave capitalised words whole'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The kerning of the selected paragraphs: 10 automatic kerning from the
+; size in 11, 12 the ligatures with the tracking range of 13 and 14 in
+; which they stay, 15 hanging punctuation, 16 optical margins.
+REQUESTER #1057 L:Kerning NOSIZE :'Sets the automatic kerning, the ligatures and the margins of the selected paragraphs.'
+VBOX
+ HBOX
+  POPUP #10 L:'Automatic kerning'
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :Off
+   LISTITEM #2 :On
+  ENDLIST
+  STRING #11 L:'From size' CHARS#16 W#8
+ END
+ HBOX
+  POPUP #12 L:Ligatures
+  LIST
+   LISTITEM #0 :'No change'
+   LISTITEM #1 :Off
+   LISTITEM #2 :Any
+   LISTITEM #3 :'Not ff, ffi, ffl'
+  ENDLIST
+  STRING #13 L:'Tracking from' CHARS#16 W#6
+  STRING #14 L:to CHARS#16 W#6
+ END
+ CHECKBOX #15 L:'Hanging punctuation'
+ CHECKBOX #16 L:'Optical margins'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The hyphenation exceptions of the languages: 10 the language, 11 the word
+; with its hyphens as tildes; 2 hyphenates it, 3 finds its exception, 4
+; adds it as one, 5 deletes it; 20 imports a word list, exports the
+; exceptions or hyphenates a word list into a file. 1 keeps the changes, 6
+; drops them. The word lists' file dialogs: their title and open button.
+STRINGTABLE #101
+STRINGITEM #131 :Read
+STRINGITEM #389 :'Choose a Word List'
+
+REQUESTER #1055 L:'Define Hyphenation' NOSIZE :'Looks up, tests, adds and deletes the hyphenation exceptions of the languages.'
+VBOX
+ POPUP #10 L:Language
+ STRING #11 L:Word CHARS#1000 W#24
+ HBOX
+  BUTTON #2 L:Hyphenate
+  BUTTON #3 L:Find
+  BUTTON #4 L:Add
+  BUTTON #5 L:Delete
+ END
+ POPUP #20 L:'Word lists'
+ LIST
+  LISTITEM #0 :'Import...'
+  LISTITEM #1 :'Export...'
+  LISTITEM #2 :'Hyphenate a List...'
+ ENDLIST
+ BGROUP
+  BUTTON #6 L:Cancel ISCANCEL
+  BUTTON #1 L:Done ISOK
+ END
+END
+
+; The tab ruler: 10 the ruler with the strip of stops below it, 17 scrolls
+; it; the chosen stop's 11 kind, 12 position, 13 decimal character (16
+; chooses it), 14 leader character (15 chooses it), 6 deletes it; 20 the
+; default interval; 5 applies.
+REQUESTER #1059 L:Tabs NOSIZE :'Sets the tab stops and the default tab interval of the selected paragraphs.'
+VBOX
+ HBOX
+  DRAWING #10 W#440 H#40
+  ARROW #17 LEFTRIGHT
+ END
+ HBOX
+  POPUP #11 L:Kind
+  LIST
+   LISTITEM #0 :Left
+   LISTITEM #1 :Centre
+   LISTITEM #2 :Right
+   LISTITEM #3 :'Decimal point'
+   LISTITEM #4 :'Decimal comma'
+   LISTITEM #5 :'Decimal character'
+  ENDLIST
+  STRING #12 L:Position CHARS#16 W#8
+ END
+ HBOX
+  STRING #13 L:'Decimal character' CHARS#8 W#3
+  BUTTON #16 L:'Choose...'
+  STRING #14 L:Leader CHARS#8 W#3
+  BUTTON #15 L:'Choose...'
+  BUTTON #6 L:Delete
+ END
+ STRING #20 L:'Default interval' CHARS#16 W#8
+ BGROUP
+  BUTTON #5 L:Apply
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The tab ruler's stops, a stem on the stop with the foot of its kind: 4
+; left, 3 centre, 2 right, 5 on a decimal point, 205 on a decimal comma,
+; 206 on a character of its own.
+ICON #4
+ICONMASK 7 7
+10
+10
+10
+10
+10
+10
+1E
+ICONPART 1 7 7
+10
+10
+10
+10
+10
+10
+1E
+ICON #3
+ICONMASK 7 7
+10
+10
+10
+10
+10
+10
+FE
+ICONPART 1 7 7
+10
+10
+10
+10
+10
+10
+FE
+ICON #2
+ICONMASK 7 7
+10
+10
+10
+10
+10
+10
+F0
+ICONPART 1 7 7
+10
+10
+10
+10
+10
+10
+F0
+ICON #5
+ICONMASK 7 7
+10
+10
+10
+14
+10
+10
+FE
+ICONPART 1 7 7
+10
+10
+10
+14
+10
+10
+FE
+ICON #205
+ICONMASK 7 7
+10
+10
+10
+14
+14
+18
+FE
+ICONPART 1 7 7
+10
+10
+10
+14
+14
+18
+FE
+ICON #206
+ICONMASK 7 7
+10
+10
+16
+16
+10
+10
+FE
+ICONPART 1 7 7
+10
+10
+16
+16
+10
+10
+FE
 ; The shape kinds' pages of the edit palette, the corner dialog of boxes
 ; and their icons.
 

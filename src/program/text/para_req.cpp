@@ -16,16 +16,6 @@
 #include "paint/paint.h"
 #include "text/text.h"
 
-// The tab ruler, hyphenation and kerning dialogs the text attributes and
-// style-tag dialogs open: each answers "cancelled" and leaves the record as
-// it was until the dialogs exist.
-// STAND-IN: Type dialogs and menus
-int32_t get_tabruler(WindowHandle *, LayoutElement *, TextAttributes *, int16_t) { return 0; }
-// STAND-IN: Type dialogs and menus
-int32_t get_hyphenation(WindowHandle *, LayoutElement *, TextAttributes *) { return 0; }
-// STAND-IN: Type dialogs and menus
-int32_t get_kerning(WindowHandle *, LayoutElement *, TextAttributes *) { return 0; }
-
 using namespace talvenor::vlm;
 
 namespace parareq {

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -1626,6 +1628,28 @@ int32_t get_paragraphrules(struct WindowHandle *parent, struct LayoutElement *el
 int32_t leading_callback(struct WinMsg *message);
 int32_t paragraphformat_callback(struct WinMsg *message);
 int32_t paragraphrules_callback(struct WinMsg *message);
+int32_t tabs_callback(struct WinMsg *message);
+int32_t hyphenation_callback(struct WinMsg *message);
+int32_t kern_callback(struct WinMsg *message);
+
+/* The indent steps' grid: the stop before and after a position, from the
+ * record's tab stops in record order and the multiples of its default
+ * interval, a point around the position left out. With an interval of 0
+ * only the tab stops are taken. */
+COORD getnexttableft(const struct TextAttributes *record, COORD position);
+COORD getnexttabright(const struct TextAttributes *record, COORD position);
+
+/* Hyphenation words: a handle of a 32-bit length and the word's items, a
+ * VNUM a character and a TEXT_HYPHEN command with its rating before the
+ * character after each point. build_hyphenword reads tilde notation (k
+ * tildes rating k - 1, a tilde with digits their number), with marks 0
+ * dropping the points; NULL for a word of no characters, of items over 256
+ * bytes or, with marks, of a rating over 16,383. build_displayword writes
+ * a word back in tilde notation, freed with TV_MFree; NULL when it does not
+ * convert or exceeds 1,023 bytes. */
+MHandle build_hyphenword(const char *text, int16_t marks);
+char *build_displayword(MHandle word);
+int32_t definehyphenation_callback(struct WinMsg *message);
 
 /* The text sample of the style dialogs: a line of `text` in the record's
  * attributes, drawn into drawing control `id` at the height of the control
@@ -1658,6 +1682,11 @@ TextSampleGeometry textSampleGeometry(int32_t height, int32_t resolution);
  * an undefined normal makes every style undefined and an undefined script
  * box the other. styleButton runs the style dialog of a button (25 to 39,
  * odd) on the record; false for any other control. */
+/* The words of a hyphenation word list: split at tabs, spaces, carriage
+ * returns and line feeds, ended by a zero byte; words over 255 bytes are
+ * left out. */
+std::vector<std::string> hyphenationListWords(std::string_view text);
+
 void showStyleBoxes(struct WindowHandle *requester, const struct TextAttributes &record);
 void readStyleBoxes(struct WindowHandle *requester, struct TextAttributes &record);
 void styleBoxEvent(struct WindowHandle *requester, uint16_t id, uintptr_t state, bool undefinedSpreads);

@@ -10,33 +10,6 @@
 #include "styles/styles.h"
 #include "text/text.h"
 #include "windows/windows.h"  // for DWindow
-// The Type menu's tabs, hyphenation, kerning and indent items, and the type definitions of the Edit menu. Each item
-// does nothing until its dialogs and commands exist. STAND-IN: Type dialogs and menus
-void Rset_tabruler(void) {}
-// STAND-IN: Type dialogs and menus
-void Rhyphenation_set(void) {}
-// STAND-IN: Type dialogs and menus
-void Rhyphenation(void) {}
-// STAND-IN: Type dialogs and menus
-void Rinsert_soft_hyphen(void) {}
-// STAND-IN: Type dialogs and menus
-void Rkerning_set(void) {}
-// STAND-IN: Type dialogs and menus
-void Rkerning(void) {}
-// STAND-IN: Type dialogs and menus
-void Rindent_left(void) {}
-// STAND-IN: Type dialogs and menus
-void Rindent_right(void) {}
-// STAND-IN: Type dialogs and menus
-void Rhanging_indent(void) {}
-// STAND-IN: Type dialogs and menus
-void Rdefine_hyphenation(void) {}
-// STAND-IN: Type dialogs and menus
-void Rdefine_kerning(void) {}
-// STAND-IN: Type dialogs and menus
-void Rdefine_tracking(void) {}
-// STAND-IN: Type dialogs and menus
-void Rdefine_ligatures(void) {}
 // ------------------------------------------------------------ type steps
 
 namespace {

@@ -3,7 +3,8 @@
 // paragraph style of Edit › Text Styles... › New show every control inside
 // the window, whole and none over another; the italic dialog of Type ›
 // Style › Set Style... draws its sample slanted, and upright once the style
-// is left alone. Cancelled, none of them issues anything.
+// is left alone; the tab ruler of Type › Tabs... shows its ruler and each
+// stop's mark at its place. Cancelled, none of them issues anything.
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../recording_fixture.h"
+#include "common/common.h"
 #include "common/global.h"
 #include "screen_fixture.h"
 #include "shell/shell.h"
@@ -33,6 +35,8 @@ struct Entry {
 };
 constexpr Entry kAttributesItem{400, 412, MENU_NONE}, kSetStyleItem{400, 410, 4100}, kTextStylesItem{200, 250, 2500},
     kParagraphItem{400, 421, MENU_NONE};
+constexpr Entry kTabsItem{400, 420, MENU_NONE};
+constexpr uint16_t kTabRuler = 1059, kRuler = 10, kApply = 5;
 constexpr uint16_t kAttributes = 1155, kTextStyles = 1044, kParagraphStyle = 1045, kTypeStyle = 1117, kItalic = 1037,
                    kParagraphFormat = 1048;
 constexpr uint16_t kCancel = 2, kNewTag = 5, kItalicButton = 25, kKindPopup = 10, kSample = 20;
@@ -242,6 +246,50 @@ TEST_F(GtkTypeDialogs, TheItalicSampleIsSlantedAndUprightWithoutTheStyle) {
     for (int32_t x = inside.x; x < inside.x + inside.width; ++x)
       differing += screen::differ(slanted->pixel(x, y), upright->pixel(x, y), 64);
   EXPECT_GT(differing, 100) << "the two samples differ";
+}
+
+// The tab ruler of a paragraph with a left, a centre and a right stop at
+// 1, 2 and 3 inches, at 100 %: the ruler's scale drawn across its band,
+// below it each stop's mark at its place and nothing between them, and the
+// menu's Apply among controls that lie apart.
+TEST_F(GtkTypeDialogs, TheTabRulerShowsThreeStopsAtTheirPlaces) {
+  ASSERT_EQ(run("SetTabRuler LEFT 1 CENTER 2 RIGHT 3"), 1) << errorText();
+  Layout layout;
+  std::unique_ptr<Picture> picture;
+  uint16_t dpi = 0, vertical = 0;
+  RequesterUser user;
+  user.parts[kTabRuler] = [&](WindowHandle *r) {
+    layout = layoutOf(r);
+    VLM_GetRDPI(r, &dpi, &vertical);
+    picture = shot(r, "type_tabruler.png");
+    clickRequesterControl(r, kCancel);
+  };
+  EXPECT_EQ(chooseAnswered(kTabsItem, user), std::vector<std::string>{}) << "cancelled, nothing is issued";
+  ASSERT_EQ(user.opened, std::vector<uint16_t>{kTabRuler});
+  // The ruler, its arrows, the stop's kind, position, characters, chooser
+  // and delete buttons, the interval, Apply, OK and Cancel.
+  expectUsable(layout, "tab ruler", 13);
+  ASSERT_TRUE(layout.controls.count(kApply) && layout.controls[kApply].visible) << "the menu's ruler offers Apply";
+  ASSERT_NE(picture, nullptr);
+  ASSERT_GT(dpi, 0);
+  const host::Rect ruler = layout.controls[kRuler].placed;
+  ASSERT_GT(ruler.width, 3 * dpi + 8) << "three inches show";
+  const int32_t band = gd->rulerheight;
+  // Within the picture, the ruler's band and the strip of stops below it.
+  const host::Rect scale{ruler.x, ruler.y, ruler.width, band};
+  EXPECT_GT(picture->differing(scale, picture->dominant(scale)), 30) << "the ruler's scale is drawn";
+  const int32_t stripTop = ruler.y + band + 1, stripHeight = std::min(12, ruler.height - band - 1);
+  ASSERT_GT(stripHeight, 8);
+  const auto marks = [&](int32_t x) { return picture->differing({x - 3, stripTop, 7, stripHeight}, 0xFFFFFF); };
+  // The ruler starts at 0 on its left edge.
+  const int32_t origin = ruler.x;
+  for (int inches = 1; inches <= 3; ++inches) {
+    const int32_t x = origin + inches * dpi;
+    EXPECT_GE(marks(x), 6) << "a mark at " << inches << " in";
+    EXPECT_EQ(marks(x + dpi / 2), 0) << "nothing at " << inches << ".5 in";
+  }
+  EXPECT_EQ(picture->differing({origin + 1, stripTop + 1, dpi / 2, stripHeight - 2}, 0xFFFFFF), 0)
+      << "the strip is white before the first stop";
 }
 
 }  // namespace
