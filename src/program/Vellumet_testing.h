@@ -51,6 +51,11 @@ int32_t VLM_TestTextCaretShown(struct DWindow *window);
  * node paths find their pairs through an index rather than trying every
  * pair (0: always, UINT32_MAX: never); answers the number before. */
 uint32_t VLM_TestIndexNodePathsFrom(uint32_t segments);
+/* How far beyond a segment that index first looks for what may split it
+ * (1 unit unless changed; it looks farther once the nodes splitting left
+ * on a straight segment stray from it by more than half of that); answers
+ * the distance before. */
+double VLM_TestNodePathIndexSlack(double units);
 
 }  // extern "C"
 

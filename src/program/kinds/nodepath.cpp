@@ -480,6 +480,8 @@ namespace {
 // Inputs of this many segments and more find their pairs through an index;
 // smaller ones try every pair, which is quicker for them.
 uint32_t indexFrom = 64;
+// How far beyond a segment the index first looks for what may split it.
+double indexSlack = 1.0;
 
 uint32_t segmentCount(const NodePath *path) {
   uint32_t count = 0;
@@ -517,9 +519,18 @@ void addSegment(Bounds &box, const PathNode *start, const PathNode *end) {
   for (const FlatPoint *f = start->flat; f; f = f->next) box.add(f->x, f->y, m);
 }
 
-// A uniform grid over boxes: each item is listed in every cell its box
-// covers, and a query answers the items listed in the cells a box covers
-// (each once, in no order).
+// What a segment covers: its box, and for a straight segment the segment
+// itself widened by a margin.
+struct Shape {
+  Bounds box;
+  bool along = false;
+  double ax = 0, ay = 0, bx = 0, by = 0, margin = 0;
+};
+
+// A uniform grid over boxes and fattened straight segments: each item is
+// listed in every cell its shape covers, and a query answers the items
+// listed in the cells a shape covers (each once, in no order). A point
+// lies in one cell, so two shapes sharing a point share a cell.
 class Grid {
  public:
   void lay(const Bounds &all, size_t items) {
@@ -530,25 +541,20 @@ class Grid {
     cells_.assign(size_t(side) * side, {});
     seen_.clear();
   }
-  void insert(uint32_t item, const Bounds &box) {
-    int32_t c0, c1, r0, r1;
-    span(box, c0, c1, r0, r1);
-    for (int32_t r = r0; r <= r1; ++r)
-      for (int32_t c = c0; c <= c1; ++c) cells_[size_t(r) * columns_ + c].push_back(item);
+  void insert(uint32_t item, const Shape &shape) {
+    eachCell(shape, [&](size_t cell) { cells_[cell].push_back(item); });
   }
   template <typename Visit>
-  void query(const Bounds &box, size_t items, Visit visit) {
+  void query(const Shape &shape, size_t items, Visit visit) {
     if (seen_.size() < items) seen_.resize(items, 0);
     ++stamp_;
-    int32_t c0, c1, r0, r1;
-    span(box, c0, c1, r0, r1);
-    for (int32_t r = r0; r <= r1; ++r)
-      for (int32_t c = c0; c <= c1; ++c)
-        for (uint32_t item : cells_[size_t(r) * columns_ + c]) {
-          if (seen_[item] == stamp_) continue;
-          seen_[item] = stamp_;
-          visit(item);
-        }
+    eachCell(shape, [&](size_t cell) {
+      for (uint32_t item : cells_[cell]) {
+        if (seen_[item] == stamp_) continue;
+        seen_[item] = stamp_;
+        visit(item);
+      }
+    });
   }
 
  private:
@@ -562,9 +568,31 @@ class Grid {
     const double k = std::floor((at - origin) / size);
     return k < 0 ? 0 : k >= count ? count - 1 : static_cast<int32_t>(k);
   }
-  void span(const Bounds &box, int32_t &c0, int32_t &c1, int32_t &r0, int32_t &r1) const {
-    c0 = cell(box.l, left_, width_, columns_), c1 = cell(box.r, left_, width_, columns_);
-    r0 = cell(box.t, top_, height_, rows_), r1 = cell(box.b, top_, height_, rows_);
+  // Every cell of the shape's box; of a fattened segment, row by row only
+  // those its points can reach: a point within the margin of the segment
+  // lies within the margin across of a segment point at most the margin
+  // above or below it.
+  template <typename Visit>
+  void eachCell(const Shape &shape, Visit visit) const {
+    const Bounds &box = shape.box;
+    const int32_t c0 = cell(box.l, left_, width_, columns_), c1 = cell(box.r, left_, width_, columns_);
+    const int32_t r0 = cell(box.t, top_, height_, rows_), r1 = cell(box.b, top_, height_, rows_);
+    for (int32_t r = r0; r <= r1; ++r) {
+      int32_t from = c0, to = c1;
+      if (shape.along) {
+        const double low = std::max(top_ + r * height_ - shape.margin, std::min(shape.ay, shape.by));
+        const double high = std::min(top_ + (r + 1) * height_ + shape.margin, std::max(shape.ay, shape.by));
+        const double dy = shape.by - shape.ay;
+        const auto xAt = [&](double y) {
+          return dy == 0 ? shape.ax : shape.ax + (y - shape.ay) * (shape.bx - shape.ax) / dy;
+        };
+        double xl = std::min(shape.ax, shape.bx), xr = std::max(shape.ax, shape.bx);
+        if (dy != 0 && low <= high) xl = std::min(xAt(low), xAt(high)), xr = std::max(xAt(low), xAt(high));
+        from = std::max(c0, cell(xl - shape.margin, left_, width_, columns_));
+        to = std::min(c1, cell(xr + shape.margin, left_, width_, columns_));
+      }
+      for (int32_t c = from; c <= to; ++c) visit(size_t(r) * columns_ + c);
+    }
   }
 };
 
@@ -573,15 +601,24 @@ class Grid {
 // the stretch between two of the input's nodes: nodes inserted while
 // splitting belong to the segment they were inserted into, whose box grows
 // with them. Two segments whose boxes do not meet cannot split each other,
-// so the walk tries only the pairs the grid lists, in the walk's own order,
-// and splits exactly what the walk over every pair splits.
+// nor can two straight ones lying farther apart than their nodes have
+// strayed from them, so the walk tries only the pairs the grid lists, in
+// the walk's own order, and splits exactly what the walk over every pair
+// splits.
 class SegmentIndex {
+  // Far more than the error of a distance of points up to 2^31 units out.
+  static constexpr double kRounding = 1.0 / 64;
+
  public:
   struct Segment {
     PathNode *start, *end;
     uint32_t chain;
     Bounds box;         // the segment as it is now
-    Bounds registered;  // what the grid lists it under: the box grown by a unit
+    Bounds registered;  // what the grid lists it under: the box grown by the slack, or the margin
+    // A straight segment's nodes lie within `drift` of it, since each is a
+    // snapped point of a piece between two earlier ones; the grid lists it
+    // along itself widened by `margin`, at least half a unit more.
+    double drift = 0, margin = indexSlack;
     // A straight segment of some length keeps its nodes in order; along
     // `axis` (0 x, 1 y) `sense` times the coordinate never falls from one
     // to the next, since every node inserted lies within the piece it
@@ -598,7 +635,7 @@ class SegmentIndex {
     for (uint32_t i = 0; i < path->count; ++i) {
       chainFirst.push_back(static_cast<uint32_t>(segments.size()));
       for (PathNode *node = path->chains[i].head; node && node->next; node = node->next) {
-        Segment segment{node, node->next, i, {}, {}, {}, 0, 1};
+        Segment segment{node, node->next, i, {}, {}, 0, indexSlack, {}, 0, 1};
         addSegment(segment.box, node, node->next);
         const double dx = node->next->x - node->x, dy = node->next->y - node->y;
         if (node->next->type == NODE_LINE && (dx != 0 || dy != 0)) {
@@ -606,19 +643,42 @@ class SegmentIndex {
           segment.axis = std::fabs(dy) > std::fabs(dx);
           segment.sense = (segment.axis ? dy : dx) > 0 ? 1 : -1;
         }
-        segment.registered = segment.box.grown(kSlack);
+        segment.registered = segment.box.grown(indexSlack);
         segments.push_back(segment);
         all.add(segment.box.l, segment.box.t, 0), all.add(segment.box.r, segment.box.b, 0);
       }
     }
     chainFirst.push_back(static_cast<uint32_t>(segments.size()));
     grid_.lay(all.empty() ? Bounds{0, 0, 1, 1} : all, segments.size());
-    for (uint32_t k = 0; k < segments.size(); ++k) grid_.insert(k, segments[k].registered);
+    for (uint32_t k = 0; k < segments.size(); ++k) grid_.insert(k, shapeOf(k));
     found_.resize(segments.size());
     foundIn_.assign(segments.size(), UINT64_MAX);
   }
 
   uint64_t generation() const { return generation_; }
+
+  // How the grid lists segment k.
+  Shape shapeOf(uint32_t k) const {
+    const Segment &segment = segments[k];
+    Shape shape{segment.registered};
+    if (segment.nodes.empty()) return shape;
+    shape.along = true;
+    shape.ax = segment.start->x, shape.ay = segment.start->y, shape.bx = segment.end->x, shape.by = segment.end->y;
+    shape.margin = segment.margin;
+    return shape;
+  }
+
+  // How far point p lies from the segment from `start` along d (not 0).
+  static double distanceFrom(P p, P start, P d) {
+    const P q = p - start;
+    const double t = std::clamp(dot(q, d) / dot(d, d), 0.0, 1.0);
+    return std::hypot(q.x - t * d.x, q.y - t * d.y);
+  }
+  // How far a node lies from straight segment k as it was at the start.
+  static double distanceTo(const Segment &segment, const PathNode *node) {
+    return distanceFrom(pointOf(node), pointOf(segment.start), pointOf(segment.end) - pointOf(segment.start)) +
+           kRounding;
+  }
 
   // `node` was linked directly after `after`, inside segment k.
   void added(uint32_t k, const PathNode *after, const PathNode *node) {
@@ -628,20 +688,26 @@ class SegmentIndex {
                            const_cast<PathNode *>(node));
     addSegment(segment.box, after, node);
     if (node->next) addSegment(segment.box, node, node->next);
-    if (segment.registered.holds(segment.box)) return;
-    segment.registered = segment.box.grown(kSlack);
-    grid_.insert(k, segment.registered);
+    const bool straight = !segment.nodes.empty();
+    if (straight) segment.drift = std::max(segment.drift, distanceTo(segment, node));
+    const bool near = !straight || segment.drift + indexSlack / 2 <= segment.margin;
+    if (near && segment.registered.holds(segment.box)) return;
+    if (!near) segment.margin = 2 * (segment.drift + indexSlack);
+    segment.registered = segment.box.grown(straight ? segment.margin : indexSlack);
+    grid_.insert(k, shapeOf(k));
     ++generation_;
   }
 
-  // The segments from `a` on whose boxes may meet a's, in walk order.
+  // The segments from `a` on whose pieces may meet a's, in walk order.
   const std::vector<uint32_t> &candidates(uint32_t a) {
     std::vector<uint32_t> &list = found_[a];
     if (foundIn_[a] == generation_) return list;
     list.clear();
     const Bounds &box = segments[a].registered;
-    grid_.query(box, segments.size(), [&](uint32_t b) {
-      if (b >= a && segments[b].registered.meets(box)) list.push_back(b);
+    grid_.query(shapeOf(a), segments.size(), [&](uint32_t b) {
+      if (b < a || !segments[b].registered.meets(box)) return;
+      if (!segments[a].nodes.empty() && !segments[b].nodes.empty() && apart(segments[a], segments[b])) return;
+      list.push_back(b);
     });
     std::sort(list.begin(), list.end());
     foundIn_[a] = generation_;
@@ -654,6 +720,46 @@ class SegmentIndex {
     const auto from = std::lower_bound(list.begin(), list.end(), chainFirst[j]);
     const auto to = std::lower_bound(from, list.end(), chainFirst[j + 1]);
     return {from, to};
+  }
+
+  // For straight segment a against straight candidates only: the stretches
+  // along a's axis (as sense times the coordinate, in order, apart) that
+  // the boxes of those meeting a's reach. False when a or one of them is a
+  // curve or of no length, whose pieces keep no order.
+  bool reaches(uint32_t a, std::span<const uint32_t> list, std::vector<std::pair<double, double>> &reach) const {
+    const Segment &sa = segments[a];
+    reach.clear();
+    if (sa.nodes.empty()) return false;
+    for (const uint32_t b : list) {
+      const Segment &sb = segments[b];
+      if (sb.nodes.empty()) return false;
+      if (!sb.box.meets(sa.box)) continue;
+      const double u = sa.sense * (sa.axis ? sb.box.t : sb.box.l), v = sa.sense * (sa.axis ? sb.box.b : sb.box.r);
+      reach.emplace_back(std::min(u, v), std::max(u, v));
+    }
+    std::sort(reach.begin(), reach.end());
+    size_t kept = 0;
+    for (const auto &stretch : reach) {
+      if (kept && stretch.first <= reach[kept - 1].second)
+        reach[kept - 1].second = std::max(reach[kept - 1].second, stretch.second);
+      else
+        reach[kept++] = stretch;
+    }
+    reach.resize(kept);
+    return true;
+  }
+
+  // Whether no piece of one straight segment can meet a piece of the
+  // other: the segments as they were lie farther apart than their nodes
+  // may stray (less than their margins), by more than rounding can tell.
+  static bool apart(const Segment &a, const Segment &b) {
+    const P a0 = pointOf(a.start), a1 = pointOf(a.end), b0 = pointOf(b.start), b1 = pointOf(b.end);
+    const P da = a1 - a0, db = b1 - b0;
+    const double s0 = cross(da, b0 - a0), s1 = cross(da, b1 - a0), s2 = cross(db, a0 - b0), s3 = cross(db, a1 - b0);
+    if (((s0 < 0 && s1 > 0) || (s0 > 0 && s1 < 0)) && ((s2 < 0 && s3 > 0) || (s2 > 0 && s3 < 0))) return false;
+    const double distance = std::min(
+        {distanceFrom(b0, a0, da), distanceFrom(b1, a0, da), distanceFrom(a0, b0, db), distanceFrom(a1, b0, db)});
+    return distance > a.margin + b.margin + kRounding;
   }
 
   // For a straight segment b and the straight piece from `a`: where along
@@ -679,7 +785,6 @@ class SegmentIndex {
   }
 
  private:
-  static constexpr double kSlack = 1.0;
   Grid grid_;
   std::vector<std::vector<uint32_t>> found_;
   std::vector<uint64_t> foundIn_;
@@ -691,6 +796,12 @@ class SegmentIndex {
 uint32_t VLM_TestIndexNodePathsFrom(uint32_t segments) {
   const uint32_t before = indexFrom;
   indexFrom = segments;
+  return before;
+}
+
+double VLM_TestNodePathIndexSlack(double units) {
+  const double before = indexSlack;
+  indexSlack = units;
   return before;
 }
 
@@ -874,6 +985,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   splitter.index = &index;
   std::vector<uint64_t> meets(path->count, 0);
   std::span<const uint32_t> list;
+  std::vector<std::pair<double, double>> reach;
   uint64_t mark = 0, markedIn = UINT64_MAX;
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
     for (uint32_t j = i; j < path->count && splitter.ok; ++j) {
@@ -888,18 +1000,10 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           for (uint32_t b : index.candidates(a)) meets[index.segments[b].chain] = mark;
       }
       if (meets[j] != mark) continue;
-      // The segment a lies in: the last of chain i starting at or before
-      // it, as nodes are only ever inserted inside segments.
-      uint32_t sa = index.chainFirst[i];
-      for (PathNode *a = ci.head; splitter.ok && a && a->next; a = a->next) {
-        while (sa + 1 < index.chainFirst[i + 1] && index.segments[sa + 1].start == a) ++sa;
-        list = index.candidatesIn(sa, j);
-        // No piece of a segment meeting none of chain j splits anything,
-        // and no box grows on the way: on to the next segment.
-        if (list.empty()) {
-          a = index.segments[sa].end->previous;
-          continue;
-        }
+      // Every pair of pieces, a of chain i against b of chain j, in the
+      // walk's order: a's piece against the candidates' pieces its range
+      // reaches, again after a box grew.
+      const auto tryPiece = [&](PathNode *a, uint32_t sa) {
         const bool straightA = a->next->type == NODE_LINE;
         for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
           const uint32_t sb = list[at];
@@ -928,6 +1032,45 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
             at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
           }
         }
+      };
+      // The segment a lies in: the last of chain i starting at or before
+      // it, as nodes are only ever inserted inside segments.
+      uint32_t sa = index.chainFirst[i];
+      for (PathNode *a = ci.head; splitter.ok && a && a->next; a = a->next) {
+        while (sa + 1 < index.chainFirst[i + 1] && index.segments[sa + 1].start == a) ++sa;
+        list = index.candidatesIn(sa, j);
+        // No piece of a segment meeting none of chain j splits anything,
+        // and no box grows on the way: on to the next segment.
+        if (list.empty()) {
+          a = index.segments[sa].end->previous;
+          continue;
+        }
+        // A straight segment against straight ones, from its start: only
+        // its pieces within their reach along its axis can meet them.
+        // Once a segment is listed anew the reaches may be others: the
+        // walk goes on piece by piece after the piece tried.
+        if (a == index.segments[sa].start && index.reaches(sa, list, reach)) {
+          const SegmentIndex::Segment &segment = index.segments[sa];
+          const uint64_t generation = index.generation();
+          PathNode *next = a;  // the first piece not yet tried
+          PathNode *tried = nullptr;
+          for (const auto &[low, high] : reach) {
+            PathNode *from = SegmentIndex::firstReaching(segment, low);
+            if (SegmentIndex::along(segment, from) < SegmentIndex::along(segment, next)) from = next;
+            for (next = from; splitter.ok && next != segment.end && SegmentIndex::along(segment, next) <= high;
+                 next = next->next) {
+              tryPiece(next, sa);
+              if (index.generation() != generation) {
+                tried = next;
+                break;
+              }
+            }
+            if (tried || next == segment.end) break;
+          }
+          a = tried ? tried : segment.end->previous;
+          continue;
+        }
+        tryPiece(a, sa);
       }
     }
   }
@@ -1497,7 +1640,7 @@ namespace {
 // counting every chain walks them all.
 class WindingIndex {
  public:
-  explicit WindingIndex(const NodePath *chains) {
+  WindingIndex(const NodePath *chains, uint32_t objects) {
     std::vector<Piece> pieces;  // each band's by their low end along the rays
     std::vector<Piece> byHigh;  // the same by their high end, highest first
     for (uint32_t c = 0; c < chains->count; ++c) {
@@ -1511,8 +1654,8 @@ class WindingIndex {
       });
     }
     std::sort(heads_.begin(), heads_.end());
-    tables_[0].fill(pieces, false);
-    tables_[1].fill(pieces, true);
+    tables_[0].fill(pieces, false, objects);
+    tables_[1].fill(pieces, true, objects);
   }
 
   // Adds the winding of every chain around chain i's test point t to the
@@ -1528,13 +1671,45 @@ class WindingIndex {
     // kept in the order their nearest ends come, and the walk stops at the
     // first lying wholly beyond the point.
     const double at = frame.turned ? t.y : t.x;
+    const bool summed = table.objects && table.inBand(band, frame.turned ? t.x : t.y);
+    const uint32_t from = table.objects ? table.acrossFirst[band] : 0,
+                   to = table.objects ? table.acrossFirst[band + 1] : 0;
+    const auto count = [&](const Piece &piece) {
+      sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+    };
     if (frame.turned == (frame.s < 0)) {
+      // Pieces across wholly before the point cross the ray's line before
+      // it, those wholly beyond it never.
+      if (summed) {
+        const auto near =
+            std::lower_bound(table.acrossByHigh.begin() + from, table.acrossByHigh.begin() + to, at - table.margin,
+                             [&](const Piece &piece, double value) { return piece.high(frame.turned) < value; });
+        const auto before = static_cast<uint32_t>(near - (table.acrossByHigh.begin() + from));
+        table.addRow(table.sumsByHigh, band, before, frame.s, sums);
+        for (uint32_t k = from + before;
+             k < to && table.acrossByHigh[k].high(frame.turned) <= at + table.reach + table.margin; ++k)
+          count(table.acrossByHigh[k]);
+      } else {
+        for (uint32_t k = from; k < to; ++k) count(table.acrossByHigh[k]);
+      }
       for (uint32_t k = table.first[band]; k < table.first[band + 1]; ++k) {
         const Piece &piece = table.pieces[k];
         if (piece.low(frame.turned) > at) break;
         sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
       }
     } else {
+      if (summed) {
+        const auto near =
+            std::lower_bound(table.acrossByLow.begin() + from, table.acrossByLow.begin() + to, at + table.margin,
+                             [&](const Piece &piece, double value) { return piece.low(frame.turned) > value; });
+        const auto before = static_cast<uint32_t>(near - (table.acrossByLow.begin() + from));
+        table.addRow(table.sumsByLow, band, before, frame.s, sums);
+        for (uint32_t k = from + before;
+             k < to && table.acrossByLow[k].low(frame.turned) >= at - table.reach - table.margin; ++k)
+          count(table.acrossByLow[k]);
+      } else {
+        for (uint32_t k = from; k < to; ++k) count(table.acrossByLow[k]);
+      }
       for (uint32_t k = table.first[band]; k < table.first[band + 1]; ++k) {
         const Piece &piece = table.byHigh[k];
         if (piece.high(frame.turned) < at) break;
@@ -1569,22 +1744,44 @@ class WindingIndex {
     float low(bool turned) const { return turned ? std::min(ay, by) : std::min(ax, bx); }
     float high(bool turned) const { return turned ? std::max(ay, by) : std::max(ax, bx); }
   };
+  // With few objects, the pieces running right across a band and short
+  // along it are kept apart, in the order of each end along the rays, with
+  // the sums of their crossing directions so far by object: a ray adds the
+  // sums of those lying wholly before its point at once and tries only the
+  // few near it.
+  static constexpr uint32_t kFewObjects = 4;
   struct BandTable {
     double low = 0, width = 1;
     size_t bands = 1;
-    std::vector<uint32_t> first;  // where each band's pieces start; one more entry at the end
-    std::vector<Piece> pieces;    // each band's by their low end along the rays
-    std::vector<Piece> byHigh;    // the same by their high end, highest first
+    std::vector<uint32_t> first;        // where each band's pieces start; one more entry at the end
+    std::vector<Piece> pieces;          // each band's by their low end along the rays
+    std::vector<Piece> byHigh;          // the same by their high end, highest first
+    uint32_t objects = 0;               // the objects summed for the pieces across, none when too many
+    double reach = 0;                   // the longest along the rays of a piece across
+    double margin = 0;                  // more than rounding can move a crossing along the rays
+    std::vector<uint32_t> acrossFirst;  // where each band's pieces across start; one more entry at the end
+    std::vector<Piece> acrossByHigh;    // each band's pieces across, by their high end
+    std::vector<Piece> acrossByLow;     // the same by their low end, highest first
+    // For each band, one row more than it has pieces across: row r sums the
+    // crossing directions of the first r by object.
+    std::vector<int32_t> sumsByHigh, sumsByLow;
 
     static double across(P p, bool turned) { return turned ? p.x : p.y; }
     size_t bandOf(double at) const {
       const double k = std::floor((at - low) / width);
       return k < 0 ? 0 : k >= double(bands) ? bands - 1 : static_cast<size_t>(k);
     }
+    double edge(size_t k) const { return low + double(k) * width; }
+    // Whether a point at `at` across the rays lies in band k.
+    bool inBand(size_t k, double at) const { return edge(k) <= at && at <= edge(k + 1); }
+    // +1 when the piece runs toward larger values across the rays.
+    static int32_t direction(const Piece &piece, bool turned) {
+      return across(piece.b(), turned) > across(piece.a(), turned) ? 1 : -1;
+    }
     // As many bands as pieces, fewer while the pieces would be listed more
     // than eight times over on average.
-    void fill(const std::vector<Piece> &all, bool turned) {
-      double high = 0;
+    void fill(const std::vector<Piece> &all, bool turned, uint32_t objectCount) {
+      double high = 0, along = 0, extent = 0, lengthAcross = 0;
       bool any = false;
       size_t counted = 0;
       for (const Piece &piece : all) {
@@ -1594,6 +1791,9 @@ class WindingIndex {
         high = any ? std::max({high, va, vb}) : std::max(va, vb);
         any = true;
         ++counted;
+        along = std::max({along, std::fabs(double(piece.low(turned))), std::fabs(double(piece.high(turned)))});
+        extent += double(piece.high(turned)) - piece.low(turned);
+        lengthAcross = std::max(lengthAcross, std::fabs(vb - va));
       }
       bands = std::max<size_t>(counted, 1);
       const auto listed = [&] {
@@ -1610,27 +1810,68 @@ class WindingIndex {
         bands = (bands + 1) / 2;
         total = listed();
       }
+      objects = objectCount <= kFewObjects ? objectCount : 0;
+      reach = counted ? 2 * extent / double(counted) : 0;
+      // A crossing's place along the rays is a quotient by the piece's run
+      // across, at least a band's width for a piece across.
+      margin = 1e-6 + 1e-12 * along * (along + lengthAcross) / width;
+      // Whether a piece lies across band k and is short enough to be found
+      // near a point.
+      const auto isAcross = [&](const Piece &piece, size_t k) {
+        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
+        return objects && std::min(va, vb) < edge(k) && std::max(va, vb) > edge(k + 1) &&
+               double(piece.high(turned)) - piece.low(turned) <= reach;
+      };
       first.assign(bands + 1, 0);
-      for (const Piece &piece : all) {
-        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
-        if (va == vb) continue;
-        for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) ++first[k + 1];
-      }
-      for (size_t k = 0; k < bands; ++k) first[k + 1] += first[k];
-      pieces.resize(total);
-      std::vector<uint32_t> at(first.begin(), first.end() - 1);
-      for (const Piece &piece : all) {
-        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
-        if (va == vb) continue;
-        for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) pieces[at[k]++] = piece;
-      }
+      acrossFirst.assign(bands + 1, 0);
+      const auto eachBand = [&](auto visit) {
+        for (const Piece &piece : all) {
+          const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
+          if (va == vb) continue;
+          for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k)
+            visit(piece, k, isAcross(piece, k));
+        }
+      };
+      eachBand([&](const Piece &, size_t k, bool isAcross) { ++(isAcross ? acrossFirst : first)[k + 1]; });
+      for (size_t k = 0; k < bands; ++k) first[k + 1] += first[k], acrossFirst[k + 1] += acrossFirst[k];
+      pieces.resize(first[bands]);
+      acrossByHigh.resize(acrossFirst[bands]);
+      std::vector<uint32_t> at(first.begin(), first.end() - 1), acrossAt(acrossFirst.begin(), acrossFirst.end() - 1);
+      eachBand([&](const Piece &piece, size_t k, bool isAcross) {
+        if (isAcross)
+          acrossByHigh[acrossAt[k]++] = piece;
+        else
+          pieces[at[k]++] = piece;
+      });
       byHigh = pieces;
+      acrossByLow = acrossByHigh;
+      const auto byLowRising = [turned](const Piece &l, const Piece &r) { return l.low(turned) < r.low(turned); };
+      const auto byHighFalling = [turned](const Piece &l, const Piece &r) { return l.high(turned) > r.high(turned); };
+      const auto byHighRising = [turned](const Piece &l, const Piece &r) { return l.high(turned) < r.high(turned); };
+      const auto byLowFalling = [turned](const Piece &l, const Piece &r) { return l.low(turned) > r.low(turned); };
       for (size_t k = 0; k < bands; ++k) {
-        std::sort(pieces.begin() + first[k], pieces.begin() + first[k + 1],
-                  [turned](const Piece &l, const Piece &r) { return l.low(turned) < r.low(turned); });
-        std::sort(byHigh.begin() + first[k], byHigh.begin() + first[k + 1],
-                  [turned](const Piece &l, const Piece &r) { return l.high(turned) > r.high(turned); });
+        std::sort(pieces.begin() + first[k], pieces.begin() + first[k + 1], byLowRising);
+        std::sort(byHigh.begin() + first[k], byHigh.begin() + first[k + 1], byHighFalling);
+        std::sort(acrossByHigh.begin() + acrossFirst[k], acrossByHigh.begin() + acrossFirst[k + 1], byHighRising);
+        std::sort(acrossByLow.begin() + acrossFirst[k], acrossByLow.begin() + acrossFirst[k + 1], byLowFalling);
       }
+      if (!objects) return;
+      sumsByHigh.assign((acrossFirst[bands] + bands) * objects, 0);
+      sumsByLow.assign(sumsByHigh.size(), 0);
+      for (size_t k = 0; k < bands; ++k)
+        for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) {
+          const size_t row = (r + k) * objects, next = row + objects;
+          for (uint32_t o = 0; o < objects; ++o) sumsByHigh[next + o] = sumsByHigh[row + o];
+          for (uint32_t o = 0; o < objects; ++o) sumsByLow[next + o] = sumsByLow[row + o];
+          sumsByHigh[next + acrossByHigh[r].object] += direction(acrossByHigh[r], turned);
+          sumsByLow[next + acrossByLow[r].object] += direction(acrossByLow[r], turned);
+        }
+    }
+    // Adds the sums of row r of band k's rows (the first r of its pieces
+    // across), times s.
+    void addRow(const std::vector<int32_t> &table, size_t k, uint32_t r, double s, std::vector<int32_t> &sums) const {
+      const size_t row = (acrossFirst[k] + k + r) * objects;
+      for (uint32_t o = 0; o < objects; ++o) sums[o] += s > 0 ? table[row + o] : -table[row + o];
     }
   };
   static uint64_t key(const PathNode *node) {
@@ -1693,7 +1934,7 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
     numbers = chains->chains[i].object >= numbers ? chains->chains[i].object + 1 : numbers;
   const bool indexed = segmentCount(chains) >= indexFrom;
   std::unique_ptr<WindingIndex> windings;
-  if (indexed) windings = std::make_unique<WindingIndex>(chains);
+  if (indexed) windings = std::make_unique<WindingIndex>(chains, numbers);
   const ChainEnds ends(chains);
   std::vector<int32_t> sums(numbers);
   std::vector<uint32_t> kept;

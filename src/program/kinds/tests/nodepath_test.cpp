@@ -769,6 +769,71 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
   EXPECT_GT(compared, 100u) << "the scenes keep chains to compare";
 }
 
+// Star-shaped outlines of long spikes and long lines at every angle, each
+// an object, crossing one another many times, drawn from a seed: the
+// indexed walk must split, cut, keep and link what the walk over every
+// pair does. The index lists straight segments along their length and
+// tries a piece only against the pieces within its reach; with a thin
+// slack the nodes that splitting leaves beside a segment soon stray beyond
+// it and the segment is listed anew.
+TEST_F(NodePaths, SeededScenesComeOutAlikeWithAndWithoutTheIndexes) {
+  struct Case {
+    uint32_t seed;
+    int32_t stars, corners, lines;
+    double slack;
+  };
+  const Case cases[] = {
+      {1, 2, 120, 0, 1}, {2, 3, 60, 12, 1}, {3, 2, 90, 8, 1.0 / 64}, {4, 1, 150, 24, 1.0 / 64}, {5, 4, 40, 30, 1},
+  };
+  const uint32_t before = VLM_TestIndexNodePathsFrom(0);
+  for (const Case &c : cases) {
+    std::mt19937 random(c.seed);
+    std::uniform_real_distribution<double> place(-2000, 2000);
+    std::string description;
+    for (int32_t k = 0; k < c.stars; ++k)
+      description +=
+          (description.empty() ? "" : " ") + outlineOf(starOf(random, place(random), place(random), 5000, c.corners));
+    const auto at = [&] {
+      return std::to_string(std::lround(2 * place(random))) + " " + std::to_string(std::lround(2 * place(random)));
+    };
+    for (int32_t k = 0; k < c.lines; ++k) description += " M " + at() + " L " + at() + " S";
+    const std::string name = "seed " + std::to_string(c.seed);
+    MHandle path = pathOf(description);
+    ASSERT_NE(path, nullptr);
+    NodePath *split[2] = {}, *chains[2] = {};
+    uint32_t objects = 0;
+    const double slackBefore = VLM_TestNodePathIndexSlack(c.slack);
+    for (int32_t indexed = 0; indexed < 2; ++indexed) {
+      VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+      split[indexed] = buildnrnodepathfrompath(path, &objects);
+      ASSERT_NE(split[indexed], nullptr) << name;
+      chains[indexed] = nr_node_path_uncross(split[indexed], nullptr);
+      ASSERT_NE(chains[indexed], nullptr) << name;
+    }
+    VLM_TestNodePathIndexSlack(slackBefore);
+    EXPECT_EQ(everything(split[1]), everything(split[0])) << name << ": split";
+    EXPECT_EQ(everything(chains[1]), everything(chains[0])) << name << ": cut";
+    EXPECT_GT(chains[0]->count, 4 * split[0]->count) << name << ": the outlines cross many times";
+    for (const int32_t first : {-1, 1}) {
+      for (const int32_t rest : {-1, 1}) {
+        std::vector<int32_t> signs(objects, rest);
+        signs[0] = first;
+        NodePath *contours[2] = {};
+        for (int32_t indexed = 0; indexed < 2; ++indexed) {
+          VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+          contours[indexed] = nr_node_path_rewind(chains[0], objects, signs.data());
+          ASSERT_NE(contours[indexed], nullptr) << name;
+        }
+        EXPECT_EQ(everything(contours[1]), everything(contours[0])) << name << ": signs " << first << " " << rest;
+        for (NodePath *p : contours) nr_node_path_free(p);
+      }
+    }
+    for (NodePath *p : {split[0], split[1], chains[0], chains[1]}) nr_node_path_free(p);
+    VLM_FreePath(path);
+  }
+  VLM_TestIndexNodePathsFrom(before);
+}
+
 // Crossings of axis-parallel squares counted pair by pair: a side of one
 // crosses a side of another where each passes strictly between the other's
 // ends. Squares of distinct coordinates meet nowhere else.
