@@ -9,11 +9,10 @@
 // fresh memory again.
 //
 // A picture's samples run to megabytes, far more than one core deflates
-// quickly: past a quarter of a megabyte a stream goes on in pieces deflated
-// on every core the process may use, still as one zlib stream (see
-// pieces.h), by igzip, whose matching is several times quicker than zlib's.
-// Flushing such a stream waits for its pieces and says whether any failed,
-// so that a caller learns of a failure before it closes the stream.
+// quickly: past a megabyte a stream goes on in pieces deflated on every core
+// the process may use, still as one zlib stream (see pieces.h). Flushing
+// such a stream waits for its pieces and says whether any failed, so that a
+// caller learns of a failure before it closes the stream.
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,20 +29,12 @@ namespace {
 // Greedy matching: on page contents about 40 % less time than zlib's
 // default level for about a tenth more compressed bytes.
 constexpr int kLevel = 3;
-// Past a quarter of a megabyte a stream is mostly a picture's samples, where
-// longer searches for matches find hardly any more (a photograph's noise
-// repeats little): level 1 takes a third less time for a few bytes in a
-// thousand more. Both levels match greedily, so the switch flushes nothing.
-// The part before the switch is deflated by the caller's thread, which also
-// makes the rows: at a megabyte it was a twelfth of a picture's samples and
-// took longer than the workers' deflating of all the rest.
+// Past a megabyte a stream is a picture's samples, where longer searches
+// for matches find hardly any more (a photograph's noise repeats little):
+// level 1 takes a third less time for a few bytes in a thousand more.
+// Both levels match greedily, so the switch flushes nothing.
 constexpr int kLargeLevel = 1;
-constexpr uLong kLargeInput = uLong{1} << 18;
-// In pieces, igzip's level 1: about five times zlib's level 1 in bytes a
-// second on a photograph's samples, for about a tenth more compressed bytes
-// there: with several cores the deflating then keeps pace with making the
-// rows and writing the file.
-constexpr int kPieceLevel = 1;
+constexpr uLong kLargeInput = uLong{1} << 20;
 // A piece is four windows, so that priming each with the window before it
 // costs little beside compressing it, and small, since every piece in
 // memory holds its bytes twice (as given and compressed) beside each
@@ -115,12 +106,10 @@ bool goOnInPieces(ZLibStream &zlib, bool &failed) {
   if (workers < 2) return false;
   if (!zlib.pieces)
     zlib.pieces = new (std::nothrow)
-        parallel::PieceDeflater({workers, kPieceSize, kPieceLevel, parallel::PieceDeflater::Coder::Igzip},
-                                [&zlib](const uint8_t *bytes, size_t length) {
-                                  if (!stream::writeBelow(zlib.head, bytes, static_cast<uint32_t>(length)))
-                                    zlib.output.failed = true;
-                                  return !zlib.output.failed;
-                                });
+        parallel::PieceDeflater({workers, kPieceSize, kLargeLevel}, [&zlib](const uint8_t *bytes, size_t length) {
+          if (!stream::writeBelow(zlib.head, bytes, static_cast<uint32_t>(length))) zlib.output.failed = true;
+          return !zlib.output.failed;
+        });
   if (!zlib.pieces) return false;
   failed = !deflateInto(zlib, Z_SYNC_FLUSH) || !stream::drain(zlib.head, zlib.output);
   uint8_t window[parallel::kWindow];

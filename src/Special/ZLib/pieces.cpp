@@ -1,6 +1,5 @@
 #include "pieces.h"
 
-#include <isa-l/igzip_lib.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -75,31 +74,9 @@ bool PieceDeflater::prepare() {
   return !workers_.empty();
 }
 
-// A worker's compressor: zlib's state, or igzip's with the buffer its
-// level works in.
-struct PieceDeflater::Compressor {
-  z_stream zip{};
-  bool zlibReady = false;
-  std::unique_ptr<isal_zstream> igzip;
-  std::unique_ptr<uint8_t[]> levelBuffer;
-  ~Compressor() {
-    if (zlibReady) deflateEnd(&zip);
-  }
-};
-
 void PieceDeflater::work() {
-  Compressor compressor;
-  if (settings_.coder == Coder::Zlib) {
-    compressor.zlibReady =
-        deflateInit2(&compressor.zip, settings_.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  } else {
-    try {
-      compressor.igzip = std::make_unique<isal_zstream>();
-      compressor.levelBuffer = bytes(ISAL_DEF_LVL1_DEFAULT);
-    } catch (const std::bad_alloc &) {
-      compressor.igzip.reset();
-    }
-  }
+  z_stream zip{};
+  const bool ready = deflateInit2(&zip, settings_.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   for (;;) {
     uint64_t number = 0;
     {
@@ -110,7 +87,7 @@ void PieceDeflater::work() {
     }
     Piece &piece = pieceOf(number);
     // A worker without a compressor fails its pieces, and so the stream.
-    const bool ok = compress(compressor, piece);
+    const bool ok = ready && compress(zip, piece);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       piece.ok = ok;
@@ -118,69 +95,38 @@ void PieceDeflater::work() {
     }
     done_.notify_all();
   }
+  if (ready) deflateEnd(&zip);
 }
 
-bool PieceDeflater::compress(Compressor &compressor, Piece &piece) const {
-  piece.made = 0;
-  const bool ok = settings_.coder == Coder::Zlib ? compressor.zlibReady && compressWithZlib(compressor.zip, piece)
-                                                 : compressor.igzip && compressWithIgzip(compressor, piece);
-  if (ok) piece.adler = isal_adler32(1, piece.input.get() + piece.window, piece.length);
-  return ok;
-}
-
-bool PieceDeflater::grow(Piece &piece) {
-  // The bound holds for zlib as it is; a later one, or igzip, may need more.
-  try {
-    auto larger = bytes(piece.capacity * 2);
-    std::memcpy(larger.get(), piece.output.get(), piece.made);
-    piece.output = std::move(larger);
-    piece.capacity *= 2;
-    return true;
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
-}
-
-bool PieceDeflater::compressWithZlib(z_stream &zip, Piece &piece) const {
+bool PieceDeflater::compress(z_stream &zip, Piece &piece) const {
   if (deflateReset(&zip) != Z_OK) return false;
   if (piece.window > 0 && deflateSetDictionary(&zip, piece.input.get(), static_cast<uInt>(piece.window)) != Z_OK)
     return false;
-  zip.next_in = piece.input.get() + piece.window;
+  uint8_t *const input = piece.input.get() + piece.window;
+  zip.next_in = input;
   zip.avail_in = static_cast<uInt>(piece.length);
+  piece.made = 0;
   for (;;) {
-    if (piece.made == piece.capacity && !grow(piece)) return false;
+    if (piece.made == piece.capacity) {
+      // The bound holds for zlib as it is; a later one may need more.
+      try {
+        auto larger = bytes(piece.capacity * 2);
+        std::memcpy(larger.get(), piece.output.get(), piece.made);
+        piece.output = std::move(larger);
+        piece.capacity *= 2;
+      } catch (const std::bad_alloc &) {
+        return false;
+      }
+    }
     zip.next_out = piece.output.get() + piece.made;
     zip.avail_out = static_cast<uInt>(piece.capacity - piece.made);
     const int result = deflate(&zip, Z_SYNC_FLUSH);
     piece.made = piece.capacity - zip.avail_out;
     if (result == Z_STREAM_ERROR) return false;
-    if (zip.avail_in == 0 && zip.avail_out > 0) return true;
+    if (zip.avail_in == 0 && zip.avail_out > 0) break;
   }
-}
-
-bool PieceDeflater::compressWithIgzip(Compressor &compressor, Piece &piece) const {
-  isal_zstream &zip = *compressor.igzip;
-  isal_deflate_init(&zip);
-  zip.level = static_cast<uint32_t>(settings_.level);
-  zip.level_buf = compressor.levelBuffer.get();
-  zip.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
-  zip.gzip_flag = IGZIP_DEFLATE;
-  zip.flush = SYNC_FLUSH;
-  zip.end_of_stream = 0;
-  if (piece.window > 0 &&
-      isal_deflate_set_dict(&zip, piece.input.get(), static_cast<uint32_t>(piece.window)) != COMP_OK)
-    return false;
-  zip.next_in = piece.input.get() + piece.window;
-  zip.avail_in = static_cast<uint32_t>(piece.length);
-  for (;;) {
-    if (piece.made == piece.capacity && !grow(piece)) return false;
-    zip.next_out = piece.output.get() + piece.made;
-    zip.avail_out = static_cast<uint32_t>(piece.capacity - piece.made);
-    if (isal_deflate(&zip) != COMP_OK) return false;
-    piece.made = piece.capacity - zip.avail_out;
-    // Flushed to a byte boundary once every byte taken is written out.
-    if (zip.avail_in == 0 && zip.internal_state.state == ZSTATE_NEW_HDR) return true;
-  }
+  piece.adler = adler32(adler32(0, nullptr, 0), input, static_cast<uInt>(piece.length));
+  return true;
 }
 
 PieceDeflater::Piece *PieceDeflater::filling() {

@@ -9,11 +9,6 @@
 // flushes that compressor to a byte boundary, writes what it made, and hands
 // over the checksum and the last input bytes. Only a fixed number of pieces
 // is in memory at once; their compressed bytes go to the sink in order.
-//
-// The pieces are compressed by zlib at a given level, or by ISA-L's igzip at
-// its level 1, which takes about a fifth of zlib's time at level 1 on a
-// photograph's samples for about a tenth more bytes; both write plain
-// deflate, so any reader of the stream reads either.
 #ifndef TALVENOR_ZLIB_PIECES_H
 #define TALVENOR_ZLIB_PIECES_H
 
@@ -41,12 +36,10 @@ class PieceDeflater {
  public:
   // Writes compressed bytes beneath; false when they were refused.
   using Sink = std::function<bool(const uint8_t *bytes, size_t length)>;
-  enum class Coder { Zlib, Igzip };
   struct Settings {
     unsigned threads;  // workers, at least 1
     size_t pieceSize;  // input bytes a piece
-    int level;         // the coder's compression level (igzip's: 0 or 1)
-    Coder coder;
+    int level;         // zlib's compression level
   };
 
   PieceDeflater(const Settings &settings, Sink sink);
@@ -83,15 +76,9 @@ class PieceDeflater {
     State state = State::Free;
   };
 
-  struct Compressor;
-
   bool prepare();
   void work();
-  bool compress(Compressor &compressor, Piece &piece) const;
-  bool compressWithZlib(z_stream &zip, Piece &piece) const;
-  bool compressWithIgzip(Compressor &compressor, Piece &piece) const;
-  // Makes room for more compressed bytes of a piece; false when memory ran out.
-  static bool grow(Piece &piece);
+  bool compress(z_stream &zip, Piece &piece) const;
   Piece &pieceOf(uint64_t number) { return pieces_[number % pieces_.size()]; }
   Piece *filling();
   void submit();

@@ -17,10 +17,6 @@ namespace {
 using talvenor::zlib::kWindow;
 using talvenor::zlib::PieceDeflater;
 using Bytes = std::vector<uint8_t>;
-using Coder = PieceDeflater::Coder;
-constexpr Coder kCoders[] = {Coder::Zlib, Coder::Igzip};
-
-const char *nameOf(Coder coder) { return coder == Coder::Zlib ? "zlib" : "igzip"; }
 
 // What inflate makes of a stream, with its answer; `flushed` reads a
 // stream that is not ended yet (flushed to a byte boundary).
@@ -106,48 +102,38 @@ Bytes noise(size_t size, uint32_t seed) {
 }
 
 TEST(PieceDeflater, InflatesToTheInputAroundThePieceSize) {
-  for (const Coder coder : kCoders)
-    for (const size_t piece : {size_t{1000}, size_t{50000}})
-      for (const unsigned threads : {1u, 4u})
-        for (const size_t size : {size_t{0}, size_t{1}, piece - 1, piece, piece + 1, 9 * piece + 13})
-          for (const int kind : {0, 1, 2})
-            for (const bool headFirst : {false, true}) {
-              const size_t head = headFirst ? 70000 : 0;
-              const Bytes body = kind == 0 ? patterned(size, 7) : kind == 1 ? noise(size, 11) : Bytes(size, 0);
-              Bytes input = patterned(head, 3);
-              input.insert(input.end(), body.begin(), body.end());
-              SCOPED_TRACE(std::string(nameOf(coder)) + ", piece " + std::to_string(piece) + ", " +
-                           std::to_string(threads) + " threads, size " + std::to_string(size) + ", kind " +
-                           std::to_string(kind) + ", head " + std::to_string(head));
-              // Writes that straddle the cuts, or one write of everything.
-              const Made made = makeStream(input, head, {threads, piece, 1, coder}, headFirst ? input.size() + 1 : 777);
-              ASSERT_TRUE(made.written);
-              ASSERT_TRUE(made.finished);
-              const Inflated back = inflateAll(made.bytes);
-              ASSERT_EQ(back.result, Z_STREAM_END);
-              ASSERT_EQ(back.bytes, input);
-            }
+  for (const size_t piece : {size_t{1000}, size_t{50000}})
+    for (const unsigned threads : {1u, 4u})
+      for (const size_t size : {size_t{0}, size_t{1}, piece - 1, piece, piece + 1, 9 * piece + 13})
+        for (const int kind : {0, 1, 2})
+          for (const bool headFirst : {false, true}) {
+            const size_t head = headFirst ? 70000 : 0;
+            const Bytes body = kind == 0 ? patterned(size, 7) : kind == 1 ? noise(size, 11) : Bytes(size, 0);
+            Bytes input = patterned(head, 3);
+            input.insert(input.end(), body.begin(), body.end());
+            SCOPED_TRACE("piece " + std::to_string(piece) + ", " + std::to_string(threads) + " threads, size " +
+                         std::to_string(size) + ", kind " + std::to_string(kind) + ", head " + std::to_string(head));
+            // Writes that straddle the cuts, or one write of everything.
+            const Made made = makeStream(input, head, {threads, piece, 1}, headFirst ? input.size() + 1 : 777);
+            ASSERT_TRUE(made.written);
+            ASSERT_TRUE(made.finished);
+            const Inflated back = inflateAll(made.bytes);
+            ASSERT_EQ(back.result, Z_STREAM_END);
+            ASSERT_EQ(back.bytes, input);
+          }
 }
 
 // Each piece is primed with the window before it: a block repeated across
 // the cuts is found again in every piece, and costs its bytes once.
 TEST(PieceDeflater, PiecesLookBackAcrossTheCuts) {
-  const Bytes block = noise(2000, 5);
+  const Bytes block = noise(10000, 5);
   Bytes input;
   while (input.size() < 400000) input.insert(input.end(), block.begin(), block.end());
-  constexpr size_t kPiece = 50000;
-  for (const Coder coder : kCoders) {
-    SCOPED_TRACE(nameOf(coder));
-    const Made made = makeStream(input, 0, {4, kPiece, 1, coder});
-    ASSERT_TRUE(made.finished);
-    EXPECT_EQ(inflateAll(made.bytes).bytes, input);
-    // Unprimed, each of the 8 pieces would cost what the first costs alone
-    // (igzip's quick matcher finds fewer of the repeats, but as many in
-    // every piece).
-    const Made first = makeStream(Bytes(input.begin(), input.begin() + kPiece), 0, {1, kPiece, 1, coder});
-    ASSERT_TRUE(first.finished);
-    EXPECT_LT(made.bytes.size() - first.bytes.size(), 7 * first.bytes.size() * 7 / 10);
-  }
+  const Made made = makeStream(input, 0, {4, 50000, 1});
+  ASSERT_TRUE(made.finished);
+  EXPECT_EQ(inflateAll(made.bytes).bytes, input);
+  // Unprimed, each of the 8 pieces would hold the block's 10,000 bytes.
+  EXPECT_LT(made.bytes.size(), 20000u);
 }
 
 // A flush leaves in the sink everything written so far, on a byte
@@ -156,7 +142,7 @@ TEST(PieceDeflater, PiecesLookBackAcrossTheCuts) {
 TEST(PieceDeflater, AFlushWritesEverythingTakenSoFarAndTheWorkersStay) {
   const Bytes input = patterned(300000, 9);
   Bytes sunk;
-  PieceDeflater deflater({3, 40000, 1, Coder::Igzip}, [&](const uint8_t *bytes, size_t length) {
+  PieceDeflater deflater({3, 40000, 1}, [&](const uint8_t *bytes, size_t length) {
     sunk.insert(sunk.end(), bytes, bytes + length);
     return true;
   });
@@ -188,22 +174,21 @@ TEST(PieceDeflater, AFlushWritesEverythingTakenSoFarAndTheWorkersStay) {
 // stream: never a short stream that answers success.
 TEST(PieceDeflater, FailuresFailTheStream) {
   const Bytes input = noise(600000, 13);
-  for (const Coder coder : kCoders)
-    for (const unsigned threads : {1u, 4u}) {
-      SCOPED_TRACE(std::string(nameOf(coder)) + ", " + std::to_string(threads) + " threads");
-      // Both coders refuse level 42: no worker has a compressor.
-      Made made = makeStream(input, 1000, {threads, 30000, 42, coder});
-      EXPECT_FALSE(made.written);
-      EXPECT_FALSE(made.finished);
-      // The sink refuses in the middle, in the checksum, and at once.
-      const Made whole = makeStream(input, 0, {threads, 30000, 1, coder});
-      ASSERT_TRUE(whole.finished);
-      for (const size_t refuse : {size_t{200000}, whole.bytes.size() - 2, size_t{0}}) {
-        made = makeStream(input, 0, {threads, 30000, 1, coder}, 7200, refuse);
-        EXPECT_FALSE(made.finished) << refuse;
-        EXPECT_NE(inflateAll(made.bytes).result, Z_STREAM_END) << refuse;
-      }
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    // zlib refuses level 42: no worker has a compressor.
+    Made made = makeStream(input, 1000, {threads, 30000, 42});
+    EXPECT_FALSE(made.written);
+    EXPECT_FALSE(made.finished);
+    // The sink refuses in the middle, in the checksum, and at once.
+    const Made whole = makeStream(input, 0, {threads, 30000, 1});
+    ASSERT_TRUE(whole.finished);
+    for (const size_t refuse : {size_t{200000}, whole.bytes.size() - 2, size_t{0}}) {
+      made = makeStream(input, 0, {threads, 30000, 1}, 7200, refuse);
+      EXPECT_FALSE(made.finished) << refuse;
+      EXPECT_NE(inflateAll(made.bytes).result, Z_STREAM_END) << refuse;
     }
+  }
 }
 
 }  // namespace
