@@ -331,10 +331,18 @@ void clear_damage_rects(DWindow *window) {
   window->damagecount = 0;
 }
 
+// The list's room doubles when a count of 8 or a power of two above fills it,
+// so that damage gathered through a long hold of the refresh costs time in
+// proportion to its count, not to its square.
 void add_damage_rect(DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (!window) return;
-  const size_t size = (window->damagecount + 1) * sizeof(DamageRect);
-  if (window->damage ? !TV_MHRealloc(window->damage, size) : !(window->damage = TV_MHAlloc(vlmApp, size, 0))) return;
+  constexpr uint32_t kFirstRoom = 8;
+  const uint32_t count = window->damagecount;
+  if (!window->damage) {
+    if (!(window->damage = TV_MHAlloc(vlmApp, kFirstRoom * sizeof(DamageRect), 0))) return;
+  } else if (count >= kFirstRoom && (count & (count - 1)) == 0) {
+    if (!TV_MHRealloc(window->damage, size_t{count} * 2 * sizeof(DamageRect))) return;
+  }
   entries(*window)[window->damagecount++] = {left, top, right, bottom};
 }
 
