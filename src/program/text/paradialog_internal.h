@@ -78,10 +78,6 @@ inline void setItem(WindowHandle *requester, uint16_t id, int32_t position) {
   TV_SetReqObjAttr(requester, id, CTRLATTR_Current, static_cast<intptr_t>(position), TAG_END);
 }
 
-inline void enableControl(WindowHandle *requester, uint16_t id, bool on) {
-  TV_SetReqObjAttr(requester, id, CTRLATTR_Disabled, on ? 0 : 1, TAG_END);
-}
-
 inline uintptr_t boxState(WindowHandle *requester, uint16_t id) {
   return TV_GetReqObjAttr(requester, id, CTRLATTR_MixedState);
 }

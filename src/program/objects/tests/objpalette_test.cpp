@@ -148,8 +148,8 @@ TEST_F(ObjPalette, SeveralObjectsShowTheirBoxAndUnchangedApplyIssuesNothing) {
 }
 
 // One selected object shows its kind's page for the tool, its own event
-// function behind it; a kind without a page of its own (a text column)
-// shows the general page, so that nothing of the object before stays.
+// function behind it; a kind without a page of its own (a table) shows the
+// general page, so that nothing of the object before stays.
 TEST_F(ObjPalette, OneObjectShowsItsKindsPageForTheTool) {
   ASSERT_NE(palette(), nullptr);
   ASSERT_EQ(run("DrawBox 1 1 2 2"), 1) << errorText();
@@ -160,8 +160,11 @@ TEST_F(ObjPalette, OneObjectShowsItsKindsPageForTheTool) {
   ASSERT_EQ(run("AddPoint MOVETO 3 1 LINETO 4 2 OBJECTID " + std::to_string(path->id)), 1) << errorText();
   ASSERT_EQ(run("DrawColumn 5 1 6 2"), 1) << errorText();
   Object *column = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_EQ(run("DrawTable 1 3 4 4"), 1) << errorText();
+  Object *table = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
   ASSERT_NE(box, nullptr);
   ASSERT_NE(column, nullptr);
+  ASSERT_NE(table, nullptr);
   const struct {
     const char *name;
     Object *object;
@@ -171,9 +174,10 @@ TEST_F(ObjPalette, OneObjectShowsItsKindsPageForTheTool) {
     const char *applied;  // the command its Apply issues; "" for nothing
   } kCases[] = {
       {"box", box, TOOL_OBJECT, 3015, 113, "EDITBOX"},
-      {"column after the box", column, TOOL_OBJECT, 3016, 42, ""},
+      {"table after the box", table, TOOL_OBJECT, 3016, 42, ""},
+      {"column", column, TOOL_OBJECT, 3027, 157, "EDITCOLUMN"},
       {"path", path, TOOL_OBJECT, 3031, 139, "EDITPATH"},
-      {"column under the reshape tool", column, TOOL_RESHAPE, 3016, 54, ""},
+      {"table under the reshape tool", table, TOOL_RESHAPE, 3016, 54, ""},
   };
   for (const auto &c : kCases) {
     useTool(c.tool);
