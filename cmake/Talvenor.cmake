@@ -151,16 +151,19 @@ function(talvenor_folders target)
   target_compile_options(${target} PRIVATE "SHELL:-include ${stem}.h")
 endfunction()
 
-# talvenor_gtk_tests(<name> LINK libs...)
+# talvenor_gtk_tests(<name> [SHARDS n] LINK libs...)
 # One GoogleTest binary from every .cpp in the component's tests/gtk/
 # folder, run under a private Xvfb with a pinned screen, theme and scale, so
 # that screenshots (build/test/tests/screenshots) and positions repeat.
-# Without xvfb-run the test says so and counts as skipped.
+# Without xvfb-run the test says so and counts as skipped. With SHARDS it
+# runs as n CTest tests, <name>_1 to <name>_n, each a GoogleTest shard under
+# its own Xvfb, whose display numbers each shard looks for from a base of its
+# own, so that shards started together do not take the same one.
 function(talvenor_gtk_tests name)
   if(NOT TALVENOR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/*.cpp)
   # The binary sets the environment below itself when run by hand.
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/cmake/gtk_test_environment.cpp)
@@ -177,14 +180,29 @@ function(talvenor_gtk_tests name)
   endif()
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
-    add_test(NAME ${name}
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1440x24 -dpi 96 -nolisten tcp" $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GDK_BACKEND=x11;GTK_THEME=Adwaita;GDK_SCALE=1;GDK_DPI_SCALE=1;NO_AT_BRIDGE=1;GTK_A11Y=none;ASAN_OPTIONS=detect_leaks=0"
-      ENVIRONMENT_MODIFICATION "TALVENOR_NODISPLAY=unset:"
-      SKIP_RETURN_CODE 77
-      # One process of slow cases: started first, as the shards are.
-      COST 200)
+    set(environment "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GDK_BACKEND=x11;GTK_THEME=Adwaita;GDK_SCALE=1;GDK_DPI_SCALE=1;NO_AT_BRIDGE=1;GTK_A11Y=none;ASAN_OPTIONS=detect_leaks=0")
+    if(NOT ARG_SHARDS)
+      set(ARG_SHARDS 1)
+    endif()
+    foreach(shard RANGE 1 ${ARG_SHARDS})
+      math(EXPR index "${shard} - 1")
+      math(EXPR display "99 + 100 * ${index}")
+      set(test ${name})
+      set(shard_environment ${environment})
+      if(ARG_SHARDS GREATER 1)
+        set(test ${name}_${shard})
+        list(APPEND shard_environment "GTEST_TOTAL_SHARDS=${ARG_SHARDS}" "GTEST_SHARD_INDEX=${index}")
+      endif()
+      add_test(NAME ${test}
+               COMMAND ${XVFB_RUN} -a -n ${display} -s "-screen 0 1920x1440x24 -dpi 96 -nolisten tcp"
+                       $<TARGET_FILE:${name}>)
+      set_tests_properties(${test} PROPERTIES
+        ENVIRONMENT "${shard_environment}"
+        ENVIRONMENT_MODIFICATION "TALVENOR_NODISPLAY=unset:"
+        SKIP_RETURN_CODE 77
+        # Processes of slow cases: started first, as the program's shards are.
+        COST 200)
+    endforeach()
   else()
     add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run is missing: the GTK tests are skipped'; exit 77")
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
