@@ -5,8 +5,12 @@
 #define TALVENOR_APP_INTERNAL_H
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "TalvenorApp.h"
 
@@ -72,6 +76,27 @@ void releaseDebugOutput(apphandle app);
 
 // Frees every tool bar of the record.
 void freeToolbars(apphandle app);
+
+// The lines of the files the framework keeps in the settings folder (the
+// module descriptions, the resource index): the fields between tabs, and a
+// field read whole as a number (nothing when it is not one).
+inline std::vector<std::string_view> keptFields(std::string_view line) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+    parts.push_back(line.substr(start, tab - start));
+  parts.push_back(line.substr(start));
+  return parts;
+}
+
+template <class Number>
+std::optional<Number> keptNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 // Runs the STARTUP argument's script, when it names one; whether a script
 // ran.

@@ -88,24 +88,6 @@ std::optional<std::string> unescaped(std::string_view text) {
   return out;
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
-    parts.push_back(line.substr(start, tab - start));
-  parts.push_back(line.substr(start));
-  return parts;
-}
-
-template <class Number>
-std::optional<Number> number(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::string stampText(const FileStamp &stamp) {
   return std::to_string(stamp.size) + '\t' + std::to_string(stamp.modified) + '\t' + std::to_string(stamp.folder);
 }
@@ -130,21 +112,21 @@ void writeDescription(std::ostream &out, const std::string &path, const Descript
 // One line of a description into it; false for a line that is not one.
 bool readLine(const std::vector<std::string_view> &parts, Description &description) {
   if (parts[0] == "text" && parts.size() == 3) {
-    auto tag = number<uint32_t>(parts[1]);
+    auto tag = keptNumber<uint32_t>(parts[1]);
     auto text = unescaped(parts[2]);
     if (!tag || !text || !among(*tag, kTextTags)) return false;
     description.texts.emplace_back(*tag, std::move(*text));
     return true;
   }
   if (parts[0] == "number" && parts.size() == 3) {
-    auto tag = number<uint32_t>(parts[1]);
-    auto value = number<uintptr_t>(parts[2]);
+    auto tag = keptNumber<uint32_t>(parts[1]);
+    auto value = keptNumber<uintptr_t>(parts[2]);
     if (!tag || !value || !among(*tag, kNumberTags)) return false;
     description.numbers.emplace_back(*tag, *value);
     return true;
   }
   if (parts[0] == "texts" && parts.size() >= 2) {
-    auto tag = number<uint32_t>(parts[1]);
+    auto tag = keptNumber<uint32_t>(parts[1]);
     if (!tag || !among(*tag, kTextListTags) || parts.size() - 2 > kMaxListTexts) return false;
     std::vector<std::string> texts;
     for (size_t i = 2; i < parts.size(); ++i) {
@@ -156,11 +138,11 @@ bool readLine(const std::vector<std::string_view> &parts, Description &descripti
     return true;
   }
   if (parts[0] == "commands" && parts.size() >= 2) {
-    auto list = number<size_t>(parts[1]);
+    auto list = keptNumber<size_t>(parts[1]);
     if (!list || *list >= description.commands.size() || description.present[*list]) return false;
     description.present[*list] = true;
     for (size_t i = 2; i < parts.size(); ++i) {
-      auto command = number<uint32_t>(parts[i]);
+      auto command = keptNumber<uint32_t>(parts[i]);
       if (!command) return false;
       description.commands[*list].push_back(*command);
     }
@@ -178,17 +160,17 @@ std::map<std::string, Description> readDescriptions(const std::string &file) {
   std::map<std::string, Description> read;
   Description *current = nullptr;
   while (std::getline(in, line)) {
-    const std::vector<std::string_view> parts = fields(line);
+    const std::vector<std::string_view> parts = keptFields(line);
     if (parts[0] == "end" && parts.size() == 2) {
-      auto count = number<size_t>(parts[1]);
+      auto count = keptNumber<size_t>(parts[1]);
       const bool whole = count && *count == read.size() && !std::getline(in, line);
       return whole ? read : std::map<std::string, Description>{};
     }
     if (parts[0] == "module" && parts.size() == 5) {
       auto path = unescaped(parts[1]);
-      auto size = number<uint64_t>(parts[2]);
-      auto modified = number<int64_t>(parts[3]);
-      auto folder = number<int64_t>(parts[4]);
+      auto size = keptNumber<uint64_t>(parts[2]);
+      auto modified = keptNumber<int64_t>(parts[3]);
+      auto folder = keptNumber<int64_t>(parts[4]);
       if (!path || path->empty() || !size || !modified || !folder || read.contains(*path)) return {};
       current = &read[*path];
       current->stamp = {*size, *modified, *folder};

@@ -32,10 +32,13 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "rsrc_internal.h"
 
 namespace rsrc = talvenor::app::rsrc;
 using rsrc::Span;
+using talvenor::app::keptFields;
+using talvenor::app::keptNumber;
 
 namespace {
 
@@ -122,31 +125,14 @@ uint32_t checkWord(std::string_view lines) {
   return word;
 }
 
-template <class Number>
-std::optional<Number> number(std::string_view text) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
-    parts.push_back(line.substr(start, tab - start));
-  parts.push_back(line.substr(start));
-  return parts;
-}
-
 std::optional<Span> readSpan(const std::vector<std::string_view> &parts) {
   if (parts.size() != 7 || parts[0] != "span") return std::nullopt;
-  auto kind = number<uint16_t>(parts[1]);
-  auto id = number<uint16_t>(parts[2]);
-  auto begin = number<uint32_t>(parts[3]);
-  auto end = number<uint32_t>(parts[4]);
-  auto first = number<uint16_t>(parts[5]);
-  auto next = number<uint16_t>(parts[6]);
+  auto kind = keptNumber<uint16_t>(parts[1]);
+  auto id = keptNumber<uint16_t>(parts[2]);
+  auto begin = keptNumber<uint32_t>(parts[3]);
+  auto end = keptNumber<uint32_t>(parts[4]);
+  auto first = keptNumber<uint16_t>(parts[5]);
+  auto next = keptNumber<uint16_t>(parts[6]);
   if (!kind || !id || !begin || !end || !first || !next) return std::nullopt;
   if (*kind != RSRC_KIND_REQUESTER && *kind != RSRC_KIND_ICON) return std::nullopt;
   return Span{*kind, *id, *begin, *end, *first, *next};
@@ -160,26 +146,26 @@ std::map<std::string, Entry> readEntries(const std::string &text) {
       text.back() != '\n')
     return {};
   const std::vector<std::string_view> closing =
-      fields(std::string_view(text).substr(endLine, text.size() - endLine - 1));
-  const auto count = closing.size() == 3 ? number<size_t>(closing[1]) : std::nullopt;
-  const auto check = closing.size() == 3 ? number<uint32_t>(closing[2]) : std::nullopt;
+      keptFields(std::string_view(text).substr(endLine, text.size() - endLine - 1));
+  const auto count = closing.size() == 3 ? keptNumber<size_t>(closing[1]) : std::nullopt;
+  const auto check = closing.size() == 3 ? keptNumber<uint32_t>(closing[2]) : std::nullopt;
   if (!count || !check || *check != checkWord(std::string_view(text).substr(0, endLine))) return {};
   std::map<std::string, Entry> read;
   std::istringstream in(text.substr(0, endLine));
   std::string line;
   std::getline(in, line);
   while (std::getline(in, line)) {
-    const std::vector<std::string_view> parts = fields(line);
-    auto size = parts.size() == 6 && parts[0] == "file" ? number<uint64_t>(parts[2]) : std::nullopt;
-    auto modified = size ? number<int64_t>(parts[3]) : std::nullopt;
-    auto hash = modified ? number<uint64_t>(parts[4]) : std::nullopt;
-    auto spans = hash ? number<size_t>(parts[5]) : std::nullopt;
+    const std::vector<std::string_view> parts = keptFields(line);
+    auto size = parts.size() == 6 && parts[0] == "file" ? keptNumber<uint64_t>(parts[2]) : std::nullopt;
+    auto modified = size ? keptNumber<int64_t>(parts[3]) : std::nullopt;
+    auto hash = modified ? keptNumber<uint64_t>(parts[4]) : std::nullopt;
+    auto spans = hash ? keptNumber<size_t>(parts[5]) : std::nullopt;
     if (!spans || parts[1].empty() || read.contains(std::string(parts[1]))) return {};
     Entry &entry = read[std::string(parts[1])];
     entry.stamp = {*size, *modified};
     entry.hash = *hash;
     for (size_t i = 0; i < *spans; ++i) {
-      std::optional<Span> span = std::getline(in, line) ? readSpan(fields(line)) : std::nullopt;
+      std::optional<Span> span = std::getline(in, line) ? readSpan(keptFields(line)) : std::nullopt;
       if (!span) return {};
       entry.spans.push_back(*span);
     }

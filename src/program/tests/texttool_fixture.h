@@ -56,8 +56,11 @@ inline std::string utf8(const std::u32string &text) {
 
 class TextToolTest : public TextCommandTest {
  protected:
+  // The typing buffer goes out at the loop's tick: ticks come when the tests
+  // advance the clock, never from the time a loaded machine takes to type.
   void SetUp() override {
     TextCommandTest::SetUp();
+    driver::SetClockMode(driver::ClockMode::Manual);
     window = VLM_TestOpenDWindow(document, 600, 500, 1000);
     ASSERT_NE(window, nullptr);
     hostWindow = static_cast<host::Window *>(window->window->hostwindow);
@@ -69,6 +72,10 @@ class TextToolTest : public TextCommandTest {
     window->toolmode = window->mousemode = TOOL_TEXT;
     driver::RunUntilIdle();
     gd->smartflags = SMART_DASHES | SMART_BULLETS | SMART_DOUBLEQUOTES | SMART_SINGLEQUOTES;
+  }
+  void TearDown() override {
+    driver::SetClockMode(driver::ClockMode::RealTime);
+    TextCommandTest::TearDown();
   }
 
   // An article of the text with a caret at `at` (the end when -1).
