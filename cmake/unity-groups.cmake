@@ -64,6 +64,10 @@ talvenor_unity_group(TalvenorApp
 talvenor_unity_group(TalvenorApp
   src/libs/app/modcache.cpp
   src/libs/app/ctrl_font.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/ctrl_listview.cpp
+  src/libs/app/drawlibs.cpp
+  src/libs/app/rsrcindex.cpp)
 talvenor_unity_group(TalvenorAppGtk
   src/libs/app/host/gtk_menus.cpp
   src/libs/app/host/gtk_views.cpp
@@ -132,6 +136,9 @@ talvenor_unity_group(TalvenorDisp
 talvenor_unity_group(TalvenorDisp
   src/libs/disp/path.cpp
   src/libs/disp/bracket.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/decoration.cpp
+  src/libs/disp/fontlibs.cpp)
 talvenor_unity_group(TalvenorOS
   src/libs/os/args.cpp
   src/libs/os/exp.cpp
@@ -275,8 +282,7 @@ talvenor_unity_group(VellumetProgram
   src/program/kinds/textobj.cpp
   src/program/objects/damage.cpp
   src/program/objects/editmenu.cpp
-  src/program/objects/handles.cpp
-  src/program/objects/infomenu.cpp)
+  src/program/objects/handles.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/pathwarp.cpp
   src/program/kinds/picture.cpp
@@ -370,6 +376,36 @@ talvenor_unity_group(VellumetProgram
   src/program/files/projectio.cpp
   src/program/compose/textdraw.cpp
   src/program/compose/articlecmd.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/compose/article_req.cpp
+  src/program/compose/articlesel.cpp
+  src/program/kinds/column.cpp
+  src/program/kinds/ellipse_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/compose/compose.cpp
+  src/program/kinds/grid.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/compose/hyphenate.cpp
+  src/program/kinds/group.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/path_req.cpp
+  src/program/kinds/pathconv.cpp
+  src/program/objects/geometry.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/pathobj_req.cpp
+  src/program/kinds/pathtool.cpp
+  src/program/kinds/resize_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/objects/objectstyle_req.cpp
+  src/program/objects/objpalette.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pdf/pdffill.cpp
+  src/program/styles/index.cpp
+  src/program/styles/index_req.cpp
+  src/program/styles/tag_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/para_req.cpp
+  src/program/text/tabruler_req.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -414,6 +450,9 @@ talvenor_unity_group(app_tests
   src/libs/app/tests/convert_test.cpp
   src/libs/app/tests/ctrl_test.cpp
   src/libs/app/tests/event_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/drawlibs_test.cpp
+  src/libs/app/tests/rsrcindex_test.cpp)
 talvenor_unity_group(disp_gtk_tests
   src/libs/disp/tests/gtk/fonteditor_gtk_test.cpp
   src/libs/disp/tests/gtk/fontreq_gtk_test.cpp
@@ -572,6 +611,14 @@ talvenor_unity_group(program_gtk_tests
 talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/coloreditor_gtk_test.cpp
   src/program/tests/gtk/linefill_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/drawtools_gtk_test.cpp
+  src/program/tests/gtk/indextopics_gtk_test.cpp
+  src/program/tests/gtk/objectstyle_gtk_test.cpp
+  src/program/tests/gtk/objpalette_gtk_test.cpp
+  src/program/tests/gtk/pathtool_gtk_test.cpp
+  src/program/tests/gtk/textframes_gtk_test.cpp
+  src/program/tests/gtk/typedialogs_gtk_test.cpp)
 talvenor_unity_group(program_tests
   src/program/windows/tests/attributetext_test.cpp
   src/program/windows/tests/colorpalette_test.cpp
@@ -731,6 +778,21 @@ talvenor_unity_group(program_tests
   src/program/objects/tests/transformcmd_test.cpp
   src/program/paint/tests/coloreditor_test.cpp
   src/program/kinds/tests/picture_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/compose/tests/articledialog_test.cpp
+  src/program/compose/tests/textframes_test.cpp
+  src/program/kinds/tests/columntool_test.cpp
+  src/program/kinds/tests/pathtool_test.cpp
+  src/program/objects/tests/objectdialogs_test.cpp
+  src/program/objects/tests/objectstyle_test.cpp
+  src/program/objects/tests/objpalette_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/styles/tests/indexdialogs_test.cpp
+  src/program/styles/tests/tagdialogs_test.cpp
+  src/program/text/tests/paradialogs_test.cpp
+  src/program/text/tests/tabhyphen_test.cpp
+  src/program/text/tests/typedialogs_test.cpp
+  src/program/windows/tests/scrolledtext_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp

@@ -56,8 +56,14 @@ def batches(tree):
         # file's overload now takes its calls) come only after parsing.
         command = re.sub(r" -o \S+", " -o /dev/null", entry["command"])
         command = command.replace(entry["file"], "{unit}")
-        found.append((target, command, entry["directory"], sources))
-    return found
+        number = int(re.search(r"unity_(\d+)_", unity.name).group(1))
+        found.append((target, number, command, entry["directory"], sources))
+    # The compile database lists unit 10 before unit 2. The batches must
+    # come in their number's order, which is the target's order of sources:
+    # the order the build's unit of a group takes them in, and so the order
+    # a trial must take them in.
+    found.sort(key=lambda batch: (batch[0], batch[1]))
+    return [(target, command, folder, sources) for target, _, command, folder, sources in found]
 
 
 def defines_macros(source):

@@ -348,8 +348,22 @@ bool appendLassoPoint(LassoPath &lasso, const COORD point[2]) {
   return true;
 }
 
+// Out of a refresh the feedback is only damaged, and the refresh draws the
+// path as it then stands. Erasing the path and drawing it again with the
+// same dashes changes the pixels of the new segment alone, so only those
+// are damaged: a step of a lasso of thousands of points costs what a step
+// of a short one does, where damaging the whole path made a drag's time
+// grow with the square of its points.
+void damageNewSegment(DWindow *window, const LassoPath &lasso) {
+  if (window->dragstate != drag::kDragDragging || lasso.elements.size() < 2) return;
+  const LassoElement &from = lasso.elements[lasso.elements.size() - 2], &to = lasso.elements.back();
+  int32_t pixels[4] = {};
+  drag::toPixels(window, from.x, from.y, pixels);
+  drag::toPixels(window, to.x, to.y, pixels + 2);
+  drag::xorPolyline(window, pixels, 2, antsPattern(window), true);
+}
+
 void moveLasso(DWindow *window, LassoPath *lasso, const WinMsg *message) {
-  drawLassoPath(window, lasso, antsPattern(window), 1);
   VLM_SetMouse(window, kPointerArrow, message->x, message->y);
   firstMove(window);
   drag::toLayout(window, message->x, message->y, currentPoint(window));
@@ -360,7 +374,7 @@ void moveLasso(DWindow *window, LassoPath *lasso, const WinMsg *message) {
   }
   startPoint(window)[0] = currentPoint(window)[0];
   startPoint(window)[1] = currentPoint(window)[1];
-  drawLassoPath(window, lasso, antsPattern(window), 1);
+  damageNewSegment(window, *lasso);
 }
 
 void releaseLasso(DWindow *window, LassoPath *lasso, const WinMsg *message) {

@@ -387,5 +387,5 @@ void talvenor::vlm::windows::showPalette(WindowHandle *window, bool shown) {
     TV_HideWindow(window);
 }
 
-// STAND-IN: Palettes
+// STAND-IN: Views, navigation and layout dialogs
 void refresh_layerpalette() {}

@@ -356,6 +356,27 @@ TEST_F(ObjectTool, ALassoOfThousandsOfPointsIsOneCommand) {
   EXPECT_EQ(words, 2999u);
 }
 
+// A step of a lasso changes the pixels of its new segment alone, so only
+// they are asked for again: at every step, over boxes and across the
+// lasso's own earlier segments, the view shows what a redraw of the whole
+// view, the lasso included, shows.
+TEST_F(ObjectTool, EveryStepOfALassoShowsWhatARedrawShows) {
+  boxes({"1 1 2 2", "3 1 4 2"});
+  window->toolmode = window->mousemode = TOOL_LASSO;
+  const auto [x0, y0] = pixelOf(kInch / 2, kInch / 2);
+  const auto [x1, y1] = pixelOf(5 * kInch, 3 * kInch);
+  press(x0, y0);
+  const std::pair<int32_t, int32_t> steps[] = {{x1, y0},      {x0 + 9, y1},      {x1, y1 - 5},
+                                               {x0, y0 + 30}, {x1 - 3, y0 + 31}, {x0 + 40, y1 + 2}};
+  for (const auto &[x, y] : steps) {
+    moveTo(x, y);
+    const std::vector<uint32_t> now = shown();
+    EXPECT_EQ(differing(now, redrawn()), 0u) << "after the step to " << x << ", " << y;
+  }
+  release(x0 + 40, y1 + 2);
+  EXPECT_EQ(differing(shown(), redrawn()), 0u) << "the release takes the lasso away";
+}
+
 // ------------------------------------------------------------ resize
 
 // The log kind answers its handle with the anchor and the old point it is
