@@ -4573,6 +4573,18 @@ VBOX
  END
 END
 
+; The spelling palettes' messages and the name of the spell check's undo
+; step.
+STRINGTABLE #101
+STRINGITEM #383 :'No dictionary is installed for this language.'
+STRINGITEM #384 :'The word could not be added to the dictionary.'
+STRINGITEM #385 :'The dictionary could not be changed.'
+STRINGITEM #386 :'The word is in the dictionary.'
+STRINGITEM #387 :'Checking...'
+STRINGITEM #388 :'The spelling check is complete.'
+STRINGITEM #390 :'No suggestions.'
+STRINGITEM #391 :'Spelling'
+
 ; Mask options: 10 the mask type, 11 and 12 the first and second blend
 ; levels, 130 the ramp with its label 135, 131 the gradient angle, 132 the
 ; shape size, 133 and 134 the radial centre; 1 and 2 the buttons.

@@ -292,7 +292,8 @@ uint32_t XK_VStrUnique2(VStr *s, uint32_t maximum) {
 void talvenor::vlm::setName(VStr64 &name, const char *native) {
   const std::vector<uint8_t> text = toCharacters(native);
   name.length = wholeCharacters(text, VSTR_NAMESIZE);
-  std::memcpy(name.text, text.data(), name.length);
+  // An empty text has no bytes to copy, and perhaps no buffer.
+  if (name.length) std::memcpy(name.text, text.data(), name.length);
 }
 
 // A length beyond the field (a damaged file) is cut to the field.

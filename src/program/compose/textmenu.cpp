@@ -14,8 +14,4 @@ void Rreplace_previous(void) {}
 // STAND-IN: Text tool and text dialogs II
 void Rreplace_attributes(void) {}
 // STAND-IN: Text tool and text dialogs II
-void Rspell_check(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rlookup_spelling(void) {}
-// STAND-IN: Text tool and text dialogs II
 void Rinsert_formula(void) {}

@@ -14,6 +14,7 @@
 #include "paint/paint.h"
 #include "print/print.h"
 #include "styles/styles.h"
+#include "text/spell_internal.h"
 #include "text/text.h"
 #include "windows/windows.h"
 
@@ -465,6 +466,7 @@ int32_t destroy_lehandle(LayoutElement *element) {
 
 int32_t VLM_DeleteDocument(Document *document) {
   if (!document) return 0;
+  spellcheckDocumentGone(document);
   if (isListed(gd->documents, document)) TV_RemoveNode(document);
   TV_FreeList(document->textselections);
   document->textselections = nullptr;

@@ -15,6 +15,7 @@
 #include "objects/objects.h"
 #include "styles/styles.h"
 #include "text/paradialog_internal.h"
+#include "text/spell_internal.h"
 #include "text/text.h"
 #include "windows/windows.h"
 
@@ -160,10 +161,14 @@ char *build_displayword(MHandle word) {
 }
 
 std::vector<std::string> talvenor::vlm::hyphenationListWords(std::string_view text) {
+  return listFileWords(text, kLongestListWord);
+}
+
+std::vector<std::string> talvenor::vlm::listFileWords(std::string_view text, size_t longest) {
   std::vector<std::string> words;
   std::string word;
   const auto close = [&] {
-    if (!word.empty() && word.size() <= kLongestListWord) words.push_back(word);
+    if (!word.empty() && word.size() <= longest) words.push_back(word);
     word.clear();
   };
   for (const char c : text) {

@@ -7,6 +7,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "paint/paint.h"
+#include "text/spell_internal.h"
 #include "text/text.h"
 
 namespace {
@@ -321,6 +322,8 @@ int32_t VLM_InitText(void) {
 
 void VLM_ExitText(void) {
   if (!gd) return;
+  close_spellcheck();
+  close_lookupspelling();
   TV_MFree(gd->textdefaults);
   gd->textdefaults = nullptr;
   TV_MFree(gd->pickedattributes);
