@@ -137,6 +137,8 @@ void newgridmark(WindowHandle *requester) {
   auto *draw = reinterpret_cast<DrawHandle *>(TV_GetReqObjAttr(requester, grid::kPreview, CTRLATTR_DrawHandle));
   WinRect box{};
   if (!draw || !VLM_GetDimensions(requester, grid::kPreview, &box)) return;
+  // The control draws in its own pixels, its top left at 0, 0.
+  box = {0, 0, static_cast<int16_t>(box.right - box.left), static_cast<int16_t>(box.bottom - box.top)};
   uint16_t dpiX = 72, dpiY = 72;
   VLM_GetRDPI(requester, &dpiX, &dpiY);
   const auto rulerW = static_cast<int16_t>(gd->rulerwidth), rulerH = static_cast<int16_t>(gd->rulerheight);
@@ -397,20 +399,23 @@ void drawGuideBand(GuidesDialog &d, int axis) {
   const auto clampPixel = [&](int32_t p) { return static_cast<int16_t>(std::clamp<int32_t>(p, first, last)); };
   const int16_t lowPixel = clampPixel(coordToPointer(d, axis, d.low[axis]));
   const int16_t highPixel = clampPixel(coordToPointer(d, axis, d.high[axis]));
+  // The control draws in its own pixels, its top left at 0, 0; pointers
+  // and the boxes are the window's.
+  const auto x = [&](int32_t at) { return static_cast<int16_t>(at - b.left); };
+  const auto y = [&](int32_t at) { return static_cast<int16_t>(at - b.top); };
   const auto fill = [&](uint32_t pen, int16_t from, int16_t to) {
     if (from > to) return;
     TV_SetForePen(draw, pen);
     if (axis == 0)
-      TV_DrawFilledBoxXY(draw, from, bandStart, to, bandEnd);
+      TV_DrawFilledBoxXY(draw, x(from), y(bandStart), x(to), y(bandEnd));
     else
-      TV_DrawFilledBoxXY(draw, bandStart, from, bandEnd, to);
+      TV_DrawFilledBoxXY(draw, x(bandStart), y(from), x(bandEnd), y(to));
   };
   const auto line = [&](int32_t at) {
-    const auto p = static_cast<int16_t>(at);
     if (axis == 0)
-      TV_DrawLine(draw, p, bandStart, p, bandEnd);
+      TV_DrawLine(draw, x(at), y(bandStart), x(at), y(bandEnd));
     else
-      TV_DrawLine(draw, bandStart, p, bandEnd, p);
+      TV_DrawLine(draw, x(bandStart), y(at), x(bandEnd), y(at));
   };
   TV_BeginDraw(draw);
   fill(guides::kGrey, first, static_cast<int16_t>(lowPixel - 1));
@@ -439,11 +444,11 @@ void drawGuideRuler(GuidesDialog &d, int axis) {
   const WinRect &b = d.boxes[axis];
   TV_BeginDraw(draw);
   if (axis == 0)
-    TV_DrawRuler(draw, b.left, b.top, static_cast<uint16_t>(b.right - b.left + 1), RULER_HORIZONTAL, d.units[0],
-                 guides::kZoom, 0, d.scroll[0] - d.zero[0]);
+    TV_DrawRuler(draw, 0, 0, static_cast<uint16_t>(b.right - b.left + 1), RULER_HORIZONTAL, d.units[0], guides::kZoom,
+                 0, d.scroll[0] - d.zero[0]);
   else
-    TV_DrawRuler(draw, b.left, b.top, static_cast<uint16_t>(b.bottom - b.top + 1), RULER_VERTICAL, d.units[1],
-                 guides::kZoom, 0, d.scroll[1] - d.zero[1]);
+    TV_DrawRuler(draw, 0, 0, static_cast<uint16_t>(b.bottom - b.top + 1), RULER_VERTICAL, d.units[1], guides::kZoom, 0,
+                 d.scroll[1] - d.zero[1]);
   TV_EndDraw(draw);
   drawGuideBand(d, axis);
 }

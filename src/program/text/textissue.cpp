@@ -500,8 +500,10 @@ void Rsetparagraphformat(const TextAttributes *record, const char *word) {
       *record, word, TABIT_BULLET, "SETBULLET", record->bulletChar != 0,
       [&](IssueLine &line) { line.word(characterOf(record->bulletChar)); }, record->bulletFont, record->bulletOutdent,
       record->bulletPaint, "BULLET");
+  // A drop cap is on only with characters to drop: the text engine keeps
+  // the line count of one that is off.
   issueMark(
-      *record, word, TABIT_DROPCAP, "SETDROPCAP", record->dropCapLines != 0,
+      *record, word, TABIT_DROPCAP, "SETDROPCAP", record->dropCapLines != 0 && record->dropCapChars != 0,
       [&](IssueLine &line) { line.number(record->dropCapLines).number(record->dropCapChars); }, record->dropCapFont,
       record->dropCapOutdent, record->dropCapPaint, "DROPCAP");
 }

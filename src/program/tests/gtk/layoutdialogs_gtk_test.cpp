@@ -2,12 +2,15 @@
 // at a size a person can use, with every control inside it and its OK and
 // Cancel buttons apart, and is cancelled with nothing issued.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../recording_fixture.h"
+#include "common/global.h"
 #include "pages/pages.h"
 #include "screen_fixture.h"
+#include "tests/requester_fixture.h"
 #include "windows/windows.h"
 
 namespace {
@@ -95,6 +98,48 @@ TEST_F(ScreenTest, TheLayoutDialogsOpenAtAUsableSizeWithEveryControlInside) {
     EXPECT_LE(seen.size.height, 900);
     for (const std::string &fault : seen.faults) ADD_FAILURE() << fault;
   }
+}
+
+// The Guides dialog's ruler across draws in its own control: its scale
+// starts at the control's left edge and reaches its right one, and the band
+// below is filled with the range's white or grey from edge to edge.
+TEST_F(ScreenTest, TheGuideRulerIsDrawnInsideItsControl) {
+  DWindow *window = emptyWindow();
+  ASSERT_NE(window, nullptr);
+  struct Shot {
+    std::unique_ptr<Picture> picture;
+    host::Rect ruler{};
+  } seen;
+  TV_TestSetRequesterHook(
+      [](WindowHandle *requester, void *data) {
+        auto &seen = *static_cast<Shot *>(data);
+        auto *window = static_cast<host::Window *>(requester->hostwindow);
+        driver::RunUntil([](void *shown) { return driver::WindowOnScreen(static_cast<host::Window *>(shown)); }, window,
+                         5000);
+        settle();
+        seen.ruler = host::ViewFrame(controlView(requester, 12));
+        seen.picture = shot(requester, "layout_guides.png");
+        clickRequesterControl(requester, 2);
+      },
+      &seen);
+  Rset_guides();
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_NE(seen.picture, nullptr);
+  const host::Rect &r = seen.ruler;
+  ASSERT_GT(r.width, 100);
+  const int32_t band = gd->rulerheight;
+  // The scale's marks within its first quarter inch, and in its last.
+  const host::Rect start{r.x, r.y, 18, band}, end{r.x + r.width - 18, r.y, 18, band};
+  EXPECT_GT(seen.picture->differing(start, seen.picture->dominant(start)), 0) << "the scale starts at the left edge";
+  EXPECT_GT(seen.picture->differing(end, seen.picture->dominant(end)), 0) << "and reaches the right edge";
+  // The band below: one colour from edge to edge, none of it the dialog's
+  // background.
+  const host::Rect below{r.x + 1, r.y + band + 2, r.width - 2, r.height - band - 3};
+  ASSERT_GT(below.height, 2);
+  const uint32_t fill = seen.picture->dominant(below);
+  EXPECT_LE(seen.picture->differing(below, fill) * 10, int64_t{below.width} * below.height)
+      << "the band is filled across the control";
+  EXPECT_TRUE(fill == 0xFFFFFF || fill == 0x808080) << "the band shows the guides' range, white, or grey outside it";
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // command lines and attributes that result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -322,6 +324,116 @@ TEST_F(ParaDialogs, TheTabRulerAppliesAndClampsTheInterval) {
     EXPECT_EQ(after->defaultTabStop, c.expected);
     EXPECT_EQ(after->tabCount, c.stopAdded ? 1 : 0);
   }
+}
+
+// A stop dragged to the ruler's right edge: a move of under 1/16 inch
+// leaves it; at the edge each repeat of the held button scrolls the ruler
+// half an inch of screen and the stop with it; released, the repeats stop.
+TEST_F(ParaDialogs, ADragPastTheEdgeScrollsTheRulerWithTheStop) {
+  ASSERT_EQ(run("SetTabRuler LEFT 1"), 1) << errorText();
+  COORD atEdge = 0;
+  std::vector<std::string> shown;
+  RequesterUser user;
+  user.parts[kTabRuler] = [&](WindowHandle *r) {
+    const RulerPlace p = placeOf(r);
+    changed(r, 10, 2, p.x(1), p.strip());
+    changed(r, 10, 4, p.x(1) + 2, p.strip());
+    shown.push_back(fieldOf(r, 12));
+    const int32_t edge = p.box.right - 2;
+    changed(r, 10, 4, edge, p.strip());
+    atEdge = VLM_AtoHC(fieldOf(r, 12).c_str(), nullptr, nullptr);
+    for (int n = 0; n < 3; ++n) {
+      changed(r, 10, 17, edge, p.strip());
+      shown.push_back(fieldOf(r, 12));
+    }
+    changed(r, 10, 3, edge, p.strip());
+    changed(r, 10, 17, edge, p.strip());
+    shown.push_back(fieldOf(r, 12));
+    clickRequesterControl(r, 1);
+  };
+  pickAnswered(kTabsItem, user);
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[0], across(kInch)) << "a move under 1/16 inch leaves the stop";
+  EXPECT_GT(atEdge, 4 * kInch) << "the stop follows the pointer to the edge";
+  const COORD halfInch = kInch / 2;
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(shown[size_t(n)], across(atEdge + n * halfInch)) << "repeat " << n;
+  EXPECT_EQ(shown[4], shown[3]) << "released, the ruler stays";
+  Record after = selection();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(positionsOf(*after), std::vector<COORD>{atEdge + 3 * halfInch});
+}
+
+// The character selector behind the leader and decimal buttons: the
+// character chosen shows in the field and goes into the chosen stop;
+// closing the selector leaves both.
+TEST_F(ParaDialogs, TheCharacterButtonsSetTheLeaderAndTheDecimalCharacter) {
+  namespace fs = std::filesystem;
+  const fs::path source = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";  // fonts-urw-base35
+  if (!fs::exists(source)) GTEST_SKIP() << "no " << source;
+  const fs::path fonts = path("fonts");
+  fs::create_directories(fonts);
+  fs::copy_file(source, fonts / source.filename(), fs::copy_options::overwrite_existing);
+  TVD_FontPath *added = fontpath_add(gd->display, fonts.c_str(), TVD_FONTPATH_USER);
+  ASSERT_NE(added, nullptr);
+  fontpath_update(gd->display, added, TVD_RESCAN_ALL);
+  fontentry_update(gd->display);
+  std::string font;
+  for (void *node = TV_FirstNode(gd->display->fonts); node; node = TV_NextNode(node))
+    if (fs::path(static_cast<TVD_FontEntry *>(node)->fontfile).filename() == source.filename())
+      font = static_cast<TVD_FontEntry *>(node)->name;
+  ASSERT_FALSE(font.empty());
+  const char *favourites[] = {"SETCHARACTERFAVORITES", "Marks", "0x2013", "2014h", "8212", "0E9h"};
+  TV_SetAppArgCV(vlmApp, 6, favourites);
+  ASSERT_EQ(run("SetFont \"" + font + "\""), 1) << errorText();
+  ASSERT_EQ(run("SetTabRuler CUSTOMDECIMAL # 1"), 1) << errorText();
+
+  // In the selector: the favourites, the cell given chosen (-1: closed
+  // without a choice).
+  int32_t cell = -1, selectors = 0;
+  const auto select = [&](WindowHandle *selector) {
+    ++selectors;
+    if (cell < 0) {
+      clickRequesterControl(selector, 2);
+      return;
+    }
+    ASSERT_TRUE(choosePopupItem(selector, 30, 1));
+    uint16_t xdpi = 72, ydpi = 72;
+    VLM_GetRDPI(selector, &xdpi, &ydpi);
+    auto *view = static_cast<host::View *>(requesterControl(selector, 11)->view);
+    const host::Rect frame = host::ViewFrame(view);
+    driver::Click(host::ViewWindow(view), frame.x + 2 + cell * (xdpi / 4) + xdpi / 8, frame.y + 2 + ydpi / 8,
+                  host::kButtonPrimary, 1, 0);
+    driver::RunUntilIdle();
+    clickRequesterControl(selector, 1);
+  };
+  std::string leader, decimal, afterClosing;
+  RequesterUser user;
+  user.parts[REQ_CHARACTERSELECTOR] = select;
+  user.parts[kTabRuler] = [&](WindowHandle *r) {
+    const RulerPlace p = placeOf(r);
+    pressRuler(r, p.x(1), p.strip());
+    cell = 0;
+    changed(r, 15);
+    leader = fieldOf(r, 14);
+    cell = 3;
+    changed(r, 16);
+    decimal = fieldOf(r, 13);
+    cell = -1;
+    changed(r, 15);
+    afterClosing = fieldOf(r, 14);
+    clickRequesterControl(r, 1);
+  };
+  pickAnswered(kTabsItem, user);
+  EXPECT_EQ(selectors, 3);
+  EXPECT_EQ(leader, "\u2013");
+  EXPECT_EQ(decimal, "\u00E9");
+  EXPECT_EQ(afterClosing, leader) << "a closed selector leaves the field";
+  Record after = selection();
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->tabCount, 1);
+  EXPECT_EQ(after->tabStops[0].leaderChar, 0x2013u);
+  EXPECT_EQ(after->tabStops[0].alignChar, 0xE9u);
+  EXPECT_EQ(after->tabStops[0].kind, TABKIND_CHARACTER);
 }
 
 // ------------------------------------------------------------ indent steps
@@ -772,6 +884,133 @@ TEST_F(DefineHyphenation, AHyphenatedListIsWrittenLineByLine) {
     at = end + 2;
   }
   EXPECT_EQ(words, (std::vector<std::string>{"alpha", "beta", "gamma", "delta", "epsilon"}));
+}
+
+// The user's dictionaries the engines keep in the settings folder, by file
+// name, with their bytes.
+std::map<std::string, std::string> userDictionaries() {
+  char path[FOLDER_PATHSIZE] = {};
+  std::map<std::string, std::string> files;
+  if (!TV_MakePathAH(vlmApp, FOLDER_DICTIONARIES, "x", path, sizeof path)) return files;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 16 || name.compare(name.size() - 16, 16, ".UserHyphenation") != 0) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    files[name] = bytes.str();
+  }
+  return files;
+}
+
+// The engines that hold an exception for the word, with it as they show it.
+std::map<std::string, std::string> holdersOf(const char *word) {
+  std::map<std::string, std::string> holders;
+  for (void *engine = TV_FirstNode(gd->languagemodules); engine; engine = TV_NextNode(engine)) {
+    const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(engine, NODEATTR_Name));
+    if (!name || !*name) continue;
+    MHandle handle = build_hyphenword(word, 0);
+    if (!handle) continue;
+    uint16_t found = 0;
+    if (TV_DoModule(gd->languagemodules, MODCMD_FindHyphenation, MODSUB_ENGINE_LANGUAGE, handle, MODINFO_Name, name,
+                    MODTAG_NoInteraction, uintptr_t{1}, TAG_USER + 0xFB, &found, TAG_END) &&
+        found)
+      holders[name] = shownText(handle);
+    TV_MHFree(handle);
+  }
+  return holders;
+}
+
+// A word list imported in the dialog: Cancel drops every word and writes
+// no dictionary; Done keeps them in the engine of the language shown and
+// saves its user dictionary in the settings folder, which a later Cancel
+// leaves as it is.
+TEST_F(DefineHyphenation, ImportedWordsAreSavedByDoneAndDroppedByCancel) {
+  const std::filesystem::path list = folder / "exceptions.txt", more = folder / "more.txt";
+  {
+    std::ofstream file(list, std::ios::binary);
+    file << "zorb~quax~~il~5on\tblix~tor\r\n\r\n  quim~bly\n";
+    std::ofstream other(more, std::ios::binary);
+    other << "frel~ston\n";
+  }
+  const auto importing = [&](const std::filesystem::path &words, uint16_t end, FileAnswers &answers) {
+    answers.paths = {words.string()};
+    driver::SetFileDialogAnswerer(answerFiles, &answers);
+    RequesterUser user;
+    user.parts[kDefineHyphenation] = [&](WindowHandle *r) {
+      choose(r, 20, 0);
+      clickRequesterControl(r, end);
+    };
+    EXPECT_EQ(pickAnswered(kDefineHyphenationItem, user), Lines{});
+    driver::SetFileDialogAnswerer(nullptr, nullptr);
+  };
+  const std::map<std::string, std::string> before = userDictionaries();
+
+  FileAnswers cancelled;
+  importing(list, 6, cancelled);
+  ASSERT_EQ(cancelled.modes, std::vector<host::FileDialogMode>{host::FileDialogMode::Open});
+  EXPECT_EQ(holdersOf("zorbquaxilon"), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(userDictionaries(), before) << "Cancel writes no dictionary";
+
+  FileAnswers done;
+  importing(list, 1, done);
+  const std::map<std::string, std::string> held = holdersOf("zorbquaxilon");
+  ASSERT_EQ(held.size(), 1u) << "the words went to the engine shown";
+  const std::string engine = held.begin()->first;
+  EXPECT_EQ(held.begin()->second, "zorb~quax~~il~5on");
+  EXPECT_EQ(holdersOf("blixtor"), (std::map<std::string, std::string>{{engine, "blix~tor"}}));
+  EXPECT_EQ(holdersOf("quimbly"), (std::map<std::string, std::string>{{engine, "quim~bly"}}));
+  const std::map<std::string, std::string> saved = userDictionaries();
+  std::vector<std::string> changed;
+  for (const auto &[name, bytes] : saved)
+    if (!before.count(name) || before.at(name) != bytes) changed.push_back(name);
+  ASSERT_EQ(changed.size(), 1u) << "Done saves the one dictionary edited";
+  const std::string &file = saved.at(changed.front());
+  EXPECT_EQ(file.substr(0, 4), "FORM");
+  EXPECT_NE(file.find("zorb"), std::string::npos) << "the saved dictionary holds the imported words";
+
+  FileAnswers later;
+  importing(more, 6, later);
+  EXPECT_EQ(userDictionaries(), saved) << "Cancel leaves the saved dictionary as it is";
+  EXPECT_EQ(holdersOf("frelston"), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(holdersOf("zorbquaxilon").size(), 1u) << "what Done saved stays";
+}
+
+// Export writes the engine's exceptions, the pending ones with them, a line
+// each ended by CR LF, and is not taken back by Cancel.
+TEST_F(DefineHyphenation, ExportWritesTheExceptionsAsCrLfLines) {
+  const std::filesystem::path out = folder / "exported.txt";
+  FileAnswers answers;
+  answers.paths = {out.string()};
+  driver::SetFileDialogAnswerer(answerFiles, &answers);
+  RequesterUser user;
+  user.parts[kDefineHyphenation] = [&](WindowHandle *r) {
+    setField(r, 11, "zorb~quax~~il~5on");
+    changed(r, 4);
+    choose(r, 20, 1);
+    clickRequesterControl(r, 6);
+  };
+  pickAnswered(kDefineHyphenationItem, user);
+  ASSERT_EQ(answers.modes, std::vector<host::FileDialogMode>{host::FileDialogMode::Save});
+  std::ifstream written(out, std::ios::binary);
+  ASSERT_TRUE(written) << "the exceptions are exported";
+  std::stringstream content;
+  content << written.rdbuf();
+  const std::string text = content.str();
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+    lines.push_back(text.substr(at, end - at));
+    EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos);
+    at = end + 2;
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "zorb~quax~~il~5on"), lines.end());
+  EXPECT_EQ(holdersOf("zorbquaxilon"), (std::map<std::string, std::string>{})) << "Cancel dropped the word";
 }
 
 }  // namespace

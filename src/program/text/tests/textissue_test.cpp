@@ -228,6 +228,15 @@ TEST_F(TextIssuers, EachGroupNotMixedBecomesItsLine) {
        {Rsetparagraphformat},
        nullptr,
        {"SETDROPCAP ON 3 1 FONT SERIF OUTDENT FALSE"}},
+      {"drop cap of no characters, painted",
+       [](TextAttributes &r) {
+         clearMixed(r, {TABIT_DROPCAP});
+         r.dropCapLines = 3, r.dropCapChars = 0;
+         r.dropCapPaint.contentflags |= FSEDIT_FILLED;
+       },
+       {Rsetparagraphformat},
+       nullptr,
+       {"SETDROPCAP OFF"}},
       {"hyphenation and kerning",
        [](TextAttributes &r) {
          clearMixed(r, {TABIT_AHYPHEN, TABIT_AHYPHENLANGUAGE, TABIT_AKERN, TABIT_ALIGATURE, TABIT_HANGINGPUNC,

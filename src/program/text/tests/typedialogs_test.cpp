@@ -11,11 +11,14 @@
 #include "host_testing.h"
 
 #include "TalvenorApp_testing.h"
+#include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
+#include "documents/documents.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "shell/shell.h"
+#include "styles/styles.h"
 #include "tests/compose_fixture.h"
 #include "tests/requester_fixture.h"
 #include "tests/texttool_fixture.h"
@@ -23,6 +26,7 @@
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
+using talvenor::vlm::documents::asVStr;
 
 namespace typedialogs_test {
 namespace {
@@ -293,6 +297,50 @@ TEST_F(TypeMenus, TheAttributesDialogIssuesWhatIsNotMixed) {
     for (const std::string &line : c.absent) EXPECT_FALSE(hasLine(lines, line)) << line;
     if (!lines.empty()) undo();
   }
+}
+
+// The language chosen in the attributes dialog and in a paragraph tag's
+// dialog is the one OK keeps: the pop-up shows a copy of the list, whose
+// entries do not carry the engines.
+TEST_F(TypeMenus, TheLanguageChosenIsTheOneKept) {
+  if (!gd->languagemodules || TV_IsListEmpty(gd->languagemodules)) GTEST_SKIP() << "no language engines";
+  // The dialogs' list, made alike: its last entry is the last engine by
+  // name, whatever entries stand before the engines.
+  const auto lastLanguage = [](uint16_t options) {
+    List *list = VLM_CreateLanguageList(nullptr, options);
+    VStr64 name{};
+    const bool named = list && VLM_GetCurrentLanguage(list, TV_CountNodes(list) - 1, asVStr(name), VSTR_NAMESIZE);
+    VLM_FreeLanguageList(list);
+    return named ? nameText(name) : std::string();
+  };
+  const auto chooseLast = [](WindowHandle *r) {
+    const auto rows = static_cast<int32_t>(TV_GetReqObjAttr(r, 18, CTRLATTR_Total));
+    ASSERT_GT(rows, 0);
+    TV_SetReqObjAttr(r, 18, CTRLATTR_Current, static_cast<intptr_t>(rows - 1), TAG_END);
+    clickRequesterControl(r, 1);
+  };
+
+  const std::string spoken = lastLanguage(LANGLIST_DEFAULT | 0x2u);
+  ASSERT_FALSE(spoken.empty());
+  RequesterUser user;
+  user.parts[kAttributes] = chooseLast;
+  const Lines lines = pickAnswered(412, user);
+  EXPECT_TRUE(hasLine(lines, "SETLANGUAGE " + spoken)) << "the attributes dialog keeps " << spoken;
+
+  const std::string tagged = lastLanguage(LANGLIST_DEFAULT | LANGLIST_UNSET);
+  ASSERT_FALSE(tagged.empty());
+  TextAttributes record{};
+  VLM_DefaultTextAttributes(&record);
+  VStr64 name{}, next{};
+  int16_t toc = 0;
+  RequesterUser tagUser;
+  tagUser.parts[1045] = chooseLast;
+  TV_TestSetRequesterHook(answerRequester, &tagUser);
+  const int32_t kept = get_paragraphstyle(nullptr, CurDWindow->layoutelement, &name, &next, &record, &toc);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_EQ(kept, 1);
+  EXPECT_FALSE(record.mixedBits[TEXTBIT_WORD(TABIT_LANGUAGE)] & TEXTBIT_MASK(TABIT_LANGUAGE));
+  EXPECT_EQ(nameText(record.language), tagged) << "the tag dialog keeps the language chosen";
 }
 
 // Cancel issues nothing, even after a style dialog was confirmed inside it.
