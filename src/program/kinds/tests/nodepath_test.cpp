@@ -891,7 +891,9 @@ TEST_F(NodePaths, ALongChainCutManyTimesGivesWhatTryingEveryPairGives) {
       ASSERT_NE(chains[indexed], nullptr) << c.name;
     }
     EXPECT_EQ(innerPointsMet(chains[1]), 0u) << c.name;
-    if (c.chains) EXPECT_EQ(chains[1]->count, c.chains) << c.name;
+    if (c.chains) {
+      EXPECT_EQ(chains[1]->count, c.chains) << c.name;
+    }
     EXPECT_GT(chains[1]->count, 6u) << c.name;
     EXPECT_EQ(everything(chains[1]), everything(chains[0])) << c.name;
     for (NodePath *p : chains) nr_node_path_free(p);
