@@ -5,10 +5,10 @@
 // pieces are kept later, so every computed point is snapped to 1/16 unit
 // and points are compared exactly, never with a tolerance.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <span>
@@ -1092,11 +1092,10 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
 class MeetingIndex {
  public:
   explicit MeetingIndex(const NodePath *chains)
-      : stretches_(chains->count), spans_(chains->count), inMeetings_(chains->count), first_(chains->count) {
+      : spans_(chains->count), inMeetings_(chains->count), first_(chains->count) {
     std::vector<std::pair<uint64_t, uint32_t>> byPoint;
     for (uint32_t c = 0; c < chains->count; ++c) {
       first_[c] = static_cast<uint32_t>(nodes_.size());
-      stretches_[c].emplace(0, c);
       uint64_t place = 0;
       for (PathNode *node = chains->chains[c].head; node; node = node->next, place += 2) {
         byPoint.emplace_back(key(node), static_cast<uint32_t>(nodes_.size()));
@@ -1119,6 +1118,9 @@ class MeetingIndex {
       firstHead_.push_back(kAlone);
     }
     headsFrom_ = static_cast<uint32_t>(nodes_.size());
+    stretches_.lay(2 * uint64_t{headsFrom_});
+    for (uint32_t c = 0; c < chains->count; ++c)
+      if (chains->chains[c].head) stretches_.add(placeOf(c, 0), c);
     for (uint32_t n = 0; n < nodes_.size(); ++n)
       if (nodes_[n].meeting != kAlone) inMeetings_[nodes_[n].origin].push_back(n);
   }
@@ -1141,7 +1143,7 @@ class MeetingIndex {
     nodes_.push_back({head, x.origin, x.along + 1, meeting, made});
     nextHead_.push_back(firstHead_[meeting]);
     firstHead_[meeting] = n;
-    stretches_[x.origin].emplace(x.along + 1, made);
+    stretches_.add(placeOf(x.origin, x.along + 1), made);
     if (spans_.size() <= made) spans_.resize(made + 1);
     spans_[made] = Span{x.origin, x.along + 1, spans_[from].tail};
     spans_[from].tail = x.along;
@@ -1153,8 +1155,7 @@ class MeetingIndex {
     const Node &node = nodes_[n];
     const Span &last = spans_[node.chain];
     if (last.origin == node.origin && last.head <= node.along && node.along <= last.tail) return node.chain;
-    const std::map<uint64_t, uint32_t> &stretches = stretches_[node.origin];
-    return node.chain = std::prev(stretches.upper_bound(node.along))->second;
+    return node.chain = stretches_.at(placeOf(node.origin, node.along));
   }
 
   // A chain meeting chain a, and the first of a's inner nodes it meets.
@@ -1251,8 +1252,44 @@ class MeetingIndex {
   // The nodes of each meeting: those the phase started with, one meeting
   // after the other, and the new heads as lists through nextHead_.
   std::vector<uint32_t> members_, memberEnd_, firstHead_, nextHead_;
-  uint32_t headsFrom_ = 0;                               // the number of the first new head
-  std::vector<std::map<uint64_t, uint32_t>> stretches_;  // of each starting chain, its stretches' chains by place
+  uint32_t headsFrom_ = 0;  // the number of the first new head
+  // Where stretches start, by place: a bit for each, and the chain it is.
+  // The places of a starting chain of n nodes are 0 to 2n - 1, so those of
+  // all follow one another, each chain's from twice its head's number, and
+  // its place 0 always starts a stretch: the last start at or before a
+  // place is found by bits, never crossing into the chain before.
+  class Starts {
+   public:
+    void lay(uint64_t places) {
+      bits_.assign((places + 63) / 64, 0);
+      words_.assign((bits_.size() + 63) / 64, 0);
+      chains_.assign(places, 0);
+    }
+    void add(uint64_t place, uint32_t chain) {
+      bits_[place / 64] |= uint64_t{1} << (place % 64);
+      words_[place / 4096] |= uint64_t{1} << (place / 64 % 64);
+      chains_[place] = chain;
+    }
+    // The chain of the last start at or before `place`.
+    uint32_t at(uint64_t place) const {
+      uint64_t word = place / 64;
+      uint64_t left = bits_[word] & (~uint64_t{0} >> (63 - place % 64));
+      if (!left) {
+        // The last word before with a start in it.
+        uint64_t summary = word / 64, inSummary = words_[summary] & ((uint64_t{1} << (word % 64)) - 1);
+        while (!inSummary) inSummary = words_[--summary];
+        word = summary * 64 + 63 - uint64_t(std::countl_zero(inSummary));
+        left = bits_[word];
+      }
+      return chains_[word * 64 + 63 - uint64_t(std::countl_zero(left))];
+    }
+
+   private:
+    std::vector<uint64_t> bits_, words_;  // words_: a bit for each word of bits_ not 0
+    std::vector<uint32_t> chains_;
+  };
+  uint64_t placeOf(uint32_t origin, uint64_t along) const { return 2 * uint64_t{first_[origin]} + along; }
+  Starts stretches_;
   std::vector<Span> spans_;
   mutable std::vector<uint32_t> metIn_;            // of each chain, one more than the chain whose walk last met it
   std::vector<std::vector<uint32_t>> inMeetings_;  // of each starting chain, its nodes in meetings
@@ -1685,7 +1722,7 @@ class WindingIndex {
             std::lower_bound(table.acrossByHigh.begin() + from, table.acrossByHigh.begin() + to, at - table.margin,
                              [&](const Piece &piece, double value) { return piece.high(frame.turned) < value; });
         const auto before = static_cast<uint32_t>(near - (table.acrossByHigh.begin() + from));
-        table.addRow(table.sumsByHigh, band, before, frame.s, sums);
+        table.addFirst(table.acrossByHigh, table.sumsByHigh, band, before, frame.s, sums);
         for (uint32_t k = from + before;
              k < to && table.acrossByHigh[k].high(frame.turned) <= at + table.reach + table.margin; ++k)
           count(table.acrossByHigh[k]);
@@ -1703,7 +1740,7 @@ class WindingIndex {
             std::lower_bound(table.acrossByLow.begin() + from, table.acrossByLow.begin() + to, at + table.margin,
                              [&](const Piece &piece, double value) { return piece.low(frame.turned) > value; });
         const auto before = static_cast<uint32_t>(near - (table.acrossByLow.begin() + from));
-        table.addRow(table.sumsByLow, band, before, frame.s, sums);
+        table.addFirst(table.acrossByLow, table.sumsByLow, band, before, frame.s, sums);
         for (uint32_t k = from + before;
              k < to && table.acrossByLow[k].low(frame.turned) >= at - table.reach - table.margin; ++k)
           count(table.acrossByLow[k]);
@@ -1744,26 +1781,33 @@ class WindingIndex {
     float low(bool turned) const { return turned ? std::min(ay, by) : std::min(ax, bx); }
     float high(bool turned) const { return turned ? std::max(ay, by) : std::max(ax, bx); }
   };
-  // With few objects, the pieces running right across a band and short
-  // along it are kept apart, in the order of each end along the rays, with
-  // the sums of their crossing directions so far by object: a ray adds the
-  // sums of those lying wholly before its point at once and tries only the
-  // few near it.
-  static constexpr uint32_t kFewObjects = 4;
+  // The pieces running right across a band and short along it are kept
+  // apart, in the order of each end along the rays, with the sums of their
+  // crossing directions so far by object after every `stride` of them: a
+  // ray adds the sums of those lying wholly before its point at once, less
+  // than a stride one by one, and tries only the few near it. With many
+  // objects a row of sums after every piece would take far more room than
+  // the pieces; one after every quarter as many pieces as there are objects
+  // adds no more to a ray than the objects' own sums cost it.
+  static constexpr uint32_t kRowsPerObjects = 4;
   struct BandTable {
     double low = 0, width = 1;
     size_t bands = 1;
     std::vector<uint32_t> first;        // where each band's pieces start; one more entry at the end
     std::vector<Piece> pieces;          // each band's by their low end along the rays
     std::vector<Piece> byHigh;          // the same by their high end, highest first
-    uint32_t objects = 0;               // the objects summed for the pieces across, none when too many
+    bool alongY = false;                // the table's rays run along y
+    uint32_t objects = 0;               // the objects summed for the pieces across
+    uint32_t stride = 1;                // the pieces across between two rows of sums
     double reach = 0;                   // the longest along the rays of a piece across
     double margin = 0;                  // more than rounding can move a crossing along the rays
     std::vector<uint32_t> acrossFirst;  // where each band's pieces across start; one more entry at the end
     std::vector<Piece> acrossByHigh;    // each band's pieces across, by their high end
     std::vector<Piece> acrossByLow;     // the same by their low end, highest first
-    // For each band, one row more than it has pieces across: row r sums the
-    // crossing directions of the first r by object.
+    // For each band, a row for every `stride` of its pieces across, from
+    // rowFirst[band] on: its row r sums the crossing directions of the
+    // first (r + 1) * stride by object.
+    std::vector<uint32_t> rowFirst;
     std::vector<int32_t> sumsByHigh, sumsByLow;
 
     static double across(P p, bool turned) { return turned ? p.x : p.y; }
@@ -1781,6 +1825,7 @@ class WindingIndex {
     // As many bands as pieces, fewer while the pieces would be listed more
     // than eight times over on average.
     void fill(const std::vector<Piece> &all, bool turned, uint32_t objectCount) {
+      alongY = turned;
       double high = 0, along = 0, extent = 0, lengthAcross = 0;
       bool any = false;
       size_t counted = 0;
@@ -1810,7 +1855,8 @@ class WindingIndex {
         bands = (bands + 1) / 2;
         total = listed();
       }
-      objects = objectCount <= kFewObjects ? objectCount : 0;
+      objects = objectCount;
+      stride = std::max<uint32_t>(1, objects / kRowsPerObjects);
       reach = counted ? 2 * extent / double(counted) : 0;
       // A crossing's place along the rays is a quotient by the piece's run
       // across, at least a band's width for a piece across.
@@ -1856,22 +1902,38 @@ class WindingIndex {
         std::sort(acrossByLow.begin() + acrossFirst[k], acrossByLow.begin() + acrossFirst[k + 1], byLowFalling);
       }
       if (!objects) return;
-      sumsByHigh.assign((acrossFirst[bands] + bands) * objects, 0);
+      rowFirst.assign(bands + 1, 0);
+      for (size_t k = 0; k < bands; ++k) rowFirst[k + 1] = rowFirst[k] + (acrossFirst[k + 1] - acrossFirst[k]) / stride;
+      sumsByHigh.assign(size_t(rowFirst[bands]) * objects, 0);
       sumsByLow.assign(sumsByHigh.size(), 0);
-      for (size_t k = 0; k < bands; ++k)
-        for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) {
-          const size_t row = (r + k) * objects, next = row + objects;
-          for (uint32_t o = 0; o < objects; ++o) sumsByHigh[next + o] = sumsByHigh[row + o];
-          for (uint32_t o = 0; o < objects; ++o) sumsByLow[next + o] = sumsByLow[row + o];
-          sumsByHigh[next + acrossByHigh[r].object] += direction(acrossByHigh[r], turned);
-          sumsByLow[next + acrossByLow[r].object] += direction(acrossByLow[r], turned);
+      std::vector<int32_t> byHighSums(objects), byLowSums(objects);
+      for (size_t k = 0; k < bands; ++k) {
+        for (uint32_t r = acrossFirst[k], counted = 1; r < acrossFirst[k + 1]; ++r, ++counted) {
+          byHighSums[acrossByHigh[r].object] += direction(acrossByHigh[r], turned);
+          byLowSums[acrossByLow[r].object] += direction(acrossByLow[r], turned);
+          if (counted % stride) continue;
+          const size_t row = size_t(rowFirst[k] + counted / stride - 1) * objects;
+          std::copy(byHighSums.begin(), byHighSums.end(), sumsByHigh.begin() + ptrdiff_t(row));
+          std::copy(byLowSums.begin(), byLowSums.end(), sumsByLow.begin() + ptrdiff_t(row));
         }
+        // Back to nothing for the next band, touching only what this one did.
+        for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byHighSums[acrossByHigh[r].object] = 0;
+        for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byLowSums[acrossByLow[r].object] = 0;
+      }
     }
-    // Adds the sums of row r of band k's rows (the first r of its pieces
-    // across), times s.
-    void addRow(const std::vector<int32_t> &table, size_t k, uint32_t r, double s, std::vector<int32_t> &sums) const {
-      const size_t row = (acrossFirst[k] + k + r) * objects;
-      for (uint32_t o = 0; o < objects; ++o) sums[o] += s > 0 ? table[row + o] : -table[row + o];
+    // Adds the crossing directions of the first r of band k's pieces across
+    // in `order` (their rows in `table`), times s.
+    void addFirst(const std::vector<Piece> &order, const std::vector<int32_t> &table, size_t k, uint32_t r, double s,
+                  std::vector<int32_t> &sums) const {
+      const uint32_t rows = r / stride;
+      if (rows) {
+        const size_t row = size_t(rowFirst[k] + rows - 1) * objects;
+        for (uint32_t o = 0; o < objects; ++o) sums[o] += s > 0 ? table[row + o] : -table[row + o];
+      }
+      for (uint32_t at = acrossFirst[k] + rows * stride; at < acrossFirst[k] + r; ++at) {
+        const int32_t d = direction(order[at], alongY);
+        sums[order[at].object] += s > 0 ? d : -d;
+      }
     }
   };
   static uint64_t key(const PathNode *node) {

@@ -834,6 +834,73 @@ TEST_F(NodePaths, SeededScenesComeOutAlikeWithAndWithoutTheIndexes) {
   VLM_TestIndexNodePathsFrom(before);
 }
 
+// Whether some chain's inner node lies at a point where another node of
+// any chain lies.
+size_t innerPointsMet(const NodePath *chains) {
+  std::vector<std::pair<float, float>> inner, all;
+  for (uint32_t i = 0; i < chains->count; ++i) {
+    const Points points = pointsOf(chains->chains[i]);
+    all.insert(all.end(), points.begin(), points.end());
+    if (points.size() > 2) inner.insert(inner.end(), points.begin() + 1, points.end() - 1);
+  }
+  std::sort(all.begin(), all.end());
+  size_t met = 0;
+  for (const auto &point : inner)
+    met += std::upper_bound(all.begin(), all.end(), point) - std::lower_bound(all.begin(), all.end(), point) > 1;
+  return met;
+}
+
+// One long zigzag crossed by lines: cutting it keeps track of which chain
+// each of its thousands of nodes has come to lie in, also far from the
+// last cut before it, where a crossing lies on one of its nodes, and where
+// two lines cross it at one point. The indexed cutting gives the chains
+// the walk over every pair gives, in the same order.
+TEST_F(NodePaths, ALongChainCutManyTimesGivesWhatTryingEveryPairGives) {
+  constexpr int32_t kSegments = 3000;
+  std::string zigzag = "M 0 0";
+  for (int32_t k = 1; k <= kSegments; ++k) zigzag += " L " + std::to_string(16 * k) + (k % 2 ? " 16" : " 0");
+  const auto vertical = [](int32_t x) { return " S M " + std::to_string(x) + " -8 L " + std::to_string(x) + " 24"; };
+  // Down across segment k, through its middle (16k + 8, 8).
+  const auto diagonal = [](int32_t k) {
+    return " S M " + std::to_string(16 * k + 16 * (k % 2)) + " 16 L " + std::to_string(16 * k + 16 * (1 - k % 2)) +
+           " 0";
+  };
+  struct Case {
+    const char *name;
+    std::string lines;
+    uint32_t chains;  // 0: not counted
+  };
+  std::string many;
+  for (int32_t k = 2; k < kSegments; k += 75) many += vertical(16 * k + 8);
+  for (int32_t k = 40; k < kSegments; k += 300) many += vertical(16 * k) + diagonal(k + 2) + vertical(16 * (k + 2) + 8);
+  const Case cases[] = {
+      {"crossed near both ends", vertical(8) + vertical(16 * (kSegments - 1) + 8), 3 + 2 + 2},
+      {"crossed many times, on nodes and twice at one point", many, 0},
+  };
+  for (const Case &c : cases) {
+    MHandle path = pathOf(zigzag + c.lines);
+    ASSERT_NE(path, nullptr) << c.name;
+    NodePath *chains[2] = {};
+    for (int32_t indexed = 0; indexed < 2; ++indexed) {
+      const uint32_t before = VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+      NodePath *nodes = buildnrnodepathfrompath(path, nullptr);
+      ASSERT_NE(nodes, nullptr) << c.name;
+      chains[indexed] = nr_node_path_uncross(nodes, nullptr);
+      VLM_TestIndexNodePathsFrom(before);
+      nr_node_path_free(nodes);
+      ASSERT_NE(chains[indexed], nullptr) << c.name;
+    }
+    EXPECT_EQ(innerPointsMet(chains[1]), 0u) << c.name;
+    if (c.chains) {
+      EXPECT_EQ(chains[1]->count, c.chains) << c.name;
+    }
+    EXPECT_GT(chains[1]->count, 6u) << c.name;
+    EXPECT_EQ(everything(chains[1]), everything(chains[0])) << c.name;
+    for (NodePath *p : chains) nr_node_path_free(p);
+    VLM_FreePath(path);
+  }
+}
+
 // Crossings of axis-parallel squares counted pair by pair: a side of one
 // crosses a side of another where each passes strictly between the other's
 // ends. Squares of distinct coordinates meet nowhere else.
@@ -893,17 +960,7 @@ TEST_F(NodePaths, SquaresAreSplitOnlyWhereTheirSidesCross) {
     EXPECT_EQ(nodeCount, 5 * count + 2 * crossings) << count << " squares";
     EXPECT_EQ(chains->count, count + 2 * crossings) << count << " squares";
     // No chain's inner point is a node of another chain, nor again of its own.
-    std::vector<std::pair<float, float>> inner, all;
-    for (uint32_t i = 0; i < chains->count; ++i) {
-      const Points points = pointsOf(chains->chains[i]);
-      all.insert(all.end(), points.begin(), points.end());
-      if (points.size() > 2) inner.insert(inner.end(), points.begin() + 1, points.end() - 1);
-    }
-    std::sort(all.begin(), all.end());
-    size_t met = 0;
-    for (const auto &point : inner)
-      met += std::upper_bound(all.begin(), all.end(), point) - std::lower_bound(all.begin(), all.end(), point) > 1;
-    EXPECT_EQ(met, 0u) << count << " squares";
+    EXPECT_EQ(innerPointsMet(chains), 0u) << count << " squares";
     nr_node_path_free(chains);
     nr_node_path_free(nodes);
     VLM_FreePath(path);
