@@ -209,8 +209,10 @@ class Bench {
     driver::RunUntilIdle();
   }
 
-  // One step right by kStepPixels, with the refresh of the strip.
-  void step() {
+  // One step right by kStepPixels, with the refresh of the strip; kept a
+  // function of its own, so that a profiler can collect it alone
+  // (valgrind --tool=callgrind --toggle-collect='*Bench::step*').
+  [[gnu::noinline]] void step() {
     const COORD perPixel = kInch * 1000 / window_->zoom / kDpi;
     VLM_MoveDisplay(window_, window_->visible.left + kStepPixels * perPixel, window_->visible.top);
     settle();

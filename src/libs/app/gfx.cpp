@@ -555,21 +555,32 @@ class RulerWalk {
     findShown();
   }
 
+  // Only the major steps near what the clip shows are walked: a refresh
+  // after a scroll shows a band of the ruler, or none of it, and the marks
+  // of the rest would be placed only to be passed over. A step ending
+  // before a shown stretch, less a number's reach, or starting after it,
+  // plus that reach, has nothing there to draw.
   void run(COORD offset) {
     offset_ = offset;
     const __int128 before = __int128{reach_} * kRulerPixelDivisor / (scale_.dpi * scale_.zoom) + 1;
     int64_t n = floorDiv(__int128{offset} - before, scale_.major);
-    int64_t value = n * row_.step;
     int64_t last = start_;
-    for (int64_t walked = 0; walked < kMaxMajorPositions; ++walked) {
-      subdivide(n, last);
-      if (value % scale_.label == 0) {
-        last = pixelAt(n, 0, 1);
-        label(last, negate_ ? -value : value);
+    int64_t walked = 0;
+    for (const auto &[from, to] : stretches()) {
+      n = std::max(n, majorBefore(from - reach_ - 2));
+      for (; walked < kMaxMajorPositions; ++walked) {
+        const int64_t at = pixelAt(n, 0, 1);
+        if (at > to + reach_) break;
+        const int64_t value = n * row_.step;
+        subdivide(n, last);
+        if (value % scale_.label == 0) {
+          last = at;
+          label(last, negate_ ? -value : value);
+        }
+        if (last > end_) break;
+        ++n;
       }
       if (last > end_) break;
-      value += row_.step;
-      ++n;
     }
     fillTicks();
   }
@@ -585,6 +596,31 @@ class RulerWalk {
   }
 
   bool within(int64_t pixel) const { return pixel >= start_ && pixel <= end_; }
+
+  // The shown spans in order, those whose marks could meet joined, as
+  // stretches from a first pixel to a last.
+  std::vector<std::pair<int64_t, int64_t>> stretches() const {
+    std::vector<std::pair<int64_t, int64_t>> spans = shown_, joined;
+    std::sort(spans.begin(), spans.end());
+    // Two numbers' reach and a major step between two spans: walking the
+    // gap costs less than risking a step walked twice.
+    const int64_t gap = 2 * reach_ + scale_.pixels + 2;
+    for (const auto &[from, to] : spans) {
+      if (!joined.empty() && from - joined.back().second <= gap)
+        joined.back().second = std::max(joined.back().second, to - 1);
+      else
+        joined.push_back({from, to - 1});
+    }
+    return joined;
+  }
+
+  // A major step that ends before pixel `pixel`, so that no step before
+  // it reaches that pixel.
+  int64_t majorBefore(int64_t pixel) const {
+    const __int128 place =
+        __int128{pixel - start_} * kRulerPixelDivisor / (scale_.dpi * scale_.zoom) + __int128{offset_};
+    return floorDiv(place, scale_.major) - 1;
+  }
 
   // What the clip lets show of the strip, as spans along the ruler (its
   // rectangles', or its extents' when it has no rectangles): marks wholly

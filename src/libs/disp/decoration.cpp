@@ -229,6 +229,17 @@ TVD_StrokeAttr *strokeOf(TVD_Output *output, uint16_t stroke) {
   return output && stroke <= 1 ? &output->gstate.textpaint.strokes[stroke] : nullptr;
 }
 
+// One grid point: the point and its arms, each pixel clipped by the raster.
+void plotCross(TVD_Output &o, Pixel p, int16_t arm, const zz_pen &pen) {
+  zz_raster_plotpixel(&o, p.x, p.y, &pen);
+  for (int32_t i = 1; i <= arm; ++i) {
+    zz_raster_plotpixel(&o, plus(p.x, -i), p.y, &pen);
+    zz_raster_plotpixel(&o, plus(p.x, i), p.y, &pen);
+    zz_raster_plotpixel(&o, p.x, plus(p.y, -i), &pen);
+    zz_raster_plotpixel(&o, p.x, plus(p.y, i), &pen);
+  }
+}
+
 }  // namespace
 
 // ================================================================ tile raster
@@ -262,6 +273,10 @@ int32_t TVD_DrawPageBorders(TVD_Output *output, int16_t count, const CBBox *boxe
 
 // Only x is tested against the raster; the pixels themselves are clipped
 // by the raster calls, which keeps crosses whole at the top and bottom.
+// A window's mapping neither turns nor slants: a column's pixel then
+// depends on x alone and a row's on y alone, so each is mapped once, and
+// rows whose crosses miss the raster (most of a page when a scroll draws
+// a strip) are passed over.
 int32_t TVD_DrawPageGrid(TVD_Output *output, COORD x0, COORD y0, COORD dx, COORD dy, COORD x1, COORD y1, uint32_t color,
                          int16_t arm) {
   if (!output) return 0;
@@ -269,18 +284,26 @@ int32_t TVD_DrawPageGrid(TVD_Output *output, COORD x0, COORD y0, COORD dx, COORD
   zz_pen pen{};
   // A step of nothing would never reach the far corner.
   if (dx <= 0 || dy <= 0 || !o.tileraster || !penOf(o, color, pen)) return 1;
-  const int32_t width = o.tileraster->width;
+  const int32_t width = o.tileraster->width, height = o.tileraster->height;
+  if (o.transform && o.transform->b == 0 && o.transform->c == 0) {
+    std::vector<int32_t> columns;
+    for (int64_t x = x0; x < x1; x += dx) {
+      const int32_t column = pixelOf(o, static_cast<COORD>(x), 0).x;
+      if (column >= 0 && column < width) columns.push_back(column);
+    }
+    const int64_t reach = std::max<int64_t>(arm, 0);
+    for (int64_t y = y0; y < y1 && !columns.empty(); y += dy) {
+      const int32_t row = pixelOf(o, 0, static_cast<COORD>(y)).y;
+      if (row + reach < 0 || row - reach >= height) continue;
+      for (const int32_t column : columns) plotCross(o, {column, row}, arm, pen);
+    }
+    return 1;
+  }
   for (int64_t y = y0; y < y1; y += dy) {
     for (int64_t x = x0; x < x1; x += dx) {
       const Pixel p = pixelOf(o, static_cast<COORD>(x), static_cast<COORD>(y));
       if (p.x < 0 || p.x >= width) continue;
-      zz_raster_plotpixel(&o, p.x, p.y, &pen);
-      for (int32_t i = 1; i <= arm; ++i) {
-        zz_raster_plotpixel(&o, plus(p.x, -i), p.y, &pen);
-        zz_raster_plotpixel(&o, plus(p.x, i), p.y, &pen);
-        zz_raster_plotpixel(&o, p.x, plus(p.y, -i), &pen);
-        zz_raster_plotpixel(&o, p.x, plus(p.y, i), &pen);
-      }
+      plotCross(o, p, arm, pen);
     }
   }
   return 1;

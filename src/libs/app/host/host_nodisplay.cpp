@@ -12,6 +12,8 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <new>
+#include <vector>
 
 #include "host_internal.h"
 
@@ -30,6 +32,10 @@ int64_t realMilliseconds(clockid_t clock) {
 // Pop-up menus as a desktop would lay them out.
 constexpr int32_t kMenuWidth = 120;
 constexpr int32_t kMenuRowHeight = 20;
+// Rows to spare before and after a window's pixels: sideways moves of 30
+// pixels in a window 1,200 wide shift its start 640 times before its
+// pixels go back to the middle.
+constexpr size_t kSpareRows = 16;
 
 // A pretended desktop: one screen of 1920 x 1440 pixels at 96 dots per inch
 // (508 x 381 mm, whole numbers, so that the resolution computed back is exact).
@@ -42,11 +48,19 @@ ScreenInfo defaultScreen() {
   return screen;
 }
 
+// The surface's pixels lie in rows of exactly its width, inside a buffer
+// with spare rows before and after them: a sideways move of most of the
+// window turns into a new start of the same pixels (`start`, in bytes),
+// as the X server's copy costs the program nothing.
 struct MemoryWindow : Window {
   explicit MemoryWindow(NoDisplay &owner) : backend(owner) {}
   ~MemoryWindow() override;
   NoDisplay &backend;
   cairo_surface_t *surface = nullptr;
+  std::vector<unsigned char> pixels;
+  size_t start = 0;
+  std::vector<uint32_t> kept;  // the pixels a shifted start must not move
+  bool drawing = false;
 };
 
 struct MemoryView : View {
@@ -167,7 +181,9 @@ class NoDisplay final : public BackendImpl {
   }
 
   // The surface's pixels move inside the area, as the X server copies a
-  // window's: only the area's rows are touched, each read before it is
+  // window's: a sideways move of most of the window shifts the surface's
+  // start and puts back the pixels around where the area's pixels land;
+  // otherwise only the area's rows are touched, each read before it is
   // overwritten, and a vertical move of rows that fill the surface's whole
   // width is one move of the block. Damage waiting in the area moves with
   // the pixels and stays where it was as well.
@@ -179,10 +195,10 @@ class NoDisplay final : public BackendImpl {
       invalidate(view, area);
       return;
     }
-    movePixels(
-        surface,
-        {area.left + view.frame.x, area.top + view.frame.y, area.right + view.frame.x, area.bottom + view.frame.y}, dx,
-        dy);
+    const Bounds inSurface{area.left + view.frame.x, area.top + view.frame.y, area.right + view.frame.x,
+                           area.bottom + view.frame.y};
+    if (!shiftPixels(static_cast<MemoryWindow &>(*view.window), inSurface, dx, dy))
+      movePixels(surface, inSurface, dx, dy);
     if (!cairo_region_is_empty(memory.damage)) {
       cairo_region_t *waiting = cairo_region_copy(memory.damage);
       cairo_region_intersect_rectangle(waiting, &whole);
@@ -199,6 +215,89 @@ class NoDisplay final : public BackendImpl {
     for (const cairo_rectangle_int_t &band : {across, along})
       if (band.width > 0 && band.height > 0) cairo_region_union_rectangle(memory.damage, &band);
     boundDamage(memory);
+  }
+
+  // A sideways move of at least half the surface's pixels: the surface
+  // starts dx pixels earlier in its buffer, which moves every pixel at
+  // once, and the pixels outside where the area's moved pixels land are
+  // put back as they were. When the start would leave the buffer, the
+  // pixels go back to its middle first (one move of the whole block, once
+  // in many moves). False when the move is not made so.
+  static bool shiftPixels(MemoryWindow &window, const Bounds &area, int32_t dx, int32_t dy) {
+    cairo_surface_t *surface = window.surface;
+    if (dy != 0 || dx == 0 || window.drawing || window.pixels.empty()) return false;
+    const int32_t width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    const int32_t left = std::max(area.left, 0), top = std::max(area.top, 0);
+    const int32_t right = std::min(area.right, width - 1), bottom = std::min(area.bottom, height - 1);
+    const int64_t columns = int64_t{right} - left + 1 - std::abs(dx), rows = int64_t{bottom} - top + 1;
+    if (columns <= 0 || rows <= 0 || stride != static_cast<size_t>(width) * 4 ||
+        columns * rows * 2 < int64_t{width} * height)
+      return false;
+    // Where the moved pixels land; everything else keeps its pixels.
+    const int32_t landLeft = dx > 0 ? left + dx : left, landRight = static_cast<int32_t>(landLeft + columns - 1);
+    const size_t block = stride * static_cast<size_t>(height);
+    const ptrdiff_t turn = -ptrdiff_t{dx} * 4;
+    auto fits = [&](size_t at) {
+      const ptrdiff_t next = static_cast<ptrdiff_t>(at) + turn;
+      return next >= 0 && static_cast<size_t>(next) + block <= window.pixels.size();
+    };
+    unsigned char *base = window.pixels.data();
+    // Each piece outside the landing rectangle, in one order for keeping
+    // and for putting back: the rows above and below whole, the sides of
+    // the rows between.
+    auto eachKept = [&](size_t at, auto &&piece) {
+      unsigned char *first = base + at;
+      if (top > 0) piece(first, stride * static_cast<size_t>(top));
+      for (int32_t y = top; y <= bottom; ++y) {
+        unsigned char *row = first + stride * static_cast<size_t>(y);
+        if (landLeft > 0) piece(row, static_cast<size_t>(landLeft) * 4);
+        if (landRight < width - 1)
+          piece(row + static_cast<size_t>(landRight + 1) * 4, size_t(width - 1 - landRight) * 4);
+      }
+      if (bottom < height - 1)
+        piece(first + stride * static_cast<size_t>(bottom + 1), stride * size_t(height - 1 - bottom));
+    };
+    size_t keptBytes = 0;
+    eachKept(window.start, [&](unsigned char *, size_t bytes) { keptBytes += bytes; });
+    try {
+      window.kept.resize(keptBytes / 4);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    cairo_surface_flush(surface);
+    size_t from = window.start;
+    if (!fits(from)) {
+      const size_t middle = (window.pixels.size() - block) / 2 / 4 * 4;
+      if (!fits(middle)) return false;
+      std::memmove(base + middle, base + from, block);
+      from = middle;
+    }
+    auto *kept = reinterpret_cast<unsigned char *>(window.kept.data());
+    size_t at = 0;
+    eachKept(from, [&](unsigned char *piece, size_t bytes) {
+      std::memcpy(kept + at, piece, bytes);
+      at += bytes;
+    });
+    const size_t shifted = static_cast<size_t>(static_cast<ptrdiff_t>(from) + turn);
+    at = 0;
+    eachKept(shifted, [&](unsigned char *to, size_t bytes) {
+      std::memcpy(to, kept + at, bytes);
+      at += bytes;
+    });
+    cairo_surface_t *moved = cairo_image_surface_create_for_data(base + shifted, CAIRO_FORMAT_ARGB32, width, height,
+                                                                 static_cast<int>(stride));
+    if (cairo_surface_status(moved) != CAIRO_STATUS_SUCCESS) {
+      // The moved pixels go back to where the old surface shows them.
+      cairo_surface_destroy(moved);
+      std::memmove(base + window.start, base + shifted, block);
+      cairo_surface_mark_dirty(surface);
+      return true;
+    }
+    cairo_surface_destroy(surface);
+    window.surface = moved;
+    window.start = shifted;
+    return true;
   }
 
   // The pixels of `area` (surface coordinates) moved by (dx, dy) within it.
@@ -899,6 +998,8 @@ class NoDisplay final : public BackendImpl {
   static void dropSurface(MemoryWindow &window) {
     if (window.surface) cairo_surface_destroy(window.surface);
     window.surface = nullptr;
+    window.pixels = {};
+    window.kept = {};
   }
 
   // The window's surface at its content size, white until drawn; NULL for an empty window.
@@ -906,9 +1007,21 @@ class NoDisplay final : public BackendImpl {
     if (window.surface) return window.surface;
     const Size size = ContentSize(window);
     if (size.width <= 0 || size.height <= 0) return nullptr;
-    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, size.width);
+    if (stride <= 0) return nullptr;
+    const size_t block = static_cast<size_t>(stride) * static_cast<size_t>(size.height);
+    const size_t spare = static_cast<size_t>(stride) * kSpareRows;
+    try {
+      window.pixels.assign(block + 2 * spare, 0);
+    } catch (const std::bad_alloc &) {
+      return nullptr;
+    }
+    window.start = spare;
+    cairo_surface_t *surface = cairo_image_surface_create_for_data(window.pixels.data() + spare, CAIRO_FORMAT_ARGB32,
+                                                                   size.width, size.height, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surface);
+      window.pixels = {};
       return nullptr;
     }
     cairo_t *cr = cairo_create(surface);
@@ -951,7 +1064,12 @@ class NoDisplay final : public BackendImpl {
       Address(event, view.window, &view);
       event.cairo = cr;
       event.bounds = {extents.x, extents.y, extents.x + extents.width - 1, extents.y + extents.height - 1};
+      // A move while this context draws must leave its surface where it is.
+      Window *owner = view.window;
+      const bool drawing = static_cast<MemoryWindow &>(*owner).drawing;
+      static_cast<MemoryWindow &>(*owner).drawing = true;
       Deliver(event);
+      if (IsLive(owner)) static_cast<MemoryWindow &>(*owner).drawing = drawing;
       cairo_destroy(cr);
     }
     cairo_region_destroy(damage);
@@ -985,7 +1103,9 @@ class NoDisplay final : public BackendImpl {
 MemoryWindow::~MemoryWindow() {
   backend.forget(*this);
   std::erase(backend.known_, this);
+  // The surface shows the window's buffer: it goes first.
   if (surface) cairo_surface_destroy(surface);
+  surface = nullptr;
 }
 
 MemoryView::~MemoryView() { cairo_region_destroy(damage); }

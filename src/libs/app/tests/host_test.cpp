@@ -529,10 +529,18 @@ TEST_F(HostTest, MovingPartOfAViewMovesThatPartAlone) {
     host::Rect frame;
     Bounds area;
     int32_t dx, dy;
+    int32_t rounds = 1;
   };
   const host::Rect inset{20, 10, 80, 40}, wide{0, 0, content.width, content.height};
   const Bounds part{10, 5, 59, 34}, whole{0, 0, content.width - 1, content.height - 1};
+  // Most of the window, less bands at its left and top (as rulers lie).
+  const Bounds most{3, 2, whole.right, whole.bottom};
+  const int32_t quarter = content.width / 4;
   const Case cases[] = {
+      {wide, most, -13, 0},
+      {wide, {0, 0, whole.right - 5, whole.bottom - 9}, 6, 0},
+      {wide, most, -quarter, 0, 70},
+      {wide, most, quarter, 0, 70},
       {inset, part, -7, 0},
       {inset, part, 9, 0},
       {inset, part, 0, -6},
@@ -561,22 +569,29 @@ TEST_F(HostTest, MovingPartOfAViewMovesThatPartAlone) {
         cairo_set_source_surface(event.cairo, picture, 0, 0);
       cairo_paint(event.cairo);
     };
-    driver::RunUntilIdle();
-    blue = true;
-    host::ScrollView(view, c.area, c.dx, c.dy);
-    driver::RunUntilIdle();
-    size_t wrong = 0;
-    for (int32_t y = 0; y < c.frame.height; ++y) {
-      for (int32_t x = 0; x < c.frame.width; ++x) {
-        const bool inside = x >= c.area.left && x <= c.area.right && y >= c.area.top && y <= c.area.bottom;
-        const int32_t fromX = x - c.dx, fromY = y - c.dy;
-        const bool uncovered =
-            fromX < c.area.left || fromX > c.area.right || fromY < c.area.top || fromY > c.area.bottom;
-        const uint32_t expected = !inside ? placeColour(x, y) : uncovered ? kBlue : placeColour(fromX, fromY);
-        wrong += driver::ReadPixel(window, c.frame.x + x, c.frame.y + y) != expected;
+    // Many moves of one kind in a row: a window keeps its pixels in a
+    // buffer whose start a sideways move shifts, until it goes back to the
+    // buffer's middle.
+    for (int32_t round = 0; round < c.rounds; ++round) {
+      blue = false;
+      host::InvalidateView(view, {0, 0, c.frame.width - 1, c.frame.height - 1});
+      driver::RunUntilIdle();
+      blue = true;
+      host::ScrollView(view, c.area, c.dx, c.dy);
+      driver::RunUntilIdle();
+      size_t wrong = 0;
+      for (int32_t y = 0; y < c.frame.height; ++y) {
+        for (int32_t x = 0; x < c.frame.width; ++x) {
+          const bool inside = x >= c.area.left && x <= c.area.right && y >= c.area.top && y <= c.area.bottom;
+          const int32_t fromX = x - c.dx, fromY = y - c.dy;
+          const bool uncovered =
+              fromX < c.area.left || fromX > c.area.right || fromY < c.area.top || fromY > c.area.bottom;
+          const uint32_t expected = !inside ? placeColour(x, y) : uncovered ? kBlue : placeColour(fromX, fromY);
+          wrong += driver::ReadPixel(window, c.frame.x + x, c.frame.y + y) != expected;
+        }
       }
+      ASSERT_EQ(wrong, 0u) << name << ", move " << round + 1;
     }
-    EXPECT_EQ(wrong, 0u) << name;
     react = nullptr;
     host::DestroyView(view);
     cairo_surface_destroy(picture);

@@ -173,6 +173,30 @@ TEST_F(DecorationTest, TheGridPlotsCrossesAndSkipsPointsLeftOrRightOfTheWindow) 
                 {19, 2, kPaper, "below that arm"}});
 }
 
+// Rows of points below the window are passed over unless their arms reach
+// into it; a slanted mapping still places each point where it maps.
+TEST_F(DecorationTest, TheGridKeepsArmsOfRowsBelowAndFollowsASlantedMapping) {
+  const int h = height();
+  onTile([&](TVD_Output *o) {
+    EXPECT_EQ(TVD_DrawPageGrid(o, px(20), px(h - 19), px(40), px(20), px(21), px(h + 100), kBlue, 2), 1);
+  });
+  expectProbes({{20, h - 19, kBlue, "the last row inside"},
+                {20, h - 1, kBlue, "the upper arm of the row just below"},
+                {20, h - 2, kPaper, "above that arm"},
+                {21, h - 1, kPaper, "beside that arm"}});
+  onTile([&](TVD_Output *o) {
+    double straight[6] = {};
+    TV_GetTM2DF(o->transform, straight);
+    double slanted[6] = {straight[0], straight[1], straight[3] / 2, straight[3], straight[4], straight[5]};
+    TV_SetTM2DF(o->transform, slanted);
+    EXPECT_EQ(TVD_DrawPageGrid(o, px(40), px(20), px(100), px(40), px(41), px(61), kBlue, 0), 1);
+    TV_SetTM2DF(o->transform, straight);
+  });
+  expectProbes({{50, 20, kBlue, "the first row, half its y to the right"},
+                {70, 60, kBlue, "the second row, half its y to the right"},
+                {40, 60, kPaper, "where an unslanted mapping would put it"}});
+}
+
 TEST_F(DecorationTest, AGridStepOfNothingDrawsNothing) {
   onTile([&](TVD_Output *) {});
   const std::vector<uint32_t> before = picture();
