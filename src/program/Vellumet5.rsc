@@ -7538,6 +7538,44 @@ ICONPART 1 16 16
 0000
 0000
 
+; The edit palette's icon of a column frame (157), which the placement and
+; position pages show too: a frame holding lines of text.
+ICON #157
+ICONMASK 16 16
+0000
+0000
+3FFC
+2004
+2FF4
+2004
+2FF4
+2004
+2FF4
+2004
+2F84
+2004
+3FFC
+0000
+0000
+0000
+ICONPART 1 16 16
+0000
+0000
+3FFC
+2004
+2FF4
+2004
+2FF4
+2004
+2FF4
+2004
+2F84
+2004
+3FFC
+0000
+0000
+0000
+
 ; ------------------------------------------------ object styles
 
 ; An object style: 10 its name, 20 opens the line and fill dialog on the

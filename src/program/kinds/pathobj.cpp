@@ -284,12 +284,35 @@ namespace {
 int32_t drawnPath(Object *object, TVD_Output *output) { return fillpath_path(object, output, 1); }
 int32_t outlinePath(Object *object, TVD_Output *output) { return fillpath_path(object, output, 0); }
 
+// The display box takes in the content as it is drawn as well as the
+// frame: content turned by its angles, or placed by a framed path's offset
+// and scale, can lie outside the frame, and a box without it would leave
+// that part neither clickable nor redrawn. A curve stays inside its
+// control points, so they bound it.
+bool boundContent(Object *object, const TM2D *map, COORD reach) {
+  TM2D *turned = turnedMap(map, *object);
+  TM2D *content = turned ? pathContentMap(object, turned) : nullptr;
+  TV_FreeTM2D(turned);
+  if (!content) return false;
+  CBBox drawn;
+  if (pathBox(
+          pathOf(object).path, [&](COORD &x, COORD &y) { TV_ApplyTM2D(content, &x, &y, x, y); }, drawn)) {
+    drawn = {saturate(int64_t{drawn.left} - reach), saturate(int64_t{drawn.top} - reach),
+             saturate(int64_t{drawn.right} + reach), saturate(int64_t{drawn.bottom} + reach)};
+    VLM_AddCPointCBBox(&object->displaybox, drawn.left, drawn.top);
+    VLM_AddCPointCBBox(&object->displaybox, drawn.right, drawn.bottom);
+  }
+  TV_FreeTM2D(content);
+  return true;
+}
+
 int32_t bound_PATH(Object *object, const TagItem *tags) {
   const TM2D *map = mapOf(tags);
   if (!map) return 0;
   PathObj &p = pathOf(object);
-  if (!boundRect(*object, CornerRect{p.frame.left, p.frame.top, p.frame.right, p.frame.bottom}, map,
-                 VLM_GetStrokeWeight(object, 1)))
+  const COORD reach = VLM_GetStrokeWeight(object, 1);
+  if (!boundRect(*object, CornerRect{p.frame.left, p.frame.top, p.frame.right, p.frame.bottom}, map, reach) ||
+      !boundContent(object, map, reach))
     return 0;
   if (!p.contentwidth && !p.contentheight)
     p.contentwidth = std::abs(width(p.frame)), p.contentheight = std::abs(height(p.frame));

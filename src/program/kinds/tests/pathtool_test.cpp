@@ -858,4 +858,29 @@ TEST_F(PathTools, TheReshapeToolFindsAndKeepsThePointsOfATurnedContent) {
   EXPECT_NEAR(after.second, before.second, 2 * kWritten) << lines[0];
 }
 
+// Content turned half a turn about the frame's corner lies wholly outside
+// the frame: the object's bounds hold it as it is drawn, and a click on it
+// selects the object.
+TEST_F(PathTools, ATurnedContentIsInsideTheBoundsAndAClickOnItSelectsThePath) {
+  Object *path = scriptPath("MOVETO 3 3 LINETO 5 3 LINETO 5 4");
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(run("EditPath CONTENTROTATE 180 OBJECTID " + idOf(path)), 1) << errorText();
+  const auto e = elementsOf(path);
+  ASSERT_EQ(e.size(), 3u);
+  const CBBox &shown = path->displaybox;
+  for (const Element &point : e) {
+    const auto [x, y] = onPage(path, point.c[0], point.c[1]);
+    EXPECT_TRUE(x >= shown.left && x <= shown.right && y >= shown.top && y <= shown.bottom)
+        << x << ", " << y << " outside " << shown.left << ", " << shown.top << " to " << shown.right << ", "
+        << shown.bottom;
+  }
+  const auto start = onPage(path, e[0].c[0], e[0].c[1]), end = onPage(path, e[1].c[0], e[1].c[1]);
+  const COORD midX = (start.first + end.first) / 2, midY = (start.second + end.second) / 2;
+  ASSERT_LT(midX, path->coordbox.left) << "the first line lies left of the frame";
+  selectOnly({});
+  useTool("OBJECT");
+  click(pixelOf(midX, midY));
+  EXPECT_NE(VLM_FindObjectInOBList(document->selection, path), nullptr);
+}
+
 }  // namespace

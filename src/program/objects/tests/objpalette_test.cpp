@@ -183,7 +183,13 @@ TEST_F(ObjPalette, OneObjectShowsItsKindsPageForTheTool) {
     useTool(c.tool);
     select({c.object});
     EXPECT_EQ(editpalettePage(), c.page) << c.name;
+    // The icon is in the resources and the palette's button shows it.
+    ASSERT_NE(TV_GetIcon(vlmApp, c.icon), nullptr) << c.name << ": icon " << c.icon;
     EXPECT_EQ(editpaletteIcon(), TV_GetIcon(vlmApp, c.icon)) << c.name;
+    EXPECT_EQ(TV_GetReqObjAttr(palette(), 5, CTRLATTR_LabelIcon),
+              reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, c.icon)))
+        << c.name;
+    EXPECT_FALSE(TV_GetReqObjAttr(palette(), 5, CTRLATTR_Disabled)) << c.name;
     const auto lines = recorded([&] { control(palette(), 5, 0); });
     const bool kindsLine = std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
       return *c.applied && line.rfind(c.applied, 0) == 0;

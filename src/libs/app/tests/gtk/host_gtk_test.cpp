@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -173,6 +174,61 @@ TEST_F(GtkHostTest, AScrolledViewsPixelsMoveOnTheServer) {
   }
   paint = nullptr;
   cairo_surface_destroy(picture);
+}
+
+// Damage in thousands of scattered places reaches the view as one draw
+// through a few rectangles: GTK keeps every one it is given in the
+// window's waiting region, and unions and clips through all of them.
+// Every damaged place is painted all the same.
+TEST_F(GtkHostTest, DamageInThousandsOfPlacesDrawsOnceThroughAFewRectanglesCoveringThem) {
+  host::WindowSpec spec;
+  spec.frame = {150, 120, 549, 419};
+  spec.title = "Vellumet5 host test";
+  host::Window *window = host::CreateWindow(spec);
+  windows.push_back(window);
+  constexpr int32_t kLeft = 20, kTop = 10;
+  view = host::CreateDrawingView(window, {kLeft, kTop, 240, 200}, nullptr);
+  host::ShowWindow(window, true);
+  double red = 1, green = 1, blue = 1;
+  int clipRectangles = -1;
+  paint = [&](cairo_t *cr) {
+    cairo_rectangle_list_t *clip = cairo_copy_clip_rectangle_list(cr);
+    clipRectangles = clip->status == CAIRO_STATUS_SUCCESS ? clip->num_rectangles : -1;
+    cairo_rectangle_list_destroy(clip);
+    cairo_set_source_rgb(cr, red, green, blue);
+    cairo_paint(cr);
+  };
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+  driver::RunUntilIdle();
+  ASSERT_EQ(driver::ReadPixel(window, kLeft + 5, kTop + 5), 0xFFFFFFFFu) << "shown white";
+  green = blue = 0;
+  events.clear();
+  // Squares of 3 x 3 pixels, four pixels apart, rows staggered: 2,000
+  // places no union merges.
+  std::vector<host::Bounds> places;
+  for (int32_t row = 0; row < 40; ++row)
+    for (int32_t column = 0; column < 50; ++column) {
+      const int32_t x = 10 + column * 4 + row % 2, y = 20 + row * 4;
+      places.push_back({x, y, x + 2, y + 2});
+    }
+  for (const host::Bounds &place : places) host::InvalidateView(view, place);
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+  driver::RunUntilIdle();
+  EXPECT_EQ(count(EventKind::Draw), 1u);
+  EXPECT_GT(clipRectangles, 0);
+  EXPECT_LE(clipRectangles, 64);
+  // One picture of the window read for all the places.
+  ASSERT_GT(saveScreenshot(window, "host_damage.png"), 0u);
+  const Picture shot(std::filesystem::path(TALVENOR_TEST_OUTPUT) / "host_damage.png");
+  ASSERT_TRUE(shot.valid());
+  size_t unpainted = 0;
+  for (const host::Bounds &place : places)
+    for (auto [x, y] : {std::pair{place.left, place.top}, {place.right, place.bottom}})
+      unpainted += shot.pixel(kLeft + x, kTop + y) != 0xFF0000u;
+  EXPECT_EQ(unpainted, 0u);
+  EXPECT_EQ(shot.pixel(kLeft + 5, kTop + 5), 0xFFFFFFu) << "outside the box of the places";
+  EXPECT_EQ(shot.pixel(kLeft + 230, kTop + 195), 0xFFFFFFu);
+  paint = nullptr;
 }
 
 TEST_F(GtkHostTest, ARealDoubleClickReachesTheView) {
