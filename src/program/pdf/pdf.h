@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -163,6 +164,9 @@ struct PDFFont {
   uint32_t firstcode, lastcode;
   std::vector<struct PDFFontCode> codes;            /* by code */
   std::unordered_map<uint32_t, uint32_t> byunicode; /* Unicode to the lowest code's entry */
+  /* The same for Unicode below 256, by place: the entry plus one, 0 for
+   * none. Every character of a text asks, and most are there. */
+  std::array<uint32_t, 256> lowunicode{};
 };
 
 /* What the page's text state holds since the last BT, so that an unchanged

@@ -166,7 +166,12 @@ void buildCodes(PDFFont &font, const std::vector<ListEntry> &entries) {
   for (uint32_t code = 1; code < limit; ++code)
     if (taken[code]) font.codes.push_back(std::move(slots[code]));
   font.byunicode.clear();
-  for (uint32_t i = 0; i < font.codes.size(); ++i) font.byunicode.emplace(font.codes[i].unicode, i);
+  font.lowunicode.fill(0);
+  for (uint32_t i = 0; i < font.codes.size(); ++i) {
+    const uint32_t unicode = font.codes[i].unicode;
+    font.byunicode.emplace(unicode, i);
+    if (unicode < font.lowunicode.size() && !font.lowunicode[unicode]) font.lowunicode[unicode] = i + 1;
+  }
   font.firstcode = font.codes.empty() ? 0 : font.codes.front().code;
   font.lastcode = font.codes.empty() ? 0 : font.codes.back().code;
   font.twobyte = font.lastcode > 255 ? 1 : 0;
@@ -698,6 +703,7 @@ PDFFont *pdf_addfont(PDFWriter *writer, const char *name, uint16_t encoding, con
     } catch (const std::bad_alloc &) {
       font.codes.clear();
       font.byunicode.clear();
+      font.lowunicode.fill(0);
     }
     return &font;
   } catch (const std::bad_alloc &) {

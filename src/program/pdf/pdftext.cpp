@@ -294,8 +294,12 @@ void sortFalling(std::vector<PDFSpacing> &list) {
 }
 
 // A spacing in text space, where the horizontal scaling applies to it.
+// Most lines are not scaled: asked for each of their characters, they are
+// spared the division.
 int32_t unscaled(int32_t spacing, int32_t width) {
-  return width ? static_cast<int32_t>(int64_t{spacing} * 10000 / width) : spacing;
+  constexpr int32_t kUnscaled = 10000;
+  if (width == kUnscaled || !width) return spacing;
+  return static_cast<int32_t>(int64_t{spacing} * kUnscaled / width);
 }
 
 // The error of a line whose face has no font in the file. It outlives the
@@ -311,13 +315,22 @@ const char *noFontError(const char *face) {
 // Appends a character in the font's codes: four hexadecimal digits in a
 // font of two-byte codes, else a byte, escaped outside printable ASCII and
 // for the string delimiters.
+// The entry of the lowest code the font gives the character; NULL for none.
+const PDFFontCode *entryOf(const PDFFont &font, uint32_t unicode) {
+  if (unicode < font.lowunicode.size()) {
+    const uint32_t at = font.lowunicode[unicode];
+    return at && at <= font.codes.size() ? &font.codes[at - 1] : nullptr;
+  }
+  const auto found = font.byunicode.find(unicode);
+  return found != font.byunicode.end() ? &font.codes[found->second] : nullptr;
+}
+
 void appendUnicode(const PDFFont *font, uint32_t unicode, std::string &out) {
   uint32_t code = unicode;
   bool coded = false;
   if (font && !font->codes.empty()) {
-    if (const auto found = font->byunicode.find(unicode); found != font->byunicode.end()) {
-      const PDFFontCode &entry = font->codes[found->second];
-      code = (font->format == kCIDType2 || font->format == kCIDType0) && font->twobyte ? entry.glyph : entry.code;
+    if (const PDFFontCode *entry = entryOf(*font, unicode)) {
+      code = (font->format == kCIDType2 || font->format == kCIDType0) && font->twobyte ? entry->glyph : entry->code;
       coded = true;
     }
   }

@@ -233,6 +233,17 @@ TEST_F(PDFFonts, ACharacterOutsideWinAnsiTakesTheFirstFreeCodeInAComposite) {
   EXPECT_NE(writer_.content.find("(A\\001)Tj"), std::string::npos) << writer_.content;
 }
 
+TEST_F(PDFFonts, AOneByteCharacterOutsideWinAnsiIsWrittenInTheLowestCodeItWasGiven) {
+  // U+0081 has no WinAnsi code: listed twice, it takes the first two free
+  // codes, and text shows it in the first.
+  std::vector<Char> chars = letters();
+  chars.push_back({0x0081, 100, "uni0081"});
+  chars.push_back({0x0081, 101, "uni0081.alt"});
+  ASSERT_EQ(offer("Low", TVD_PDFFONT_TRUETYPE, chars), 1);
+  ASSERT_EQ(line("Low", 12 * kPt, glyphs(U"A\u0081B")), 1);
+  EXPECT_NE(writer_.content.find("(A\\001B)Tj"), std::string::npos) << writer_.content;
+}
+
 TEST_F(PDFFonts, NamesAndEncodingsOfSimpleAndTwoByteFonts) {
   char out[64];
   const struct {
