@@ -127,10 +127,10 @@ struct LzwRun {
 };
 
 // The codes of a sound stream, a byte or an entry made since the last Clear
-// (or the one made with it) whose string fits, while the strip has eight
-// bytes left: none of the decoder's checks can fail for them, so they go
-// without, in a loop of its own that keeps its state in registers. True
-// with a code read that is not one of them, left in `code` for the decoder.
+// (or the one made with it) whose string fits, while the strip has the bytes
+// for its bits: none of the decoder's checks can fail for them, so they go
+// without, in a loop of its own that keeps its state in locals. True
+// with a code read that is not one of them, left in `pendingCode`.
 template <bool OldForm>
 __attribute__((noinline)) bool soundCodes(LzwRun &state, LzwEntry *__restrict table, uint32_t *__restrict offsets,
                                           uint8_t *__restrict output, size_t expected, uint32_t &pendingCode) {
@@ -144,10 +144,12 @@ __attribute__((noinline)) bool soundCodes(LzwRun &state, LzwEntry *__restrict ta
   uint32_t previous = static_cast<uint32_t>(state.previous);
   size_t previousStart = state.previousStart, written = state.written;
   bool pending = false;
-  while (data <= refillEnd && written < expected) {
-    // As LzwBits reads with eight bytes left.
+  while (written < expected) {
+    // As LzwBits reads with eight bytes left; with fewer, codes whose bits
+    // are all held still come here.
     uint32_t code;
     if (held < width) {
+      if (data > refillEnd) break;
       const uint32_t count = (63 - held) >> 3;
       const uint64_t next = LzwBits::eightBytes(data);
       if constexpr (OldForm)
