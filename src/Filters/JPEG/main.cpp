@@ -48,19 +48,18 @@ bool compress(talvenor::bitmap::EncoderImage &image, std::vector<uint8_t> &row, 
   info.X_density = image.xres;
   info.Y_density = image.yres;
   jpeg_start_compress(&info, TRUE);
-  const size_t skip = image.alpha ? 1 : 0;
+  // CMYK goes out inverted, as the Adobe marker libjpeg writes says.
+  const bool invert = image.channels == 4;
+  // A row without alpha that stays as it is goes to the library as read.
+  const bool asRead = !image.alpha && !invert;
   while (info.next_scanline < info.image_height) {
     if (!image.row(info.next_scanline, row)) {
       jpeg_destroy_compress(&info);
       return false;
     }
-    for (size_t x = 0; x < image.width; ++x)
-      for (size_t c = 0; c < image.channels; ++c) {
-        const uint8_t value = row[x * image.bytesPerPixel + skip + c];
-        // CMYK goes out inverted, as the Adobe marker libjpeg writes says.
-        samples[x * image.channels + c] = image.channels == 4 ? static_cast<uint8_t>(255 - value) : value;
-      }
-    JSAMPROW rows[1] = {samples.data()};
+    if (!asRead)
+      talvenor::bitmap::colourSamples(row.data(), samples.data(), image.width, image.channels, image.alpha, invert);
+    JSAMPROW rows[1] = {asRead ? row.data() : samples.data()};
     jpeg_write_scanlines(&info, rows, 1);
   }
   jpeg_finish_compress(&info);

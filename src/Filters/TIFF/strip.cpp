@@ -118,6 +118,104 @@ inline void copyString(uint8_t *to, const uint8_t *from, size_t count) {
   }
 }
 
+// The decoder's state as the loop for sound streams takes it and leaves it.
+struct LzwRun {
+  LzwBits bits;
+  uint32_t width, freeEntry;
+  int32_t previous;
+  size_t previousStart, written;
+};
+
+// The codes of a sound stream, a byte or an entry made since the last Clear
+// (or the one made with it) whose string fits, while the strip has the bytes
+// for its bits: none of the decoder's checks can fail for them, so they go
+// without, in a loop of its own that keeps its state in locals. True
+// with a code read that is not one of them, left in `pendingCode`.
+template <bool OldForm>
+__attribute__((noinline)) bool soundCodes(LzwRun &state, LzwEntry *__restrict table, uint32_t *__restrict offsets,
+                                          uint8_t *__restrict output, size_t expected, uint32_t &pendingCode) {
+  // Plain locals throughout: the output's bytes may alias anything the
+  // loop could reach through a pointer.
+  const uint8_t *data = state.bits.data;
+  const uint8_t *const refillEnd = state.bits.end - 8;
+  uint64_t accumulator = state.bits.accumulator;
+  uint32_t held = state.bits.held;
+  uint32_t width = state.width, freeEntry = state.freeEntry, mask = (1u << width) - 1;
+  uint32_t previous = static_cast<uint32_t>(state.previous);
+  size_t previousStart = state.previousStart, written = state.written;
+  bool pending = false;
+  while (written < expected) {
+    // As LzwBits reads with eight bytes left; with fewer, codes whose bits
+    // are all held still come here.
+    uint32_t code;
+    if (held < width) {
+      if (data > refillEnd) break;
+      const uint32_t count = (63 - held) >> 3;
+      const uint64_t next = LzwBits::eightBytes(data);
+      if constexpr (OldForm)
+        accumulator |= (next & ((uint64_t{1} << (8 * count)) - 1)) << held;
+      else
+        accumulator = accumulator << (8 * count) | __builtin_bswap64(next) >> (64 - 8 * count);
+      data += count;
+      held += 8 * count;
+    }
+    if constexpr (OldForm) {
+      code = static_cast<uint32_t>(accumulator) & mask;
+      accumulator >>= width;
+      held -= width;
+    } else {
+      held -= width;
+      code = static_cast<uint32_t>(accumulator >> held) & mask;
+    }
+    const LzwEntry prefix = table[previous];
+    uint32_t length = 1;
+    uint8_t last = static_cast<uint8_t>(code);
+    if (code >= 256) {
+      // While the stream is sound, the entries below the first free one
+      // are those made since the Clear.
+      if (code - kFirstFree > freeEntry - kFirstFree) {
+        pending = true;
+        pendingCode = code;
+        break;
+      }
+      const bool made = code < freeEntry;
+      length = made ? table[code].length : prefix.length + 1u;
+      last = made ? table[code].first : prefix.first;
+      if (length > expected - written) {
+        pending = true;
+        pendingCode = code;
+        break;
+      }
+    }
+    if (freeEntry >= kLzwEntries) {
+      pending = true;
+      pendingCode = code;
+      break;
+    }
+    table[freeEntry] = {static_cast<int16_t>(previous), static_cast<uint16_t>(prefix.length + 1), last, prefix.first};
+    offsets[freeEntry] = static_cast<uint32_t>(previousStart);
+    // The width grows when the entry made reaches the highest code of the
+    // width, or one short of it in the current form.
+    if (++freeEntry + (OldForm ? 0 : 1) > mask && width < 12) mask = (1u << ++width) - 1;
+    previousStart = written;
+    if (code < 256)
+      output[written] = static_cast<uint8_t>(code);
+    else
+      copyString(output + written, output + offsets[code], length);
+    written += length;
+    previous = code;
+  }
+  state.bits.data = data;
+  state.bits.accumulator = accumulator;
+  state.bits.held = held;
+  state.width = width;
+  state.freeEntry = freeEntry;
+  state.previous = static_cast<int32_t>(previous);
+  state.previousStart = previousStart;
+  state.written = written;
+  return pending;
+}
+
 template <bool OldForm>
 int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_t size, std::span<uint8_t> out,
                       uint32_t row, bool &whole) {
@@ -138,12 +236,18 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
   // Clear (or a first code past the bytes) ends that until the next Clear:
   // such strings are walked through the table, links and all.
   bool sound = false;
+  // A code read by the quick loop below that it leaves to this one.
+  bool pending = false;
+  uint32_t code = 0;
   while (written < expected) {
-    if (bits.fewerThan(width)) {
-      decoderNote(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
-      break;
+    if (!pending) {
+      if (bits.fewerThan(width)) {
+        decoderNote(app, "LZWDecode: Strip %d not terminated with EOI code\n", static_cast<int>(row));
+        break;
+      }
+      code = take(width);
     }
-    const uint32_t code = take(width);
+    pending = false;
     if (code == kEndOfInformation) break;
     if (code == kClear) {
       width = 9;
@@ -219,6 +323,16 @@ int32_t decodeLzwForm(apphandle app, LzwTable &lzw, const uint8_t *data, uint32_
     }
     previousStart = start;
     previous = static_cast<int32_t>(code);
+    if (!sound) continue;
+    LzwRun run{bits, width, freeEntry, previous, previousStart, written};
+    pending = soundCodes<OldForm>(run, table, offsets, output, expected, code);
+    bits = run.bits;
+    width = run.width;
+    highest = OldForm ? (1u << width) - 1 : (1u << width) - 2;
+    freeEntry = run.freeEntry;
+    previous = run.previous;
+    previousStart = run.previousStart;
+    written = run.written;
   }
   if (written < expected) {
     decoderNote(app, "%s: Not enough data at scanline %d (short %d bytes)\n", name, static_cast<int>(row),

@@ -91,8 +91,8 @@ struct Instance {
 };
 
 /* The LZW code table entry and decoder state. */
-struct LzwEntry {
-  int16_t link;  // entry of the prefix, -1 for a single byte
+struct alignas(8) LzwEntry {  // eight bytes: an entry is found by a shift
+  int16_t link;               // entry of the prefix, -1 for a single byte
   uint16_t length;
   uint8_t last, first;
 };

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -67,6 +68,46 @@ struct EncoderImage {
     return readRow(static_cast<TVD_Bitmap *>(object), 0, y, width, bytes.data()) != 0;
   }
 };
+
+namespace detail {
+
+// Pixels of C colour samples after an alpha byte.
+template <unsigned C>
+void afterAlpha(const uint8_t *row, uint8_t *samples, size_t width, bool invert) {
+  const uint8_t flip = invert ? 0xFF : 0;
+  for (size_t x = 0; x < width; ++x, row += C + 1, samples += C)
+    for (unsigned c = 0; c < C; ++c) samples[c] = static_cast<uint8_t>(row[1 + c] ^ flip);
+}
+
+}  // namespace detail
+
+// The colour samples of a packed row, `channels` a pixel, without the
+// alpha byte that leads each pixel when there is one, and each 255 less
+// itself when `invert` asks it. Whole rows at a time: a picture's rows pass
+// here on their way to every encoder.
+inline void colourSamples(const uint8_t *row, uint8_t *samples, size_t width, unsigned channels, bool alpha,
+                          bool invert) {
+  if (!alpha) {
+    const size_t count = width * channels;
+    if (!invert) {
+      std::memcpy(samples, row, count);
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(255 - row[i]);
+    return;
+  }
+  switch (channels) {
+    case 1: return detail::afterAlpha<1>(row, samples, width, invert);
+    case 3: return detail::afterAlpha<3>(row, samples, width, invert);
+    case 4: return detail::afterAlpha<4>(row, samples, width, invert);
+    default: {
+      const uint8_t flip = invert ? 0xFF : 0;
+      for (size_t x = 0; x < width; ++x)
+        for (size_t c = 0; c < channels; ++c)
+          samples[x * channels + c] = static_cast<uint8_t>(row[x * (channels + 1) + 1 + c] ^ flip);
+    }
+  }
+}
 
 }  // namespace talvenor::bitmap
 

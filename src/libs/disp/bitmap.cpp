@@ -433,7 +433,7 @@ TVD_BitmapBlock *oldestResident(TVD_Bitmap &bm) {
   TVD_BitmapBlock *oldest = nullptr;
   for (uint32_t i = 0; i < bm.blockcount; ++i) {
     TVD_BitmapBlock &b = bm.blocks[i];
-    if (b.resident && !b.pinned && (!oldest || b.age > oldest->age)) oldest = &b;
+    if (b.resident && !b.pinned && (!oldest || b.lastuse < oldest->lastuse)) oldest = &b;
   }
   return oldest;
 }
@@ -505,7 +505,7 @@ bool allocateBlocks(apphandle app, TVD_Bitmap &bm) {
     TVD_BitmapBlock &b = bm.blocks[i];
     b.x = static_cast<uint16_t>(i % bm.blocksacross * bm.blockwidth);
     b.y = static_cast<uint16_t>(i / bm.blocksacross * bm.blockheight);
-    b.age = bm.blockcount;
+    b.lastuse = 0;
     if (makeroom(nullptr, bm.blocksize) && (b.memory = allocateBlock(app, bm))) {
       b.resident = 1;
       continue;
@@ -950,9 +950,10 @@ int32_t usebmrect(TVD_Bitmap *bitmap, uint32_t block) {
     b.resident = 1;
     b.changed = 0;
   }
-  for (uint32_t i = 0; i < bm.blockcount; ++i)
-    if (bm.blocks[i].age < b.age) ++bm.blocks[i].age;
-  b.age = 1;
+  // A stamp in place of a rank kept on every block: the order is the same
+  // (blocks never used tie as the oldest, the first of them going first)
+  // and a use no longer walks the whole bitmap.
+  b.lastuse = ++bm.uses;
   return 1;
 }
 

@@ -8,10 +8,10 @@
 // One block of pixels: block-height rows of the bitmap's block row length,
 // resident in memory, or moved out to its slot in the scratch file, or both.
 struct TVD_BitmapBlock {
-  MHandle memory;   // 0 while not resident
-  uint64_t offset;  // of the slot in the scratch file, when it has one
-  uint32_t age;     // 1 for the block of its bitmap used last
-  uint16_t x, y;    // the bitmap pixel of its top-left corner
+  MHandle memory;    // 0 while not resident
+  uint64_t offset;   // of the slot in the scratch file, when it has one
+  uint64_t lastuse;  // the bitmap's use count at the block's last use, 0 before any
+  uint16_t x, y;     // the bitmap pixel of its top-left corner
   int16_t resident;
   int16_t hasslot;
   int16_t changed;  // the memory differs from the slot
@@ -44,6 +44,7 @@ struct TVD_Bitmap {
   int16_t mostrecent;  // 1 at the head of the bitmap list
   int16_t alpha;
   uint64_t scratchend;  // where the next new slot goes
+  uint64_t uses;        // of its blocks so far, stamping each block's last use
   char *scratchpath;    // "BMVM.<n>" in the SETSCRATCHPATH folder, or NULL
 };
 

@@ -486,6 +486,77 @@ TEST_F(BitmapTest, BitmapsAllowingScratchKeepNoMoreThanTheCapInMemory) {
   EXPECT_TRUE(scratchFiles().empty());
 }
 
+// Blocks move out least recently used first, the never used first of all
+// and among those the first in the bitmap: checked against ranks kept on
+// every block (1 for the last used, every younger one aged at each use)
+// over a seeded run of reads and writes that keeps a third of the blocks
+// in memory.
+TEST_F(BitmapTest, BlocksMoveOutInTheOrderOfTheirLastUse) {
+  useScratchFolder();
+  TVD_Bitmap *bm = keep(TVD_CreateBitmap(app, TVD_BITMAP_GREY, 1000, 1000, 8, BMATTR_Scratch, 1, TAG_END));
+  ASSERT_NE(bm, nullptr);
+  const uint32_t n = bm->blockcount;
+  ASSERT_EQ(n, 16u);
+  ASSERT_EQ(residentBlocks(bm), n);
+
+  std::vector<uint32_t> rank(n, n);  // the ranks of the walk the stamps replace
+  std::vector<bool> resident(n, true);
+  auto rankUse = [&](uint32_t block) {
+    for (uint32_t i = 0; i < n; ++i)
+      if (rank[i] < rank[block]) ++rank[i];
+    rank[block] = 1;
+  };
+  auto rankOldest = [&] {
+    uint32_t oldest = n;
+    for (uint32_t i = 0; i < n; ++i)
+      if (resident[i] && (oldest == n || rank[i] > rank[oldest])) oldest = i;
+    return oldest;
+  };
+  std::vector<uint32_t> expected, seen;
+  // Whatever moved out in a step is compared with as many of the oldest.
+  auto compareStep = [&] {
+    std::vector<uint32_t> gone;
+    for (uint32_t i = 0; i < n; ++i)
+      if (resident[i] && !bm->blocks[i].resident) gone.push_back(i);
+    std::vector<uint32_t> oldest;
+    for (size_t k = 0; k < gone.size(); ++k) {
+      const uint32_t o = rankOldest();
+      oldest.push_back(o);
+      resident[o] = false;
+    }
+    std::sort(oldest.begin(), oldest.end());
+    expected.insert(expected.end(), oldest.begin(), oldest.end());
+    seen.insert(seen.end(), gone.begin(), gone.end());
+    for (uint32_t i = 0; i < n; ++i) resident[i] = bm->blocks[i].resident != 0;
+  };
+
+  TVD_TestSetScratchCap(size_t(bm->blocksize) * (n / 3));
+  ASSERT_EQ(makeroom(app, bm->blocksize), 1);  // none used yet: the first ones go
+  compareStep();
+  ASSERT_EQ(seen.size(), size_t(n - n / 3 + 1));
+  EXPECT_EQ(seen.front(), 0u);
+
+  uint32_t seed = 93;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  uint32_t reloads = 0;
+  for (int step = 0; step < 600; ++step) {
+    // Mostly the blocks of a few rows, so that ranks repeat and vary.
+    const uint32_t x = next() % 1000, y = next() % (step % 5 ? 400 : 1000);
+    const uint32_t block = y / bm->blockheight * bm->blocksacross + x / bm->blockwidth;
+    reloads += resident[block] ? 0 : 1;
+    uint8_t value = static_cast<uint8_t>(step);
+    if (step % 3)
+      ASSERT_EQ(TVD_ReadBitmapPixelA(bm, x, y, &value), 1);
+    else
+      ASSERT_EQ(TVD_WriteBitmapPixelA(bm, x, y, &value), 1);
+    compareStep();
+    rankUse(block);
+    ASSERT_EQ(bm->blocks[block].resident, 1);
+  }
+  EXPECT_GT(reloads, 100u);
+  EXPECT_EQ(seen, expected);
+}
+
 // A name already there, a file or a link, is left alone for the next.
 TEST_F(BitmapTest, ScratchFilesAreMadeAnewBesideWhatIsThere) {
   useScratchFolder();
