@@ -2,20 +2,6 @@
 // Find and replace, spelling and formulas.
 // Each item does nothing until its dialogs and commands exist.
 // STAND-IN: Text tool and text dialogs II
-void Rfindreplace(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rfind_next(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rfind_previous(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rreplace_next(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rreplace_previous(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rreplace_attributes(void) {}
-// STAND-IN: Text tool and text dialogs II
 void Rspell_check(void) {}
 // STAND-IN: Text tool and text dialogs II
 void Rlookup_spelling(void) {}
-// STAND-IN: Text tool and text dialogs II
-void Rinsert_formula(void) {}
