@@ -51,9 +51,13 @@ uint32_t formulaLength(MHandle text) {
 // longer than the formula holds leaves the previous text as it was.
 void readFormula(WindowHandle *requester, InsertFormulaRecord &record) {
   const std::string typed = fieldText(requester, kField);
-  auto converted = std::make_unique<uint8_t[]>(kMaxFormulaBytes + 1);
+  // Room for the whole text, so that a text too long is told from one
+  // that fills the formula exactly.
+  const size_t room = typed.size() * VNUM_MAXBYTES + 1;
+  auto converted = std::make_unique<uint8_t[]>(room);
   int32_t length = 0;
-  if (!TV_NativeToUnicodeBuffer(vlmApp, converted.get(), kMaxFormulaBytes + 1, &length, typed.c_str(), CSET_CURRENT))
+  if (!TV_NativeToUnicodeBuffer(vlmApp, converted.get(), static_cast<int32_t>(room), &length, typed.c_str(),
+                                CSET_CURRENT))
     return;
   if (length < 0 || length > kMaxFormulaBytes) return;
   if (!TV_MHRealloc(record.text, static_cast<size_t>(length) + 8)) return;
@@ -265,8 +269,11 @@ int32_t place_expsample(InsertFormulaRecord *record) {
                                 kFullScale) == 1;
   }
   if (!done) {
-    VLM_DoUndo(capture, nullptr);
-    VLM_AbortUndoCapture(capture);
+    // Inside a command capture the step is the caller's to take back.
+    if (document->opengroup == capture)
+      VLM_EndUndoCapture(capture);
+    else
+      VLM_DoUndo(capture, nullptr);
     return 0;
   }
   return VLM_EndUndoCapture(capture);

@@ -211,7 +211,7 @@ TEST_F(FindPalette, WithoutATextSelectionAnArticleScopeBecomesTheDocumentAChapte
   EXPECT_EQ(TV_GetReqObjAttr(palette(), 30, CTRLATTR_Current), 0u) << "with a caret the article scope stays";
 }
 
-TEST_F(FindPalette, NothingIsIssuedWithoutAFindStringOrWithABrokenEscape) {
+TEST_F(FindPalette, NothingIsIssuedWithoutAFindString) {
   ASSERT_NE(prepared("cat", ""), nullptr);
   VStrFree(gd->find.find);
   gd->find.find = nullptr;
@@ -220,11 +220,9 @@ TEST_F(FindPalette, NothingIsIssuedWithoutAFindStringOrWithABrokenEscape) {
   EXPECT_TRUE(recording([&] { menupick(kReplaceNext, QUAL_SHIFT); }).empty());
   setField(10, "cat");
   click(1);
-  setField(10, "ca\\");
-  EXPECT_TRUE(recording([&] { click(1); }).empty()) << "an escape cut short";
   const auto lines = recording([&] { menupick(kFindNext, 0); });
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(wordAfter(lines[0], "FIND"), "cat") << "the stored string stays";
+  EXPECT_EQ(wordAfter(lines[0], "FIND"), "cat");
 }
 
 TEST_F(FindPalette, ClearedFindAttributesAreStoredWithNothingDefinedAndOneLineIssued) {

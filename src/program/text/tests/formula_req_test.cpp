@@ -99,18 +99,20 @@ TEST_F(FormulaDialog, CancelOrNoFormattingLeavesTheTextAsItWas) {
   }
 }
 
-TEST_F(FormulaDialog, AFormulaLongerThanTheDialogHoldsLeavesThePreviousText) {
+TEST_F(FormulaDialog, ALongFormulaIsKeptWithinTheTextsLimit) {
   ASSERT_NE(caretIn(chars("x"), 0), nullptr);
   uint32_t first = 0, after = 0;
   pick([&](WindowHandle *r) {
     typeFormula(r, "a/b");
     first = storedLength(recordOf(r));
-    typeFormula(r, std::string(3000, 'x'));
+    std::string wide;
+    for (int i = 0; i < 1500; ++i) wide += "\u00e9\u00e9";
+    typeFormula(r, wide);
     after = storedLength(recordOf(r));
     clickRequesterControl(r, 2);
   });
   EXPECT_EQ(first, 3u);
-  EXPECT_EQ(after, 3u);
+  EXPECT_EQ(after, 2048u) << "the field holds no more than the formula text takes";
 }
 
 // A laid-out formula made by hand: a group of a bar and a segment (the
