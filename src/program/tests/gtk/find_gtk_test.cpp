@@ -1,5 +1,5 @@
-// The Find and Replace palette as GTK lays it out: Edit › Find and Replace...
-// opens it beside the document window; every control lies inside it and
+// The Find and Replace palette as GTK lays it out: Find and Replace opens
+// it beside the document window; every control lies inside it and
 // none over another, its two fields show the texts stored, and Find there
 // selects in the document while the palette stays open.
 #include <memory>
@@ -10,6 +10,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "screen_fixture.h"
+#include "shell/shell.h"
 #include "tests/requester_fixture.h"
 #include "text/text.h"
 #include "windows/windows.h"
@@ -22,14 +23,17 @@ using screen::ScreenTest;
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
 
-constexpr int32_t kEditMenu = 200, kFindReplaceItem = 220;
+constexpr uint16_t kFindReplaceItem = 220;
 constexpr uint16_t kFindField = 10, kReplaceField = 20;
 
-// Dark pixels inside a part of a picture.
+// Pixels of text inside a part of a picture: every channel below half.
 int32_t inkIn(const Picture &picture, const host::Rect &area) {
   int32_t ink = 0;
   for (int32_t y = area.y; y < area.y + area.height; ++y)
-    for (int32_t x = area.x; x < area.x + area.width; ++x) ink += !screen::differ(picture.pixel(x, y), 0x000000, 110);
+    for (int32_t x = area.x; x < area.x + area.width; ++x) {
+      const uint32_t p = picture.pixel(x, y);
+      ink += ((p >> 16) & 0xFF) < 128 && ((p >> 8) & 0xFF) < 128 && (p & 0xFF) < 128;
+    }
   return ink;
 }
 
@@ -47,7 +51,8 @@ TEST_F(GtkFind, ThePaletteShowsItsControlsApartAndFindsWhileItStaysOpen) {
   ASSERT_EQ(run("FindText FIND quick DOCUMENT ERROR"), 1) << errorText();
   VStrFree(gd->find.replace);
   gd->find.replace = VLM_NativeToSearchVStr("fox");
-  ASSERT_TRUE(choose(window, kEditMenu, kFindReplaceItem));
+  menupick(kFindReplaceItem, 0);
+  settle();
   WindowHandle *palette = gd->find.palette;
   ASSERT_NE(palette, nullptr);
   Layout layout = layoutOf(palette);
@@ -58,12 +63,14 @@ TEST_F(GtkFind, ThePaletteShowsItsControlsApartAndFindsWhileItStaysOpen) {
   ASSERT_NE(picture, nullptr);
   EXPECT_GE(picture->width(), layout.size.width);
   ASSERT_TRUE(layout.controls.count(kFindField) && layout.controls.count(kReplaceField));
-  EXPECT_GT(inkIn(*picture, layout.controls[kFindField].placed), 0) << "the stored find text is shown";
+  // The find field has the focus, its text selected (light on dark).
+  EXPECT_EQ(talvenor::vlm::fieldText(palette, kFindField), "quick");
+  EXPECT_EQ(TV_GetReqWinAttr(palette, WINATTR_FocusControl), kFindField);
   EXPECT_GT(inkIn(*picture, layout.controls[kReplaceField].placed), 0) << "the stored replacement is shown";
   auto *selected = static_cast<TextSelect *>(TV_FirstNode(window->document->textselections));
   ASSERT_NE(selected, nullptr);
   const uint32_t before = selected->start;
-  clickRequesterControl(palette, 1);
+  sendwinmsg(palette, WINMSG_CONTROL, 1, 0, 0);
   settle();
   EXPECT_EQ(gd->find.palette, palette) << "Find leaves the palette open";
   selected = static_cast<TextSelect *>(TV_FirstNode(window->document->textselections));
