@@ -227,11 +227,13 @@ TEST_F(FindPalette, NothingIsIssuedWithoutAFindString) {
 
 TEST_F(FindPalette, ClearedFindAttributesAreStoredWithNothingDefinedAndOneLineIssued) {
   ASSERT_NE(caretIn(chars("bold"), 0), nullptr);
+  TV_MFree(gd->find.findattributes);
+  gd->find.findattributes = static_cast<TextAttributes *>(TV_MAlloc(vlmApp, sizeof(TextAttributes)));
+  VLM_DefaultTextAttributes(gd->find.findattributes);
+  gd->find.findattributes->definedBits[TEXTBIT_WORD(TABIT_BOLD)] |= TEXTBIT_MASK(TABIT_BOLD);
   RequesterUser user;
-  std::string summary;
   user.parts[kAttributesDialog] = [&](WindowHandle *r) {
     sendwinmsg(r, WINMSG_CONTROL, 12, 0, 0);
-    summary = talvenor::vlm::fieldText(r, 10);
     TV_SetReqObjAttr(r, 30, CTRLATTR_Current, 1, TAG_END);
     clickRequesterControl(r, 1);
   };
