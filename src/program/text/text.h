@@ -1128,8 +1128,8 @@ int32_t check_expnode(struct Expression *expression, struct ExpressionNode *node
                       int32_t yscale);
 int32_t insert_expnode(struct Expression *expression, struct ExpressionNode *node, struct Document *document,
                        struct UndoCapture *capture, COORD x, COORD y, int32_t xscale, int32_t yscale);
-int32_t place_expnode(struct Expression *expression, struct ExpressionNode *node, struct Document *document,
-                      void *page, struct UndoCapture *capture, COORD x, COORD y, int32_t xscale, int32_t yscale);
+int32_t place_expnode(struct Expression *expression, struct ExpressionNode *node, struct Document *document, void *page,
+                      struct UndoCapture *capture, COORD x, COORD y, int32_t xscale, int32_t yscale);
 }  // extern "C"
 
 namespace talvenor::vlm {
