@@ -59,14 +59,20 @@ TEST_F(GtkFind, ThePaletteShowsItsControlsApartAndFindsWhileItStaysOpen) {
   // Two fields with their buttons, scope, direction, three boxes, three
   // buttons.
   expectUsable(layout, "find and replace", 12);
-  const std::unique_ptr<Picture> picture = shot(palette, "findreplace.png");
+  ASSERT_TRUE(layout.controls.count(kFindField) && layout.controls.count(kReplaceField));
+  // On a loaded machine GTK may draw the fields' texts after the window
+  // shows: shots are taken until the replacement's text is in one.
+  std::unique_ptr<Picture> picture;
+  runUntil([&] {
+    picture = shot(palette, "findreplace.png");
+    return picture && inkIn(*picture, layout.controls[kReplaceField].placed) > 0;
+  });
   ASSERT_NE(picture, nullptr);
   EXPECT_GE(picture->width(), layout.size.width);
-  ASSERT_TRUE(layout.controls.count(kFindField) && layout.controls.count(kReplaceField));
+  EXPECT_GT(inkIn(*picture, layout.controls[kReplaceField].placed), 0) << "the stored replacement is shown";
   // The find field has the focus, its text selected (light on dark).
   EXPECT_EQ(talvenor::vlm::fieldText(palette, kFindField), "quick");
   EXPECT_EQ(TV_GetReqWinAttr(palette, WINATTR_FocusControl), kFindField);
-  EXPECT_GT(inkIn(*picture, layout.controls[kReplaceField].placed), 0) << "the stored replacement is shown";
   auto *selected = static_cast<TextSelect *>(TV_FirstNode(window->document->textselections));
   ASSERT_NE(selected, nullptr);
   const uint32_t before = selected->start;
