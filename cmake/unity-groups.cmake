@@ -335,7 +335,6 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/compose/textdisplay.cpp
   src/program/compose/textfield.cpp
-  src/program/compose/textmenu.cpp
   src/program/documents/document.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/compose/textformat.cpp

@@ -4585,6 +4585,52 @@ STRINGITEM #388 :'The spelling check is complete.'
 STRINGITEM #390 :'No suggestions.'
 STRINGITEM #391 :'Spelling'
 
+; Replace Attributes: 30 where to look, 10 the attributes to find (11 sets
+; them, 12 clears them), 20 those to put in their place (21 sets them, 22
+; clears them).
+REQUESTER #3148 L:'Replace Attributes' NOSIZE :'Finds text by its attributes and gives it others.'
+VBOX
+ POPUP #30 L:In
+ LIST
+  LISTITEM #1 :Article
+  LISTITEM #2 :Chapter
+  LISTITEM #3 :Document
+ ENDLIST
+ MULTILINE #10 W#40 H#5 READONLY L:Find
+ HBOX
+  BUTTON #11 L:'Set...'
+  BUTTON #12 L:Clear
+ END
+ MULTILINE #20 W#40 H#5 READONLY L:'Replace with'
+ HBOX
+  BUTTON #21 L:'Set...'
+  BUTTON #22 L:Clear
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Replace ISOK
+ END
+END
+
+; Insert Formula: 10 the formula, 11 lays it out again, 12 shows the boxes
+; of its parts, 13 its text attributes, 14 reads its operators; 20 the
+; formula as it will be placed.
+REQUESTER #3169 L:'Insert Formula' SIZE :'Lays out a typed formula and puts it into the document.'
+VBOX
+ STRING #10 W#50 CHARS#2048 L:Formula
+ HBOX
+  BUTTON #11 L:Format
+  CHECKBOX #12 L:'Show boxes'
+  CHECKBOX #14 L:Operators
+  BUTTON #13 L:'Text Attributes...'
+ END
+ DRAWING #20 W#400 H#160
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
 ; Mask options: 10 the mask type, 11 and 12 the first and second blend
 ; levels, 130 the ramp with its label 135, 131 the gradient angle, 132 the
 ; shape size, 133 and 134 the radial centre; 1 and 2 the buttons.

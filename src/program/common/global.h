@@ -191,6 +191,11 @@ struct FindState {
   uint16_t wholewords, casesensitive, ignoreaccents, wildcards;
   uint16_t direction, scope, attributescope;
   struct TextAttributes *findattributes, *replaceattributes;
+  /* The Find and Replace palette while it is open, and where it was and
+   * whether it was collapsed when it last closed. */
+  struct WindowHandle *palette;
+  uint16_t collapsed;
+  int16_t left, top;
 };
 
 /* The one global program record of a run: made by start-up, freed last.

@@ -786,14 +786,41 @@ inline uint16_t dropCapLines(uint8_t lines) { return lines < 9 ? lines : 9; }
 }  // namespace talvenor::vlm
 
 extern "C" {
+/* A formula laid out: its nodes are text segments, operator tokens,
+ * groups and fraction bars, each placed in its parent group (or the
+ * expression) at an offset and with scales in millionths; sizes are
+ * before scaling, boxes in the node's own coordinates. Made by
+ * VLM_FormatExpression over a range of a text (a 32-bit length and the
+ * items), freed with VLM_FreeExpression. */
+#define EXPNODE_SEGMENT 0xFFFEFFFEu
+#define EXPNODE_GROUP 0xFFFEFFFFu
+#define EXPNODE_HLINE 0xFFFEFFFDu
+struct ExpressionNode {
+  uint32_t type; /* a token's character code, or EXPNODE_ */
+  struct TVD_TextShape *shape;
+  uint32_t start, end; /* byte offsets of its text after the length word */
+  COORD x, y;
+  int32_t xscale, yscale;
+  struct CBBox box;
+  COORD width, height;
+  struct List *children; /* a group's members, in order */
+};
+struct Expression {
+  apphandle app;
+  MHandle text;
+  uint32_t start, end;
+  struct TextAttributes attributes;
+  struct TVD_Output *output;
+  uint16_t showboxes;
+  struct List *nodes; /* the top-level nodes */
+};
+struct Expression *VLM_FormatExpression(apphandle app, MHandle text, uint32_t start, uint32_t end,
+                                        const struct TextAttributes *attributes, int16_t tokenize);
+int32_t VLM_DisplayExpression(struct Expression *expression, struct TVD_Output *output);
+void VLM_FreeExpression(struct Expression *expression);
+
 /* Menu items (menupick): each reads the current document, window and
  * selection itself. */
-void Rfindreplace(void);
-void Rfind_next(void);
-void Rfind_previous(void);
-void Rreplace_next(void);
-void Rreplace_previous(void);
-void Rreplace_attributes(void);
 void Rspell_check(void);
 void Rlookup_spelling(void);
 void Rlink_textframes(void);
@@ -808,7 +835,6 @@ void Rinsert_page_break(void);
  * widths written (the gutter a blank for the last column). */
 int32_t edittextframe_callback(struct WinMsg *message);
 void setetfname(void *node, const struct ColumnWidth *pair, int16_t last);
-void Rinsert_formula(void);
 }  // extern "C"
 
 #endif

@@ -954,6 +954,11 @@ uintptr_t resize_PATH(struct Object *object, const struct TagItem *tags);
 int32_t Rresize_path(struct DWindow *window, struct WinMsg *message, void *record);
 }  // extern "C"
 namespace talvenor::vlm {
+// A text object on the page anchored at a point (both corners of its box),
+// holding the text given (items, copied) with the standard paint, made in
+// the capture and not yet announced as drawn; NULL when it cannot be made.
+struct Object *placeTextObject(void *page, COORD x, COORD y, const uint8_t *text, uint32_t length,
+                               struct UndoCapture *capture);
 // Events 39, 40, 41, 43, 44, 47 and 53 of path objects; 0 for any other.
 uintptr_t pathInteractiveEvent(struct Object *object, uint32_t event, const struct TagItem *tags);
 // The map from a path object's path into the window page: its parent's,

@@ -41,3 +41,10 @@ int32_t Mget_textobjattr(void *, const TagItem *) { return 0; }
 // a form holding one fails to load.
 // STAND-IN: text objects
 Object *Mnew_textobj(void *, int32_t, int32_t, const TagItem *) { return nullptr; }
+
+// Until the kind exists no text object can be made, and a formula that
+// needs one is not placed.
+// STAND-IN: text objects
+Object *talvenor::vlm::placeTextObject(void *, COORD, COORD, const uint8_t *, uint32_t, UndoCapture *) {
+  return nullptr;
+}

@@ -455,6 +455,7 @@ void VLMExit(void) {
   VLM_ExitScripts();
   VLM_ExitScriptDialogs();
   VLM_FreePalettes();
+  close_findreplace();
   VLM_ExitProgramPrefs();
   freeToolbar();
   VLM_ExitObjects();

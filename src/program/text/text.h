@@ -1079,6 +1079,57 @@ int32_t process_findattr(struct TextEdit *edit, const struct TagItem *tags);
 
 /* Frees the stored search strings and patterns at shut-down. */
 void VLM_ExitFind(void);
+
+/* The Find and Replace palette, which stays open across documents and
+ * keeps its texts, options, place and collapsed state in the global
+ * record; closing it (also at shut-down) stores what its fields hold.
+ * The repeat commands issue one FINDTEXT or REPLACETEXT line each and do
+ * nothing while no find string is stored; next 1 keeps the palette's
+ * direction, 0 turns it round. Menu items 220 to 223 (10221 and 10222
+ * with shift). */
+void open_findreplace(void);
+void close_findreplace(void);
+int32_t findreplace_callback(struct WinMsg *message);
+int32_t Rfind_again(int16_t next);
+int32_t Rreplace_again(int16_t next);
+int32_t Rreplace_all(void);
+void Rfindreplace(void);
+void Rfind_next(void);
+void Rfind_previous(void);
+void Rreplace_next(void);
+void Rreplace_previous(void);
+/* The dialog of the attributes to find and to put in their place
+ * (requester 3148), which issues REPLACEATTR on OK. */
+void Rreplace_attributes(void);
+void update_replaceattr(struct WindowHandle *requester, int16_t showfind, int16_t showreplace);
+int32_t replaceattr_callback(struct WinMsg *message);
+
+/* The Insert Formula dialog (requester 3169, menu item 4333): its record,
+ * the requester's user pointer while it runs. The formula text is a 32-bit
+ * length and the items; the expression is the last one formatted. */
+struct InsertFormulaRecord {
+  struct WindowHandle *window; /* the document window's */
+  struct TVD_Output *output;   /* the preview's, opened on first drawing */
+  MHandle text;
+  struct LayoutElement *element;
+  struct TextAttributes *attributes; /* at the selection when it opened */
+  struct Expression *expression;
+};
+struct ExpressionNode;
+void Rinsert_formula(void);
+int32_t insertformula_callback(struct WinMsg *message);
+void update_expsample(struct WindowHandle *requester);
+/* Puts the formula into the document in one undo step: as text at the
+ * text selection when it is flat, else as text objects and lines on the
+ * current page one inch from its top left. 1 / 0. Each node function takes
+ * its parent's origin and accumulated scale (millionths). */
+int32_t place_expsample(struct InsertFormulaRecord *record);
+int32_t check_expnode(struct Expression *expression, struct ExpressionNode *node, COORD x, COORD y, int32_t xscale,
+                      int32_t yscale);
+int32_t insert_expnode(struct Expression *expression, struct ExpressionNode *node, struct Document *document,
+                       struct UndoCapture *capture, COORD x, COORD y, int32_t xscale, int32_t yscale);
+int32_t place_expnode(struct Expression *expression, struct ExpressionNode *node, struct Document *document, void *page,
+                      struct UndoCapture *capture, COORD x, COORD y, int32_t xscale, int32_t yscale);
 }  // extern "C"
 
 namespace talvenor::vlm {
