@@ -405,6 +405,10 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/text/para_req.cpp
   src/program/text/tabruler_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/compose/formatmath.cpp
+  src/program/paint/color_req.cpp
+  src/program/text/hyphen_req.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -618,6 +622,10 @@ talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/pathtool_gtk_test.cpp
   src/program/tests/gtk/textframes_gtk_test.cpp
   src/program/tests/gtk/typedialogs_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/find_gtk_test.cpp
+  src/program/tests/gtk/objectdialogs_gtk_test.cpp
+  src/program/tests/gtk/spelling_gtk_test.cpp)
 talvenor_unity_group(program_tests
   src/program/windows/tests/attributetext_test.cpp
   src/program/windows/tests/colorpalette_test.cpp
@@ -792,6 +800,12 @@ talvenor_unity_group(program_tests
   src/program/text/tests/tabhyphen_test.cpp
   src/program/text/tests/typedialogs_test.cpp
   src/program/windows/tests/scrolledtext_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/kinds/tests/shapetool_test.cpp
+  src/program/text/tests/find_req_test.cpp
+  src/program/text/tests/formula_req_test.cpp
+  src/program/text/tests/spelling_test.cpp
+  src/program/text/tests/typetables_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
