@@ -344,10 +344,14 @@ bool firstIsRange(Document *document) {
   return first && first->start != first->end;
 }
 
-// Takes back what the capture holds and drops it.
+// Takes back what the capture holds and drops it. Taking it back frees
+// it, so nothing may touch it afterwards; the capture of an open undo
+// group is only closed, as every failed step of a group is.
 void abandon(UndoCapture *capture) {
-  VLM_DoUndo(capture, nullptr);
-  VLM_AbortUndoCapture(capture);
+  if (capture && capture->document && capture->document->opengroup == capture)
+    VLM_EndUndoCapture(capture);
+  else
+    VLM_DoUndo(capture, nullptr);
 }
 
 TextAttributes *pattern(TextAttributes *&slot) {
