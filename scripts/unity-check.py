@@ -53,8 +53,8 @@ def compile_lines(tree):
         command = re.sub(r" -M[DP]\b| -M[TF] \S+", "", command)
         command = re.sub(r" -o \S+", " -o /dev/null", command).replace(unit, "{unit}")
         sources = include_line.findall(pathlib.Path(unit).read_text()) if "/Unity/" in unit else [unit]
-        for source in sources:
-            lines.setdefault(source, (command, entry["directory"]))
+        for place, source in enumerate(sources):
+            lines.setdefault(source, (command, entry["directory"], place))
     return lines
 
 
@@ -63,7 +63,12 @@ def check(group, lines, scratch):
     line = next((lines[source] for source in sources if source in lines), None)
     if line is None:
         return target, sources, "no compile line for these sources in the tree"
-    command, folder = line
+    command, folder, _ = line
+    # A tree built in groups has each group's unit, whose order is the
+    # build's (the target's order of sources, not the order the groups file
+    # names them in); a name declared in one file clashes only with what a
+    # later file of the unit parses, so the check takes that order.
+    sources = sorted(sources, key=lambda source: lines[source][2] if source in lines else 0)
     unit = pathlib.Path(tempfile.mkstemp(suffix=".cxx", dir=scratch)[1])
     unit.write_text("".join(f'#include "{source}"\n' for source in sources))
     result = subprocess.run("nice " + command.replace("{unit}", str(unit)), shell=True, cwd=folder,
