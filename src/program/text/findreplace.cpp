@@ -13,6 +13,7 @@
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
+#include "text/spell_internal.h"
 #include "text/text.h"
 #include "windows/windows.h"
 
@@ -212,34 +213,6 @@ Object *firstObjectAfter(LayoutElement *element, void *after) {
 
 bool isObject(void *node) { return node && static_cast<TreeNode *>(node)->nodetype == NODETYPE_OBJECT; }
 
-// The object whose text the selection is part of: an article's first
-// frame, or the object a text object's or cell's selection names.
-Object *selectionObject(TextSelect *select) {
-  if (select->kind == TEXTKIND_ARTICLE) {
-    auto *article = static_cast<Article *>(select->owner);
-    auto *container = article ? static_cast<Container *>(TV_FirstNode(article->containers)) : nullptr;
-    return container ? container->frame : nullptr;
-  }
-  return reinterpret_cast<Object *>(VLM_TextSelectEvent(select, TSE_GETOBJECTHANDLE, TEETAG_Offset, 0, TAG_END));
-}
-
-// The text an object of the walk stands for: a text frame its article
-// (from the first frame only, so that an article is searched once), any
-// other object its first text; NULL for objects without text.
-TextEdit *objectText(Object *object) {
-  if (object->flags & OBFLAG_TEXTFRAME) {
-    Article *article = nullptr;
-    int32_t position = -1;
-    if (!VLM_FindArticle(object, &article, &position) || !article || position != 0) return nullptr;
-    return createtextedit_ARTICLE(article);
-  }
-  return reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
-}
-
-TextEdit *nextText(TextEdit *edit) {
-  return reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
-}
-
 // Searches the texts of an object from the start; the edit of the hit.
 TextEdit *searchObject(TextEdit *edit, uint32_t &start, uint32_t &end) {
   while (edit) {
@@ -249,14 +222,6 @@ TextEdit *searchObject(TextEdit *edit, uint32_t &start, uint32_t &end) {
     edit = next;
   }
   return nullptr;
-}
-
-void keepFirstSelection(Document *document) {
-  auto *first = TV_FirstNode(document->textselections);
-  while (void *other = first ? TV_NextNode(first) : nullptr) {
-    TV_RemoveNode(other);
-    TV_FreeNode(other);
-  }
 }
 
 void selectMatch(Document *document, TextEdit *edit, uint32_t start, uint32_t end) {
@@ -382,6 +347,37 @@ bool applyToSelections(Document *document, const uint8_t *commands, uint32_t len
 }
 
 }  // namespace
+
+Object *talvenor::vlm::selectionObject(TextSelect *select) {
+  if (select->kind == TEXTKIND_ARTICLE) {
+    auto *article = static_cast<Article *>(select->owner);
+    auto *container = article ? static_cast<Container *>(TV_FirstNode(article->containers)) : nullptr;
+    return container ? container->frame : nullptr;
+  }
+  return reinterpret_cast<Object *>(VLM_TextSelectEvent(select, TSE_GETOBJECTHANDLE, TEETAG_Offset, 0, TAG_END));
+}
+
+TextEdit *talvenor::vlm::objectText(Object *object) {
+  if (object->flags & OBFLAG_TEXTFRAME) {
+    Article *article = nullptr;
+    int32_t position = -1;
+    if (!VLM_FindArticle(object, &article, &position) || !article || position != 0) return nullptr;
+    return createtextedit_ARTICLE(article);
+  }
+  return reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
+}
+
+TextEdit *talvenor::vlm::nextText(TextEdit *edit) {
+  return reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
+}
+
+void talvenor::vlm::keepFirstSelection(Document *document) {
+  auto *first = TV_FirstNode(document->textselections);
+  while (void *other = first ? TV_NextNode(first) : nullptr) {
+    TV_RemoveNode(other);
+    TV_FreeNode(other);
+  }
+}
 
 // --------------------------------------------------------- the interface
 

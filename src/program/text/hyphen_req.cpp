@@ -534,35 +534,11 @@ std::string hyphenatedText(WindowHandle *requester, const std::string &engine, c
 }
 
 std::string chooseFile(WindowHandle *requester, int32_t mode, uint16_t title, uint16_t ok) {
-  char folder[TV_PATHSIZE] = {};
-  TV_strncpy(folder, gd->textpath, sizeof folder - 1);
-  static const char kFilter[] = "Ascii (*.txt,*.text)\0*.txt;*.text\0";
   const auto text = [](uint16_t id) {
     const char *found = TV_GetString(vlmApp, define::kStrings, id);
-    return reinterpret_cast<uintptr_t>(found ? found : "");
+    return found ? found : "";
   };
-  const TagItem tags[] = {{FILEREQ_Title, text(title)},
-                          {FILEREQ_OKText, text(ok)},
-                          {FILEREQ_CancelText, text(define::kCancelText)},
-                          {FILEREQ_Drawer, reinterpret_cast<uintptr_t>(folder)},
-                          {FILEREQ_DrawerSize, sizeof folder},
-                          {FILEREQ_Type, IFF_ID('T', 'E', 'X', 'T')},
-                          {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>(kFilter)},
-                          {FILEREQ_Extension, reinterpret_cast<uintptr_t>("TXT")},
-                          {FILEREQ_Window, reinterpret_cast<uintptr_t>(requester)},
-                          {TAG_END, 0}};
-  char path[512] = {};
-  return TV_FileRequesterA(vlmApp, mode, path, sizeof path, tags) ? path : "";
-}
-
-bool readWholeFile(const std::string &path, std::string &text) {
-  FileHandle *file = TV_OpenFile(vlmApp, path.c_str(), OSFILE_MODE_READ, TAG_END);
-  if (!file) return false;
-  const uint32_t size = TV_GetFileSizeFH(file);
-  text.assign(size, '\0');
-  const bool read = size == 0 || TV_ReadFile(file, text.data(), size);
-  TV_CloseFile(file);
-  return read;
+  return chooseTextFile(requester, mode, text(title), text(ok), text(define::kCancelText));
 }
 
 bool writeWholeFile(const std::string &path, const std::string &text) {
@@ -722,4 +698,36 @@ void Rdefine_tracking(void) {
 // font's.
 void Rdefine_ligatures(void) {
   editTable(TVD_EditLigatureHandleA, EDITTAG_LigatureHandle, [](Document *) -> void * { return nullptr; });
+}
+
+std::string talvenor::vlm::chooseTextFile(WindowHandle *window, int32_t mode, const char *title, const char *ok,
+                                          const char *cancel) {
+  char folder[TV_PATHSIZE] = {};
+  TV_strncpy(folder, gd->textpath, sizeof folder - 1);
+  static const char kFilter[] = "Ascii (*.txt,*.text)\0*.txt;*.text\0";
+  const auto text = [](const char *words) { return reinterpret_cast<uintptr_t>(words); };
+  const TagItem tags[] = {{FILEREQ_Title, text(title)},
+                          {FILEREQ_OKText, text(ok)},
+                          {FILEREQ_CancelText, text(cancel)},
+                          {FILEREQ_Drawer, reinterpret_cast<uintptr_t>(folder)},
+                          {FILEREQ_DrawerSize, sizeof folder},
+                          {FILEREQ_Type, IFF_ID('T', 'E', 'X', 'T')},
+                          {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>(kFilter)},
+                          {FILEREQ_Extension, reinterpret_cast<uintptr_t>("TXT")},
+                          {FILEREQ_Window, reinterpret_cast<uintptr_t>(window)},
+                          {TAG_END, 0}};
+  char path[TV_PATHSIZE] = {};
+  return TV_FileRequesterA(vlmApp, mode, path, sizeof path, tags) ? path : "";
+}
+
+bool talvenor::vlm::readWholeFile(const std::string &path, std::string &text) {
+  FileHandle *file = TV_OpenFile(vlmApp, path.c_str(), OSFILE_MODE_READ, TAG_END);
+  if (!file) return false;
+  const uint32_t size = TV_GetFileSizeFH(file);
+  text.assign(size, '\0');
+  uint32_t count = 0;
+  const bool read = size == 0 || TV_ReadFileV(file, text.data(), size, &count);
+  TV_CloseFile(file);
+  text.resize(count);
+  return read;
 }

@@ -19,6 +19,8 @@
 struct Document;
 struct LayoutElement;
 struct Object;
+struct TextEdit;
+struct TextSelect;
 struct WinMsg;
 struct WindowHandle;
 
@@ -49,6 +51,26 @@ struct SpellScan {
  * further word. */
 bool scanSpellWord(SpellScan &scan, const uint8_t *items, int32_t length, uint32_t offset, bool fromStart,
                    uint32_t &start, uint32_t &end);
+
+/* The walks over a document's texts that find and replace and the spell
+ * check share (text/findreplace.cpp). The object whose text a selection
+ * is part of: an article's first frame, or the object a text object's or
+ * cell's selection names. */
+struct Object *selectionObject(struct TextSelect *select);
+/* Only the first of the document's text selections is kept. */
+void keepFirstSelection(struct Document *document);
+/* The text an object of a walk stands for: a text frame its article's,
+ * from the article's first frame only, so that an article is walked once;
+ * any other object its first text; NULL for objects without text. */
+struct TextEdit *objectText(struct Object *object);
+struct TextEdit *nextText(struct TextEdit *edit);
+
+/* The word-list files of the hyphenation and spelling dialogs
+ * (text/hyphen_req.cpp): a text file chosen in the text folder, "" when
+ * none was; a file read whole, false when it cannot be. */
+std::string chooseTextFile(struct WindowHandle *window, int32_t mode, const char *title, const char *ok,
+                           const char *cancel);
+bool readWholeFile(const std::string &path, std::string &text);
 
 /* The open palettes, or NULL. */
 struct WindowHandle *spellcheckPalette();

@@ -384,42 +384,6 @@ Object *firstObjectFrom(const std::vector<void *> &holders, size_t from) {
   return nullptr;
 }
 
-// The text an object of the walk stands for: a text frame its article's,
-// from the article's first frame only; any other object its first text.
-TextEdit *firstTextOf(Object *object) {
-  if (object->flags & OBFLAG_TEXTFRAME) {
-    Article *article = nullptr;
-    int32_t position = -1;
-    if (!VLM_FindArticle(object, &article, &position) || !article || position != 0) return nullptr;
-    return createtextedit_ARTICLE(article);
-  }
-  return reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
-}
-
-// The object that shows the selection's text from its start: an
-// article's first frame, or the object a text object's or cell's
-// selection names.
-Object *selectionObject(TextSelect *select) {
-  if (select->kind == TEXTKIND_ARTICLE) {
-    auto *article = static_cast<Article *>(select->owner);
-    auto *container = article ? static_cast<Container *>(TV_FirstNode(article->containers)) : nullptr;
-    return container ? container->frame : nullptr;
-  }
-  return reinterpret_cast<Object *>(VLM_TextSelectEvent(select, TSE_GETOBJECTHANDLE, TEETAG_Offset, 0, TAG_END));
-}
-
-TextEdit *nextTextOf(TextEdit *edit) {
-  return reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
-}
-
-void keepFirstSelection(Document *document) {
-  void *first = TV_FirstNode(document->textselections);
-  while (void *other = first ? TV_NextNode(first) : nullptr) {
-    TV_RemoveNode(other);
-    TV_FreeNode(other);
-  }
-}
-
 // The language new text of a text starts in.
 void startLanguage(SpellCheck &record) {
   const VStr64 language = defaultLanguage();
@@ -454,7 +418,7 @@ bool searchTexts(SpellCheck &record, TextEdit *edit) {
       TV_MFree(edit);
       return true;
     }
-    TextEdit *next = nextTextOf(edit);
+    TextEdit *next = nextText(edit);
     TV_MFree(edit);
     edit = next;
   }
@@ -483,7 +447,7 @@ bool findNextWord(SpellCheck &record) {
     if (record.firstSearch) {
       first = edit;
     } else if (edit) {
-      first = nextTextOf(edit);
+      first = nextText(edit);
       TV_MFree(edit);
     }
     if (!first) object = object ? getnextobject(object) : nullptr;
@@ -493,7 +457,7 @@ bool findNextWord(SpellCheck &record) {
   if (first && searchTexts(record, first)) return true;
   if (first) object = object ? getnextobject(object) : nullptr;
   for (; object; object = getnextobject(object))
-    if (TextEdit *edit = firstTextOf(object); edit && searchTexts(record, edit)) return true;
+    if (TextEdit *edit = objectText(object); edit && searchTexts(record, edit)) return true;
   return false;
 }
 
@@ -851,34 +815,7 @@ void lookUpWord(WindowHandle *palette, LookUp &record) {
 }
 
 std::string chooseFile(WindowHandle *palette, int32_t mode, uint16_t title, uint16_t ok) {
-  char folder[TV_PATHSIZE] = {};
-  TV_strncpy(folder, gd->textpath, sizeof folder - 1);
-  static const char kFilter[] = "Ascii (*.txt,*.text)\0*.txt;*.text\0";
-  const auto text = [](uint16_t id) { return reinterpret_cast<uintptr_t>(spellText(id)); };
-  const TagItem tags[] = {{FILEREQ_Title, text(title)},
-                          {FILEREQ_OKText, text(ok)},
-                          {FILEREQ_CancelText, text(kCancelText)},
-                          {FILEREQ_Drawer, reinterpret_cast<uintptr_t>(folder)},
-                          {FILEREQ_DrawerSize, sizeof folder},
-                          {FILEREQ_Type, IFF_ID('T', 'E', 'X', 'T')},
-                          {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>(kFilter)},
-                          {FILEREQ_Extension, reinterpret_cast<uintptr_t>("TXT")},
-                          {FILEREQ_Window, reinterpret_cast<uintptr_t>(palette)},
-                          {TAG_END, 0}};
-  char path[TV_PATHSIZE] = {};
-  return TV_FileRequesterA(vlmApp, mode, path, sizeof path, tags) ? path : "";
-}
-
-bool readWholeFile(const std::string &path, std::string &text) {
-  FileHandle *file = TV_OpenFile(vlmApp, path.c_str(), OSFILE_MODE_READ, TAG_END);
-  if (!file) return false;
-  const uint32_t size = TV_GetFileSizeFH(file);
-  text.assign(size, '\0');
-  uint32_t count = 0;
-  const bool read = size == 0 || TV_ReadFileV(file, text.data(), size, &count);
-  TV_CloseFile(file);
-  text.resize(count);
-  return read;
+  return chooseTextFile(palette, mode, spellText(title), spellText(ok), spellText(kCancelText));
 }
 
 void importWords(WindowHandle *palette, LookUp &record) {
