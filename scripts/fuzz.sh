@@ -40,7 +40,9 @@ max_len() {
 # The targets that start the program pay its start-up in their first input.
 time_limit() {
   case "$1" in
-    progdoc|tagfile|colorlib|coloredit|exportpdf|typing) echo 60 ;;
+    # pyargs: its first input starts Python, whose trial start in a child
+    # took over 12 s on a machine loaded eight times over.
+    progdoc|tagfile|colorlib|coloredit|exportpdf|typing|pyargs) echo 60 ;;
     *) echo 10 ;;
   esac
 }
