@@ -148,6 +148,37 @@ class Locked : public LockedLines {
 
   void attributesTo(const uint8_t *end) { attributeWalk(walk_, end); }
 
+  // Whether the container's lines hold a command whose drawing reads the
+  // pen: a tab (the stop it reaches and the leader's length), an inline
+  // object (drawn at it), a bookmark (its place kept), or a command that
+  // draws a text of its own, which may hold any of these.
+  bool readsPen() const {
+    uint32_t end = 0;
+    for (int32_t i = 0; i < count_; ++i) end = std::max(end, lines_[i].end);
+    const uint8_t *cursor = at(walk_->view->start);
+    auto left = static_cast<int32_t>(at(walk_->view->start + end) - cursor);
+    TextItem item;
+    for (;;) {
+      skipPlainCharacters(cursor, left);
+      if (!nextTextItem(cursor, left, item)) return false;
+      if (item.character) continue;
+      switch (item.code) {
+        case TEXT_TAB:
+        case TEXT_INLINEOBJECT:
+        case TEXT_BOOKMARK:
+        case TEXT_NUMBER:
+        case TEXT_REVISION:
+        case TEXT_DATE:
+        case TEXT_TIME:
+        case TEXT_NAME:
+        case TEXT_SOFTBREAK:
+        case TEXT_NONBREAKING:
+        case TEXT_BREAKING: return true;
+        default: break;
+      }
+    }
+  }
+
   // The attributes in force where the container starts.
   void start() { attributesAt(walk_, items_, length_, walk_->view->start); }
 };
@@ -163,8 +194,12 @@ void enterLine(PositionStruct *p, Locked &text, int32_t index) {
 
 bool cancelled(PositionStruct *p) { return TVD_GetOutputAttrTag(p->output, OUTATTR_Cancelled) == 1; }
 
-// Draws the items of the current line; false when the user cancelled.
-bool drawLine(PositionStruct *p, Locked &text, bool quick) {
+void gatherGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint32_t character);
+
+// Draws the items of the current line; false when the user cancelled. A
+// gathering walk that needs no pen (`penless`) reads each character only
+// for the glyph it becomes.
+bool drawLine(PositionStruct *p, Locked &text, bool quick, bool penless) {
   PositionContext &c = p->current;
   int32_t counter = kCancelFirst;
   TextItem item;
@@ -173,7 +208,10 @@ bool drawLine(PositionStruct *p, Locked &text, bool quick) {
     auto left = static_cast<int32_t>(p->lineend - c.position);
     if (!nextTextItem(next, left, item)) break;
     if (item.character) {
-      DisplayGlyph(p, &next, &left, item.character);
+      if (penless)
+        gatherGlyph(p, &next, &left, item.character);
+      else
+        DisplayGlyph(p, &next, &left, item.character);
       text.step(next);
     } else {
       text.step(next);
@@ -254,6 +292,10 @@ int32_t refreshLines(PositionStruct *p, bool quick) {
   const TagItem ask[] = {{OUTATTR_PageRect, reinterpret_cast<uintptr_t>(visible)}, {TAG_END, 0}};
   TVD_GetOutputAttrA(p->output, ask);
   const TagItem context[] = {{kTagContext, reinterpret_cast<uintptr_t>(p)}, {TAG_END, 0}};
+  // A gathering walk (a quick one on an output that draws nothing) learns
+  // only which characters each font shows: where they stand matters to it
+  // only through the commands that read the pen.
+  const bool penless = quick && TVD_GetOutputAttrTag(p->output, OUTATTR_Disabled) && !text.readsPen();
   int32_t result = 1;
   for (int32_t i = 0; i < text.count() && result; ++i) {
     const LineEntry &e = text.line(i);
@@ -267,7 +309,7 @@ int32_t refreshLines(PositionStruct *p, bool quick) {
     TVD_BeginTextLine(p->output);
     enterLine(p, text, i);
     VLM_TextStructEventA(p->view, TSTR_BUILDBASELINEPATH, context);
-    if (!drawLine(p, text, quick))
+    if (!drawLine(p, text, quick, penless))
       result = 0;
     else if (e.flags & LINE_AUTOHYPHEN)
       DisplayGlyph(p, nullptr, nullptr, kHyphen);
@@ -430,6 +472,33 @@ void DisplayGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint
   p->pairkern = 1;
   dropCapCountdown(p);
 }
+
+namespace {
+
+// A glyph of a gathering walk that needs no pen: the characters the glyph
+// shows reach the output as drawing would send them, but nothing of its
+// place is worked out. Text set along a path takes the drawing's way: its
+// glyphs are sent at their own sizes.
+void gatherGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint32_t character) {
+  if (p->baselinepath && p->baselinecount > 0) return DisplayGlyph(p, cursor, left, character);
+  if (p->linestart) lineStart(p);
+  if (p->metricsstale) sendWalkAttributes(p);
+  const TextAttributes &a = p->current.attributes;
+  uint32_t code = changeCase(a, character, p->previous);
+  int32_t extra = 0;
+  code = longestLigature(p->output, a, code, cursor, left, 10, &extra);
+  TVD_OutputChar(p->output, p->current.nextx, p->current.baseline, code, 0);
+  if (code == kSpace && showsInvisibles(p)) {
+    const uint8_t *rgb = gd->invisiblecolor;
+    TVD_DrawIcon(p->output, kIconSpace, rgb[0] * 65536 + rgb[1] * 256 + rgb[2], 0, kSpaceHotY, p->current.nextx,
+                 p->current.baseline);
+  }
+  p->previous = code;
+  p->pairkern = 1;
+  dropCapCountdown(p);
+}
+
+}  // namespace
 
 void display_string(PositionStruct *p, const uint8_t *bytes, int32_t length) {
   if (!p || !bytes || length <= 0 || !bytes[0]) return;

@@ -186,6 +186,17 @@ void talvenor::vlm::appendDifference(TextCheckpoints::State &out, const void *re
   };
   size_t at = 0;
   while (at < size) {
+    // A record is mostly as its base has it: equal stretches are passed
+    // over a word at a time.
+    uint64_t a = 0, b = 0;
+    if (size - at >= sizeof a) {
+      std::memcpy(&a, now + at, sizeof a);
+      std::memcpy(&b, was + at, sizeof b);
+      if (a == b) {
+        at += sizeof a;
+        continue;
+      }
+    }
     if (now[at] == was[at]) {
       ++at;
       continue;

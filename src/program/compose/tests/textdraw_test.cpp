@@ -7,6 +7,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <set>
+
 #include "common/global.h"
 #include "compose/compose.h"
 #include "objects/objects.h"
@@ -267,6 +269,81 @@ TEST_F(TextDrawing, ATabLeaderFillsItsSegmentOnTheGridOfItsWidth) {
   std::u32string all;
   for (const SentLine &line : sent()) all += charactersOf(line);
   EXPECT_EQ(all, U"a" + std::u32string(dots, U'.') + U"b");
+}
+
+// The gathering walk of an export (quick, on an output that draws nothing)
+// notes in the font the characters the drawing walk then sends, and no
+// other: a ligature as its glyph, a leader only where its tab reaches a
+// stop.
+TEST_F(TextDrawing, TheGatheringWalkNotesTheCharactersTheDrawingSends) {
+  const COORD size = 12 * kPoint;
+  const auto ruler = [](COORD stop) {
+    std::vector<uint8_t> bytes = TextStream::values({1, TABKIND_LEFT, static_cast<uint32_t>(stop)});
+    const std::vector<uint8_t> leader = TextStream::values({1, 1, '~'});
+    bytes.push_back(static_cast<uint8_t>(leader.size()));
+    bytes.insert(bytes.end(), leader.begin(), leader.end());
+    return bytes;
+  };
+  struct Case {
+    const char *name;
+    TextStream text;
+    bool leader;  // whether '~' is drawn
+  };
+  const Case cases[] = {
+      {"plain text with ligatures", TextStream().size(size).chars(U"Official fluffy waffles, fifty of them."), false},
+      {"a tab reaching a stop with a leader",
+       TextStream().size(size).command(TEXT_TABRULER, 0, ruler(2 * kInch)).chars(U"a").command(TEXT_TAB, 5).chars(U"b"),
+       true},
+      {"a tab past every stop",
+       TextStream()
+           .size(size)
+           .command(TEXT_TABRULER, 0, ruler(kInch / 8))
+           .chars(U"Several words")
+           .command(TEXT_TAB, 5)
+           .chars(U"end"),
+       false},
+      {"leaders in one paragraph, plain text in the next",
+       TextStream()
+           .size(size)
+           .command(TEXT_TABRULER, 0, ruler(2 * kInch))
+           .chars(U"x")
+           .command(TEXT_TAB, 5)
+           .chars(U"y")
+           .paragraph()
+           .chars(U"Plain words follow, quite a few of them."),
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    article = VLM_CreateArticle(&document->le, nullptr);
+    ASSERT_NE(article, nullptr);
+    Object *frame = this->frame("1 1 4 6");
+    ASSERT_NE(frame, nullptr);
+    compose(frame, c.text);
+    TVD_Output *output = TVD_OpenOutput(gd->display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback, recordText,
+                                        OUTATTR_PDFUserData, &log, TAG_END);
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(TVD_BeginTileOutput(output, BRKTAG_Right, kA4Width, BRKTAG_Bottom, kA4Height, TAG_END), 1);
+    TVD_SetOutputAttr(output, OUTATTR_Disabled, 1, TAG_END);
+    EXPECT_EQ(draw(output, true), 1);
+    std::set<uint32_t> gathered;
+    if (output->glyphdata && output->glyphdata->fontdata && output->glyphdata->fontdata->csetarray) {
+      const fontdata &data = *output->glyphdata->fontdata;
+      const auto *entries = static_cast<const TVD_CSetEntry *>(TV_MHLock(data.csetarray));
+      for (uint32_t i = 0; i < data.csetarraycount; ++i) gathered.insert(static_cast<uint32_t>(entries[i].code));
+      TV_MHUnlock(data.csetarray);
+    }
+    TVD_SetOutputAttr(output, OUTATTR_Disabled, 0, TAG_END);
+    log.clear();
+    EXPECT_EQ(draw(output), 1);
+    std::set<uint32_t> drawn;
+    for (const SentLine &line : log)
+      for (char32_t character : charactersOf(line)) drawn.insert(static_cast<uint32_t>(character));
+    TVD_EndTileOutput(output);
+    TVD_CloseOutput(output);
+    EXPECT_EQ(drawn.count('~'), c.leader ? 1u : 0u);
+    EXPECT_EQ(gathered, drawn);
+  }
 }
 
 // Markers of invisible characters and the line's cancel checks leave the
