@@ -873,8 +873,8 @@ TEST_F(RulerTest, ARulerThroughTwoFarBandsShowsThereWhatItShowsWhole) {
     uint16_t zoom;
     COORD offset;
   };
-  for (const Case c : {Case{500, 0}, Case{600, 914400 * 7 + 12345}, Case{800, -914400 * 20 - 777},
-                       Case{100, -1828800 * 1100 - 777}}) {
+  for (const Case c :
+       {Case{500, 0}, Case{600, 914400 * 7 + 12345}, Case{800, -914400 * 20 - 777}, Case{100, -1828800 * 1100 - 777}}) {
     const auto draw = [&](DrawHandle *d) {
       TV_DrawRuler(d, 0, 0, 400, RULER_HORIZONTAL, TV_UNIT_INCHES, c.zoom, 0, c.offset);
     };
