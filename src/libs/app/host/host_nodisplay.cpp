@@ -59,7 +59,8 @@ struct MemoryWindow : Window {
   cairo_surface_t *surface = nullptr;
   std::vector<unsigned char> pixels;
   size_t start = 0;
-  std::vector<uint32_t> kept;  // the pixels a shifted start must not move
+  // Where the pixels a shifted start must not move lie, and how many bytes.
+  std::vector<std::pair<size_t, size_t>> kept;
   bool drawing = false;
 };
 
@@ -242,49 +243,54 @@ class NoDisplay final : public BackendImpl {
       const ptrdiff_t next = static_cast<ptrdiff_t>(at) + turn;
       return next >= 0 && static_cast<size_t>(next) + block <= window.pixels.size();
     };
-    unsigned char *base = window.pixels.data();
-    // Each piece outside the landing rectangle, in one order for keeping
-    // and for putting back: the rows above and below whole, the sides of
-    // the rows between.
-    auto eachKept = [&](size_t at, auto &&piece) {
-      unsigned char *first = base + at;
-      if (top > 0) piece(first, stride * static_cast<size_t>(top));
+    // The pieces outside the landing rectangle, in the surface's bytes and
+    // in their order there: the rows above and below whole, the sides of
+    // the rows between. A row's right side and the next row's left side
+    // touch, so they are one piece.
+    std::vector<std::pair<size_t, size_t>> &pieces = window.kept;
+    pieces.clear();
+    auto piece = [&pieces](size_t at, size_t bytes) {
+      if (!bytes) return;
+      if (!pieces.empty() && pieces.back().first + pieces.back().second == at)
+        pieces.back().second += bytes;
+      else
+        pieces.push_back({at, bytes});
+    };
+    try {
+      pieces.reserve(2 * static_cast<size_t>(bottom - top + 1) + 2);
+      if (top > 0) piece(0, stride * static_cast<size_t>(top));
       for (int32_t y = top; y <= bottom; ++y) {
-        unsigned char *row = first + stride * static_cast<size_t>(y);
+        const size_t row = stride * static_cast<size_t>(y);
         if (landLeft > 0) piece(row, static_cast<size_t>(landLeft) * 4);
         if (landRight < width - 1)
           piece(row + static_cast<size_t>(landRight + 1) * 4, size_t(width - 1 - landRight) * 4);
       }
-      if (bottom < height - 1)
-        piece(first + stride * static_cast<size_t>(bottom + 1), stride * size_t(height - 1 - bottom));
-    };
-    size_t keptBytes = 0;
-    eachKept(window.start, [&](unsigned char *, size_t bytes) { keptBytes += bytes; });
-    try {
-      window.kept.resize(keptBytes / 4);
+      if (bottom < height - 1) piece(stride * static_cast<size_t>(bottom + 1), stride * size_t(height - 1 - bottom));
     } catch (const std::bad_alloc &) {
       return false;
     }
     cairo_surface_flush(surface);
     size_t from = window.start;
+    unsigned char *base = window.pixels.data();
     if (!fits(from)) {
       const size_t middle = (window.pixels.size() - block) / 2 / 4 * 4;
       if (!fits(middle)) return false;
       std::memmove(base + middle, base + from, block);
       from = middle;
     }
-    auto *kept = reinterpret_cast<unsigned char *>(window.kept.data());
-    size_t at = 0;
-    eachKept(from, [&](unsigned char *piece, size_t bytes) {
-      std::memcpy(kept + at, piece, bytes);
-      at += bytes;
-    });
+    // Each kept piece goes `turn` bytes on, to where the shifted surface
+    // shows it. Its new place is never where moved pixels land, and it
+    // overwrites only pieces already gone when the pieces go in the
+    // direction of the turn, farthest first, as a move of the whole block
+    // would take them.
     const size_t shifted = static_cast<size_t>(static_cast<ptrdiff_t>(from) + turn);
-    at = 0;
-    eachKept(shifted, [&](unsigned char *to, size_t bytes) {
-      std::memcpy(to, kept + at, bytes);
-      at += bytes;
-    });
+    auto put = [&](const std::pair<size_t, size_t> &p) {
+      std::memmove(base + shifted + p.first, base + from + p.first, p.second);
+    };
+    if (turn > 0)
+      std::for_each(pieces.rbegin(), pieces.rend(), put);
+    else
+      std::for_each(pieces.begin(), pieces.end(), put);
     cairo_surface_t *moved = cairo_image_surface_create_for_data(base + shifted, CAIRO_FORMAT_ARGB32, width, height,
                                                                  static_cast<int>(stride));
     if (cairo_surface_status(moved) != CAIRO_STATUS_SUCCESS) {

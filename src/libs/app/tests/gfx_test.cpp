@@ -861,13 +861,20 @@ TEST_F(RulerTest, TicksWrittenIntoTheSurfaceAreTheTicksCairoFills) {
 // Through a clip of two bands far apart, a ruler shows in each band what
 // it shows drawn whole there, its ticks, and nothing elsewhere: at offsets
 // that put the bands anywhere along it, and with a number (at 36 pixels,
-// 50 % and no offset) whose text begins left of the first band.
+// 50 % and no offset) whose text begins left of the first band. The bands
+// lie farther apart than two numbers' reach and a major step at each of
+// these scales, so that the walk takes them as two stretches, each begun
+// at its own step: the second band is not reached by walking on from the
+// first. At 10 % and some 1,100 inches from zero the numbers ("-1100")
+// are longer than the steps between them: the second band shows the ends
+// of numbers that begin more than a step before it.
 TEST_F(RulerTest, ARulerThroughTwoFarBandsShowsThereWhatItShowsWhole) {
   struct Case {
     uint16_t zoom;
     COORD offset;
   };
-  for (const Case c : {Case{500, 0}, Case{1000, 914400 * 7 + 12345}, Case{2000, -914400 * 20 - 777}}) {
+  for (const Case c :
+       {Case{500, 0}, Case{600, 914400 * 7 + 12345}, Case{800, -914400 * 20 - 777}, Case{100, -1828800 * 1100 - 777}}) {
     const auto draw = [&](DrawHandle *d) {
       TV_DrawRuler(d, 0, 0, 400, RULER_HORIZONTAL, TV_UNIT_INCHES, c.zoom, 0, c.offset);
     };
@@ -875,17 +882,17 @@ TEST_F(RulerTest, ARulerThroughTwoFarBandsShowsThereWhatItShowsWhole) {
     std::vector<uint32_t> whole;
     for (int x = 0; x < 400; ++x)
       for (int y = 0; y < 16; ++y) whole.push_back(pixel(x, y));
-    paintThroughTwoRectangles({38, 0, 49, 15, 364, 0, 399, 15}, false, draw);
+    paintThroughTwoRectangles({38, 0, 49, 15, 388, 0, 399, 15}, false, draw);
     int differing = 0;
     for (int x = 0; x < 400; ++x) {
-      const bool banded = (x >= 38 && x <= 49) || x >= 364;
+      const bool banded = (x >= 38 && x <= 49) || x >= 388;
       for (int y = 0; y < 16; ++y)
         differing += pixel(x, y) != (banded ? whole[static_cast<size_t>(x * 16 + y)] : kUntouched);
     }
     EXPECT_EQ(differing, 0) << c.zoom << ", " << c.offset;
-    // Ticks stand at most 9 pixels apart at these scales: each band has some.
+    // Ticks stand at most 11 pixels apart at these scales: each band has some.
     EXPECT_GT(darkIn(38, 1, 49, 13), 0) << c.zoom << ", " << c.offset;
-    EXPECT_GT(darkIn(364, 1, 399, 13), 0) << c.zoom << ", " << c.offset;
+    EXPECT_GT(darkIn(388, 1, 399, 13), 0) << c.zoom << ", " << c.offset;
     if (c.offset == 0) {
       EXPECT_GT(darkIn(38, 1, 44, 13), 0) << "the number at 36 reaches into the first band";
     }
