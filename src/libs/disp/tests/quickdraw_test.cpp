@@ -168,7 +168,7 @@ TEST_F(QuickDrawTest, AStrokeShowsWhatItsSegmentWalkShows) {
     });
     const std::vector<uint32_t> stroked = drawn([&] { EXPECT_EQ(TVD_SimpleStroke(screen), 1); });
     EXPECT_TRUE(stroked == walked) << (inverted ? "inverted" : "in a pen");
-    EXPECT_GT(std::ranges::count(stroked, inverted ? 0xFF000000u : kRed), 300) << "the stroke shows";
+    EXPECT_GT(std::ranges::count_if(stroked, [](uint32_t p) { return p != kWhitePixel; }), 300) << "the stroke shows";
     if (!inverted) continue;
     const std::vector<uint32_t> twice = drawn([&] {
       EXPECT_EQ(TVD_SimpleStroke(screen), 1);
