@@ -28,6 +28,11 @@ struct DisplayBitmap {
   uint8_t *pixels;
 };
 
+/* A line of TV_DrawLineSegments, from (x1, y1) to (x2, y2). */
+struct DrawSegment {
+  int16_t x1, y1, x2, y2;
+};
+
 /* Attributes of TV_GetDisplayBitmapAttr; only the first can be set. */
 #define DBMATTR_UserValue (TAG_USER + 0x01)
 #define DBMATTR_BytesPerPixel (TAG_USER + 0x02) /* 3 */

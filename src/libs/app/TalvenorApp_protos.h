@@ -740,12 +740,17 @@ TVAPPAPIV void TV_SetScreenAttr(TVAPPPARAM void *screen, ...);
  * nothing. TV_DrawRuler numbers with the record's default font.
  * TV_DrawBoxFramesXY shows what TV_DrawBoxXY of each box in turn shows;
  * in the invert mode with a solid line it paints them as one figure, and
- * outside a pass it damages the bounds of them all once. */
+ * outside a pass it damages the bounds of them all once.
+ * TV_DrawLineSegments shows what TV_DrawMoveTo to each segment's start and
+ * TV_DrawLineTo to its end show, in turn, and leaves the pen at the last
+ * end; in the invert mode with a solid line it takes the window's surface
+ * and clip once for them all. */
 TVAPPAPI void TV_DrawMoveTo(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
 TVAPPAPI void TV_DrawLineTo(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
 TVAPPAPI void TV_DrawCurveTo(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
 TVAPPAPI void TV_DrawPoint(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
 TVAPPAPI void TV_DrawLine(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+TVAPPAPI void TV_DrawLineSegments(TVAPPPARAM struct DrawHandle *draw, const struct DrawSegment *segments, int32_t count);
 TVAPPAPI void TV_DrawCurve(TVAPPPARAM struct DrawHandle *draw, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
 TVAPPAPI void TV_DrawBoxXY(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 TVAPPAPI void TV_DrawFilledBoxXY(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);

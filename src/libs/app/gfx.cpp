@@ -177,14 +177,18 @@ Dash dashOf(uint16_t pattern) {
 
 bool complementLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 
-void strokeLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  if (draw->drawmode == DRAWMODE_INVERT && complementLine(draw, x1, y1, x2, y2)) return;
+void cairoLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   cairo_t *cr = contextOf(draw);
   cairo_new_path(cr);
   cairo_move_to(cr, centreX(draw, x1), centreY(draw, y1));
   cairo_line_to(cr, centreX(draw, x2), centreY(draw, y2));
   // Square ends reach the last pixel, as the line's ends are inclusive.
   strokeThin(cr, CAIRO_LINE_CAP_SQUARE);
+}
+
+void strokeLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  if (draw->drawmode == DRAWMODE_INVERT && complementLine(draw, x1, y1, x2, y2)) return;
+  cairoLine(draw, x1, y1, x2, y2);
 }
 
 void strokeCurve(DrawHandle *draw, const int64_t (&x)[4], const int64_t (&y)[4]) {
@@ -930,90 +934,174 @@ bool complementFrames(cairo_t *cr, std::span<const WinRect> frames, int64_t orig
   return true;
 }
 
-// Whether the centre of the pixel at (dx, dy) from a line's first end
-// lies in the line's stroke: the band one pixel wide about the line from
-// end to end, its square ends reaching half a pixel past each end. Decided
-// in whole numbers, with (ax, ay) the line from end to end and `length2`
-// its squared length: |cross| <= length / 2 and -length / 2 <= dot <=
-// length2 + length / 2, each squared so that no root is taken.
-bool inLineStroke(int64_t dx, int64_t dy, int64_t ax, int64_t ay, int64_t length2) {
-  using Wide = __int128;
-  const auto withinHalf = [length2](int64_t value) { return Wide{4} * value * value <= length2; };
-  const int64_t cross = dx * ay - dy * ax, dot = dx * ax + dy * ay;
-  return withinHalf(cross) && (dot >= 0 || withinHalf(dot)) && (dot <= length2 || withinHalf(dot - length2));
-}
-
-// A solid line of the invert mode, complemented straight in the image
-// surface under the context, clip rectangle by clip rectangle: the pixels
-// whose centres lie in the stroke cairo would paint without anti-aliasing
-// (one pixel wide through the pixel centres, square ends). Cairo decides
-// in fixed point, so a pixel whose centre lies within about a hundredth of
-// a pixel of the stroke's edge may fall the other way; drawing the line
-// again still gives every pixel back. Stroking each line of a thousand
-// turned outlines through cairo's exclusion costs a general composite a
-// line. False, with nothing done, where the surface, the clip or the
-// line's style cannot be drawn so.
-bool complementLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  if (x1 == x2 && y1 == y2) return false;
-  cairo_t *cr = contextOf(draw);
-  double red = 0, green = 0, blue = 0, alpha = 0;
-  if (cairo_get_dash_count(cr) > 0 || cairo_get_operator(cr) != CAIRO_OPERATOR_EXCLUSION ||
-      cairo_get_antialias(cr) != CAIRO_ANTIALIAS_NONE ||
-      cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS || red != 1 ||
-      green != 1 || blue != 1 || alpha != 1)
-    return false;
-  int64_t offsetX = 0, offsetY = 0;
-  cairo_surface_t *target = imageTarget(cr, offsetX, offsetY);
-  if (!target) return false;
-  const std::vector<ClipPart> clips = clipParts(cr);
-  if (!std::ranges::all_of(clips, [](const ClipPart &clip) { return clip.exact; })) return false;
-  // The line's first end in the surface's pixels.
-  const int64_t baseX = x1 + draw->originx + offsetX, baseY = y1 + draw->originy + offsetY;
-  const int64_t ax = x2 - x1, ay = y2 - y1, length2 = ax * ax + ay * ay;
-  const double length = std::sqrt(static_cast<double>(length2)), half = length / 2;
-  const int64_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-  cairo_surface_flush(target);
-  unsigned char *data = cairo_image_surface_get_data(target);
-  const int64_t stride = cairo_image_surface_get_stride(target);
-  // The stroke reaches less than a pixel past the line's box.
-  const int64_t firstRow = std::max(std::min<int64_t>(0, ay) - 1, -baseY);
-  const int64_t lastRow = std::min(std::max<int64_t>(0, ay) + 1, height - 1 - baseY);
-  int64_t dirtyTop = std::numeric_limits<int64_t>::max(), dirtyBottom = std::numeric_limits<int64_t>::min();
-  for (int64_t dy = firstRow; dy <= lastRow; ++dy) {
-    // The row's centres the band and the ends allow, widened by a pixel
-    // either way and then decided exactly.
-    double from = static_cast<double>(std::min<int64_t>(0, ax) - 1),
-           to = static_cast<double>(std::max<int64_t>(0, ax) + 1);
-    const auto narrow = [&](double a, double b, double scale) {
-      if (scale == 0) return;
-      double lo = a / scale, hi = b / scale;
-      if (lo > hi) std::swap(lo, hi);
-      from = std::max(from, std::floor(lo) - 1);
-      to = std::min(to, std::ceil(hi) + 1);
-    };
-    narrow(static_cast<double>(dy * ax) - half, static_cast<double>(dy * ax) + half, static_cast<double>(ay));
-    narrow(-half - static_cast<double>(dy * ay), static_cast<double>(length2) + half - static_cast<double>(dy * ay),
-           static_cast<double>(ax));
-    int64_t first = std::numeric_limits<int64_t>::max(), last = std::numeric_limits<int64_t>::min();
-    for (auto dx = static_cast<int64_t>(from); dx <= static_cast<int64_t>(to); ++dx) {
-      if (!inLineStroke(dx, dy, ax, ay, length2)) continue;
-      first = std::min(first, dx);
-      last = dx;
-    }
-    if (first > last) continue;
-    const int64_t y = baseY + dy;
-    auto *row = reinterpret_cast<uint32_t *>(data + y * stride);
+// The lines of one figure complemented straight in the image surface
+// under the context: the surface and the clip, checked and taken once.
+class LineComplement {
+ public:
+  // Null target when the surface, the clip or the line's style cannot be
+  // drawn so.
+  explicit LineComplement(DrawHandle *draw) : originX_(draw->originx), originY_(draw->originy) {
+    cairo_t *cr = contextOf(draw);
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    if (cairo_get_dash_count(cr) > 0 || cairo_get_operator(cr) != CAIRO_OPERATOR_EXCLUSION ||
+        cairo_get_antialias(cr) != CAIRO_ANTIALIAS_NONE ||
+        cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS || red != 1 ||
+        green != 1 || blue != 1 || alpha != 1)
+      return;
+    int64_t offsetX = 0, offsetY = 0;
+    cairo_surface_t *target = imageTarget(cr, offsetX, offsetY);
+    if (!target) return;
+    const std::vector<ClipPart> clips = clipParts(cr);
+    if (!std::ranges::all_of(clips, [](const ClipPart &clip) { return clip.exact; })) return;
+    const int64_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    // The clip in the surface's pixels, cut to the surface.
     for (const ClipPart &clip : clips) {
-      if (y < clip.top + offsetY || y >= clip.bottom + offsetY) continue;
-      const int64_t left = std::max({baseX + first, clip.left + offsetX, int64_t{0}});
-      const int64_t right = std::min({baseX + last, clip.right + offsetX - 1, width - 1});
-      for (int64_t x = left; x <= right; ++x) row[x] = 0xFF000000u | (~row[x] & 0x00FFFFFFu);
-      if (left <= right) dirtyTop = std::min(dirtyTop, y), dirtyBottom = std::max(dirtyBottom, y);
+      const Area area{std::max<int64_t>(clip.left + offsetX, 0), std::max<int64_t>(clip.top + offsetY, 0),
+                      std::min(clip.right + offsetX, width), std::min(clip.bottom + offsetY, height)};
+      if (area.right <= area.left || area.bottom <= area.top) continue;
+      areas_.push_back(area);
+      bounds_ = areas_.size() == 1 ? area
+                                   : Area{std::min(bounds_.left, area.left), std::min(bounds_.top, area.top),
+                                          std::max(bounds_.right, area.right), std::max(bounds_.bottom, area.bottom)};
+    }
+    cairo_surface_flush(target);
+    target_ = target;
+    data_ = cairo_image_surface_get_data(target);
+    stride_ = cairo_image_surface_get_stride(target);
+    originX_ += offsetX;
+    originY_ += offsetY;
+  }
+  ~LineComplement() {
+    if (target_ && dirtyTop_ <= dirtyBottom_)
+      cairo_surface_mark_dirty_rectangle(target_, 0, static_cast<int>(dirtyTop_),
+                                         cairo_image_surface_get_width(target_),
+                                         static_cast<int>(dirtyBottom_ - dirtyTop_ + 1));
+  }
+  LineComplement(const LineComplement &) = delete;
+  LineComplement &operator=(const LineComplement &) = delete;
+
+  explicit operator bool() const { return target_ != nullptr; }
+
+  // Complements the pixels of the line from (x1, y1) to (x2, y2), in the
+  // draw handle's coordinates, whose centres lie in the stroke cairo would
+  // paint without anti-aliasing: the band one pixel wide about the line,
+  // its square ends reaching half a pixel past each end. With (ax, ay) the
+  // line, a pixel (dx, dy) from its first end lies in it when 4 cross^2 <=
+  // length^2, and -length / 2 <= dot <= length^2 + length / 2, where cross
+  // = dx ay - dy ax and dot = dx ax + dy ay. Those are whole numbers, so
+  // each bound holds exactly with h, the floor of half the floor of the
+  // length, in place of half the length: each row's pixels are one run,
+  // from the larger of two quotients to the smaller of two others, and the
+  // quotients step from row to row without a division. The band is the
+  // same from either end, so the line is taken downwards. A line of length
+  // 0 covers nothing; a level or upright one is its box.
+  void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    if (areas_.empty() || (x1 == x2 && y1 == y2)) return;
+    if (y2 < y1 || (y2 == y1 && x2 < x1)) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    x1 += originX_, x2 += originX_, y1 += originY_, y2 += originY_;
+    if (std::max(x1, x2) < bounds_.left || std::min(x1, x2) >= bounds_.right || y2 < bounds_.top ||
+        y1 >= bounds_.bottom)
+      return;
+    const int64_t ax = x2 - x1, ay = y2 - y1;
+    if (ay == 0) return run(y1, x1, x2);
+    if (ax == 0) {
+      for (int64_t y = std::max(y1, bounds_.top); y <= std::min(y2, bounds_.bottom - 1); ++y) run(y, x1, x1);
+      return;
+    }
+    const int64_t length2 = ax * ax + ay * ay, h = wholeRoot(length2) / 2, across = std::abs(ax);
+    // The stroke reaches less than a pixel past the line's box.
+    const int64_t top = std::max(y1 - 1, bounds_.top), bottom = std::min(y2 + 1, bounds_.bottom - 1);
+    const int64_t dy = top - y1;
+    // From h below to h above the line across the row: dx ay within dy ax
+    // -+ h. From half a pixel before its start to half a pixel past its
+    // end: dx ax within -h - dy ay and length^2 + h - dy ay.
+    Quotient from(dy * ax - h, ax, ay), to(dy * ax + h, ax, ay);
+    Quotient start = ax > 0 ? Quotient(-h - dy * ay, -ay, across) : Quotient(dy * ay - length2 - h, ay, across);
+    Quotient end = ax > 0 ? Quotient(length2 + h - dy * ay, -ay, across) : Quotient(h + dy * ay, ay, across);
+    for (int64_t y = top; y <= bottom; ++y) {
+      const int64_t first = std::max(from.ceiling(), start.ceiling()), last = std::min(to.floor(), end.floor());
+      if (first <= last) run(y, x1 + first, x1 + last);
+      from.next();
+      to.next();
+      start.next();
+      end.next();
     }
   }
-  if (dirtyTop <= dirtyBottom)
-    cairo_surface_mark_dirty_rectangle(target, 0, static_cast<int>(dirtyTop), static_cast<int>(width),
-                                       static_cast<int>(dirtyBottom - dirtyTop + 1));
+
+  // The floor of the square root of a number that is not negative.
+  static int64_t wholeRoot(int64_t n) {
+    auto root = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+    while (root > 0 && root * root > n) --root;
+    while ((root + 1) * (root + 1) <= n) ++root;
+    return root;
+  }
+
+  static int64_t floorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+  // The quotient of n + k step by a positive divisor, for k = 0, 1, 2, ...
+  // in turn: floor and ceiling.
+  class Quotient {
+   public:
+    Quotient(int64_t n, int64_t step, int64_t divisor)
+        : quotient_(floorDiv(n, divisor)),
+          remainder_(n - quotient_ * divisor),
+          divisor_(divisor),
+          stepQuotient_(floorDiv(step, divisor)),
+          stepRemainder_(step - stepQuotient_ * divisor) {}
+    void next() {
+      quotient_ += stepQuotient_;
+      remainder_ += stepRemainder_;
+      if (remainder_ >= divisor_) remainder_ -= divisor_, ++quotient_;
+    }
+    int64_t floor() const { return quotient_; }
+    int64_t ceiling() const { return quotient_ + (remainder_ != 0); }
+
+   private:
+    int64_t quotient_, remainder_, divisor_, stepQuotient_, stepRemainder_;
+  };
+
+ private:
+  // Complements the pixels of row y from x0 to x1 (the surface's pixels,
+  // inclusive) that the clip lets through.
+  void run(int64_t y, int64_t x0, int64_t x1) {
+    auto *row = reinterpret_cast<uint32_t *>(data_ + y * stride_);
+    for (const Area &area : areas_) {
+      if (y < area.top || y >= area.bottom) continue;
+      const int64_t from = std::max(x0, area.left), to = std::min(x1, area.right - 1);
+      for (int64_t x = from; x <= to; ++x) row[x] = 0xFF000000u | (~row[x] & 0x00FFFFFFu);
+      if (from <= to) dirtyTop_ = std::min(dirtyTop_, y), dirtyBottom_ = std::max(dirtyBottom_, y);
+    }
+  }
+
+  // Pixels of the surface, right and bottom exclusive.
+  struct Area {
+    int64_t left, top, right, bottom;
+  };
+  cairo_surface_t *target_ = nullptr;
+  unsigned char *data_ = nullptr;
+  int64_t stride_ = 0;
+  int64_t originX_, originY_;
+  std::vector<Area> areas_;
+  Area bounds_{0, 0, 0, 0};
+  int64_t dirtyTop_ = std::numeric_limits<int64_t>::max(), dirtyBottom_ = std::numeric_limits<int64_t>::min();
+};
+
+// A solid line of the invert mode, complemented straight in the image
+// surface under the context, clip rectangle by clip rectangle (see
+// LineComplement::line). Cairo decides in fixed point, so a pixel whose
+// centre lies within about a hundredth of a pixel of the stroke's edge may
+// fall the other way; drawing the line again still gives every pixel back.
+// Stroking each line of a thousand turned outlines through cairo's
+// exclusion costs a general composite a line. False, with nothing done,
+// where the surface, the clip or the line's style cannot be drawn so.
+bool complementLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  if (x1 == x2 && y1 == y2) return false;
+  LineComplement lines(draw);
+  if (!lines) return false;
+  lines.line(x1, y1, x2, y2);
   return true;
 }
 
@@ -1119,6 +1207,33 @@ void TV_DrawLineTo(DrawHandle *draw, int16_t x, int16_t y) {
     strokeLine(draw, fromX, fromY, x, y);
   draw->penx = x;
   draw->peny = y;
+}
+
+// Each segment shows what TV_DrawMoveTo to its start and TV_DrawLineTo to
+// its end show, in turn: a pixel two segments cover is complemented twice
+// in the invert mode, and a segment of length 0 draws nothing in a pass.
+// A solid line of the invert mode takes the surface, the clip and the
+// style once for the whole figure instead of once a segment: an outline of
+// thousands of segments is mostly that.
+void TV_DrawLineSegments(DrawHandle *draw, const DrawSegment *segments, int32_t count) {
+  if (!draw || !segments || count <= 0) return;
+  const std::span<const DrawSegment> lines(segments, static_cast<size_t>(count));
+  const auto drawn = [](const DrawSegment &s) { return s.x1 != s.x2 || s.y1 != s.y2; };
+  if (!inDrawPass(draw)) {
+    for (const DrawSegment &s : lines)
+      damage(draw, std::min(s.x1, s.x2) - 1, std::min(s.y1, s.y2) - 1, std::max(s.x1, s.x2) + 1,
+             std::max(s.y1, s.y2) + 1);
+  } else if (draw->drawmode != DRAWMODE_INVERT) {
+    for (const DrawSegment &s : lines)
+      if (drawn(s)) cairoLine(draw, s.x1, s.y1, s.x2, s.y2);
+  } else if (LineComplement complement(draw); complement) {
+    for (const DrawSegment &s : lines) complement.line(s.x1, s.y1, s.x2, s.y2);
+  } else {
+    for (const DrawSegment &s : lines)
+      if (drawn(s)) cairoLine(draw, s.x1, s.y1, s.x2, s.y2);
+  }
+  draw->penx = lines.back().x2;
+  draw->peny = lines.back().y2;
 }
 
 void TV_DrawCurveTo(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {

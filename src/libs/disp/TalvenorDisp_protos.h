@@ -511,8 +511,10 @@ TVDISPAPI int32_t tvd_cmsCloseIOhandler(TVDISPPARAM void *handler);
  * get_dash_as_pattern writes the 16-bit line style, most significant bit
  * first, one bit a pixel: solid (0xFFFF) for any style but bits and dashes
  * and for dash data that holds no length; its first argument is not read.
- * fsf_screen is the run filler (user data the output) and ppf_strokepath
- * the segment callback (user data a TVD_QuickStroke) of these calls. */
+ * fsf_screen is the run filler of these calls (user data the output);
+ * ppf_strokepath draws one segment of a walk as TVD_SimpleStroke draws it
+ * (user data a TVD_QuickStroke), which hands the whole path to the window
+ * in one call. */
 TVDISPAPI int32_t TVD_SimpleFill(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int32_t TVD_SimpleFillCBBox(TVDISPPARAM struct TVD_Output *output, const struct CBBox *box);
 TVDISPAPI int32_t TVD_SimpleStroke(TVDISPPARAM struct TVD_Output *output);

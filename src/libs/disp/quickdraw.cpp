@@ -5,7 +5,9 @@
 // style of the window's draw calls, one bit a pixel.
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
+#include <vector>
 
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
@@ -155,6 +157,23 @@ int32_t TVD_SimpleFillCBBox(TVD_Output *output, const CBBox *box) {
   return 1;
 }
 
+namespace {
+
+// The segments of a stroke in the draw calls' coordinates, rounded and cut
+// as ppf_strokepath's; kept between strokes, so that a drag's thousand
+// outlines a frame allocate nothing.
+thread_local std::vector<DrawSegment> strokeSegments;
+
+int16_t gatherSegment(double x0, double y0, double x1, double y1, void *) {
+  strokeSegments.push_back(
+      {narrow(roundedPixel(x0)), narrow(roundedPixel(y0)), narrow(roundedPixel(x1)), narrow(roundedPixel(y1))});
+  return 1;
+}
+
+}  // namespace
+
+// The whole stroke goes to the window in one call, which draws what
+// ppf_strokepath's moves and lines would, segment by segment.
 int32_t TVD_SimpleStroke(TVD_Output *output) {
   if (!output) return 0;
   DrawHandle *draw = quickDrawHandle(*output);
@@ -162,7 +181,10 @@ int32_t TVD_SimpleStroke(TVD_Output *output) {
   uint16_t pattern = kSolid;
   get_dash_as_pattern(0, &output->gstate.textpaint.strokes[0], &pattern);
   TV_SetLineStyle(draw, pattern);
-  TVD_QuickStroke walk{output, 0, 0, 1};
-  zz_path_process(output->devicepath, ppf_strokepath, &walk, 0);
+  strokeSegments.clear();
+  zz_path_process(output->devicepath, gatherSegment, nullptr, 0);
+  TV_DrawLineSegments(
+      draw, strokeSegments.data(),
+      static_cast<int32_t>(std::min<size_t>(strokeSegments.size(), std::numeric_limits<int32_t>::max())));
   return 1;
 }

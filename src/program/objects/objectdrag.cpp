@@ -3,6 +3,8 @@
 // and the complement drawing of lines in window pixels.
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include "objects/objects.h"
 #include "windows/windows.h"
@@ -107,12 +109,18 @@ void drag::xorPolyline(DWindow *window, const int32_t *pixels, size_t points, ui
     damagePixels(window, left, top, right, bottom);
     return;
   }
+  // One call for the whole line: a reshaped path of thousands of points
+  // would otherwise have the window's surface and clip checked a segment.
+  std::vector<DrawSegment> segments;
+  segments.reserve(points - 1);
+  for (size_t i = 1; i < points; ++i)
+    segments.push_back({clampPixel(pixels[2 * i - 2]), clampPixel(pixels[2 * i - 1]), clampPixel(pixels[2 * i]),
+                        clampPixel(pixels[2 * i + 1])});
   TV_SetForePen(window->draw, kComplementPen);
   TV_SetLineStyle(window->draw, pattern);
   const int16_t previous = TV_SetDrawMode(window->draw, kDrawComplement);
-  for (size_t i = 1; i < points; ++i)
-    TV_DrawLine(window->draw, clampPixel(pixels[2 * i - 2]), clampPixel(pixels[2 * i - 1]), clampPixel(pixels[2 * i]),
-                clampPixel(pixels[2 * i + 1]));
+  TV_DrawLineSegments(window->draw, segments.data(),
+                      static_cast<int32_t>(std::min<size_t>(segments.size(), std::numeric_limits<int32_t>::max())));
   TV_SetDrawMode(window->draw, previous);
 }
 

@@ -87,6 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(edges(*damaged), edges(host::Bounds{9, 4, 22, 12}));
                    EXPECT_EQ(std::make_tuple(t.draw.penx, t.draw.peny), std::make_tuple(20, 5));
                  }},
+        EdgeCase{"LineSegmentsOutsideAPassDamageAsLineToDoes",
+                 [](GfxTest &t) {
+                   const DrawSegment segments[] = {{10, 10, 20, 5}, {30, 30, 30, 30}};
+                   EXPECT_FALSE(t.damageOf([&](DrawHandle *d) {
+                     TV_DrawLineSegments(d, segments, 0);
+                     TV_DrawLineSegments(d, nullptr, 2);
+                   }));
+                   const auto damaged = t.damageOf([&](DrawHandle *d) { TV_DrawLineSegments(d, segments, 1); });
+                   ASSERT_TRUE(damaged);
+                   EXPECT_EQ(edges(*damaged), edges(host::Bounds{9, 4, 22, 12}));
+                   EXPECT_EQ(std::make_tuple(t.draw.penx, t.draw.peny), std::make_tuple(20, 5));
+                 }},
         EdgeCase{"BoxFromTheLargerCornerStrokes11By11",
                  [](GfxTest &t) {
                    t.inPass([](DrawHandle *d) { TV_DrawBoxXY(d, 20, 20, 10, 10); });
@@ -528,6 +540,138 @@ TEST_F(GfxTest, StraightLinesOfTheInvertModeShowWhatCairoStrokes) {
   EXPECT_GT(shown, 10000u) << "the lines show";
   EXPECT_LT(differing * 50, shown) << "all but a few pixels agree";
 }
+
+// The line segments of a figure complemented straight in a plain image
+// touch exactly the pixels the stroke's band takes, decided pixel by pixel
+// below: every pixel whose centre lies within half a pixel of the line and
+// no further than half a pixel past either end, each segment on its own (a
+// pixel two segments take is complemented twice), inside the clip. The
+// same through TV_DrawLine a segment at a time; a dashed line goes through
+// cairo, segment by segment, as MoveTo and LineTo draw it.
+struct SegmentsCase {
+  const char *name;
+  std::vector<DrawSegment> segments;
+  uint16_t lineStyle = 0xFFFF;
+};
+
+class SegmentsTest : public GfxTest, public testing::WithParamInterface<SegmentsCase> {
+ public:
+  // The clip: two rectangles, inclusive, whose edges the cases cross.
+  static constexpr std::array<int16_t, 8> kClip = {20, 20, 199, 379, 200, 60, 379, 339};
+
+  static bool inClip(int x, int y) {
+    return (x >= kClip[0] && x <= kClip[2] && y >= kClip[1] && y <= kClip[3]) ||
+           (x >= kClip[4] && x <= kClip[6] && y >= kClip[5] && y <= kClip[7]);
+  }
+
+  // Whether the centre of pixel (x, y) lies in the segment's stroke,
+  // decided in whole numbers: |cross| <= length / 2 and -length / 2 <= dot
+  // <= length^2 + length / 2, each squared.
+  static bool inStroke(const DrawSegment &s, int64_t x, int64_t y) {
+    using Wide = __int128;
+    const int64_t ax = s.x2 - s.x1, ay = s.y2 - s.y1, length2 = ax * ax + ay * ay;
+    if (length2 == 0) return false;
+    const int64_t dx = x - s.x1, dy = y - s.y1;
+    const auto withinHalf = [length2](int64_t value) { return Wide{4} * value * value <= length2; };
+    const int64_t cross = dx * ay - dy * ax, dot = dx * ax + dy * ay;
+    return withinHalf(cross) && (dot >= 0 || withinHalf(dot)) && (dot <= length2 || withinHalf(dot - length2));
+  }
+
+  // The pixels the segments should complement, an odd number of times.
+  static std::vector<bool> expected(const std::vector<DrawSegment> &segments) {
+    std::vector<bool> odd(static_cast<size_t>(kSize) * kSize);
+    for (const DrawSegment &s : segments)
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+          if (inClip(x, y) && inStroke(s, x, y)) odd[static_cast<size_t>(y) * kSize + x] = !odd[y * kSize + x];
+    return odd;
+  }
+
+  // A picture of several colours, so that a complement shows anywhere.
+  void paintPicture() {
+    inPass([](DrawHandle *d) {
+      TV_SetForePen(d, 0xFFFFFF);
+      TV_DrawFilledBoxXY(d, 0, 0, kSize, kSize);
+      TV_SetForePen(d, 0x336699);
+      TV_DrawFilledBoxXY(d, 0, 0, 120, 120);
+      TV_SetForePen(d, 0xCC2200);
+      TV_DrawFilledEllipse(d, 300, 300, 60, 40);
+    });
+  }
+
+  // The bytes after drawing on the picture through the clip.
+  std::vector<unsigned char> drawn(const std::function<void(DrawHandle *)> &action) {
+    paintPicture();
+    TV_DrawOrClip(&draw, kClip[0], kClip[1], kClip[2], kClip[3]);
+    TV_DrawOrClip(&draw, kClip[4], kClip[5], kClip[6], kClip[7]);
+    inPass([&](DrawHandle *d) {
+      TV_SetDrawMode(d, DRAWMODE_INVERT);
+      TV_SetLineStyle(d, GetParam().lineStyle);
+      action(d);
+    });
+    TV_DrawClearClip(&draw);
+    return bytes();
+  }
+};
+
+TEST_P(SegmentsTest, ComplementTheirStrokesPixelsExactly) {
+  const SegmentsCase &c = GetParam();
+  const auto count = static_cast<int32_t>(c.segments.size());
+  paintPicture();
+  const auto before = bytes();
+  const auto together = drawn([&](DrawHandle *d) { TV_DrawLineSegments(d, c.segments.data(), count); });
+  EXPECT_EQ(std::make_tuple(draw.penx, draw.peny), std::make_tuple(c.segments.back().x2, c.segments.back().y2));
+  const auto oneByOne = drawn([&](DrawHandle *d) {
+    for (const DrawSegment &s : c.segments) {
+      TV_DrawMoveTo(d, s.x1, s.y1);
+      TV_DrawLineTo(d, s.x2, s.y2);
+    }
+  });
+  EXPECT_EQ(together, oneByOne) << "the segments show what MoveTo and LineTo show";
+  if (c.lineStyle != 0xFFFF) return;
+  EXPECT_EQ(drawn([&](DrawHandle *d) {
+              for (const DrawSegment &s : c.segments)
+                if (s.x1 != s.x2 || s.y1 != s.y2) TV_DrawLine(d, s.x1, s.y1, s.x2, s.y2);
+            }),
+            together)
+      << "one line at a time";
+  const std::vector<bool> odd = expected(c.segments);
+  size_t wrong = 0, shown = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const size_t at = static_cast<size_t>(y) * kSize + x;
+      const bool changed = std::memcmp(&together[4 * at], &before[4 * at], 3) != 0;
+      shown += changed;
+      if (changed != odd[at] && wrong++ < 8)
+        ADD_FAILURE() << "pixel " << x << ", " << y << (odd[at] ? " left as it was" : " complemented");
+    }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(shown, static_cast<size_t>(std::ranges::count(odd, true)));
+  // Drawn again, the picture comes back.
+  EXPECT_EQ(drawn([&](DrawHandle *d) {
+              TV_DrawLineSegments(d, c.segments.data(), count);
+              TV_DrawLineSegments(d, c.segments.data(), count);
+            }),
+            before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, SegmentsTest,
+    testing::Values(
+        SegmentsCase{"Shallow", {{30, 40, 190, 77}, {190, 90, 30, 130}, {40, 150, 41, 151}}},
+        SegmentsCase{"Steep", {{50, 30, 63, 370}, {80, 370, 70, 30}, {100, 100, 99, 110}}},
+        SegmentsCase{"HorizontalAndVertical", {{30, 200, 180, 200}, {180, 210, 30, 210}, {150, 30, 150, 370}}},
+        SegmentsCase{"Diagonals", {{30, 30, 150, 150}, {150, 30, 30, 150}, {160, 160, 161, 161}}},
+        SegmentsCase{"OnePixelAndLengthZero", {{60, 60, 61, 60}, {70, 70, 70, 70}, {80, 80, 80, 81}, {90, 90, 90, 90}}},
+        // A polyline: each joint taken by both of its segments.
+        SegmentsCase{"JoinedOutline", {{40, 40, 120, 52}, {120, 52, 101, 130}, {101, 130, 40, 40}, {40, 40, 40, 40}}},
+        SegmentsCase{"CutAtTheClipsLeftAndTop", {{0, 25, 100, 30}, {25, 0, 31, 100}, {-40, -10, 60, 80}}},
+        SegmentsCase{"CutAtTheClipsRightAndBottom", {{300, 330, 399, 350}, {150, 300, 160, 399}, {350, 100, 420, 90}}},
+        SegmentsCase{"AcrossTheClipsInnerEdges", {{150, 50, 250, 70}, {190, 340, 240, 360}, {199, 30, 200, 390}}},
+        SegmentsCase{"PastTheSurface", {{-500, 200, 900, 210}, {210, -300, 190, 700}, {-32768, -32768, 32767, 32767}}},
+        SegmentsCase{"OutsideTheClip", {{0, 0, 15, 5}, {385, 390, 399, 399}, {205, 30, 370, 50}}},
+        SegmentsCase{"Dashed", {{30, 40, 190, 77}, {50, 30, 63, 370}, {40, 40, 40, 40}}, 0xF0F0}),
+    caseName);
 
 TEST_F(GfxTest, HugeCoordinatesDrawInsideTheArea) {
   inPass([](DrawHandle *d) {

@@ -133,6 +133,52 @@ TEST_F(QuickDrawTest, AStrokeDrawsEachSubpathFromOneMove) {
   EXPECT_EQ(e.on, 0) << "the rest drawn once";
 }
 
+// The stroke goes to the window in one call, which shows what the segment
+// walk shows drawn segment by segment: lines, flattened curves, subpaths,
+// segments of length 0 and coordinates past the window's edge, in the
+// inverting mode and in a pen; drawn twice inverted, it is gone.
+TEST_F(QuickDrawTest, AStrokeShowsWhatItsSegmentWalkShows) {
+  const auto path = [&] {
+    TVD_Newpath(screen);
+    TVD_Moveto(screen, px(15), px(12));
+    TVD_Lineto(screen, px(140), px(37));
+    TVD_Curveto(screen, px(200), px(10), px(40), px(150), px(90), px(95));
+    TVD_Lineto(screen, px(90), px(95));
+    TVD_Closepath(screen);
+    TVD_Moveto(screen, px(-300), px(60));
+    TVD_Lineto(screen, px(5000), px(70));
+    TVD_Moveto(screen, px(60), px(20));
+    TVD_Lineto(screen, px(61), px(140));
+  };
+  for (const bool inverted : {true, false}) {
+    const auto drawn = [&](const std::function<void()> &stroke) {
+      inDrawCycle([&](WindowHandle *w) {
+        TV_SetForePen(&w->draw, 0xFFFFFF);
+        TV_DrawFilledBoxXY(&w->draw, 0, 0, int16_t(width()), int16_t(height()));
+        TV_SetForePen(&w->draw, 0xFF0000);
+        if (inverted) TV_SetDrawMode(&w->draw, DRAWMODE_INVERT);
+        path();
+        stroke();
+      });
+      return picture();
+    };
+    const std::vector<uint32_t> walked = drawn([&] {
+      TVD_QuickStroke walk{screen, 0, 0, 1};
+      zz_path_process(screen->devicepath, ppf_strokepath, &walk, 0);
+    });
+    const std::vector<uint32_t> stroked = drawn([&] { EXPECT_EQ(TVD_SimpleStroke(screen), 1); });
+    EXPECT_TRUE(stroked == walked) << (inverted ? "inverted" : "in a pen");
+    EXPECT_GT(std::ranges::count_if(stroked, [](uint32_t p) { return p != kWhitePixel; }), 300) << "the stroke shows";
+    if (!inverted) continue;
+    const std::vector<uint32_t> twice = drawn([&] {
+      EXPECT_EQ(TVD_SimpleStroke(screen), 1);
+      path();
+      EXPECT_EQ(TVD_SimpleStroke(screen), 1);
+    });
+    EXPECT_EQ(std::ranges::count(twice, kWhitePixel), static_cast<ptrdiff_t>(twice.size())) << "drawn twice, gone";
+  }
+}
+
 // The first stroke's dash reaches the window as its line style.
 TEST_F(QuickDrawTest, AStrokeTakesTheDashOfTheFirstStroke) {
   screen->gstate.textpaint.strokes[0] = dashes({4, 4});
