@@ -27,8 +27,11 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <polyclipping/clipper.hpp>
 #include <random>
@@ -218,6 +221,64 @@ double evenOddArea(const NodePath *pieces) {
   return clipperArea(solution);
 }
 
+// What the result holds: its contours (chains, for xor) and nodes, and two
+// fingerprints to tell builds apart by: one of every contour's points in
+// order, one of each contour's set of points in the contours' order.
+struct Summary {
+  uint32_t contours = 0, nodes = 0;
+  uint64_t exact = 1469598103934665603u, sets = 1469598103934665603u;
+};
+
+uint64_t mixed(uint64_t hash, uint64_t value) {
+  for (int k = 0; k < 8; ++k) hash = (hash ^ ((value >> (8 * k)) & 0xFF)) * 1099511628211u;
+  return hash;
+}
+
+Summary summaryOf(const NodePath *result) {
+  Summary summary;
+  summary.contours = result->count;
+  std::vector<uint64_t> points;
+  for (uint32_t i = 0; i < result->count; ++i) {
+    points.clear();
+    for (const PathNode *n = result->chains[i].head; n; n = n->next) {
+      uint32_t x, y;
+      std::memcpy(&x, &n->x, sizeof x);
+      std::memcpy(&y, &n->y, sizeof y);
+      points.push_back(uint64_t{x} << 32 | y);
+      summary.exact = mixed(summary.exact, points.back());
+      ++summary.nodes;
+    }
+    summary.exact = mixed(summary.exact, i);
+    std::sort(points.begin(), points.end());
+    for (const uint64_t p : points) summary.sets = mixed(summary.sets, p);
+    summary.sets = mixed(summary.sets, i);
+  }
+  return summary;
+}
+
+// The least any build of a result this size costs: every node of it
+// allocated, linked into its chain and freed again.
+double copyMilliseconds(const NodePath *result) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<PathNode *> heads(result->count, nullptr);
+  for (uint32_t i = 0; i < result->count; ++i) {
+    PathNode *last = nullptr;
+    for (const PathNode *n = result->chains[i].head; n; n = n->next) {
+      PathNode *copy = nr_node_new_line(n->x, n->y);
+      copy->previous = last;
+      (last ? last->next : heads[i]) = copy;
+      last = copy;
+    }
+  }
+  for (PathNode *head : heads)
+    while (head) {
+      PathNode *next = head->next;
+      nr_node_free(head);
+      head = next;
+    }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 talvenor::bench::HeadlessProgram &program() {
   static talvenor::bench::HeadlessProgram started("pathops");
   return started;
@@ -250,9 +311,22 @@ void BM_PathOps_ratio(benchmark::State &state) {
     return;
   }
   const double area = evenOddArea(result);
+  const Summary summary = summaryOf(result);
+  double copying = 1e30;
+  for (int round = 0; round < 3; ++round) copying = std::min(copying, copyMilliseconds(result));
   nr_node_path_free(result);
-  const double peer = clipperArea(theirs(scene, operation));
+  const cl::Paths solution = theirs(scene, operation);
+  const double peer = clipperArea(solution);
   state.counters["area_relative_difference"] = peer > 0 ? std::fabs(area - peer) / peer : std::fabs(area);
+  size_t peerPoints = 0;
+  for (const cl::Path &p : solution) peerPoints += p.size();
+  state.counters["contours"] = summary.contours;
+  state.counters["nodes"] = summary.nodes;
+  state.counters["clipper_contours"] = double(solution.size());
+  state.counters["clipper_points"] = double(peerPoints);
+  state.counters["copy_nodes_ms"] = copying;
+  std::printf("%s %s: exact %016llx, point sets %016llx\n", kSceneNames[state.range(0)], kOperationNames[operation],
+              static_cast<unsigned long long>(summary.exact), static_cast<unsigned long long>(summary.sets));
   talvenor::bench::fastestRoundsRatio<std::milli>(
       state, "clipper", [&] { nr_node_path_free(ours(scene, operation)); },
       [&] { benchmark::DoNotOptimize(theirs(scene, operation)); });

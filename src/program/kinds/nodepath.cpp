@@ -1123,6 +1123,29 @@ class MeetingIndex {
       if (chains->chains[c].head) stretches_.add(placeOf(c, 0), c);
     for (uint32_t n = 0; n < nodes_.size(); ++n)
       if (nodes_[n].meeting != kAlone) inMeetings_[nodes_[n].origin].push_back(n);
+    // Of each node in a meeting, the next node of its starting chain at its
+    // point; kAlone for none.
+    std::vector<uint32_t> again(nodes_.size(), kAlone);
+    for (size_t m = 0; m < memberEnd_.size(); ++m)
+      for (uint32_t k = m ? memberEnd_[m - 1] : 0; k + 1 < memberEnd_[m]; ++k)
+        if (nodes_[members_[k]].origin == nodes_[members_[k + 1]].origin) again[members_[k]] = members_[k + 1];
+    for (uint32_t c = 0; c < chains->count; ++c) {
+      std::vector<uint32_t> row;
+      row.reserve(inMeetings_[c].size());
+      for (const uint32_t n : inMeetings_[c]) row.push_back(again[n]);
+      // Most chains never come back to a point: no table for them.
+      if (std::all_of(row.begin(), row.end(), [](uint32_t n) { return n == kAlone; })) {
+        againFrom_.push_back(kAlone);
+        continue;
+      }
+      againFrom_.push_back(static_cast<uint32_t>(againLevels_.size()));
+      againLevels_.insert(againLevels_.end(), row.begin(), row.end());
+      for (size_t width = 1; 2 * width <= inMeetings_[c].size(); width *= 2) {
+        for (size_t k = 0; k + width < row.size(); ++k) row[k] = std::min(row[k], row[k + width]);
+        row.resize(row.size() - width);
+        againLevels_.insert(againLevels_.end(), row.begin(), row.end());
+      }
+    }
   }
 
   PathNode *node(uint32_t n) const { return nodes_[n].node; }
@@ -1179,7 +1202,18 @@ class MeetingIndex {
     const std::vector<uint32_t> &listed = inMeetings_[origin];
     const auto from = std::upper_bound(listed.begin(), listed.end(), first_[origin] + uint32_t(span.head / 2));
     const auto to = std::lower_bound(from, listed.end(), first_[origin] + uint32_t(span.tail / 2));
-    for (auto at = from; at != to; ++at) {
+    // The walk cuts a where it meets the least chain after it, then only
+    // before that point, each time where a lesser chain than the last one
+    // cut for meets it first: no chain met after a + 1 is cut for, since
+    // a + 1 is the least there can be. Unless a meets itself, when the cut
+    // for itself comes first wherever it lies, the walk can stop there,
+    // where a long chain cut at each crossing in turn would be read again
+    // to its end after every cut.
+    const bool meetsItself =
+        from != to && leastAgain(origin, uint32_t(from - listed.begin()), uint32_t(to - listed.begin())) <=
+                          first_[origin] + uint32_t(span.tail / 2);
+    uint32_t least = UINT32_MAX;  // the least chain after a met so far
+    for (auto at = from; at != to && (meetsItself || least != a + 1); ++at) {
       const uint32_t x = *at;
       bool itself = false;
       eachAt(x, [&](uint32_t y) {
@@ -1187,6 +1221,7 @@ class MeetingIndex {
         const uint32_t c = chainOf(y);
         // Of one chain, the first meeting in a's order.
         if (c > a && metIn_[c] != a + 1) found.push_back({c, x, nodes_[x].along}), metIn_[c] = a + 1;
+        if (c > a) least = std::min(least, c);
         itself = itself || c == a;
       });
       if (itself) own.push_back(x);
@@ -1289,11 +1324,25 @@ class MeetingIndex {
     std::vector<uint32_t> chains_;
   };
   uint64_t placeOf(uint32_t origin, uint64_t along) const { return 2 * uint64_t{first_[origin]} + along; }
+  // The least of the next nodes at their points of the nodes from..to - 1
+  // listed in meetings for a starting chain: a sparse table, level by
+  // level, each the least of twice as many as the one before.
+  uint32_t leastAgain(uint32_t origin, uint32_t from, uint32_t to) const {
+    if (againFrom_[origin] == kAlone) return kAlone;
+    const uint32_t count = static_cast<uint32_t>(inMeetings_[origin].size());
+    const auto level = static_cast<uint32_t>(std::bit_width(to - from) - 1);
+    size_t at = againFrom_[origin];
+    for (uint32_t l = 0; l < level; ++l) at += count - (uint32_t{1} << l) + 1;
+    return std::min(againLevels_[at + from], againLevels_[at + to - (uint32_t{1} << level)]);
+  }
   Starts stretches_;
   std::vector<Span> spans_;
   mutable std::vector<uint32_t> metIn_;            // of each chain, one more than the chain whose walk last met it
   std::vector<std::vector<uint32_t>> inMeetings_;  // of each starting chain, its nodes in meetings
   std::vector<uint32_t> first_;                    // of each starting chain, its head's number
+  // leastAgain's table, and where each starting chain's starts (kAlone
+  // for none: the chain meets itself nowhere).
+  std::vector<uint32_t> againFrom_, againLevels_;
 };
 
 // Cuts chain a at x and the chain holding y at y when y is inner, as the

@@ -876,6 +876,12 @@ TEST_F(NodePaths, ALongChainCutManyTimesGivesWhatTryingEveryPairGives) {
   const Case cases[] = {
       {"crossed near both ends", vertical(8) + vertical(16 * (kSegments - 1) + 8), 3 + 2 + 2},
       {"crossed many times, on nodes and twice at one point", many, 0},
+      // The zigzag meets the chain after it first and then, far on, itself:
+      // the cut where it meets itself still comes first.
+      {"crossed near its start, crossing itself near its end",
+       " L " + std::to_string(16 * kSegments - 40) + " 24 L " + std::to_string(16 * kSegments - 40) + " -8" +
+           vertical(8),
+       0},
   };
   for (const Case &c : cases) {
     MHandle path = pathOf(zigzag + c.lines);
