@@ -110,6 +110,17 @@ bool menuCommand(apphandle app, uint32_t command, uint16_t qualifiers);
 // Ends a conversion of a built-in Unicode set: frees its state. Answers 0.
 int32_t freeConversion(CSetConversion *conv);
 
+// A length shown in a field comes back as the value it was shown for, not
+// as its rounded text: writing "0.0035\"" for 6,350 and reading 6,401 back
+// would move every value a dialog shows and closes unchanged. The
+// framework keeps the lengths it recently wrote as text (shownLength finds
+// the value behind a text), a text field remembers the value its text was
+// written for, and while the text is unchanged a read of it tells the unit
+// reader (fieldLengthRead) until the field goes (forgetFieldLengths).
+bool shownLength(const char *text, COORD &value);
+void fieldLengthRead(const void *field, const char *text, COORD value);
+void forgetFieldLengths(const void *field);
+
 }  // namespace talvenor::app
 
 // ---------------------------------------------------------------------------

@@ -1,12 +1,15 @@
 // Text fields: one-line (STRING) and multi-line (MULTILINE) text entry. The
 // host's view holds the text; a buffer of the field's maximum size plus its
 // zero is where every read and write passes, so reads and writes have one
-// limit. The fields know no units: callers read the text, or a number.
+// limit. The fields know no units: callers read the text, or a number; a
+// field set to a length the framework has just written keeps the value
+// behind that text, so that reading it unchanged gives the value back.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "ctrl_internal.h"
 #include "host.h"
 
@@ -30,6 +33,9 @@ struct Text {
   int32_t lines;    // height in lines (MULTILINE)
   float single;     // the last number read as CTRLATTR_Float
   double value;     // the last number read as CTRLATTR_Double
+  bool length;      // the text was written for a length: shownValue
+  COORD shownValue;
+  char shownText[TV_CTOA_SIZE];
 };
 
 Text *textOf(CtrlHandle *control) { return controls::recordOf<Text>(control); }
@@ -54,6 +60,22 @@ bool readText(Text &text) {
   return true;
 }
 
+// The value behind a length the framework wrote, when the field now shows
+// that text; any other text is only text.
+void rememberLength(Text &text) {
+  talvenor::app::forgetFieldLengths(&text.common);
+  text.length = talvenor::app::shownLength(text.buffer, text.shownValue);
+  if (text.length) std::memcpy(text.shownText, text.buffer, std::strlen(text.buffer) + 1);
+}
+
+// A read of the unchanged text tells the unit reader which value it stands for.
+void noteLengthRead(Text &text) {
+  if (text.length && std::strcmp(text.buffer, text.shownText) == 0)
+    talvenor::app::fieldLengthRead(&text.common, text.buffer, text.shownValue);
+  else
+    talvenor::app::forgetFieldLengths(&text.common);
+}
+
 // A text cut at the limit keeps whole characters: a character split there
 // could not be shown, and the view would keep its old text.
 void writeText(Text &text, const char *value) {
@@ -63,6 +85,7 @@ void writeText(Text &text, const char *value) {
   if (value) std::memmove(text.buffer, value, length);
   text.buffer[length] = 0;
   host::SetControlText(viewOf(&text.common), text.buffer);
+  rememberLength(text);
 }
 
 void writeFormatted(Text &text, double number) {
@@ -177,6 +200,7 @@ uintptr_t create(const CtrlMsg &msg) {
 
 void destroy(Text &text) {
   char *buffer = text.buffer;
+  talvenor::app::forgetFieldLengths(&text.common);
   controls::release(&text.common);
   TV_MFree(buffer);
 }
@@ -189,7 +213,11 @@ uintptr_t get(Text &text, uint32_t tag) {
   const bool area = multiline(text);
   switch (tag) {
     case CTRLATTR_NumChars: return text.chars;
-    case CTRLATTR_String: return readText(text) || area ? address(text.buffer) : 0;
+    case CTRLATTR_String: {
+      const bool whole = readText(text);
+      if (whole) noteLengthRead(text);
+      return whole || area ? address(text.buffer) : 0;
+    }
     case CTRLATTR_Number:
       return readText(text) ? static_cast<uintptr_t>(static_cast<intptr_t>(TV_AtoI(text.buffer))) : 0;
     case CTRLATTR_Float:

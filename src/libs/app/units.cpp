@@ -2,10 +2,13 @@
 // Every length a user sees or types, and every length in a command line,
 // passes through here, so the digits come from the framework's formatter
 // and reader and never from the host's locale.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 
 namespace {
 
@@ -82,6 +85,66 @@ char *writeCompound(COORD coord, const Unit &unit, char *out) {
   const double sub = static_cast<double>(rest) / unit.subsize;
   if (sub != 0) out = writeDecimal(sub, unit.decimals, out);
   return out;
+}
+
+char *writeLength(COORD coord, uint16_t unit, char *buffer) {
+  const Unit &found = unitOf(unit);
+  if (!(unit & TV_UNIT_NUMBERONLY) && found.subsize > 0) return writeCompound(coord, found, buffer);
+  char *out = writeDecimal(coord / found.size, found.decimals, buffer);
+  if (unit & TV_UNIT_NUMBERONLY) return out;
+  return TV_strcpy(out, unit & TV_UNIT_COMMANDFORM ? found.commandSuffix : found.suffix);
+}
+
+// ------------------------------------------------- lengths shown in fields
+
+// The lengths lately written for people to read, newest last: a field set
+// to one of these texts right after remembers the value behind it. A few
+// dozen cover every field a dialog fills before it shows.
+struct Shown {
+  char text[TV_CTOA_SIZE];
+  COORD value;
+};
+constexpr size_t kShownKept = 64;
+thread_local std::array<Shown, kShownKept> shown{};
+thread_local size_t shownCount = 0;
+
+void keepShown(const char *text, COORD value) {
+  if (std::strlen(text) >= TV_CTOA_SIZE) return;
+  Shown &slot = shown[shownCount++ % kShownKept];
+  std::strcpy(slot.text, text);
+  slot.value = value;
+}
+
+// The unchanged fields read since, one entry a field.
+struct FieldRead {
+  const void *field;
+  char text[TV_CTOA_SIZE];
+  COORD value;
+};
+constexpr size_t kReadsKept = 64;
+thread_local std::array<FieldRead, kReadsKept> reads{};
+thread_local size_t readCount = 0;
+
+// The value of the newest unchanged field read as `text`, when writing it
+// in `unit` gives that text again: only a value the text stands for in the
+// reader's unit is answered, whatever unit the field was written in.
+bool readBack(const char *text, uint16_t unit, COORD &value) {
+  const size_t kept = std::min(readCount, kReadsKept);
+  for (size_t i = 0; i < kept; ++i) {
+    const FieldRead &entry = reads[(readCount - 1 - i) % kReadsKept];
+    if (!entry.field || std::strcmp(entry.text, text) != 0) continue;
+    const auto bare = static_cast<uint16_t>(unit & TV_UNIT_NUMBERMASK);
+    char again[TV_CTOA_SIZE];
+    for (const uint16_t form : {bare, static_cast<uint16_t>(bare | TV_UNIT_NUMBERONLY)}) {
+      writeLength(entry.value, form, again);
+      if (std::strcmp(again, text) == 0) {
+        value = entry.value;
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
 }
 
 // ------------------------------------------------------------ reading
@@ -208,18 +271,48 @@ uint16_t TV_FindUnitKeyword(const char *word) {
 
 char *TV_CtoA(COORD coord, uint16_t unit, char *buffer) {
   if (!buffer) return nullptr;
-  const Unit &found = unitOf(unit);
-  if (!(unit & TV_UNIT_NUMBERONLY) && found.subsize > 0) return writeCompound(coord, found, buffer);
-  char *out = writeDecimal(coord / found.size, found.decimals, buffer);
-  if (unit & TV_UNIT_NUMBERONLY) return out;
-  return TV_strcpy(out, unit & TV_UNIT_COMMANDFORM ? found.commandSuffix : found.suffix);
+  char *end = writeLength(coord, unit, buffer);
+  // Command lines are read by scripts, never shown in a field.
+  if (!(unit & TV_UNIT_COMMANDFORM)) keepShown(buffer, coord);
+  return end;
 }
 
 COORD TV_AtoC(const char *text, uint16_t unit, OS_ExpressionWordFunc callback, void *userdata) {
+  COORD remembered = 0;
+  if (text && readBack(text, unit, remembered)) return remembered;
   UnitReader reader = {callback, userdata, unit};
   double value;
   if (!evaluate(text, readUnitWord, &reader, value) || reader.unknownUnit) return 0;
   return roundToInteger(value * unitOf(unit).size);
+}
+
+// --------------------------------------------------- fields and lengths
+
+bool talvenor::app::shownLength(const char *text, COORD &value) {
+  if (!text) return false;
+  const size_t kept = std::min(shownCount, kShownKept);
+  for (size_t i = 0; i < kept; ++i) {
+    const Shown &entry = shown[(shownCount - 1 - i) % kShownKept];
+    if (std::strcmp(entry.text, text) == 0) {
+      value = entry.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+void talvenor::app::fieldLengthRead(const void *field, const char *text, COORD value) {
+  if (!field || !text || std::strlen(text) >= TV_CTOA_SIZE) return;
+  forgetFieldLengths(field);
+  FieldRead &slot = reads[readCount++ % kReadsKept];
+  slot.field = field;
+  std::strcpy(slot.text, text);
+  slot.value = value;
+}
+
+void talvenor::app::forgetFieldLengths(const void *field) {
+  for (FieldRead &entry : reads)
+    if (entry.field == field) entry.field = nullptr;
 }
 
 // --------------------------------------------------------- numbers

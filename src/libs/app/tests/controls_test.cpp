@@ -215,6 +215,68 @@ TEST_F(ControlTest, TextFieldsReadAndWriteTextAndNumbers) {
   EXPECT_EQ(text(CTRL_GetControlAttr(field, CTRLATTR_String)), "");
 }
 
+// A length shown in a field and read back unchanged is the value it was
+// shown for, in every unit, though the text rounds it (6,350 is 0.0035" and
+// 0.0035" alone is 6,401); text the user changed, or text no length was
+// written for, reads as what it says.
+TEST_F(ControlTest, AnUnchangedLengthFieldGivesBackItsValue) {
+  const uint16_t units[] = {TV_UNIT_INCHES,        TV_UNIT_CENTIMETERS, TV_UNIT_MILLIMETERS,
+                            TV_UNIT_PICAS,         TV_UNIT_POINTS,      TV_UNIT_PRINTERPICAS,
+                            TV_UNIT_PRINTERPOINTS, TV_UNIT_CICEROS,     TV_UNIT_DIDOTPOINTS,
+                            TV_UNIT_FEET,          TV_UNIT_METERS,      0 /* no unit: bare inches */};
+  const COORD values[] = {6350, 6401, 1, -1, 0, 914400, 12345678, -7777777, COORD_MAX, COORD_MIN};
+  CtrlHandle *field = make(CTRLKIND_STRING);
+  for (const uint16_t unit : units) {
+    for (const COORD value : values) {
+      for (const uint16_t form : {unit, static_cast<uint16_t>(unit | TV_UNIT_NUMBERONLY)}) {
+        const std::string what = "unit " + std::to_string(form) + ", " + std::to_string(value);
+        char shown[TV_CTOA_SIZE];
+        TV_CtoA(value, form, shown);
+        CTRL_SetControlAttr(field, CTRLATTR_String, shown, TAG_END);
+        const std::string read = text(CTRL_GetControlAttr(field, CTRLATTR_String));
+        ASSERT_EQ(read, shown) << what;
+        EXPECT_EQ(TV_AtoC(read.c_str(), unit, nullptr, nullptr), value) << what << " shown as " << shown;
+      }
+    }
+  }
+  // The rounding the field hides is real: the same text typed elsewhere.
+  char shown[TV_CTOA_SIZE];
+  TV_CtoA(6350, TV_UNIT_INCHES, shown);
+  ASSERT_STREQ(shown, "0.0035\"");
+  CtrlHandle *typed = make(CTRLKIND_STRING, CTRLATTR_String, "1");
+  host::SetControlText(viewOf(typed), shown);  // as a person types it
+  EXPECT_EQ(TV_AtoC(text(CTRL_GetControlAttr(typed, CTRLATTR_String)).c_str(), TV_UNIT_INCHES, nullptr, nullptr), 6401);
+
+  CTRL_SetControlAttr(field, CTRLATTR_String, shown, TAG_END);
+  EXPECT_EQ(TV_AtoC(text(CTRL_GetControlAttr(field, CTRLATTR_String)).c_str(), TV_UNIT_INCHES, nullptr, nullptr), 6350);
+  // Read in another unit, the text is only what it says.
+  EXPECT_EQ(TV_AtoC(text(CTRL_GetControlAttr(field, CTRLATTR_String)).c_str(), TV_UNIT_POINTS, nullptr, nullptr), 6401);
+  // An edit reads as the text typed; typed back as shown, it is unchanged.
+  host::SetControlText(viewOf(field), "0.0036\"");
+  EXPECT_EQ(TV_AtoC(text(CTRL_GetControlAttr(field, CTRLATTR_String)).c_str(), TV_UNIT_INCHES, nullptr, nullptr), 6584);
+  host::SetControlText(viewOf(field), shown);
+  EXPECT_EQ(TV_AtoC(text(CTRL_GetControlAttr(field, CTRLATTR_String)).c_str(), TV_UNIT_INCHES, nullptr, nullptr), 6350);
+  // A number set into the field is no length.
+  CTRL_SetControlAttr(field, CTRLATTR_Number, 3, TAG_END);
+  CTRL_SetControlAttr(field, CTRLATTR_String, "0.0035\"", TAG_END);
+  TV_CtoA(12, TV_UNIT_POINTS, shown);  // the newest length written is another
+  EXPECT_EQ(TV_AtoC(text(CTRL_GetControlAttr(field, CTRLATTR_String)).c_str(), TV_UNIT_INCHES, nullptr, nullptr), 6350)
+      << "0.0035\" was written for 6,350 lately";
+  // Command lines are no field's text, and a field that is gone is forgotten.
+  TV_CtoA(6350, TV_UNIT_INCHES | TV_UNIT_COMMANDFORM, shown);
+  CTRL_SetControlAttr(typed, CTRLATTR_String, shown, TAG_END);
+  EXPECT_EQ(TV_AtoC(text(CTRL_GetControlAttr(typed, CTRLATTR_String)).c_str(), TV_UNIT_INCHES, nullptr, nullptr), 6401)
+      << shown;
+  CtrlHandle *gone = CTRL_CreateControl(app, CTRLKIND_STRING, TAG_END);
+  ASSERT_NE(gone, nullptr);
+  TV_CtoA(36001, TV_UNIT_MILLIMETERS, shown);
+  CTRL_SetControlAttr(gone, CTRLATTR_String, shown, TAG_END);
+  const std::string left = text(CTRL_GetControlAttr(gone, CTRLATTR_String));
+  EXPECT_EQ(TV_AtoC(left.c_str(), TV_UNIT_MILLIMETERS, nullptr, nullptr), 36001) << left;
+  destroycontrol(gone);
+  EXPECT_EQ(TV_AtoC(left.c_str(), TV_UNIT_MILLIMETERS, nullptr, nullptr), 36000) << left;
+}
+
 // A text longer than the field holds reads as nothing; the text the user
 // sees stays.
 TEST_F(ControlTest, AnOverLongTextReadsAsNothing) {

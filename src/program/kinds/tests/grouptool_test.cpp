@@ -27,6 +27,9 @@ using talvenor::vlm::windows::editpaletteWindow;
 // Members keep whole coordinates in their own turned frames, so a turned
 // group's corners land up to a unit from where the exact turn puts them.
 constexpr COORD kTurnRounding = 1;
+// Command lines write inches to a ten-thousandth; the palette's fields
+// give back the values they show.
+constexpr COORD kLineRounding = kInch / 10000 + 1;
 
 class GroupTool : public ObjectTool {
  protected:
@@ -95,12 +98,10 @@ class GroupTool : public ObjectTool {
     return {x, y, b.right, b.bottom};
   }
   static void expectNear(const CBBox &seen, const CBBox &expected, const std::string &line) {
-    // The line's coordinates are written to a ten-thousandth of an inch.
-    constexpr COORD kRounding = kInch / 10000 + 1;
-    EXPECT_NEAR(seen.left, expected.left, kRounding) << line;
-    EXPECT_NEAR(seen.top, expected.top, kRounding) << line;
-    EXPECT_NEAR(seen.right, expected.right, kRounding) << line;
-    EXPECT_NEAR(seen.bottom, expected.bottom, kRounding) << line;
+    EXPECT_NEAR(seen.left, expected.left, kLineRounding) << line;
+    EXPECT_NEAR(seen.top, expected.top, kLineRounding) << line;
+    EXPECT_NEAR(seen.right, expected.right, kLineRounding) << line;
+    EXPECT_NEAR(seen.bottom, expected.bottom, kLineRounding) << line;
   }
   size_t onPage1() const { return TV_CountNodes(get_obhlisthandle(page1)); }
   // A control event of the group's palette page.
@@ -478,7 +479,7 @@ TEST_F(GroupTool, ThePaletteShowsTheGroupAndItsSteppersIssueCommands) {
     const auto lines = recordedLines();
     ASSERT_EQ(lines.size(), 1u) << joined(lines);
     const CBBox place = positionOf(g, lines[0]);
-    EXPECT_NEAR(place.right, x + (int64_t{width} + s.n) * 500 / 1000, kInch / 1000) << lines[0];
+    EXPECT_NEAR(place.right, x + (int64_t{width} + s.n) * 500 / 1000, kLineRounding) << lines[0];
     ASSERT_EQ(run("Undo"), 1);
   }
   // The left stepper moves by the nudge distance.
@@ -532,7 +533,7 @@ TEST_F(GroupTool, ReturnAppliesAndTheIconButtonToo) {
     }
     const auto lines = recordedLines();
     ASSERT_EQ(lines.size(), 1u) << joined(lines);
-    EXPECT_NEAR(boundsOf(g).right - boundsOf(g).left, 3 * kInch, kInch / 1000) << lines[0];
+    EXPECT_NEAR(boundsOf(g).right - boundsOf(g).left, 3 * kInch, kLineRounding) << lines[0];
     ASSERT_EQ(run("Undo"), 1);
   }
 }

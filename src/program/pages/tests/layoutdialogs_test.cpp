@@ -181,15 +181,16 @@ TEST_F(LayoutDialogs, TheMasterPageDialogShowsTheNamedSizeAndTurnsItForLandscape
   masterpage->rect.right = kA4Width;
   masterpage->rect.bottom = kA4Height;
   set_editmp(requester, masterpage);
-  const std::string across = shownText(requester, 15), down = shownText(requester, 16);
   TV_SetReqObjAttr(requester, 41, CTRLATTR_State, 1, TAG_END);
   WinMsg message{};
   message.window = requester;
   message.type = WINMSG_CONTROL;
   message.id = 41;
   EXPECT_EQ(editmasterpage_callback(&message), 0);
-  EXPECT_EQ(VLM_AtoHC(shownText(requester, 15).c_str(), nullptr, nullptr), VLM_AtoVC(down.c_str(), nullptr, nullptr));
-  EXPECT_EQ(VLM_AtoVC(shownText(requester, 16).c_str(), nullptr, nullptr), VLM_AtoHC(across.c_str(), nullptr, nullptr));
+  // Turned, the fields give back the stored size exactly, each in the
+  // other's place.
+  EXPECT_EQ(VLM_AtoHC(shownText(requester, 15).c_str(), nullptr, nullptr), kA4Height);
+  EXPECT_EQ(VLM_AtoVC(shownText(requester, 16).c_str(), nullptr, nullptr), kA4Width);
   TV_FreeRequester(requester);
 }
 

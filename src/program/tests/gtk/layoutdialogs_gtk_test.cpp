@@ -142,4 +142,49 @@ TEST_F(ScreenTest, TheGuideRulerIsDrawnInsideItsControl) {
   EXPECT_TRUE(fill == 0xFFFFFF || fill == 0x808080) << "the band shows the guides' range, white, or grey outside it";
 }
 
+// The Grid dialog's preview draws in its own control: the corner square at
+// its top left, the rulers along its top and left edges from the corner to
+// the far edges, and the light field under them out to both far edges.
+TEST_F(ScreenTest, TheGridPreviewIsDrawnInsideItsControl) {
+  DWindow *window = emptyWindow();
+  ASSERT_NE(window, nullptr);
+  struct Shot {
+    std::unique_ptr<Picture> picture;
+    host::Rect preview{};
+  } seen;
+  TV_TestSetRequesterHook(
+      [](WindowHandle *requester, void *data) {
+        auto &seen = *static_cast<Shot *>(data);
+        auto *window = static_cast<host::Window *>(requester->hostwindow);
+        driver::RunUntil([](void *shown) { return driver::WindowOnScreen(static_cast<host::Window *>(shown)); }, window,
+                         5000);
+        settle();
+        seen.preview = host::ViewFrame(controlView(requester, 25));
+        seen.picture = shot(requester, "layout_grid.png");
+        clickRequesterControl(requester, 2);
+      },
+      &seen);
+  Rset_grid();
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_NE(seen.picture, nullptr);
+  const Picture &picture = *seen.picture;
+  const host::Rect &p = seen.preview;
+  const int32_t across = gd->rulerwidth, down = gd->rulerheight;
+  ASSERT_GT(p.width, across + 40);
+  ASSERT_GT(p.height, down + 40);
+  const auto marked = [&](const host::Rect &r) { return picture.differing(r, picture.dominant(r)) > 0; };
+  // Each ruler's scale at its start beside the corner, and at its far end.
+  EXPECT_TRUE(marked({p.x + across + 1, p.y, 18, down})) << "the ruler across starts beside the corner";
+  EXPECT_TRUE(marked({p.x + p.width - 18, p.y, 18, down})) << "and reaches the far edge";
+  EXPECT_TRUE(marked({p.x, p.y + down + 1, across, 18})) << "the ruler down starts below the corner";
+  EXPECT_TRUE(marked({p.x, p.y + p.height - 18, across, 18})) << "and reaches the bottom edge";
+  // The field: one light colour just inside the rulers and at the far
+  // corner.
+  const host::Rect nearRulers{p.x + across + 2, p.y + down + 2, 6, 6};
+  const host::Rect farCorner{p.x + p.width - 8, p.y + p.height - 8, 6, 6};
+  const uint32_t field = picture.dominant(farCorner);
+  EXPECT_EQ(picture.differing(farCorner, field), 0) << "the far corner is the field's";
+  EXPECT_EQ(picture.dominant(nearRulers), field) << "the field starts at the rulers";
+}
+
 }  // namespace

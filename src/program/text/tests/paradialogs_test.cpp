@@ -16,6 +16,7 @@
 #include "TalvenorApp_testing.h"
 #include "common/global.h"
 #include "compose/compose.h"
+#include "documents/documents.h"
 #include "objects/objects.h"
 #include "shell/shell.h"
 #include "tests/requester_fixture.h"
@@ -439,6 +440,62 @@ TEST_F(ParagraphMenus, TheParagraphFormatDialogsEdgeCases) {
     if (c.before) {
       undo();
       selectRange(0, 2);
+    }
+  }
+}
+
+// A dialog shown and closed with OK unchanged gives back every length it
+// showed, whatever the unit rounds the shown text to: 6,350 shows as
+// 0.0035" and must not come back as 6,401.
+TEST_F(ParagraphMenus, UnchangedLengthFieldsKeepTheirValues) {
+  struct Dialog {
+    const char *what;
+    int32_t (*run)(WindowHandle *, LayoutElement *, TextAttributes *);
+    uint16_t requester;
+    std::function<void(TextAttributes &, COORD)> store;
+    std::function<COORD(const TextAttributes &)> read;
+  };
+  const Dialog dialogs[] = {
+      {"kerning threshold", get_kerning, 1057,
+       [](TextAttributes &r, COORD v) {
+         r.kernAuto = 1;
+         r.kernAboveSize = static_cast<uint32_t>(v);
+       },
+       [](const TextAttributes &r) { return static_cast<COORD>(r.kernAboveSize); }},
+      {"fixed leading", get_leading, kLeading,
+       [](TextAttributes &r, COORD v) {
+         r.leadingMode = 2;
+         r.leading = v;
+       },
+       [](const TextAttributes &r) { return COORD{r.leading}; }},
+      {"left indent", get_paragraphformat, kFormat,
+       [](TextAttributes &r, COORD v) { r.leftIndent = static_cast<uint32_t>(v); },
+       [](const TextAttributes &r) { return static_cast<COORD>(r.leftIndent); }},
+      {"first line", get_paragraphformat, kFormat, [](TextAttributes &r, COORD v) { r.firstLineIndent = -v; },
+       [](const TextAttributes &r) { return COORD{-r.firstLineIndent}; }},
+  };
+  // The quarter point is the threshold's and the fixed leading's least.
+  const COORD values[] = {6350, 6351, 36001, 914401, 1234567, COORD_MAX};
+  const uint16_t units[] = {TV_UNIT_INCHES,      TV_UNIT_CENTIMETERS,  TV_UNIT_MILLIMETERS,   TV_UNIT_PICAS,
+                            TV_UNIT_POINTS,      TV_UNIT_PRINTERPICAS, TV_UNIT_PRINTERPOINTS, TV_UNIT_CICEROS,
+                            TV_UNIT_DIDOTPOINTS, TV_UNIT_FEET,         TV_UNIT_METERS};
+  struct Units {
+    uint16_t across = gd->hunit, text = gd->tunit;
+    ~Units() { gd->hunit = across, gd->tunit = text; }
+  } kept;
+  for (const uint16_t unit : units) {
+    gd->hunit = gd->tunit = unit;
+    for (const Dialog &d : dialogs) {
+      for (const COORD value : values) {
+        SCOPED_TRACE(std::string(d.what) + ", unit " + std::to_string(unit) + ", " + std::to_string(value));
+        TextAttributes record{};
+        VLM_DefaultTextAttributes(&record);
+        d.store(record, value);
+        RequesterUser user;
+        user.parts[d.requester] = [](WindowHandle *r) { clickRequesterControl(r, 1); };
+        ASSERT_EQ(answered(d.run, record, user), 1);
+        EXPECT_EQ(d.read(record), value);
+      }
     }
   }
 }
