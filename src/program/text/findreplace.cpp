@@ -425,8 +425,12 @@ TextEdit *talvenor::vlm::objectText(Object *object) {
   return reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
 }
 
+// A cell that has a following cell but gets no text for it ran out of
+// memory: the walk must not take that for the table's end.
 TextEdit *talvenor::vlm::nextText(TextEdit *edit) {
-  return reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
+  auto *next = reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
+  if (!next && edit->kind == TEXTKIND_CELL && edit->cell && TV_NextNode(edit->cell)) walkFailed = true;
+  return next;
 }
 
 void talvenor::vlm::keepFirstSelection(Document *document) {
@@ -471,6 +475,7 @@ int32_t findtext(MHandle text, uint32_t offset, uint32_t *start, uint32_t *end, 
   if (end) *end = e;
   return 1;
 } catch (const std::bad_alloc &) {
+  walkFailed = true;
   return 0;
 }
 
@@ -561,7 +566,7 @@ int32_t find_document(Document *document, Object **stop, int16_t skipfirst) try 
   if (stop && !kept) *stop = halt;
   if (kept && object == halt) object = nullptr;
   Object *begin = object;
-  while (!hit && object) {
+  while (!hit && !walkFailed && object) {
     if (TextEdit *edit = objectText(object))
       hit = searchObject(edit, start, end);
     else if (holdsText(object))
@@ -598,8 +603,11 @@ int32_t find_text(int32_t count, char **words) {
   find.scope = scope;
   const int16_t skip = firstIsRange(document) ? 1 : 0;
   VLM_RefreshTextSelection(document);
+  walkFailed = false;
   const int32_t found = scope == 0 ? find_textselect(document, skip) : find_document(document, nullptr, skip);
   afterSearch(document);
+  // A walk that ran out of memory has not searched everything.
+  if (!found && walkFailed) return failure();
   return found ? 1 : notFound(count, words);
 }
 

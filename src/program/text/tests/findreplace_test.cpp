@@ -382,6 +382,42 @@ class ReplaceShortOfMemory : public Find {
       EXPECT_GT(failures, 0) << "some allocation is the command's own";
     }
   }
+
+  // A table drawn on the first page with the cells' texts in the order
+  // given; NULL when it cannot be made.
+  Object *table(int32_t rows, int32_t columns, const std::vector<std::string> &values) {
+    const std::string draw = "DrawTable 1 1 4 2 ROWS " + std::to_string(rows) + " COLUMNS " + std::to_string(columns);
+    if (run(draw) != 1) return nullptr;
+    const std::vector<Object *> objects = objectsOf(page1->objects);
+    if (objects.empty() || objects.back()->kind != KIND_TABLE) return nullptr;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const std::string at = std::to_string(i % columns) + " " + std::to_string(i / columns);
+      if (run("SetCell VALUE \"" + values[i] + "\" CELLINDEX " + at) != 1) return nullptr;
+    }
+    return objects.back();
+  }
+
+  // The texts of a table's cells in the walk's order, the non-empty ones
+  // joined by a space.
+  static TextData cellTexts(Object *table) {
+    TextData joined;
+    for (TextEdit *edit = talvenor::vlm::objectText(table); edit;) {
+      const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(edit->text);
+      if (bytes.length) {
+        if (!joined.empty()) joined.push_back(' ');
+        joined.insert(joined.end(), bytes.items, bytes.items + bytes.length);
+      }
+      TextEdit *next = talvenor::vlm::nextText(edit);
+      TV_MFree(edit);
+      edit = next;
+    }
+    return joined;
+  }
+
+  void none() {
+    VLM_ClearTextSelection(document);
+    VLM_ClearSelection(document);
+  }
 };
 
 TEST_F(ReplaceShortOfMemory, ReplacesEverythingOrNothing) {
@@ -397,26 +433,57 @@ TEST_F(ReplaceShortOfMemory, ReplacesEverythingOrNothing) {
   check({"article in a group", caret, articleText, line, true});
 }
 
-TEST_F(ReplaceShortOfMemory, ReplacesEverythingOrNothingInATableCell) {
-  ASSERT_EQ(run("DrawTable 1 1 4 2 ROWS 1 COLUMNS 1"), 1) << errorText();
-  const std::vector<Object *> objects = objectsOf(page1->objects);
-  ASSERT_FALSE(objects.empty());
-  Object *table = objects.back();
-  ASSERT_EQ(table->kind, KIND_TABLE);
-  ASSERT_EQ(run("SetCell VALUE \"cat cat cat\" CELLINDEX 0 0"), 1) << errorText();
-  const auto none = [&] {
-    VLM_ClearTextSelection(document);
-    VLM_ClearSelection(document);
+TEST_F(ReplaceShortOfMemory, ReplacesEverythingOrNothingInATable) {
+  struct Layout {
+    const char *name;
+    int32_t rows, columns;
+    std::vector<std::string> values;
   };
-  const auto cellText = [&] {
-    TextEdit *edit = talvenor::vlm::objectText(table);
-    if (!edit) return TextData{};
-    const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(edit->text);
-    TextData text(bytes.items, bytes.items + bytes.length);
-    TV_MFree(edit);
-    return text;
+  // The matches in one cell, and spread over three cells of four with an
+  // empty one between, so that the walk must build the later cells' texts.
+  const Layout layouts[] = {
+      {"one cell", 1, 1, {"cat cat cat"}},
+      {"2x2, three cells", 2, 2, {"cat", "", "cat", "cat"}},
   };
-  check({"table cell", none, cellText, "ReplaceText FIND cat REPLACE dogs ALL DOCUMENT ERROR", false});
+  for (const Layout &l : layouts) {
+    SCOPED_TRACE(l.name);
+    Object *t = table(l.rows, l.columns, l.values);
+    ASSERT_NE(t, nullptr) << errorText();
+    check({l.name, [&] { none(); }, [&] { return cellTexts(t); },
+           "ReplaceText FIND cat REPLACE dogs ALL DOCUMENT ERROR", false});
+    none();
+    ASSERT_EQ(run("DeleteObject OBJECTID " + std::to_string(t->id)), 1) << errorText();
+  }
+}
+
+// With the allocator failing at each of its allocations in turn, a search
+// over every cell of a table finds the match in the last cell or answers 0
+// with an error: running short is never "not found".
+TEST_F(ReplaceShortOfMemory, FindingInATableFindsOrSaysItFailed) {
+  Object *t = table(2, 2, {"a", "", "b", "the cat"});
+  ASSERT_NE(t, nullptr) << errorText();
+  const std::string line = "FindText FIND cat DOCUMENT ERROR";
+  none();
+  const uint32_t first = OS_TestAllocationCount();
+  ASSERT_EQ(runFailing(line, -1), 1) << errorText();
+  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
+  ASSERT_EQ(selectedRange(), (Range{4, 7}));
+  ASSERT_GT(needed, 0);
+  int32_t failures = 0;
+  for (int32_t allowed = 0; allowed < needed; ++allowed) {
+    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
+    none();
+    if (runFailing(line, allowed)) {
+      EXPECT_EQ(selectedRange(), (Range{4, 7}));
+    } else {
+      ++failures;
+      EXPECT_NE(error(), 0u) << "a failure is said, not \"not found\"";
+    }
+  }
+  EXPECT_GT(failures, 0) << "some allocation is the search's own";
+  none();
+  EXPECT_EQ(run("FindText FIND dog DOCUMENT ERROR"), 0);
+  EXPECT_EQ(error(), 0u) << "not found is still no error";
 }
 
 TEST(WordTypes, FollowTheTable) {
