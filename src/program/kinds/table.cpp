@@ -1208,10 +1208,19 @@ void adjustLines(TableCell *cell, uint32_t offset, int64_t change) {
   }
 }
 
+// Room for `length` more bytes of text. It is made before an insertion is
+// recorded, so that a text that cannot grow is left as it was with no
+// record of a change that never happened.
+bool makeRoom(TableCell *cell, uint32_t length) {
+  const uint32_t old = textLength(cell);
+  if (!cell->text || length > INT32_MAX - old) return false;
+  const size_t needed = TEXTSTREAM_HEADER + size_t{old} + length;
+  return cell->text->size >= needed || TV_MHRealloc(cell->text, needed);
+}
+
 bool insertBytes(TableCell *cell, uint32_t offset, const uint8_t *bytes, uint32_t length) {
   const uint32_t old = textLength(cell);
-  if (offset > old || length > INT32_MAX - old) return false;
-  if (!TV_MHRealloc(cell->text, TEXTSTREAM_HEADER + old + length)) return false;
+  if (offset > old || !makeRoom(cell, length)) return false;
   std::memmove(itemsOf(cell) + offset + length, itemsOf(cell) + offset, old - offset);
   if (length) std::memcpy(itemsOf(cell) + offset, bytes, length);
   setTextLength(cell, old + length);
@@ -1225,8 +1234,9 @@ bool removeBytes(TableCell *cell, uint32_t offset, uint32_t length) {
   const uint32_t old = textLength(cell);
   if (offset > old || length > old - offset) return false;
   std::memmove(itemsOf(cell) + offset, itemsOf(cell) + offset + length, old - offset - length);
+  // The text keeps its room: taking the deletion back then asks for no
+  // memory, so that the undo of a half-done edit cannot itself fail.
   setTextLength(cell, old - length);
-  TV_MHRealloc(cell->text, TEXTSTREAM_HEADER + old - length);
   adjustLines(cell, offset, -int64_t{length});
   adjustSelections(static_cast<Object *>(cell->node.parent), cell, offset, -int64_t{length});
   cell->flags |= CELL_RELAYOUT;
@@ -1266,7 +1276,9 @@ int32_t undo_rawcell(void *data, int32_t mode, UndoCapture *redo) {
       break;
     }
     case RawEdit::Delete: {
-      if (!addRawRecord(redo, record->table, cell, RawEdit::Insert, record->offset, record->length, nullptr)) return 0;
+      if (!makeRoom(cell, record->length) ||
+          !addRawRecord(redo, record->table, cell, RawEdit::Insert, record->offset, record->length, nullptr))
+        return 0;
       if (!insertBytes(cell, record->offset, saved, record->length)) return 0;
       break;
     }
@@ -1303,7 +1315,8 @@ uintptr_t rawEdit(TextEdit *edit, uint32_t event, const TagItem *tags) {
   if (event != TEE_DELETETEXT) figureMarksEdited(document, bytes, length);
   switch (event) {
     case TEE_INSERTTEXT:
-      if (!addRawRecord(capture, object, cell, RawEdit::Insert, offset, length, nullptr)) return 0;
+      if (!makeRoom(cell, length) || !addRawRecord(capture, object, cell, RawEdit::Insert, offset, length, nullptr))
+        return 0;
       return insertBytes(cell, offset, bytes, length) ? 1 : 0;
     case TEE_REPLACETEXT:
       if (!addRawRecord(capture, object, cell, RawEdit::Replace, offset, length, itemsOf(cell) + offset)) return 0;

@@ -14,6 +14,7 @@
 #include "compose/compose.h"
 #include "object_fixture.h"
 #include "objects/objects.h"
+#include "testfont.h"
 #include "text/text.h"
 
 constexpr COORD kPoint = 25400;
@@ -70,20 +71,8 @@ class ComposeTest : public ObjectTest {
  protected:
   void SetUp() override {
     ObjectTest::SetUp();
-    namespace fs = std::filesystem;
-    const fs::path source = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";  // fonts-urw-base35
-    if (!fs::exists(source)) GTEST_SKIP() << "no " << source;
-    const fs::path folder = path("fonts");
-    fs::create_directories(folder);
-    fs::copy_file(source, folder / source.filename(), fs::copy_options::overwrite_existing);
-    TVD_FontPath *fonts = fontpath_add(gd->display, folder.c_str(), TVD_FONTPATH_USER);
-    ASSERT_NE(fonts, nullptr);
-    fontpath_update(gd->display, fonts, TVD_RESCAN_ALL);
-    fontentry_update(gd->display);
-    for (void *node = TV_FirstNode(gd->display->fonts); node; node = TV_NextNode(node)) {
-      const auto *entry = static_cast<TVD_FontEntry *>(node);
-      if (fs::path(entry->fontfile).filename() == source.filename()) fontName = entry->name;
-    }
+    if (!std::filesystem::exists(kNimbusRoman)) GTEST_SKIP() << "no " << kNimbusRoman << " (fonts-urw-base35)";
+    fontName = addTestFont(path("fonts"));
     ASSERT_FALSE(fontName.empty());
     article = VLM_CreateArticle(&document->le, nullptr);
     ASSERT_NE(article, nullptr);
@@ -120,20 +109,7 @@ class ComposeTest : public ObjectTest {
 
   // Another font of the system for the test's own font folder: its name,
   // empty when it is not installed.
-  std::string addFont(const std::filesystem::path &source) {
-    namespace fs = std::filesystem;
-    if (!fs::exists(source)) return {};
-    fs::copy_file(source, path("fonts") / source.filename(), fs::copy_options::overwrite_existing);
-    TVD_FontPath *fonts = fontpath_add(gd->display, path("fonts").c_str(), TVD_FONTPATH_USER);
-    if (!fonts) return {};
-    fontpath_update(gd->display, fonts, TVD_RESCAN_ALL);
-    fontentry_update(gd->display);
-    for (void *node = TV_FirstNode(gd->display->fonts); node; node = TV_NextNode(node)) {
-      const auto *entry = static_cast<TVD_FontEntry *>(node);
-      if (fs::path(entry->fontfile).filename() == source.filename()) return entry->name;
-    }
-    return {};
-  }
+  std::string addFont(const std::filesystem::path &source) { return addTestFont(path("fonts"), source); }
 
   // The article's text: the font first, then the stream.
   void setText(const TextStream &body) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/common.h"
 #include "common/global.h"
@@ -38,13 +39,31 @@ std::string nativeOf(const VStr *search) {
   return buffer;
 }
 
-// A field's text as the stored search string. A text whose escapes do not
-// read leaves the stored string as it was and answers false.
-bool storeField(WindowHandle *palette, uint16_t id, VStr *&slot) {
-  VStr *made = VLM_NativeToSearchVStr(fieldText(palette, id).c_str());
-  if (!made) return false;
-  VStrFree(slot);
-  slot = made;
+// A field's text as a search string; NULL when its escapes do not read.
+VStr *fieldSearch(WindowHandle *palette, uint16_t id) {
+  const std::string text = fieldText(palette, id);
+  return text.empty() ? VStrCreate(0, nullptr) : VLM_NativeToSearchVStr(text.c_str());
+}
+
+// The find field's text, and with `replace` the replace field's, as the
+// stored search strings. Both are read before either is stored: a text
+// whose escapes do not read leaves the stored strings as they were and
+// answers false.
+bool storeFields(WindowHandle *palette, bool replace) {
+  VStr *find = fieldSearch(palette, kFindField);
+  VStr *with = find && replace ? fieldSearch(palette, kReplaceField) : nullptr;
+  if (!find || (replace && !with)) {
+    VStrFree(find);
+    VStrFree(with);
+    return false;
+  }
+  FindState &stored = state();
+  VStrFree(stored.find);
+  stored.find = find;
+  if (replace) {
+    VStrFree(stored.replace);
+    stored.replace = with;
+  }
   return true;
 }
 
@@ -88,15 +107,15 @@ void storeOption(WindowHandle *palette, uint16_t id) {
 }
 
 // A character chosen in the character selector goes to the end of the
-// field, written as the field writes every character.
+// field, written as the field writes every character. With no text
+// selected the selector shows the default attributes.
 void pickCharacter(WindowHandle *palette, uint16_t field) {
   TextAttributes *attributes = VLM_GetTSTextAttributes(nullptr);
-  if (!attributes) return;
   uint32_t character = 0;
   const int32_t chosen = VLM_GetCharacterSelector(palette, attributes, &character, 0, 1, nullptr);
   TV_MFree(attributes);
   if (!chosen || !character) return;
-  VStr *search = VLM_NativeToSearchVStr(fieldText(palette, field).c_str());
+  VStr *search = fieldSearch(palette, field);
   if (!search) return;
   ItemBytes bytes(search->text, search->text + search->length);
   VStrFree(search);
@@ -107,14 +126,13 @@ void pickCharacter(WindowHandle *palette, uint16_t field) {
 }
 
 void paletteControl(WindowHandle *palette, const WinMsg &message) {
-  FindState &find = state();
   switch (message.id) {
     case kFind:
-      if (storeField(palette, kFindField, find.find)) Rfind_again(1);
+      if (storeFields(palette, false)) Rfind_again(1);
       break;
     case kReplace:
     case kReplaceAll:
-      if (!storeField(palette, kFindField, find.find) || !storeField(palette, kReplaceField, find.replace)) break;
+      if (!storeFields(palette, true)) break;
       if (message.id == kReplace)
         Rreplace_again(1);
       else
@@ -194,8 +212,12 @@ void close_findreplace(void) {
   find.left = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Left));
   find.top = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Top));
   find.collapsed = TV_GetReqWinAttr(palette, WINATTR_Shaded) ? 1 : 0;
-  storeField(palette, kFindField, find.find);
-  storeField(palette, kReplaceField, find.replace);
+  // Closing keeps each field that reads.
+  for (auto [id, slot] : {std::pair{kFindField, &find.find}, std::pair{kReplaceField, &find.replace}})
+    if (VStr *made = fieldSearch(palette, id)) {
+      VStrFree(*slot);
+      *slot = made;
+    }
   for (uint16_t id : {kScope, kDirection, kWholeWords, kCaseSensitive, kIgnoreAccents}) storeOption(palette, id);
   find.palette = nullptr;
   TV_EndRequester(palette);

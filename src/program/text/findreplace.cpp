@@ -11,6 +11,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "text/spell_internal.h"
@@ -22,6 +23,17 @@ using namespace talvenor::vlm;
 namespace {
 
 FindState &state() { return gd->find; }
+
+// Set by a document walk that could not build a text it had to search:
+// its "not found" then stands for a failure, not for the end.
+bool walkFailed = false;
+
+// The answer of a command that failed: the error of the step that failed,
+// or error 2 when that step set none.
+int32_t failure() {
+  if (!TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)) invalidParameter();
+  return 0;
+}
 
 // ------------------------------------------------------------- matching
 
@@ -224,17 +236,39 @@ TextEdit *searchObject(TextEdit *edit, uint32_t &start, uint32_t &end) {
   return nullptr;
 }
 
-void selectMatch(Document *document, TextEdit *edit, uint32_t start, uint32_t end) {
+// False when the selection cannot be made: the match is then not found.
+bool selectMatch(Document *document, TextEdit *edit, uint32_t start, uint32_t end) {
   VLM_ClearTextSelection(document);
-  VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, start, TEETAG_End, end, TAG_END);
+  return VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, start, TEETAG_End, end, TAG_END) != 0;
 }
 
 // ------------------------------------------------------------ commands
 
-void storeSearch(VStr *&slot, const char *word) {
-  if (!word) return;
+// A command's search word read; `made` stays NULL when the word is not
+// given. False when a word given does not read.
+bool readSearch(const char *word, VStr *&made) {
+  made = nullptr;
+  if (!word) return true;
+  made = *word ? VLM_NativeToSearchVStr(word) : VStrCreate(0, nullptr);
+  return made != nullptr;
+}
+
+// The words of a command read before anything is stored, so that a word
+// that does not read leaves the stored strings as they were.
+bool readSearches(int32_t count, char **words, bool replace, VStr *&find, VStr *&with) {
+  with = nullptr;
+  if (readSearch(keywordValue(count, words, "FIND"), find) &&
+      (!replace || readSearch(keywordValue(count, words, "REPLACE"), with)))
+    return true;
+  VStrFree(find);
+  find = nullptr;
+  return false;
+}
+
+void storeSearch(VStr *&slot, VStr *made) {
+  if (!made) return;
   VStrFree(slot);
-  slot = VLM_NativeToSearchVStr(word);
+  slot = made;
 }
 
 void storeSwitch(uint16_t &slot, int32_t count, char **words, const char *keyword) {
@@ -309,14 +343,38 @@ bool firstIsRange(Document *document) {
   return first && first->start != first->end;
 }
 
+bool inOpenGroup(const UndoCapture *capture) {
+  return capture && capture->document && capture->document->opengroup == capture;
+}
+
 // Takes back what the capture holds and drops it. Taking it back frees
 // it, so nothing may touch it afterwards; the capture of an open undo
 // group is only closed, as every failed step of a group is.
 void abandon(UndoCapture *capture) {
-  if (capture && capture->document && capture->document->opengroup == capture)
+  if (inOpenGroup(capture))
     VLM_EndUndoCapture(capture);
   else
     VLM_DoUndo(capture, nullptr);
+}
+
+// Drops a capture that changed nothing; the open group's is only closed,
+// so that the group keeps the steps it holds.
+void dropCapture(UndoCapture *capture) {
+  if (inOpenGroup(capture))
+    VLM_EndUndoCapture(capture);
+  else
+    VLM_AbortUndoCapture(capture);
+}
+
+// Whether a walk must get a text for the object: the first frame of an
+// article, or a table with cells (a cell starts at its first place). A walk
+// that gets none for it ran out of memory.
+bool holdsText(Object *object) {
+  if (object->kind == KIND_TABLE) return TABLE_CellFSD(object, 0, 0, 0) != nullptr;
+  if (!(object->flags & OBFLAG_TEXTFRAME)) return false;
+  Article *article = nullptr;
+  int32_t position = -1;
+  return VLM_FindArticle(object, &article, &position) && article && position == 0;
 }
 
 TextAttributes *pattern(TextAttributes *&slot) {
@@ -367,8 +425,12 @@ TextEdit *talvenor::vlm::objectText(Object *object) {
   return reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
 }
 
+// A cell that has a following cell but gets no text for it ran out of
+// memory: the walk must not take that for the table's end.
 TextEdit *talvenor::vlm::nextText(TextEdit *edit) {
-  return reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
+  auto *next = reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
+  if (!next && edit->kind == TEXTKIND_CELL && edit->cell && TV_NextNode(edit->cell)) walkFailed = true;
+  return next;
 }
 
 void talvenor::vlm::keepFirstSelection(Document *document) {
@@ -413,6 +475,7 @@ int32_t findtext(MHandle text, uint32_t offset, uint32_t *start, uint32_t *end, 
   if (end) *end = e;
   return 1;
 } catch (const std::bad_alloc &) {
+  walkFailed = true;
   return 0;
 }
 
@@ -463,6 +526,7 @@ Object *find_getnextobject(Object *object) {
 // stop marker for all its searches and ends before it comes back to where
 // it began, so that no text is searched twice from its start.
 int32_t find_document(Document *document, Object **stop, int16_t skipfirst) try {
+  walkFailed = false;
   if (!document || !gd) return 0;
   VLM_SetBusyPointer(vlmApp);
   keepFirstSelection(document);
@@ -484,6 +548,8 @@ int32_t find_document(Document *document, Object **stop, int16_t skipfirst) try 
       // following cells) come first.
       hit = searchObject(nextText(edit), start, end);
       TV_MFree(edit);
+    } else {
+      walkFailed = true;
     }
     object = current ? find_getnextobject(current) : nullptr;
   }
@@ -500,27 +566,34 @@ int32_t find_document(Document *document, Object **stop, int16_t skipfirst) try 
   if (stop && !kept) *stop = halt;
   if (kept && object == halt) object = nullptr;
   Object *begin = object;
-  while (!hit && object) {
-    if (TextEdit *edit = objectText(object)) hit = searchObject(edit, start, end);
-    if (hit || object == last) break;
+  while (!hit && !walkFailed && object) {
+    if (TextEdit *edit = objectText(object))
+      hit = searchObject(edit, start, end);
+    else if (holdsText(object))
+      walkFailed = true;
+    if (hit || walkFailed || object == last) break;
     object = find_getnextobject(object);
     if (!object) object = find_getfirstobject_lehandle(&document->le);
     if (object == halt || object == begin) break;
   }
   if (hit) {
-    selectMatch(document, hit, start, end);
+    if (!selectMatch(document, hit, start, end)) walkFailed = true;
     TV_MFree(hit);
+    if (walkFailed) hit = nullptr;
   }
   VLM_RestorePointer(vlmApp);
   return hit ? 1 : 0;
 } catch (const std::bad_alloc &) {
+  walkFailed = true;
   VLM_RestorePointer(vlmApp);
   return 0;
 }
 
 int32_t find_text(int32_t count, char **words) {
   FindState &find = state();
-  storeSearch(find.find, keywordValue(count, words, "FIND"));
+  VStr *what = nullptr, *with = nullptr;
+  if (!readSearches(count, words, false, what, with)) return failure();
+  storeSearch(find.find, what);
   storeSwitches(count, words, true);
   if (!hasFindString()) return invalidParameter();
   uint16_t scope = 0;
@@ -530,15 +603,20 @@ int32_t find_text(int32_t count, char **words) {
   find.scope = scope;
   const int16_t skip = firstIsRange(document) ? 1 : 0;
   VLM_RefreshTextSelection(document);
+  walkFailed = false;
   const int32_t found = scope == 0 ? find_textselect(document, skip) : find_document(document, nullptr, skip);
   afterSearch(document);
+  // A walk that ran out of memory has not searched everything.
+  if (!found && walkFailed) return failure();
   return found ? 1 : notFound(count, words);
 }
 
 int32_t replace_text(int32_t count, char **words) {
   FindState &find = state();
-  storeSearch(find.find, keywordValue(count, words, "FIND"));
-  storeSearch(find.replace, keywordValue(count, words, "REPLACE"));
+  VStr *what = nullptr, *with = nullptr;
+  if (!readSearches(count, words, true, what, with)) return failure();
+  storeSearch(find.find, what);
+  storeSearch(find.replace, with);
   storeSwitches(count, words, false);
   uint16_t scope = 0;
   LayoutElement *element = nullptr;
@@ -547,35 +625,49 @@ int32_t replace_text(int32_t count, char **words) {
   find.scope = scope;
   if (!hasFindString()) return invalidParameter();
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
-  if (!capture) return 0;
-  VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_BEFORE);
+  if (!capture) return failure();
+  if (!VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_BEFORE)) {
+    dropCapture(capture);
+    return failure();
+  }
   VLM_RefreshTextSelection(document);
   Object *stop = nullptr;
-  const auto findStep = [&] { return scope == 0 ? find_textselect(document, 0) : find_document(document, &stop, 0); };
-  const VStr *with = find.replace;
+  const auto findStep = [&] {
+    walkFailed = false;
+    return scope == 0 ? find_textselect(document, 0) : find_document(document, &stop, 0);
+  };
+  const VStr *replacement = find.replace;
   const auto replaceStep = [&] {
-    return insert_data(document, with ? with->text : nullptr, with ? with->length : 0, capture, 0) != 0;
+    return insert_data(document, replacement ? replacement->text : nullptr, replacement ? replacement->length : 0,
+                       capture, 0) != 0;
   };
   const bool all = hasKeyword(count, words, "ALL");
-  bool replaced = false;
+  bool replaced = false, failed = false;
   while (findStep()) {
     if (!replaceStep()) {
-      abandon(capture);
-      afterSearch(document);
-      return 0;
+      failed = true;
+      break;
     }
     replaced = true;
     if (!all) {
       findStep();
+      walkFailed = false;  // the next match is only selected
       break;
     }
   }
+  // A walk that ran out of memory may have passed matches by: what was
+  // replaced is taken back rather than reported as everything.
+  failed = failed || walkFailed || (replaced && !VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_AFTER));
+  if (failed) {
+    abandon(capture);
+    afterSearch(document);
+    return failure();
+  }
   afterSearch(document);
   if (!replaced) {
-    VLM_AbortUndoCapture(capture);
+    dropCapture(capture);
     return notFound(count, words);
   }
-  VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_AFTER);
   VLM_EndUndoCapture(capture);
   return 1;
 }
@@ -631,10 +723,10 @@ int32_t replace_attr(int32_t count, char **words) {
   if (!document) return 0;
   find.attributescope = scope;
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
-  if (!capture) return 0;
+  if (!capture) return failure();
   if (!VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_BEFORE)) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
+    dropCapture(capture);
+    return failure();
   }
   VLM_SetBusyPointer(vlmApp);
   VLM_RefreshTextSelection(document);
@@ -678,11 +770,11 @@ int32_t replace_attr(int32_t count, char **words) {
       VLM_EndUndoCapture(capture);
     }
   } else {
-    VLM_AbortUndoCapture(capture);
+    dropCapture(capture);
   }
   VLM_ClearTextCommandDefaults(document);
   RefreshFlags |= REFRESH_MENUS | REFRESH_TEXTATTRIBUTES;
-  if (failed) return 0;
+  if (failed) return failure();
   return done ? 1 : notFound(count, words);
 }
 

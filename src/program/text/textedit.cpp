@@ -370,8 +370,9 @@ int32_t deleteBytes(Article *article, uint32_t offset, uint32_t length, UndoCapt
   if (!recordRaw(capture, undorawdeletearticle, article, offset, length, items + offset)) return 0;
   figureMarksEdited(VLM_ParentDOC(article), items + offset, length);
   std::memmove(items + offset, items + offset + length, static_cast<size_t>(size) - offset - length);
+  // The text keeps its room: taking the deletion back then asks for no
+  // memory, so that the undo of a half-done edit cannot itself fail.
   setLength(article->text, size - static_cast<int32_t>(length));
-  TV_MHShrink(article->text, length);
   textEdited(article, offset, size);
   shiftForDeletion(article, offset, length);
   return 1;

@@ -5,12 +5,15 @@
 // selection afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../../tests/requester_fixture.h"
+#include "../../tests/testfont.h"
 #include "../../tests/texttool_fixture.h"
 #include "TalvenorApp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
@@ -290,6 +293,97 @@ TEST_F(FindPalette, ConfirmedAttributesReplaceThoseOfTheMatchingRunsInOneStep) {
   EXPECT_EQ(charactersOf(made), U"abcdef");
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_EQ(textOf(made), text);
+}
+
+// The character buttons open the selector with no text selected too, on
+// the default attributes; the character chosen goes to the end of the
+// field as the field writes it (a wildcard escaped), and a selector closed
+// without a choice leaves the field.
+TEST_F(FindPalette, TheCharacterButtonsAppendTheChosenCharacterWithNoTextSelected) {
+  if (!std::filesystem::exists(kNimbusRoman)) GTEST_SKIP() << "no " << kNimbusRoman << " (fonts-urw-base35)";
+  ASSERT_FALSE(addTestFont(path("fonts")).empty());
+  const char *favourites[] = {"SETCHARACTERFAVORITES", "Marks", "42", "0E9h"};
+  TV_SetAppArgCV(vlmApp, 4, favourites);
+  VLM_ClearTextSelection(document);
+  open();
+  ASSERT_NE(palette(), nullptr);
+  setField(10, "a");
+  setField(20, "");
+  int32_t cell = -1;
+  RequesterUser user;
+  user.parts[REQ_CHARACTERSELECTOR] = [&](WindowHandle *selector) {
+    if (cell < 0) {
+      clickRequesterControl(selector, 2);
+      return;
+    }
+    ASSERT_TRUE(choosePopupItem(selector, 30, 1)) << "the favourites";
+    uint16_t xdpi = 72, ydpi = 72;
+    VLM_GetRDPI(selector, &xdpi, &ydpi);
+    auto *view = static_cast<host::View *>(requesterControl(selector, 11)->view);
+    const host::Rect frame = host::ViewFrame(view);
+    driver::Click(host::ViewWindow(view), frame.x + 2 + cell * (xdpi / 4) + xdpi / 8, frame.y + 2 + ydpi / 8,
+                  host::kButtonPrimary, 1, 0);
+    driver::RunUntilIdle();
+    clickRequesterControl(selector, 1);
+  };
+  TV_TestSetRequesterHook(answerRequester, &user);
+  struct Case {
+    uint16_t button, field;
+    int32_t cell;
+    const char *shown;
+  };
+  const Case cases[] = {
+      {11, 10, 0, "a\\*"},
+      {21, 20, 1, "\u00E9"},
+      {11, 10, -1, "a\\*"},
+      {21, 20, 0, "\u00E9\\*"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("button " + std::to_string(c.button) + " cell " + std::to_string(c.cell));
+    cell = c.cell;
+    const size_t before = user.opened.size();
+    const auto lines = recording([&] { click(c.button); });
+    EXPECT_EQ(user.opened.size(), before + 1) << "the selector opens";
+    EXPECT_EQ(talvenor::vlm::fieldText(palette(), c.field), c.shown);
+    EXPECT_TRUE(lines.empty()) << "picking issues nothing";
+  }
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_EQ(user.opened, std::vector<uint16_t>(4, REQ_CHARACTERSELECTOR));
+}
+
+std::string storedText(const VStr *search) {
+  char native[256] = {};
+  if (!search || !VLM_SearchVStrToNativeBuffer(native, sizeof native, search->text, search->length)) return "<none>";
+  return native;
+}
+
+// The field keeps only text the search strings can be read from, so a
+// field fails to read when memory runs out: with the allocator failing at
+// each allocation in turn, Replace stores both fields or neither.
+TEST_F(FindPalette, ReplaceStoresBothFieldsOrNeither) {
+  Article *made = prepared("a b", "cat", "dog");
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(run("ReplaceText FIND cow REPLACE pig"), 1) << "stores the strings; finds nothing";
+  int32_t neither = 0, both = 0;
+  for (int32_t allowed = 0; allowed < 12; ++allowed) {
+    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " fails");
+    ASSERT_EQ(run("ReplaceText FIND cow REPLACE pig"), 1);
+    OS_TestFailAllocationsAfter(allowed);
+    sendwinmsg(palette(), WINMSG_CONTROL, 2, 0, 0);
+    OS_TestFailAllocationsAfter(-1);
+    driver::RunUntilIdle();
+    const std::pair<std::string, std::string> stored{storedText(gd->find.find), storedText(gd->find.replace)};
+    if (stored.first == "cow") {
+      EXPECT_EQ(stored.second, "pig");
+      ++neither;
+    } else {
+      EXPECT_EQ(stored, (std::pair<std::string, std::string>{"cat", "dog"}));
+      ++both;
+    }
+    EXPECT_EQ(charactersOf(made), U"a b");
+  }
+  EXPECT_GT(neither, 0);
+  EXPECT_GT(both, 0);
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 // everywhere, searching a whole document, and selecting runs by attributes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "TalvenorOS_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "tests/textdoc_fixture.h"
+#include "text/spell_internal.h"
 #include "text/text.h"
 
 namespace {
@@ -211,6 +216,274 @@ TEST_F(Find, ReplaceAttrWithoutReplaceAttributesSelectsTheMatchingRunsAndChanges
   EXPECT_EQ(runs, (std::vector<Range>{{7, 9}, {21, 22}}));
   EXPECT_EQ(textOf(a), text);
   EXPECT_EQ(run("ReplaceAttr"), 1);
+}
+
+// A word no search string can be read from (a byte that is no character
+// of the native set), or NULL when every candidate reads.
+const char *unreadableWord() {
+  for (const char *candidate : {"\xff", "\xc3", "\x80"}) {
+    VStr *read = VLM_NativeToSearchVStr(candidate);
+    if (!read) return candidate;
+    VStrFree(read);
+  }
+  return nullptr;
+}
+
+std::string nativeOf(const VStr *search) {
+  char native[256] = {};
+  if (!search || !VLM_SearchVStrToNativeBuffer(native, sizeof native, search->text, search->length)) return "<none>";
+  return native;
+}
+
+// A FIND or REPLACE word that does not read stops the command with an
+// error before anything stored is touched: the strings, the switches and
+// the text stay as they were.
+TEST_F(Find, AWordThatDoesNotReadStopsBeforeTheStoredStringsAreTouched) {
+  const char *broken = unreadableWord();
+  ASSERT_NE(broken, nullptr) << "some byte is no native character";
+  Article *a = article(chars("cat cat"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(select(a, 0, 0), nullptr);
+  ASSERT_EQ(run("ReplaceText FIND cow REPLACE pig"), 1) << "stores the strings; finds nothing";
+  ASSERT_EQ(gd->find.wholewords, 0);
+  const std::vector<std::vector<std::string>> lines = {
+      {"FindText", "FIND", broken, "WHOLEWORDS", "TRUE"},
+      {"ReplaceText", "FIND", broken, "REPLACE", "dog", "ALL", "WHOLEWORDS", "TRUE"},
+      {"ReplaceText", "FIND", "cat", "REPLACE", broken, "ALL", "WHOLEWORDS", "TRUE"},
+      {"ReplaceText", "FIND", "cat", "REPLACE", broken, "ALL", "DOCUMENT", "WHOLEWORDS", "TRUE"},
+  };
+  for (const auto &line : lines) {
+    SCOPED_TRACE(line[0] + " " + line[1] + " " + line[2] + (line.size() > 4 ? " " + line[4] : ""));
+    std::vector<char *> words;
+    std::vector<std::string> owned = line;
+    for (std::string &word : owned) words.push_back(word.data());
+    clearError();
+    const auto count = static_cast<int32_t>(words.size());
+    const int32_t answer = line[0] == "FindText" ? find_text(count, words.data()) : replace_text(count, words.data());
+    EXPECT_EQ(answer, 0);
+    EXPECT_NE(error(), 0u);
+    EXPECT_EQ(nativeOf(gd->find.find), "cow");
+    EXPECT_EQ(nativeOf(gd->find.replace), "pig");
+    EXPECT_EQ(gd->find.wholewords, 0) << "the switches are not stored either";
+    EXPECT_EQ(textOf(a), chars("cat cat"));
+  }
+}
+
+// A replacement that finds nothing inside an open undo group leaves the
+// group open with what it holds.
+TEST_F(Find, NothingFoundInAnUndoGroupLeavesTheGroupOpen) {
+  Article *a = article(chars("cat"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(select(a, 0, 0), nullptr);
+  for (const char *line : {"ReplaceText FIND cow REPLACE pig ERROR", "ReplaceText FIND cow REPLACE pig ALL DOCUMENT"}) {
+    SCOPED_TRACE(line);
+    const uint16_t steps = document->undocount;
+    ASSERT_EQ(run("BeginUndoGroup"), 1);
+    Object *box = drawBox("1 1 2 2");
+    ASSERT_NE(box, nullptr);
+    run(line);
+    ASSERT_NE(document->opengroup, nullptr) << "the group stays open";
+    ASSERT_EQ(run("EndUndoGroup"), 1);
+    EXPECT_EQ(document->undocount, steps + 1);
+    ASSERT_EQ(run("Undo"), 1);
+    const std::vector<Object *> objects = objectsOf(page1->objects);
+    EXPECT_EQ(std::find(objects.begin(), objects.end(), box), objects.end()) << "undo takes the box back";
+  }
+}
+
+// Replacing everything with the allocator failing at each of the
+// command's allocations in turn: the command either replaces every match
+// or answers 0 with the text as it was (inside an open undo group: with
+// the group still open, and its undo restoring the text); afterwards a
+// plain replacement works, and undo and redo of it restore the text.
+class ReplaceShortOfMemory : public Find {
+ protected:
+  void TearDown() override {
+    OS_TestFailAllocationsAfter(-1);
+    Find::TearDown();
+  }
+
+  // The command's answer, with the allocator failing after `allowed`
+  // allocations (none when negative); the words are made before.
+  int32_t runFailing(const std::string &line, int32_t allowed) {
+    vlmApp->flags |= APPFLAG_RESULTS;
+    clearError();
+    char **words = nullptr;
+    const int32_t count = TV_CreateArg(vlmApp, line.c_str(), &words);
+    OS_TestFailAllocationsAfter(allowed);
+    const int32_t answer = executemacro(vlmApp, count, words);
+    OS_TestFailAllocationsAfter(-1);
+    TV_DestroyArg(vlmApp, count, words);
+    return answer;
+  }
+
+  struct Case {
+    const char *name;
+    std::function<void()> reset;     // the selection the command starts from
+    std::function<TextData()> text;  // the text it replaces in
+    std::string line;
+    bool group;
+  };
+
+  void check(const Case &c) {
+    SCOPED_TRACE(c.name);
+    const TextData before = chars("cat cat cat"), after = chars("dogs dogs dogs");
+    c.reset();
+    ASSERT_EQ(c.text(), before);
+    const uint32_t first = OS_TestAllocationCount();
+    ASSERT_EQ(runFailing(c.line, -1), 1) << errorText();
+    const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
+    ASSERT_EQ(c.text(), after);
+    ASSERT_EQ(run("Undo"), 1);
+    ASSERT_EQ(c.text(), before);
+    ASSERT_GT(needed, 0);
+    int32_t failures = 0;
+    for (int32_t allowed = 0; allowed < needed; ++allowed) {
+      SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
+      c.reset();
+      if (c.group) {
+        ASSERT_EQ(run("BeginUndoGroup"), 1);
+      }
+      const uint16_t steps = document->undocount;
+      const int32_t done = runFailing(c.line, allowed);
+      if (c.group) {
+        ASSERT_NE(document->opengroup, nullptr) << "the group stays open";
+        EXPECT_EQ(document->undocount, steps);
+        if (!done) {
+          EXPECT_NE(error(), 0u) << "a failure is said";
+        }
+        ASSERT_EQ(run("EndUndoGroup"), 1);
+        if (done) {
+          EXPECT_EQ(c.text(), after);
+        }
+        ASSERT_EQ(run("Undo"), 1) << errorText();
+      } else if (done) {
+        EXPECT_EQ(c.text(), after);
+        EXPECT_EQ(document->undocount, steps + 1);
+        ASSERT_EQ(run("Undo"), 1) << errorText();
+      } else {
+        ++failures;
+        EXPECT_NE(error(), 0u) << "a failure is said";
+        EXPECT_EQ(document->undocount, steps) << "no step for a change taken back";
+      }
+      ASSERT_EQ(c.text(), before);
+
+      c.reset();
+      ASSERT_EQ(run(c.line), 1) << errorText();
+      EXPECT_EQ(c.text(), after);
+      ASSERT_EQ(run("Undo"), 1) << errorText();
+      EXPECT_EQ(c.text(), before);
+      ASSERT_EQ(run("Redo"), 1) << errorText();
+      EXPECT_EQ(c.text(), after);
+      ASSERT_EQ(run("Undo"), 1) << errorText();
+      ASSERT_EQ(c.text(), before);
+    }
+    if (!c.group) {
+      EXPECT_GT(failures, 0) << "some allocation is the command's own";
+    }
+  }
+
+  // A table drawn on the first page with the cells' texts in the order
+  // given; NULL when it cannot be made.
+  Object *table(int32_t rows, int32_t columns, const std::vector<std::string> &values) {
+    const std::string draw = "DrawTable 1 1 4 2 ROWS " + std::to_string(rows) + " COLUMNS " + std::to_string(columns);
+    if (run(draw) != 1) return nullptr;
+    const std::vector<Object *> objects = objectsOf(page1->objects);
+    if (objects.empty() || objects.back()->kind != KIND_TABLE) return nullptr;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const std::string at = std::to_string(i % columns) + " " + std::to_string(i / columns);
+      if (run("SetCell VALUE \"" + values[i] + "\" CELLINDEX " + at) != 1) return nullptr;
+    }
+    return objects.back();
+  }
+
+  // The texts of a table's cells in the walk's order, the non-empty ones
+  // joined by a space.
+  static TextData cellTexts(Object *table) {
+    TextData joined;
+    for (TextEdit *edit = talvenor::vlm::objectText(table); edit;) {
+      const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(edit->text);
+      if (bytes.length) {
+        if (!joined.empty()) joined.push_back(' ');
+        joined.insert(joined.end(), bytes.items, bytes.items + bytes.length);
+      }
+      TextEdit *next = talvenor::vlm::nextText(edit);
+      TV_MFree(edit);
+      edit = next;
+    }
+    return joined;
+  }
+
+  void none() {
+    VLM_ClearTextSelection(document);
+    VLM_ClearSelection(document);
+  }
+};
+
+TEST_F(ReplaceShortOfMemory, ReplacesEverythingOrNothing) {
+  Article *a = article(chars("cat cat cat"));
+  ASSERT_NE(a, nullptr);
+  const auto caret = [&] {
+    VLM_ClearTextSelection(document);
+    ASSERT_NE(select(a, 0, 0), nullptr);
+  };
+  const auto articleText = [&] { return textOf(a); };
+  const std::string line = "ReplaceText FIND cat REPLACE dogs ALL ERROR";
+  check({"article", caret, articleText, line, false});
+  check({"article in a group", caret, articleText, line, true});
+}
+
+TEST_F(ReplaceShortOfMemory, ReplacesEverythingOrNothingInATable) {
+  struct Layout {
+    const char *name;
+    int32_t rows, columns;
+    std::vector<std::string> values;
+  };
+  // The matches in one cell, and spread over three cells of four with an
+  // empty one between, so that the walk must build the later cells' texts.
+  const Layout layouts[] = {
+      {"one cell", 1, 1, {"cat cat cat"}},
+      {"2x2, three cells", 2, 2, {"cat", "", "cat", "cat"}},
+  };
+  for (const Layout &l : layouts) {
+    SCOPED_TRACE(l.name);
+    Object *t = table(l.rows, l.columns, l.values);
+    ASSERT_NE(t, nullptr) << errorText();
+    check({l.name, [&] { none(); }, [&] { return cellTexts(t); },
+           "ReplaceText FIND cat REPLACE dogs ALL DOCUMENT ERROR", false});
+    none();
+    ASSERT_EQ(run("DeleteObject OBJECTID " + std::to_string(t->id)), 1) << errorText();
+  }
+}
+
+// With the allocator failing at each of its allocations in turn, a search
+// over every cell of a table finds the match in the last cell or answers 0
+// with an error: running short is never "not found".
+TEST_F(ReplaceShortOfMemory, FindingInATableFindsOrSaysItFailed) {
+  Object *t = table(2, 2, {"a", "", "b", "the cat"});
+  ASSERT_NE(t, nullptr) << errorText();
+  const std::string line = "FindText FIND cat DOCUMENT ERROR";
+  none();
+  const uint32_t first = OS_TestAllocationCount();
+  ASSERT_EQ(runFailing(line, -1), 1) << errorText();
+  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
+  ASSERT_EQ(selectedRange(), (Range{4, 7}));
+  ASSERT_GT(needed, 0);
+  int32_t failures = 0;
+  for (int32_t allowed = 0; allowed < needed; ++allowed) {
+    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
+    none();
+    if (runFailing(line, allowed)) {
+      EXPECT_EQ(selectedRange(), (Range{4, 7}));
+    } else {
+      ++failures;
+      EXPECT_NE(error(), 0u) << "a failure is said, not \"not found\"";
+    }
+  }
+  EXPECT_GT(failures, 0) << "some allocation is the search's own";
+  none();
+  EXPECT_EQ(run("FindText FIND dog DOCUMENT ERROR"), 0);
+  EXPECT_EQ(error(), 0u) << "not found is still no error";
 }
 
 TEST(WordTypes, FollowTheTable) {

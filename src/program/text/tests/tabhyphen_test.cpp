@@ -26,6 +26,7 @@
 #include "compose/compose.h"
 #include "shell/shell.h"
 #include "tests/requester_fixture.h"
+#include "tests/testfont.h"
 #include "tests/texttool_fixture.h"
 #include "text/text.h"
 
@@ -367,20 +368,8 @@ TEST_F(ParaDialogs, ADragPastTheEdgeScrollsTheRulerWithTheStop) {
 // character chosen shows in the field and goes into the chosen stop;
 // closing the selector leaves both.
 TEST_F(ParaDialogs, TheCharacterButtonsSetTheLeaderAndTheDecimalCharacter) {
-  namespace fs = std::filesystem;
-  const fs::path source = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";  // fonts-urw-base35
-  if (!fs::exists(source)) GTEST_SKIP() << "no " << source;
-  const fs::path fonts = path("fonts");
-  fs::create_directories(fonts);
-  fs::copy_file(source, fonts / source.filename(), fs::copy_options::overwrite_existing);
-  TVD_FontPath *added = fontpath_add(gd->display, fonts.c_str(), TVD_FONTPATH_USER);
-  ASSERT_NE(added, nullptr);
-  fontpath_update(gd->display, added, TVD_RESCAN_ALL);
-  fontentry_update(gd->display);
-  std::string font;
-  for (void *node = TV_FirstNode(gd->display->fonts); node; node = TV_NextNode(node))
-    if (fs::path(static_cast<TVD_FontEntry *>(node)->fontfile).filename() == source.filename())
-      font = static_cast<TVD_FontEntry *>(node)->name;
+  if (!std::filesystem::exists(kNimbusRoman)) GTEST_SKIP() << "no " << kNimbusRoman << " (fonts-urw-base35)";
+  const std::string font = addTestFont(path("fonts"));
   ASSERT_FALSE(font.empty());
   const char *favourites[] = {"SETCHARACTERFAVORITES", "Marks", "0x2013", "2014h", "8212", "0E9h"};
   TV_SetAppArgCV(vlmApp, 6, favourites);
