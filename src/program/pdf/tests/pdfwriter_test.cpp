@@ -352,7 +352,7 @@ TEST_F(StreamPlugins, ZLibGivesTheSameBytesOnOneCoreAsOnMany) {
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   for (size_t i = 0; i < streams.size(); ++i) {
     ASSERT_NE(streams[i], nullptr) << i;
-    EXPECT_EQ(targets[i].text(), many) << "stream " << i << " on one core";
+    EXPECT_TRUE(targets[i].text() == many) << "stream " << i << " on one core differs from the one on every core";
   }
 }
 
