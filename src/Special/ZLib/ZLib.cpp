@@ -10,7 +10,8 @@
 //
 // A picture's samples run to megabytes, far more than one core deflates
 // quickly: past a megabyte a stream goes on in pieces deflated on every core
-// the process may use, still as one zlib stream (see pieces.h). Flushing
+// the process may use, still as one zlib stream (see pieces.h), and the
+// same bytes however many cores there are. Flushing
 // such a stream waits for its pieces and says whether any failed, so that a
 // caller learns of a failure before it closes the stream.
 #include <zlib.h>
@@ -96,14 +97,16 @@ bool deflateInto(ZLibStream &zlib, int flush) {
   }
 }
 
-// Hands the rest of the stream to a piece deflater when two cores or more
-// are there to run it beside the caller's, which keeps one busy making the
-// bytes: the compressor's output is flushed to a byte boundary and written
-// beneath first. False when the stream has to go on alone (nothing has been
-// written then) or when the flush failed (`failed`).
+// Hands the rest of the stream to a piece deflater: the compressor's output
+// is flushed to a byte boundary and written beneath first. Every core the
+// process may use but the caller's gets a worker, and one core alone still
+// gets one, so that the bytes of a stream are the same on any machine (the
+// pieces are cut and primed alike whatever the workers) and a second core
+// deflates beside the one making the bytes. False when the stream has to
+// go on alone, where memory or threads ran out (nothing has been written
+// then), or when the flush failed (`failed`).
 bool goOnInPieces(ZLibStream &zlib, bool &failed) {
-  const unsigned workers = std::min(parallel::usableCores() - 1, kMostWorkers);
-  if (workers < 2) return false;
+  const unsigned workers = std::clamp(parallel::usableCores() - 1, 1u, kMostWorkers);
   if (!zlib.pieces)
     zlib.pieces = new (std::nothrow)
         parallel::PieceDeflater({workers, kPieceSize, kLargeLevel}, [&zlib](const uint8_t *bytes, size_t length) {

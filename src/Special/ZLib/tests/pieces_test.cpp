@@ -136,6 +136,38 @@ TEST(PieceDeflater, PiecesLookBackAcrossTheCuts) {
   EXPECT_LT(made.bytes.size(), 20000u);
 }
 
+// The pieces are cut and primed the same whatever the workers, so a
+// stream's bytes do not depend on how many cores made them: a PDF exported
+// on one core is the one exported on eight.
+TEST(PieceDeflater, TheBytesAreTheSameWhateverTheWorkers) {
+  struct Case {
+    const char *name;
+    Bytes input;
+    size_t head, chunk;
+  };
+  Bytes mixed = patterned(250000, 21);
+  const Bytes tail = noise(180000, 22);
+  mixed.insert(mixed.end(), tail.begin(), tail.end());
+  const Case cases[] = {
+      {"text", patterned(600000, 17), 70000, 7200},
+      {"noise", noise(500000, 19), 0, 777},
+      {"text then noise", mixed, 1000, 65536},
+      {"one byte", Bytes(1, 42), 0, 1},
+      {"shorter than a piece", patterned(30000, 23), 0, 4096},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Made alone = makeStream(c.input, c.head, {1, 50000, 1}, c.chunk);
+    ASSERT_TRUE(alone.finished);
+    ASSERT_EQ(inflateAll(alone.bytes).bytes, c.input);
+    for (const unsigned threads : {2u, 3u, 4u, 7u}) {
+      const Made made = makeStream(c.input, c.head, {threads, 50000, 1}, c.chunk);
+      ASSERT_TRUE(made.finished) << threads;
+      EXPECT_EQ(made.bytes, alone.bytes) << threads << " workers";
+    }
+  }
+}
+
 // A flush leaves in the sink everything written so far, on a byte
 // boundary; the stream then goes on and ends whole, and the next stream
 // goes through the same workers.

@@ -3,6 +3,8 @@
 // images and draw them, qpdf checks the files, and the encoders' streams
 // are decoded by OpenJPEG's and libjpeg's own tools; the samples are
 // compared as poppler's pdfimages decodes them.
+#include <sched.h>
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -88,7 +90,8 @@ class PDFImages : public ProgramTest {
   }
 
   // Sends the image as TVD_OutputRasterL does, at `scale` millionths.
-  int16_t send(const Image &image, int32_t scale = 1000000, const Bytes &paint = {}) {
+  int16_t send(const Image &image, int32_t scale = 1000000, const Bytes &paint = {},
+               const ModuleFunction *table = _bmmodfunctbl) {
     TVD_Bitmap *bitmap = TVD_CreateBitmap(vlmApp, image.model, image.width, image.height, image.depth, BMATTR_Alpha,
                                           image.alpha ? 1 : 0, BMATTR_XResolution, image.dpi, BMATTR_YResolution,
                                           image.dpi, BMATTR_PaletteCount, image.palette.size() / 3, MOD_BitmapPalette,
@@ -110,7 +113,7 @@ class PDFImages : public ProgramTest {
     height_ = int64_t{kInch} * image.height / image.dpi * scale / 1000000;
     writer_.pagerect = writer_.pagebox = {0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
     const std::vector<TagItem> tags = {
-        {DRVTAG_Table, reinterpret_cast<uintptr_t>(_bmmodfunctbl)},
+        {DRVTAG_Table, reinterpret_cast<uintptr_t>(table)},
         {DRVTAG_Bitmap, reinterpret_cast<uintptr_t>(bitmap)},
         {DRVTAG_LScale, reinterpret_cast<uintptr_t>(longScale)},
         {DRVTAG_Position, reinterpret_cast<uintptr_t>(position)},
@@ -217,6 +220,17 @@ class PDFImages : public ProgramTest {
   int64_t width_ = 0, height_ = 0;
 };
 
+// Bitmap functions whose row reads fail from row `failingRow` on.
+uint32_t failingRow = 0;
+int32_t readRowUntilFailing(TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes) {
+  return y >= failingRow ? 0 : Mread_bmrowa(bitmap, x, y, count, bytes);
+}
+const ModuleFunction failingRows[] = {
+    {TVD_BMFUNC_GETATTR, reinterpret_cast<const void *>(Mget_bmattr)},
+    {TVD_BMFUNC_READROWA, reinterpret_cast<const void *>(readRowUntilFailing)},
+    {0, nullptr},
+};
+
 Bytes ramp(size_t n, uint32_t step = 1, uint32_t start = 0) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = uint8_t(start + i * step);
@@ -287,6 +301,99 @@ TEST_F(PDFImages, ImagesAreWrittenInTheirSpaceAndDepth) {
     if (!c.drawn.empty()) {
       EXPECT_EQ(drawn(file, c.grey), c.drawn);
     }
+  }
+}
+
+// The file an image makes is the same whether its stream was deflated on
+// one core or on many: grey, RGB, CMYK, alpha (a soft mask of its own
+// here, the encoders left out), one pixel, and samples past the size from
+// which they go in pieces. Eight ZLib streams held open through the
+// one-core export take every stream record kept from earlier streams, so
+// that the export's own are made under the one core.
+TEST_F(PDFImages, AnImageIsWrittenTheSameOnOneCoreAsOnMany) {
+  if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+  const auto samples = [](size_t count, uint32_t seed) {
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i)
+      bytes[i] = uint8_t((i % 2400) / 10 + ((seed = seed * 1103515245u + 12345u) >> 29));
+    return bytes;
+  };
+  const struct Case {
+    const char *name;
+    Image image;
+  } cases[] = {
+      {"grey", {TVD_BITMAP_GREY, 1600, 1000, 8, false, 300, samples(1600 * 1000, 1)}},
+      {"RGB", {TVD_BITMAP_RGB, 1000, 700, 24, false, 300, samples(1000 * 700 * 3, 2)}},
+      {"CMYK", {TVD_BITMAP_CMYK, 800, 600, 32, false, 300, samples(800 * 600 * 4, 3)}},
+      {"RGB with alpha", {TVD_BITMAP_RGB, 900, 600, 24, true, 300, samples(900 * 600 * 4, 4)}},
+      {"one pixel", {TVD_BITMAP_RGB, 1, 1, 24, false, 72, {10, 20, 30}}},
+      {"large RGB", {TVD_BITMAP_RGB, 2400, 1800, 24, false, 300, samples(2400 * 1800 * 3, 5)}},
+  };
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    writer_.jpxtried = writer_.jpegtried = true;
+    ASSERT_EQ(send(c.image), 1);
+    const std::string many = readText(finish("many.pdf"));
+
+    std::vector<MemoryFile> held(8);
+    std::vector<FileHandle *> blockers;
+    for (MemoryFile &target : held)
+      blockers.push_back(TV_OpenStream(vlmApp, "ZLib", OSFILE_MODE_CREATE, target.file(), TAG_END));
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    fresh();
+    writer_.jpxtried = writer_.jpegtried = true;
+    const int16_t sent = send(c.image);
+    const std::string file = finish("one.pdf");
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    for (FileHandle *blocker : blockers)
+      if (blocker) TV_CloseFile(blocker);
+    ASSERT_EQ(sent, 1);
+    EXPECT_TRUE(readText(file) == many) << "the file differs from the one made on every core";
+    EXPECT_TRUE(checks(file));
+  }
+}
+
+// A file that refuses bytes, or a row that cannot be read, in the middle
+// of an image whose samples go in pieces: the image answers failure and
+// the writer is marked failed (the export then keeps the old file), never
+// an image whose stream is cut short.
+TEST_F(PDFImages, AFailedWriteOrRowInTheMiddleFailsTheExport) {
+  Bytes large(1600 * 1000 * 3);
+  uint32_t seed = 7;
+  for (size_t i = 0; i < large.size(); ++i)
+    large[i] = uint8_t((i % 4800) / 19 + ((seed = seed * 1103515245u + 12345u) >> 29));
+  const Image image{TVD_BITMAP_RGB, 1600, 1000, 24, false, 300, large};
+  ASSERT_EQ(send(image), 1);
+  const size_t whole = memory_->text().size();
+  ASSERT_GT(whole, size_t{2} << 20) << "past the first megabyte, in pieces";
+  for (const size_t capacity : {size_t{200}, size_t{600} << 10, whole / 2, whole - 100}) {
+    SCOPED_TRACE("a file of " + std::to_string(capacity) + " bytes");
+    fresh();
+    std::vector<uint8_t> block(capacity);
+    FileHandle *small = TV_OpenMemoryFile(vlmApp, block.data(), OSFILE_MODE_CREATE, FHOPEN_Capacity, capacity, TAG_END);
+    ASSERT_NE(small, nullptr);
+    writer_.file = small;
+    EXPECT_EQ(send(image), 0);
+    EXPECT_TRUE(writer_.failed);
+    writer_.file = memory_->file();
+    TV_CloseFile(small);
+  }
+  for (const uint32_t row : {0u, 10u, 300u, 999u}) {
+    SCOPED_TRACE("rows failing from " + std::to_string(row));
+    fresh();
+    failingRow = row;
+    EXPECT_EQ(send(image, 1000000, {}, failingRows), 0);
+    EXPECT_TRUE(writer_.failed);
+    EXPECT_EQ(memory_->text().find("endstream"), std::string::npos) << "no image object is ended";
   }
 }
 

@@ -1,6 +1,7 @@
 // The PDF writer's primitives (number forms, objects, lines, the content
 // buffer and the path writer), MD5 and RC4, and the stream plug-ins the
 // writer's chain runs through.
+#include <sched.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -305,6 +306,53 @@ TEST_F(StreamPlugins, ZLibWritesWhatInflateReads) {
     ASSERT_EQ(uncompress(output.data(), &length, reinterpret_cast<const Bytef *>(compressed.data()), compressed.size()),
               Z_OK);
     EXPECT_EQ(std::string(output.begin(), output.begin() + static_cast<long>(length)), input);
+  }
+}
+
+// A picture's stream made on one core is the one made on many: the ZLib
+// plug-in cuts and primes its pieces alike whatever the workers (it once
+// deflated in one pass below three cores, so a PDF's bytes hung on the
+// machine). Eight streams open at once under the one core make sure that
+// most of them are new, not records kept from streams made before.
+TEST_F(StreamPlugins, ZLibGivesTheSameBytesOnOneCoreAsOnMany) {
+  std::string data;
+  uint32_t seed = 4242;
+  for (uint32_t i = 0; data.size() < (size_t{3} << 20); ++i) {
+    if (i % 4 == 3) {
+      for (int k = 0; k < 3000; ++k) data += static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    } else {
+      data += "row " + std::to_string(i * 7 % 1000) + " of the picture; ";
+    }
+  }
+  const std::string many = encode("ZLib", data, 7200);
+  std::vector<uint8_t> output(data.size() + 1);
+  uLongf length = output.size();
+  ASSERT_EQ(uncompress(output.data(), &length, reinterpret_cast<const Bytef *>(many.data()), many.size()), Z_OK);
+  ASSERT_EQ(std::string(output.begin(), output.begin() + static_cast<long>(length)), data);
+
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  std::vector<MemoryFile> targets(8);
+  std::vector<FileHandle *> streams;
+  for (MemoryFile &target : targets)
+    streams.push_back(TV_OpenStream(vlmApp, "ZLib", OSFILE_MODE_CREATE, target.file(), TAG_END));
+  for (size_t at = 0; at < data.size(); at += 7200)
+    for (FileHandle *stream : streams)
+      if (stream)
+        TV_WriteFile(stream, data.data() + at, static_cast<uint32_t>(std::min<size_t>(7200, data.size() - at)));
+  for (FileHandle *stream : streams)
+    if (stream) TV_CloseFile(stream);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    ASSERT_NE(streams[i], nullptr) << i;
+    EXPECT_TRUE(targets[i].text() == many) << "stream " << i << " on one core differs from the one on every core";
   }
 }
 
