@@ -10,7 +10,9 @@
 #include <string>
 #include <system_error>
 
+#include "common/common.h"
 #include "common/global.h"
+#include "requester_fixture.h"
 
 inline const std::filesystem::path kNimbusRoman = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
 
@@ -34,6 +36,27 @@ inline std::string addTestFont(const std::filesystem::path &folder,
     if (fs::path(entry->fontfile).filename() == source.filename()) return entry->name;
   }
   return {};
+}
+
+// The character selector answered as a user answers it: closed without a
+// choice when `cell` is negative, else the favourites shown and the glyph in
+// that cell of their first row clicked, then OK.
+inline void pickFavouriteCell(WindowHandle *selector, int32_t cell) {
+  namespace host = talvenor::host;
+  namespace driver = talvenor::host::test;
+  if (cell < 0) {
+    clickRequesterControl(selector, 2);
+    return;
+  }
+  ASSERT_TRUE(choosePopupItem(selector, 30, 1)) << "the favourites";
+  uint16_t xdpi = 72, ydpi = 72;
+  VLM_GetRDPI(selector, &xdpi, &ydpi);
+  auto *view = static_cast<host::View *>(requesterControl(selector, 11)->view);
+  const host::Rect frame = host::ViewFrame(view);
+  driver::Click(host::ViewWindow(view), frame.x + 2 + cell * (xdpi / 4) + xdpi / 8, frame.y + 2 + ydpi / 8,
+                host::kButtonPrimary, 1, 0);
+  driver::RunUntilIdle();
+  clickRequesterControl(selector, 1);
 }
 
 #endif

@@ -3,7 +3,6 @@
 // images and draw them, qpdf checks the files, and the encoders' streams
 // are decoded by OpenJPEG's and libjpeg's own tools; the samples are
 // compared as poppler's pdfimages decodes them.
-#include <sched.h>
 
 #include <array>
 #include <cmath>
@@ -329,14 +328,6 @@ TEST_F(PDFImages, AnImageIsWrittenTheSameOnOneCoreAsOnMany) {
       {"one pixel", {TVD_BITMAP_RGB, 1, 1, 24, false, 72, {10, 20, 30}}},
       {"large RGB", {TVD_BITMAP_RGB, 2400, 1800, 24, false, 300, samples(2400 * 1800 * 3, 5)}},
   };
-  cpu_set_t all, one;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     fresh();
@@ -348,12 +339,13 @@ TEST_F(PDFImages, AnImageIsWrittenTheSameOnOneCoreAsOnMany) {
     std::vector<FileHandle *> blockers;
     for (MemoryFile &target : held)
       blockers.push_back(TV_OpenStream(vlmApp, "ZLib", OSFILE_MODE_CREATE, target.file(), TAG_END));
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    OneCore core;
+    ASSERT_TRUE(core.pinned());
     fresh();
     writer_.jpxtried = writer_.jpegtried = true;
     const int16_t sent = send(c.image);
     const std::string file = finish("one.pdf");
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    core.release();
     for (FileHandle *blocker : blockers)
       if (blocker) TV_CloseFile(blocker);
     ASSERT_EQ(sent, 1);

@@ -1,7 +1,6 @@
 // The PDF writer's primitives (number forms, objects, lines, the content
 // buffer and the path writer), MD5 and RC4, and the stream plug-ins the
 // writer's chain runs through.
-#include <sched.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -330,15 +329,8 @@ TEST_F(StreamPlugins, ZLibGivesTheSameBytesOnOneCoreAsOnMany) {
   ASSERT_EQ(uncompress(output.data(), &length, reinterpret_cast<const Bytef *>(many.data()), many.size()), Z_OK);
   ASSERT_EQ(std::string(output.begin(), output.begin() + static_cast<long>(length)), data);
 
-  cpu_set_t all, one;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  OneCore core;
+  ASSERT_TRUE(core.pinned());
   std::vector<MemoryFile> targets(8);
   std::vector<FileHandle *> streams;
   for (MemoryFile &target : targets)
@@ -349,7 +341,7 @@ TEST_F(StreamPlugins, ZLibGivesTheSameBytesOnOneCoreAsOnMany) {
         TV_WriteFile(stream, data.data() + at, static_cast<uint32_t>(std::min<size_t>(7200, data.size() - at)));
   for (FileHandle *stream : streams)
     if (stream) TV_CloseFile(stream);
-  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  core.release();
   for (size_t i = 0; i < streams.size(); ++i) {
     ASSERT_NE(streams[i], nullptr) << i;
     EXPECT_TRUE(targets[i].text() == many) << "stream " << i << " on one core differs from the one on every core";

@@ -100,32 +100,50 @@ TEST_F(ScreenTest, TheLayoutDialogsOpenAtAUsableSizeWithEveryControlInside) {
   }
 }
 
+// A dialog's picture as shown, and where one of its controls lies in it;
+// the dialog is then cancelled.
+struct ControlShot {
+  std::unique_ptr<Picture> picture;
+  host::Rect control{};
+  uint16_t id = 0;
+  const char *file = nullptr;
+};
+
+// The screen tests of one dialog control: the fixture's settling and
+// shots are its own.
+class ControlScreenTest : public ScreenTest {
+ protected:
+  static ControlShot shotOfControl(void (*open)(), uint16_t id, const char *file) {
+    ControlShot seen;
+    seen.id = id;
+    seen.file = file;
+    TV_TestSetRequesterHook(
+        [](WindowHandle *requester, void *data) {
+          auto &seen = *static_cast<ControlShot *>(data);
+          auto *window = static_cast<host::Window *>(requester->hostwindow);
+          driver::RunUntil([](void *shown) { return driver::WindowOnScreen(static_cast<host::Window *>(shown)); },
+                           window, 5000);
+          settle();
+          seen.control = host::ViewFrame(controlView(requester, seen.id));
+          seen.picture = shot(requester, seen.file);
+          clickRequesterControl(requester, 2);
+        },
+        &seen);
+    open();
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    return seen;
+  }
+};
+
 // The Guides dialog's ruler across draws in its own control: its scale
 // starts at the control's left edge and reaches its right one, and the band
 // below is filled with the range's white or grey from edge to edge.
-TEST_F(ScreenTest, TheGuideRulerIsDrawnInsideItsControl) {
+TEST_F(ControlScreenTest, TheGuideRulerIsDrawnInsideItsControl) {
   DWindow *window = emptyWindow();
   ASSERT_NE(window, nullptr);
-  struct Shot {
-    std::unique_ptr<Picture> picture;
-    host::Rect ruler{};
-  } seen;
-  TV_TestSetRequesterHook(
-      [](WindowHandle *requester, void *data) {
-        auto &seen = *static_cast<Shot *>(data);
-        auto *window = static_cast<host::Window *>(requester->hostwindow);
-        driver::RunUntil([](void *shown) { return driver::WindowOnScreen(static_cast<host::Window *>(shown)); }, window,
-                         5000);
-        settle();
-        seen.ruler = host::ViewFrame(controlView(requester, 12));
-        seen.picture = shot(requester, "layout_guides.png");
-        clickRequesterControl(requester, 2);
-      },
-      &seen);
-  Rset_guides();
-  TV_TestSetRequesterHook(nullptr, nullptr);
+  const ControlShot seen = shotOfControl(Rset_guides, 12, "layout_guides.png");
   ASSERT_NE(seen.picture, nullptr);
-  const host::Rect &r = seen.ruler;
+  const host::Rect &r = seen.control;
   ASSERT_GT(r.width, 100);
   const int32_t band = gd->rulerheight;
   // The scale's marks within its first quarter inch, and in its last.
@@ -145,30 +163,13 @@ TEST_F(ScreenTest, TheGuideRulerIsDrawnInsideItsControl) {
 // The Grid dialog's preview draws in its own control: the corner square at
 // its top left, the rulers along its top and left edges from the corner to
 // the far edges, and the light field under them out to both far edges.
-TEST_F(ScreenTest, TheGridPreviewIsDrawnInsideItsControl) {
+TEST_F(ControlScreenTest, TheGridPreviewIsDrawnInsideItsControl) {
   DWindow *window = emptyWindow();
   ASSERT_NE(window, nullptr);
-  struct Shot {
-    std::unique_ptr<Picture> picture;
-    host::Rect preview{};
-  } seen;
-  TV_TestSetRequesterHook(
-      [](WindowHandle *requester, void *data) {
-        auto &seen = *static_cast<Shot *>(data);
-        auto *window = static_cast<host::Window *>(requester->hostwindow);
-        driver::RunUntil([](void *shown) { return driver::WindowOnScreen(static_cast<host::Window *>(shown)); }, window,
-                         5000);
-        settle();
-        seen.preview = host::ViewFrame(controlView(requester, 25));
-        seen.picture = shot(requester, "layout_grid.png");
-        clickRequesterControl(requester, 2);
-      },
-      &seen);
-  Rset_grid();
-  TV_TestSetRequesterHook(nullptr, nullptr);
+  const ControlShot seen = shotOfControl(Rset_grid, 25, "layout_grid.png");
   ASSERT_NE(seen.picture, nullptr);
   const Picture &picture = *seen.picture;
-  const host::Rect &p = seen.preview;
+  const host::Rect &p = seen.control;
   const int32_t across = gd->rulerwidth, down = gd->rulerheight;
   ASSERT_GT(p.width, across + 40);
   ASSERT_GT(p.height, down + 40);

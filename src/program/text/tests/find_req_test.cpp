@@ -311,21 +311,7 @@ TEST_F(FindPalette, TheCharacterButtonsAppendTheChosenCharacterWithNoTextSelecte
   setField(20, "");
   int32_t cell = -1;
   RequesterUser user;
-  user.parts[REQ_CHARACTERSELECTOR] = [&](WindowHandle *selector) {
-    if (cell < 0) {
-      clickRequesterControl(selector, 2);
-      return;
-    }
-    ASSERT_TRUE(choosePopupItem(selector, 30, 1)) << "the favourites";
-    uint16_t xdpi = 72, ydpi = 72;
-    VLM_GetRDPI(selector, &xdpi, &ydpi);
-    auto *view = static_cast<host::View *>(requesterControl(selector, 11)->view);
-    const host::Rect frame = host::ViewFrame(view);
-    driver::Click(host::ViewWindow(view), frame.x + 2 + cell * (xdpi / 4) + xdpi / 8, frame.y + 2 + ydpi / 8,
-                  host::kButtonPrimary, 1, 0);
-    driver::RunUntilIdle();
-    clickRequesterControl(selector, 1);
-  };
+  user.parts[REQ_CHARACTERSELECTOR] = [&](WindowHandle *selector) { pickFavouriteCell(selector, cell); };
   TV_TestSetRequesterHook(answerRequester, &user);
   struct Case {
     uint16_t button, field;

@@ -381,19 +381,7 @@ TEST_F(ParaDialogs, TheCharacterButtonsSetTheLeaderAndTheDecimalCharacter) {
   int32_t cell = -1, selectors = 0;
   const auto select = [&](WindowHandle *selector) {
     ++selectors;
-    if (cell < 0) {
-      clickRequesterControl(selector, 2);
-      return;
-    }
-    ASSERT_TRUE(choosePopupItem(selector, 30, 1));
-    uint16_t xdpi = 72, ydpi = 72;
-    VLM_GetRDPI(selector, &xdpi, &ydpi);
-    auto *view = static_cast<host::View *>(requesterControl(selector, 11)->view);
-    const host::Rect frame = host::ViewFrame(view);
-    driver::Click(host::ViewWindow(view), frame.x + 2 + cell * (xdpi / 4) + xdpi / 8, frame.y + 2 + ydpi / 8,
-                  host::kButtonPrimary, 1, 0);
-    driver::RunUntilIdle();
-    clickRequesterControl(selector, 1);
+    pickFavouriteCell(selector, cell);
   };
   std::string leader, decimal, afterClosing;
   RequesterUser user;
