@@ -486,6 +486,47 @@ TEST_F(ReplaceShortOfMemory, FindingInATableFindsOrSaysItFailed) {
   EXPECT_EQ(error(), 0u) << "not found is still no error";
 }
 
+// With the allocator failing at each of its allocations in turn, an
+// attribute set on a whole table reaches every cell or answers 0 with an
+// error and every cell as it was: a next cell that could not be built is
+// not the table's end.
+TEST_F(ReplaceShortOfMemory, AnAttributeOnAWholeTableReachesEveryCellOrNone) {
+  Object *t = table(2, 2, {"ab", "", "cd", "ef"});
+  ASSERT_NE(t, nullptr) << errorText();
+  const std::string line = "SetBold ON FRAME";
+  const auto pick = [&] {
+    none();
+    ASSERT_EQ(VLM_SelectObject(t), 1);
+  };
+  const TextData before = cellTexts(t);
+  pick();
+  const uint32_t first = OS_TestAllocationCount();
+  ASSERT_EQ(runFailing(line, -1), 1) << errorText();
+  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
+  const TextData after = cellTexts(t);
+  ASSERT_NE(after, before);
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  ASSERT_EQ(cellTexts(t), before);
+  ASSERT_GT(needed, 0);
+  int32_t failures = 0;
+  for (int32_t allowed = 0; allowed < needed; ++allowed) {
+    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
+    pick();
+    const uint16_t steps = document->undocount;
+    if (runFailing(line, allowed)) {
+      EXPECT_EQ(cellTexts(t), after);
+      EXPECT_EQ(document->undocount, steps + 1);
+      ASSERT_EQ(run("Undo"), 1) << errorText();
+    } else {
+      ++failures;
+      EXPECT_NE(error(), 0u) << "a failure is said";
+      EXPECT_EQ(document->undocount, steps) << "no step for a change taken back";
+    }
+    ASSERT_EQ(cellTexts(t), before);
+  }
+  EXPECT_GT(failures, 0) << "some allocation is the command's own";
+}
+
 TEST(WordTypes, FollowTheTable) {
   const std::pair<uint32_t, uint16_t> cases[] = {
       {' ', 0}, {0, 0},   {'!', 1},  {'#', 2},  {'5', 2},   {'A', 3},   {'z', 3},
