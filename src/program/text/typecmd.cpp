@@ -808,7 +808,9 @@ struct FreeAttributes {
 template <typename Answer>
 int32_t getAttribute(int32_t count, char **words, int bit, Answer answer) {
   std::unique_ptr<TextAttributes, FreeAttributes> record(VLM_GetTextAttributes(count, words));
-  if (!record) return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
+  // A read that failed has set its error; none set means nothing selected.
+  if (!record)
+    return TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber) ? 0 : SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
   if (record->mixedBits[TEXTBIT_WORD(bit)] & TEXTBIT_MASK(bit)) return TV_SetCmdResultStr(vlmApp, "MIXED");
   return answer(*record);
 }
