@@ -16,6 +16,7 @@
 #include "pages/pages.h"
 #include "text/spell_internal.h"
 #include "text/text.h"
+#include "text/text_internal.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
@@ -425,13 +426,8 @@ TextEdit *talvenor::vlm::objectText(Object *object) {
   return reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
 }
 
-// A cell that has a following cell but gets no text for it ran out of
-// memory: the walk must not take that for the table's end.
-TextEdit *talvenor::vlm::nextText(TextEdit *edit) {
-  auto *next = reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
-  if (!next && edit->kind == TEXTKIND_CELL && edit->cell && TV_NextNode(edit->cell)) walkFailed = true;
-  return next;
-}
+// A next cell that could not be built fails the walk instead of ending it.
+TextEdit *talvenor::vlm::nextText(TextEdit *edit) { return followingText(edit, walkFailed); }
 
 void talvenor::vlm::keepFirstSelection(Document *document) {
   auto *first = TV_FirstNode(document->textselections);

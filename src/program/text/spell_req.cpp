@@ -18,6 +18,7 @@
 #include "text/paradialog_internal.h"
 #include "text/spell_internal.h"
 #include "text/text.h"
+#include "text/text_internal.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
@@ -321,6 +322,9 @@ struct SpellCheck {
   VStr64 replacement{};
   int32_t languageRow = -1;
   bool startPending = true, firstSearch = true, popupStale = true, messageShown = true, textChanged = false;
+  // Set by a search that could not build a text it had to check (out of
+  // memory): its "no further word" is then a failure, not the end.
+  bool walkFailed = false;
 };
 
 SpellCheck *spellRecord() {
@@ -414,15 +418,24 @@ bool searchTexts(SpellCheck &record, TextEdit *edit) {
     uint32_t start = 0, end = 0;
     if (getnextword(&record.scan, edit->text, 0, &start, &end, 1)) {
       VLM_ClearTextSelection(record.document);
-      VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, start, TEETAG_End, end, TAG_END);
+      // A word that cannot be selected is not reached: the palette would
+      // show it with nothing selected.
+      const bool selected = VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, start, TEETAG_End, end, TAG_END);
       TV_MFree(edit);
-      return true;
+      if (!selected) record.walkFailed = true;
+      return selected;
     }
-    TextEdit *next = nextText(edit);
+    TextEdit *next = followingText(edit, record.walkFailed);
     TV_MFree(edit);
     edit = next;
   }
   return false;
+}
+
+// An object's first text for the walk: a frame's article from its first
+// frame only, else the object's own first text (a table's first cell).
+TextEdit *walkText(SpellCheck &record, Object *object) {
+  return object->flags & OBFLAG_TEXTFRAME ? objectText(object) : firstObjectText(object, record.walkFailed);
 }
 
 bool findNextWord(SpellCheck &record) {
@@ -444,11 +457,18 @@ bool findNextWord(SpellCheck &record) {
   if (select) {
     object = selectionObject(select);
     auto *edit = reinterpret_cast<TextEdit *>(VLM_TextSelectEvent(select, TSE_BUILDTEXTEDIT, TAG_END));
+    // The selection's own text that cannot be built cannot tell where the
+    // walk goes on.
+    if (!edit) record.walkFailed = true;
     if (record.firstSearch) {
       first = edit;
     } else if (edit) {
-      first = nextText(edit);
+      first = followingText(edit, record.walkFailed);
       TV_MFree(edit);
+    }
+    if (record.walkFailed) {
+      TV_MFree(first);
+      return false;
     }
     if (!first) object = object ? getnextobject(object) : nullptr;
   } else {
@@ -456,8 +476,8 @@ bool findNextWord(SpellCheck &record) {
   }
   if (first && searchTexts(record, first)) return true;
   if (first) object = object ? getnextobject(object) : nullptr;
-  for (; object; object = getnextobject(object))
-    if (TextEdit *edit = objectText(object); edit && searchTexts(record, edit)) return true;
+  for (; object && !record.walkFailed; object = getnextobject(object))
+    if (TextEdit *edit = walkText(record, object); edit && searchTexts(record, edit)) return true;
   return false;
 }
 
@@ -485,6 +505,25 @@ void endSearch(WindowHandle *palette, SpellCheck &record) {
   spellMessage(palette, record, kCheckDone);
 }
 
+// A search that ran short has not reached the end: the palette shows the
+// error instead of the end message and keeps its controls, so that Skip
+// tries again from the same word.
+void searchFailed(WindowHandle *palette, SpellCheck &record) {
+  const auto *error = reinterpret_cast<const char *>(TV_GetAppAttr(vlmApp, APPATTR_ErrorText));
+  setText(palette, check::kMessage, error ? error : "");
+  setHidden(palette, check::kSuggestions, true);
+  setHidden(palette, check::kMessage, false);
+  record.messageShown = true;
+}
+
+// The end of the document, or a search that failed.
+void stopSearch(WindowHandle *palette, SpellCheck &record) {
+  if (record.walkFailed)
+    searchFailed(palette, record);
+  else
+    endSearch(palette, record);
+}
+
 // The walk to the next word the engine does not know, stopped there with
 // the word selected and shown.
 void nextUnknownWord(WindowHandle *palette, SpellCheck &record) {
@@ -492,7 +531,7 @@ void nextUnknownWord(WindowHandle *palette, SpellCheck &record) {
   Document *document = record.document;
   VLM_RefreshTextSelection(document);
   if (!getword_document(&record)) {
-    endSearch(palette, record);
+    stopSearch(palette, record);
   } else {
     while (true) {
       const Verdict verdict = suggest(record.engine, record.scan.word, record.suggestions);
@@ -521,7 +560,7 @@ void nextUnknownWord(WindowHandle *palette, SpellCheck &record) {
         if (change->replacement.length) replaceSelected(record, change->replacement);
       }
       if (!getword_document(&record)) {
-        endSearch(palette, record);
+        stopSearch(palette, record);
         break;
       }
     }
@@ -599,11 +638,15 @@ int32_t getword_document(void *data) {
   if (!record || !record->document) return 0;
   VLM_SetBusyPointer(vlmApp);
   bool found = false;
+  record->walkFailed = false;
   try {
     found = findNextWord(*record);
   } catch (const std::bad_alloc &) {
-    found = false;
+    record->walkFailed = true;
   }
+  // A search that ran short answers 0 with the error, error 2 when the
+  // failing step set none.
+  if (!found && record->walkFailed && !TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)) invalidParameter();
   record->firstSearch = false;
   VLM_RestorePointer(vlmApp);
   settleLanguage(*record);

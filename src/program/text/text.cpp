@@ -12,6 +12,7 @@
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "kinds/kinds.h"
+#include "text/text_internal.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 
@@ -269,3 +270,15 @@ void VLM_RefreshNewTextSelection(Document *) {}
 // Scrolls the caret into view; there is no window to scroll yet.
 // STAND-IN: text editing
 void VLM_CursorOnScreen(Document *) {}
+
+TextEdit *talvenor::vlm::followingText(TextEdit *edit, bool &failed) {
+  auto *next = reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
+  if (!next && edit && edit->kind == TEXTKIND_CELL && edit->cell && TV_NextNode(edit->cell)) failed = true;
+  return next;
+}
+
+TextEdit *talvenor::vlm::firstObjectText(Object *object, bool &failed) {
+  auto *edit = reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
+  if (!edit && object && object->kind == KIND_TABLE && TABLE_CellFSD(object, 0, 0, 0)) failed = true;
+  return edit;
+}

@@ -3,12 +3,14 @@
 // with the attributes that vary inside it marked mixed.
 #include <algorithm>
 
+#include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "styles/styles.h"
 #include "text/text.h"
+#include "text/text_internal.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
@@ -68,6 +70,9 @@ uint32_t afterLastPosition(const TextBytes &text, uint32_t start, uint32_t end) 
 
 enum class Mode { None, Frame, Cell };
 
+// gettsattr's fold; false when it ran out of memory and folded nothing.
+bool foldText(TextAttributes *record, Object *object, TextEdit *edit, uint32_t start, uint32_t end);
+
 // Texts of selected objects fold one after the other into the record.
 class SelectedTexts {
  public:
@@ -76,7 +81,8 @@ class SelectedTexts {
 
   Mode fold() {
     OBEntry *cursor = nullptr;
-    for (Object *object = VLM_FirstObject(document_->selection, &cursor); object; object = VLM_NextObject(&cursor)) {
+    for (Object *object = VLM_FirstObject(document_->selection, &cursor); object && !failed_;
+         object = VLM_NextObject(&cursor)) {
       if (object->flags & OBFLAG_TEXTFRAME)
         frame(object);
       else if (reshape_ && object->kind == KIND_TABLE)
@@ -86,6 +92,7 @@ class SelectedTexts {
     }
     return mode_;
   }
+  bool failed() const { return failed_; }
 
  private:
   void frame(Object *frame) {
@@ -93,9 +100,12 @@ class SelectedTexts {
     Container *container = nullptr;
     if (!VLM_FindArticle2(frame, &article, &container) || !article || !container) return;
     TextEdit *edit = createtextedit_ARTICLE(article);
-    if (!edit) return;
+    if (!edit) {
+      failed_ = true;
+      return;
+    }
     settleOffsets(article, container);
-    gettsattr(record_, frame, edit, container->textstart, container->textend);
+    if (!foldText(record_, frame, edit, container->textstart, container->textend)) failed_ = true;
     TV_MFree(edit);
     framed();
   }
@@ -106,7 +116,7 @@ class SelectedTexts {
       auto *edit =
           reinterpret_cast<TextEdit *>(VLM_ObjectEvent(table, OBJEVENT_TEXTEDIT, OBJTAG_TextPosition, part, TAG_END));
       if (edit) {
-        gettsattr(record_, table, edit, 0, UINT32_MAX);
+        if (!foldText(record_, table, edit, 0, UINT32_MAX)) failed_ = true;
         TV_MFree(edit);
       }
       mode_ = Mode::Cell;
@@ -114,12 +124,14 @@ class SelectedTexts {
   }
 
   // Every text the object holds; kinds without a next text answer none.
+  // A cell that could not be built fails the read: a summary of fewer
+  // cells would be wrong.
   void texts(Object *object) {
-    auto *edit = reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
+    TextEdit *edit = firstObjectText(object, failed_);
     while (edit) {
-      gettsattr(record_, object, edit, 0, UINT32_MAX);
+      if (!foldText(record_, object, edit, 0, UINT32_MAX)) failed_ = true;
       framed();
-      auto *next = reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
+      TextEdit *next = followingText(edit, failed_);
       TV_MFree(edit);
       edit = next;
     }
@@ -133,12 +145,23 @@ class SelectedTexts {
   TextAttributes *record_;
   bool reshape_;
   Mode mode_ = Mode::None;
+  bool failed_ = false;
 };
 
 TextAttributes *selectedObjects(Document *document, bool reshape, const char **mode) {
   TextAttributes *record = newDefaults();
-  if (!record) return nullptr;
-  const Mode found = SelectedTexts(document, record, reshape).fold();
+  if (!record) {
+    if (!TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)) invalidParameter();
+    return nullptr;
+  }
+  SelectedTexts texts(document, record, reshape);
+  const Mode found = texts.fold();
+  if (texts.failed()) {
+    // Out of memory: NULL with the error, error 2 when none was set.
+    TV_MFree(record);
+    if (!TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)) invalidParameter();
+    return nullptr;
+  }
   if (found == Mode::None) {
     TV_MFree(record);
     return nullptr;
@@ -171,15 +194,17 @@ TextAttributes *selectedText(Document *document) {
 
 }  // namespace
 
-void gettsattr(TextAttributes *record, Object *object, TextEdit *edit, uint32_t start, uint32_t end) {
-  if (!record || !edit || !gd || !gd->textarrays) return;
+namespace {
+
+bool foldText(TextAttributes *record, Object *object, TextEdit *edit, uint32_t start, uint32_t end) {
+  if (!record || !edit || !gd || !gd->textarrays) return true;
   ContainerView view{};
   view.kind = edit->kind;
   view.element = edit->element;
   view.owner = object;
   view.text = edit->text;
   Replay replay(view);
-  if (!replay) return;
+  if (!replay) return false;
   replay.start(*record);
 
   TV_MHLock(edit->text);
@@ -206,6 +231,13 @@ void gettsattr(TextAttributes *record, Object *object, TextEdit *edit, uint32_t 
     *record = replay.attributes();
   }
   TV_MHUnlock(edit->text);
+  return true;
+}
+
+}  // namespace
+
+void gettsattr(TextAttributes *record, Object *object, TextEdit *edit, uint32_t start, uint32_t end) {
+  foldText(record, object, edit, start, end);
 }
 
 void VLM_GetTA(LayoutElement *element, StyleTag *tag, TextAttributes *out, const uint8_t *bytes, uint32_t length) {

@@ -18,6 +18,7 @@
 #include "prefs/prefs.h"
 #include "styles/styles.h"
 #include "text/text.h"
+#include "text/text_internal.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
@@ -556,16 +557,18 @@ bool mergeCells(Document *document, Object *table, const Attribute &attribute) {
 }
 
 // Every text the object holds, one after the other (the cells of a table).
+// A cell that could not be built fails the merge: it would go without the
+// attribute.
 bool mergeObject(Object *object, const Attribute &attribute) {
-  bool merged = true;
-  auto *edit = reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
+  bool merged = true, failed = false;
+  TextEdit *edit = firstObjectText(object, failed);
   while (edit) {
     merged = mergeObjectText(edit, 0, UINT32_MAX, attribute) && merged;
-    auto *next = reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
+    TextEdit *next = followingText(edit, failed);
     TV_MFree(edit);
     edit = next;
   }
-  return merged;
+  return merged && !failed;
 }
 
 bool mergeSelectedObjects(Document *document, int32_t count, char **words, const Attribute &attribute) {

@@ -94,18 +94,22 @@ struct Unicode {
 
 // Builds a command string with the body and hands it on. A body that
 // answers false refuses the words (Invalid Parameter, nothing handed on);
-// a string that cannot be made answers 0 with no message.
+// a string that cannot be made (out of memory) answers 0 with the error
+// set, error 2 when none was, so that a script does not read it as done.
 template <typename Body>
 int32_t build(const Words &w, Body body) {
+  const auto shortOfMemory = [] {
+    return TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber) ? int32_t{0} : invalidParameter();
+  };
   Writer out(TV_BeginCommandString());
   const bool accepted = body(out);
   if (!accepted || !out.ok()) {
     TV_AbortCommandString(out.builder());
-    return accepted ? 0 : invalidParameter();
+    return accepted ? shortOfMemory() : invalidParameter();
   }
   uint32_t length = 0;
   uint8_t *bytes = TV_EndCommandString(out.builder(), &length);
-  if (!bytes) return 0;
+  if (!bytes) return shortOfMemory();
   const int32_t answer = set_command(w.count, w.words, bytes, length);
   TV_MFree(bytes);
   return answer;
@@ -804,7 +808,9 @@ struct FreeAttributes {
 template <typename Answer>
 int32_t getAttribute(int32_t count, char **words, int bit, Answer answer) {
   std::unique_ptr<TextAttributes, FreeAttributes> record(VLM_GetTextAttributes(count, words));
-  if (!record) return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
+  // A read that failed has set its error; none set means nothing selected.
+  if (!record)
+    return TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber) ? 0 : SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
   if (record->mixedBits[TEXTBIT_WORD(bit)] & TEXTBIT_MASK(bit)) return TV_SetCmdResultStr(vlmApp, "MIXED");
   return answer(*record);
 }

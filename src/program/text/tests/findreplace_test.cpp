@@ -486,6 +486,91 @@ TEST_F(ReplaceShortOfMemory, FindingInATableFindsOrSaysItFailed) {
   EXPECT_EQ(error(), 0u) << "not found is still no error";
 }
 
+// With the allocator failing at each of its allocations in turn, an
+// attribute set on a whole table reaches every cell or answers 0 with an
+// error and every cell as it was: a next cell that could not be built is
+// not the table's end.
+TEST_F(ReplaceShortOfMemory, AnAttributeOnAWholeTableReachesEveryCellOrNone) {
+  Object *t = table(2, 2, {"ab", "", "cd", "ef"});
+  ASSERT_NE(t, nullptr) << errorText();
+  const std::string line = "SetBold ON FRAME";
+  const auto pick = [&] {
+    none();
+    ASSERT_EQ(VLM_SelectObject(t), 1);
+  };
+  const TextData before = cellTexts(t);
+  pick();
+  const uint32_t first = OS_TestAllocationCount();
+  ASSERT_EQ(runFailing(line, -1), 1) << errorText();
+  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
+  const TextData after = cellTexts(t);
+  ASSERT_NE(after, before);
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  ASSERT_EQ(cellTexts(t), before);
+  ASSERT_GT(needed, 0);
+  int32_t failures = 0;
+  for (int32_t allowed = 0; allowed < needed; ++allowed) {
+    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
+    pick();
+    const uint16_t steps = document->undocount;
+    if (runFailing(line, allowed)) {
+      EXPECT_EQ(cellTexts(t), after);
+      EXPECT_EQ(document->undocount, steps + 1);
+      ASSERT_EQ(run("Undo"), 1) << errorText();
+    } else {
+      ++failures;
+      EXPECT_NE(error(), 0u) << "a failure is said";
+      EXPECT_EQ(document->undocount, steps) << "no step for a change taken back";
+    }
+    ASSERT_EQ(cellTexts(t), before);
+  }
+  EXPECT_GT(failures, 0) << "some allocation is the command's own";
+}
+
+// With the allocator failing at each of its allocations in turn, reading
+// the attributes of a selected table whose last cell alone is bold gives
+// what the last cell leaves (bold, as the texts fold one into the next),
+// or nothing with an error: never the summary of the cells before it.
+TEST_F(ReplaceShortOfMemory, ReadingATablesAttributesSummarisesEveryCellOrFails) {
+  Object *t = table(2, 2, {"ab", "", "cd", "ef"});
+  ASSERT_NE(t, nullptr) << errorText();
+  VLM_ClearSelection(document);
+  VLM_BeginObjectSelection(document);
+  ASSERT_EQ(VLM_AddObjectToSelection(t), 1);
+  OBPart last{};
+  last.kind = OBPART_CELL;
+  last.cell[0] = last.cell[1] = 1;
+  VLM_AddPartToSelection(t, &last);
+  VLM_EndObjectSelection(document);
+  ASSERT_EQ(run("SetBold ON CELL"), 1) << errorText();
+  none();
+  ASSERT_EQ(VLM_SelectObject(t), 1);
+  const auto bold = [](const TextAttributes &record) { return (record.styleBits & TEXTSTYLE_BOLD) != 0; };
+  const uint32_t first = OS_TestAllocationCount();
+  TextAttributes *whole = VLM_GetTSTextAttributes(nullptr);
+  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_TRUE(bold(*whole));
+  TV_MFree(whole);
+  ASSERT_GT(needed, 0);
+  int32_t failures = 0;
+  for (int32_t allowed = 0; allowed < needed; ++allowed) {
+    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
+    clearError();
+    OS_TestFailAllocationsAfter(allowed);
+    TextAttributes *read = VLM_GetTSTextAttributes(nullptr);
+    OS_TestFailAllocationsAfter(-1);
+    if (read) {
+      EXPECT_TRUE(bold(*read)) << "a summary of fewer cells";
+      TV_MFree(read);
+    } else {
+      ++failures;
+      EXPECT_NE(error(), 0u) << "a failure is said";
+    }
+  }
+  EXPECT_GT(failures, 0) << "some allocation is the read's own";
+}
+
 TEST(WordTypes, FollowTheTable) {
   const std::pair<uint32_t, uint16_t> cases[] = {
       {' ', 0}, {0, 0},   {'!', 1},  {'#', 2},  {'5', 2},   {'A', 3},   {'z', 3},

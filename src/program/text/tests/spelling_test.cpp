@@ -310,6 +310,53 @@ TEST_F(Spelling, ADocumentWithoutTextEndsAtOnce) {
   EXPECT_NE(TV_GetReqObjAttr(window, kSkip, CTRLATTR_Disabled), 0u);
 }
 
+// With the allocator failing at each allocation of a Skip in turn, the
+// walk from a table's first cell either stops at the word in its last
+// cell or says it failed: running short never reaches the end message
+// with a cell unchecked, and a failed walk keeps Skip for another try.
+TEST_F(Spelling, AWalkThatRunsShortSaysSoInsteadOfEnding) {
+  ASSERT_EQ(run("DrawTable 1 1 4 2 ROWS 2 COLUMNS 2"), 1);
+  ASSERT_EQ(run("SetCell VALUE qqa CELLINDEX 0 0"), 1);
+  ASSERT_EQ(run("SetCell VALUE good CELLINDEX 0 1"), 1);
+  ASSERT_EQ(run("SetCell VALUE qqb CELLINDEX 1 1"), 1);
+  VLM_ClearSelection(document);
+  const auto start = [&]() -> WindowHandle * {
+    close_spellcheck();
+    VLM_ClearTextSelection(document);
+    WindowHandle *window = openCheck();
+    return window && selectedWord() == "qqa" ? window : nullptr;
+  };
+  WindowHandle *window = start();
+  ASSERT_NE(window, nullptr);
+  const uint32_t first = OS_TestAllocationCount();
+  press(window, kSkip);
+  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
+  ASSERT_EQ(selectedWord(), "qqb");
+  ASSERT_GT(needed, 0);
+  int32_t failures = 0;
+  for (int32_t allowed = 0; allowed < needed; ++allowed) {
+    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
+    window = start();
+    ASSERT_NE(window, nullptr);
+    clearError();
+    OS_TestFailAllocationsAfter(allowed);
+    press(window, kSkip);
+    OS_TestFailAllocationsAfter(-1);
+    ASSERT_EQ(palette(), window);
+    // The end disables the controls even when its message cannot be shown.
+    EXPECT_NE(field(window, kMessage), stringOf(388)) << "the end with qqb unchecked";
+    EXPECT_EQ(TV_GetReqObjAttr(window, kSkip, CTRLATTR_Disabled), 0u) << "the end with qqb unchecked";
+    if (selectedWord() == "qqb") continue;
+    ++failures;
+    EXPECT_NE(error(), 0u) << "a failure is said";
+    // A walk that lost its selection starts again from the first word.
+    const std::string again = selectedWord() == "<none>" ? "qqa" : "qqb";
+    press(window, kSkip);
+    EXPECT_EQ(selectedWord(), again) << "Skip tries again";
+  }
+  EXPECT_GT(failures, 0) << "some allocation is the walk's own";
+}
+
 // The walk starts with the palette's open message, once: a later one (the
 // palette shown again) does not start it over; the menu item closes an
 // open palette.
