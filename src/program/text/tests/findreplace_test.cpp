@@ -317,6 +317,21 @@ class ReplaceShortOfMemory : public Find {
     return answer;
   }
 
+  // After a run with an allocation failing, outside an undo group: the
+  // whole change in one undo step, taken back here, or a failure said and
+  // no step added.
+  void expectWholeOrNothing(bool done, const TextData &now, const TextData &after, uint16_t steps, int32_t &failures) {
+    if (done) {
+      EXPECT_EQ(now, after);
+      EXPECT_EQ(document->undocount, steps + 1);
+      ASSERT_EQ(run("Undo"), 1) << errorText();
+    } else {
+      ++failures;
+      EXPECT_NE(error(), 0u) << "a failure is said";
+      EXPECT_EQ(document->undocount, steps) << "no step for a change taken back";
+    }
+  }
+
   struct Case {
     const char *name;
     std::function<void()> reset;     // the selection the command starts from
@@ -357,14 +372,8 @@ class ReplaceShortOfMemory : public Find {
           EXPECT_EQ(c.text(), after);
         }
         ASSERT_EQ(run("Undo"), 1) << errorText();
-      } else if (done) {
-        EXPECT_EQ(c.text(), after);
-        EXPECT_EQ(document->undocount, steps + 1);
-        ASSERT_EQ(run("Undo"), 1) << errorText();
       } else {
-        ++failures;
-        EXPECT_NE(error(), 0u) << "a failure is said";
-        EXPECT_EQ(document->undocount, steps) << "no step for a change taken back";
+        expectWholeOrNothing(done != 0, c.text(), after, steps, failures);
       }
       ASSERT_EQ(c.text(), before);
 
@@ -513,15 +522,8 @@ TEST_F(ReplaceShortOfMemory, AnAttributeOnAWholeTableReachesEveryCellOrNone) {
     SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
     pick();
     const uint16_t steps = document->undocount;
-    if (runFailing(line, allowed)) {
-      EXPECT_EQ(cellTexts(t), after);
-      EXPECT_EQ(document->undocount, steps + 1);
-      ASSERT_EQ(run("Undo"), 1) << errorText();
-    } else {
-      ++failures;
-      EXPECT_NE(error(), 0u) << "a failure is said";
-      EXPECT_EQ(document->undocount, steps) << "no step for a change taken back";
-    }
+    const bool done = runFailing(line, allowed) != 0;
+    expectWholeOrNothing(done, cellTexts(t), after, steps, failures);
     ASSERT_EQ(cellTexts(t), before);
   }
   EXPECT_GT(failures, 0) << "some allocation is the command's own";
