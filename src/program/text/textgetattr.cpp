@@ -115,10 +115,14 @@ class SelectedTexts {
     for (OBPart *part = entry ? VLM_FirstPart(entry, OBPART_CELL) : nullptr; part; part = VLM_NextPart(part)) {
       auto *edit =
           reinterpret_cast<TextEdit *>(VLM_ObjectEvent(table, OBJEVENT_TEXTEDIT, OBJTAG_TextPosition, part, TAG_END));
-      if (edit) {
-        if (!foldText(record_, table, edit, 0, UINT32_MAX)) failed_ = true;
-        TV_MFree(edit);
+      // None for a part of a table with cells: it could not be built, and
+      // a summary without that cell would be wrong.
+      if (!edit) {
+        failed_ = true;
+        return;
       }
+      if (!foldText(record_, table, edit, 0, UINT32_MAX)) failed_ = true;
+      TV_MFree(edit);
       mode_ = Mode::Cell;
     }
   }

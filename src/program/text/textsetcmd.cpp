@@ -549,7 +549,12 @@ bool mergeCells(Document *document, Object *table, const Attribute &attribute) {
   for (OBPart *part = entry ? VLM_FirstPart(entry, OBPART_CELL) : nullptr; part; part = VLM_NextPart(part)) {
     auto *edit =
         reinterpret_cast<TextEdit *>(VLM_ObjectEvent(table, OBJEVENT_TEXTEDIT, OBJTAG_TextPosition, part, TAG_END));
-    if (!edit) continue;
+    // A table with cells always answers a text for a part: none means it
+    // could not be built, and that cell would go without the attribute.
+    if (!edit) {
+      merged = false;
+      continue;
+    }
     merged = mergeObjectText(edit, 0, UINT32_MAX, attribute) && merged;
     TV_MFree(edit);
   }

@@ -15,6 +15,7 @@
 #include "tests/textdoc_fixture.h"
 #include "text/spell_internal.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 namespace {
 
@@ -527,6 +528,80 @@ TEST_F(ReplaceShortOfMemory, AnAttributeOnAWholeTableReachesEveryCellOrNone) {
     ASSERT_EQ(cellTexts(t), before);
   }
   EXPECT_GT(failures, 0) << "some allocation is the command's own";
+}
+
+// With the allocator failing at each of its allocations in turn, an
+// attribute set on selected cells, or read from them, reaches every one or
+// fails with an error: a cell whose text could not be built is not passed
+// over.
+TEST_F(ReplaceShortOfMemory, SelectedCellsAreAllReachedOrTheCommandFails) {
+  Object *t = table(2, 2, {"ab", "", "cd", "ef"});
+  ASSERT_NE(t, nullptr) << errorText();
+  const auto pick = [&](std::initializer_list<uint16_t> cells) {
+    VLM_ClearSelection(document);
+    VLM_BeginObjectSelection(document);
+    VLM_AddObjectToSelection(t);
+    for (const uint16_t cell : cells) {
+      OBPart part{};
+      part.kind = OBPART_CELL;
+      part.cell[0] = part.cell[1] = cell;
+      VLM_AddPartToSelection(t, &part);
+    }
+    VLM_EndObjectSelection(document);
+  };
+  const std::string line = "SetBold ON CELL";
+  const TextData before = cellTexts(t);
+  pick({0, 1});
+  const uint32_t first = OS_TestAllocationCount();
+  ASSERT_EQ(runFailing(line, -1), 1) << errorText();
+  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
+  const TextData after = cellTexts(t);
+  ASSERT_NE(after, before);
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  ASSERT_EQ(cellTexts(t), before);
+  ASSERT_GT(needed, 0);
+  int32_t failures = 0;
+  for (int32_t allowed = 0; allowed < needed; ++allowed) {
+    SCOPED_TRACE("set: allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
+    pick({0, 1});
+    const uint16_t steps = document->undocount;
+    const bool done = runFailing(line, allowed) != 0;
+    expectWholeOrNothing(done, cellTexts(t), after, steps, failures);
+    ASSERT_EQ(cellTexts(t), before);
+  }
+  EXPECT_GT(failures, 0) << "some allocation is the command's own";
+
+  // The last selected cell alone bold: the reshape tool's read folds the
+  // selected cells in turn, so it says bold unless that cell was passed over.
+  pick({1});
+  ASSERT_EQ(run(line), 1) << errorText();
+  pick({0, 1});
+  DWindow *window = VLM_TestOpenDWindow(document, 600, 500, 1000);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(CurDWindow, window);
+  window->toolmode = window->mousemode = TOOL_RESHAPE;
+  const uint32_t firstRead = OS_TestAllocationCount();
+  TextAttributes *whole = VLM_GetTSTextAttributes(nullptr);
+  const auto reads = static_cast<int32_t>(OS_TestAllocationCount() - firstRead);
+  ASSERT_NE(whole, nullptr) << errorText();
+  EXPECT_NE(whole->styleBits & TEXTSTYLE_BOLD, 0u);
+  TV_MFree(whole);
+  int32_t readFailures = 0;
+  for (int32_t allowed = 0; allowed < reads; ++allowed) {
+    SCOPED_TRACE("read: allocation " + std::to_string(allowed + 1) + " of " + std::to_string(reads) + " fails");
+    clearError();
+    OS_TestFailAllocationsAfter(allowed);
+    TextAttributes *read = VLM_GetTSTextAttributes(nullptr);
+    OS_TestFailAllocationsAfter(-1);
+    if (read) {
+      EXPECT_NE(read->styleBits & TEXTSTYLE_BOLD, 0u) << "a summary without the last cell";
+      TV_MFree(read);
+    } else {
+      ++readFailures;
+      EXPECT_NE(error(), 0u) << "a failure is said";
+    }
+  }
+  EXPECT_GT(readFailures, 0) << "some allocation is the read's own";
 }
 
 // With the allocator failing at each of its allocations in turn, reading
