@@ -333,6 +333,36 @@ class ReplaceShortOfMemory : public Find {
     }
   }
 
+  // The selection's attributes read with the allocator failing at each of
+  // the read's allocations in turn: bold, as the whole read gives them, or
+  // nothing with an error. `partial` names what a read that is not bold
+  // left out.
+  void expectBoldReadOrFailure(const char *partial) {
+    const uint32_t first = OS_TestAllocationCount();
+    TextAttributes *whole = VLM_GetTSTextAttributes(nullptr);
+    const auto reads = static_cast<int32_t>(OS_TestAllocationCount() - first);
+    ASSERT_NE(whole, nullptr) << errorText();
+    EXPECT_NE(whole->styleBits & TEXTSTYLE_BOLD, 0u);
+    TV_MFree(whole);
+    ASSERT_GT(reads, 0);
+    int32_t failures = 0;
+    for (int32_t allowed = 0; allowed < reads; ++allowed) {
+      SCOPED_TRACE("read: allocation " + std::to_string(allowed + 1) + " of " + std::to_string(reads) + " fails");
+      clearError();
+      OS_TestFailAllocationsAfter(allowed);
+      TextAttributes *read = VLM_GetTSTextAttributes(nullptr);
+      OS_TestFailAllocationsAfter(-1);
+      if (read) {
+        EXPECT_NE(read->styleBits & TEXTSTYLE_BOLD, 0u) << partial;
+        TV_MFree(read);
+      } else {
+        ++failures;
+        EXPECT_NE(error(), 0u) << "a failure is said";
+      }
+    }
+    EXPECT_GT(failures, 0) << "some allocation is the read's own";
+  }
+
   struct Case {
     const char *name;
     std::function<void()> reset;     // the selection the command starts from
@@ -580,28 +610,7 @@ TEST_F(ReplaceShortOfMemory, SelectedCellsAreAllReachedOrTheCommandFails) {
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(CurDWindow, window);
   window->toolmode = window->mousemode = TOOL_RESHAPE;
-  const uint32_t firstRead = OS_TestAllocationCount();
-  TextAttributes *whole = VLM_GetTSTextAttributes(nullptr);
-  const auto reads = static_cast<int32_t>(OS_TestAllocationCount() - firstRead);
-  ASSERT_NE(whole, nullptr) << errorText();
-  EXPECT_NE(whole->styleBits & TEXTSTYLE_BOLD, 0u);
-  TV_MFree(whole);
-  int32_t readFailures = 0;
-  for (int32_t allowed = 0; allowed < reads; ++allowed) {
-    SCOPED_TRACE("read: allocation " + std::to_string(allowed + 1) + " of " + std::to_string(reads) + " fails");
-    clearError();
-    OS_TestFailAllocationsAfter(allowed);
-    TextAttributes *read = VLM_GetTSTextAttributes(nullptr);
-    OS_TestFailAllocationsAfter(-1);
-    if (read) {
-      EXPECT_NE(read->styleBits & TEXTSTYLE_BOLD, 0u) << "a summary without the last cell";
-      TV_MFree(read);
-    } else {
-      ++readFailures;
-      EXPECT_NE(error(), 0u) << "a failure is said";
-    }
-  }
-  EXPECT_GT(readFailures, 0) << "some allocation is the read's own";
+  expectBoldReadOrFailure("a summary without the last cell");
 }
 
 // With the allocator failing at each of its allocations in turn, reading
@@ -622,30 +631,7 @@ TEST_F(ReplaceShortOfMemory, ReadingATablesAttributesSummarisesEveryCellOrFails)
   ASSERT_EQ(run("SetBold ON CELL"), 1) << errorText();
   none();
   ASSERT_EQ(VLM_SelectObject(t), 1);
-  const auto bold = [](const TextAttributes &record) { return (record.styleBits & TEXTSTYLE_BOLD) != 0; };
-  const uint32_t first = OS_TestAllocationCount();
-  TextAttributes *whole = VLM_GetTSTextAttributes(nullptr);
-  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
-  ASSERT_NE(whole, nullptr);
-  EXPECT_TRUE(bold(*whole));
-  TV_MFree(whole);
-  ASSERT_GT(needed, 0);
-  int32_t failures = 0;
-  for (int32_t allowed = 0; allowed < needed; ++allowed) {
-    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
-    clearError();
-    OS_TestFailAllocationsAfter(allowed);
-    TextAttributes *read = VLM_GetTSTextAttributes(nullptr);
-    OS_TestFailAllocationsAfter(-1);
-    if (read) {
-      EXPECT_TRUE(bold(*read)) << "a summary of fewer cells";
-      TV_MFree(read);
-    } else {
-      ++failures;
-      EXPECT_NE(error(), 0u) << "a failure is said";
-    }
-  }
-  EXPECT_GT(failures, 0) << "some allocation is the read's own";
+  expectBoldReadOrFailure("a summary of fewer cells");
 }
 
 TEST(WordTypes, FollowTheTable) {
