@@ -333,6 +333,33 @@ class ReplaceShortOfMemory : public Find {
     }
   }
 
+  // A command over a table's cells run with the allocator failing at each
+  // of its allocations in turn, `pick` making its selection before each
+  // run: it changes every cell it should in one undo step, or says it
+  // failed and leaves every cell as it was.
+  void expectCellsWholeOrNothing(Object *table, const std::string &line, const std::function<void()> &pick) {
+    const TextData before = cellTexts(table);
+    pick();
+    const uint32_t first = OS_TestAllocationCount();
+    ASSERT_EQ(runFailing(line, -1), 1) << errorText();
+    const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
+    const TextData after = cellTexts(table);
+    ASSERT_NE(after, before);
+    ASSERT_EQ(run("Undo"), 1) << errorText();
+    ASSERT_EQ(cellTexts(table), before);
+    ASSERT_GT(needed, 0);
+    int32_t failures = 0;
+    for (int32_t allowed = 0; allowed < needed; ++allowed) {
+      SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
+      pick();
+      const uint16_t steps = document->undocount;
+      const bool done = runFailing(line, allowed) != 0;
+      expectWholeOrNothing(done, cellTexts(table), after, steps, failures);
+      ASSERT_EQ(cellTexts(table), before);
+    }
+    EXPECT_GT(failures, 0) << "some allocation is the command's own";
+  }
+
   // The selection's attributes read with the allocator failing at each of
   // the read's allocations in turn: bold, as the whole read gives them, or
   // nothing with an error. `partial` names what a read that is not bold
@@ -538,26 +565,7 @@ TEST_F(ReplaceShortOfMemory, AnAttributeOnAWholeTableReachesEveryCellOrNone) {
     none();
     ASSERT_EQ(VLM_SelectObject(t), 1);
   };
-  const TextData before = cellTexts(t);
-  pick();
-  const uint32_t first = OS_TestAllocationCount();
-  ASSERT_EQ(runFailing(line, -1), 1) << errorText();
-  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
-  const TextData after = cellTexts(t);
-  ASSERT_NE(after, before);
-  ASSERT_EQ(run("Undo"), 1) << errorText();
-  ASSERT_EQ(cellTexts(t), before);
-  ASSERT_GT(needed, 0);
-  int32_t failures = 0;
-  for (int32_t allowed = 0; allowed < needed; ++allowed) {
-    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
-    pick();
-    const uint16_t steps = document->undocount;
-    const bool done = runFailing(line, allowed) != 0;
-    expectWholeOrNothing(done, cellTexts(t), after, steps, failures);
-    ASSERT_EQ(cellTexts(t), before);
-  }
-  EXPECT_GT(failures, 0) << "some allocation is the command's own";
+  expectCellsWholeOrNothing(t, line, pick);
 }
 
 // With the allocator failing at each of its allocations in turn, an
@@ -580,26 +588,7 @@ TEST_F(ReplaceShortOfMemory, SelectedCellsAreAllReachedOrTheCommandFails) {
     VLM_EndObjectSelection(document);
   };
   const std::string line = "SetBold ON CELL";
-  const TextData before = cellTexts(t);
-  pick({0, 1});
-  const uint32_t first = OS_TestAllocationCount();
-  ASSERT_EQ(runFailing(line, -1), 1) << errorText();
-  const auto needed = static_cast<int32_t>(OS_TestAllocationCount() - first);
-  const TextData after = cellTexts(t);
-  ASSERT_NE(after, before);
-  ASSERT_EQ(run("Undo"), 1) << errorText();
-  ASSERT_EQ(cellTexts(t), before);
-  ASSERT_GT(needed, 0);
-  int32_t failures = 0;
-  for (int32_t allowed = 0; allowed < needed; ++allowed) {
-    SCOPED_TRACE("set: allocation " + std::to_string(allowed + 1) + " of " + std::to_string(needed) + " fails");
-    pick({0, 1});
-    const uint16_t steps = document->undocount;
-    const bool done = runFailing(line, allowed) != 0;
-    expectWholeOrNothing(done, cellTexts(t), after, steps, failures);
-    ASSERT_EQ(cellTexts(t), before);
-  }
-  EXPECT_GT(failures, 0) << "some allocation is the command's own";
+  expectCellsWholeOrNothing(t, line, [&] { pick({0, 1}); });
 
   // The last selected cell alone bold: the reshape tool's read folds the
   // selected cells in turn, so it says bold unless that cell was passed over.
