@@ -1105,6 +1105,15 @@ bool complementLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_
   return true;
 }
 
+// The segments of one figure complemented so, the surface and the clip
+// taken once for all of them; false, with nothing done, as above.
+bool complementLines(DrawHandle *draw, std::span<const DrawSegment> segments) {
+  LineComplement complement(draw);
+  if (!complement) return false;
+  for (const DrawSegment &s : segments) complement.line(s.x1, s.y1, s.x2, s.y2);
+  return true;
+}
+
 }  // namespace
 
 void talvenor::app::gfx::PaintOpaqueRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
@@ -1223,12 +1232,7 @@ void TV_DrawLineSegments(DrawHandle *draw, const DrawSegment *segments, int32_t 
     for (const DrawSegment &s : lines)
       damage(draw, std::min(s.x1, s.x2) - 1, std::min(s.y1, s.y2) - 1, std::max(s.x1, s.x2) + 1,
              std::max(s.y1, s.y2) + 1);
-  } else if (draw->drawmode != DRAWMODE_INVERT) {
-    for (const DrawSegment &s : lines)
-      if (drawn(s)) cairoLine(draw, s.x1, s.y1, s.x2, s.y2);
-  } else if (LineComplement complement(draw); complement) {
-    for (const DrawSegment &s : lines) complement.line(s.x1, s.y1, s.x2, s.y2);
-  } else {
+  } else if (draw->drawmode != DRAWMODE_INVERT || !complementLines(draw, lines)) {
     for (const DrawSegment &s : lines)
       if (drawn(s)) cairoLine(draw, s.x1, s.y1, s.x2, s.y2);
   }

@@ -807,8 +807,10 @@ struct FreeAttributes {
 // selection: "MIXED" when the selection holds several values.
 template <typename Answer>
 int32_t getAttribute(int32_t count, char **words, int bit, Answer answer) {
+  // A read that fails sets its error; none set after it means nothing is
+  // selected. An error an earlier command left must not read as either.
+  SetError(vlmApp, 0, 0, nullptr);
   std::unique_ptr<TextAttributes, FreeAttributes> record(VLM_GetTextAttributes(count, words));
-  // A read that failed has set its error; none set means nothing selected.
   if (!record)
     return TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber) ? 0 : SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
   if (record->mixedBits[TEXTBIT_WORD(bit)] & TEXTBIT_MASK(bit)) return TV_SetCmdResultStr(vlmApp, "MIXED");

@@ -4,6 +4,8 @@
 // gives its attributes.
 #include <gtest/gtest.h>
 
+#include "common/common.h"
+#include "common/global.h"
 #include "compose/compose.h"
 #include "objects/objects.h"
 #include "tests/text_fixture.h"
@@ -94,6 +96,16 @@ TEST_F(SelectionAttributes, NothingWithTextSelectedDescribesNothing) {
   Shown text;
   show(text);
   EXPECT_EQ(text.record, nullptr) << "no text selection";
+
+  // A getter says nothing is selected, whatever error an earlier command
+  // left behind.
+  ASSERT_EQ(VLM_ClearSelection(document), 1);
+  window->toolmode = TOOL_OBJECT;
+  SetError(vlmApp, ERR_INVALIDPARAMETER, 0, nullptr);
+  char getter[] = "GetFont";
+  char *words[] = {getter, nullptr};
+  EXPECT_EQ(executemacro(vlmApp, 1, words), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOSELECTION));
 }
 
 TEST_F(SelectionAttributes, TheTextToolShowsPendingBoldWithNothingMixed) {
