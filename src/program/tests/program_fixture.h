@@ -12,6 +12,7 @@
 
 #include "../../libs/app/tests/settings_fixture.h"
 #include "TalvenorApp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "Vellumet_testing.h"
 #include "common/common.h"
 #include "common/global.h"
@@ -62,6 +63,21 @@ class ProgramTest : public SettingsFolder {
     char **words = nullptr;
     const int32_t count = TV_CreateArg(vlmApp, line.c_str(), &words);
     const int32_t answer = executemacro(vlmApp, count, words);
+    TV_DestroyArg(vlmApp, count, words);
+    return answer;
+  }
+
+  // As run, but with an error an earlier command left standing, as a
+  // script's runner leaves it between commands, and the allocator failing
+  // after `allowed` allocations (none when negative).
+  int32_t runAfterError(const std::string &line, uint32_t earlier, int32_t allowed = -1) {
+    vlmApp->flags |= APPFLAG_RESULTS;
+    SetError(vlmApp, earlier, 0, nullptr);
+    char **words = nullptr;
+    const int32_t count = TV_CreateArg(vlmApp, line.c_str(), &words);
+    OS_TestFailAllocationsAfter(allowed);
+    const int32_t answer = executemacro(vlmApp, count, words);
+    OS_TestFailAllocationsAfter(-1);
     TV_DestroyArg(vlmApp, count, words);
     return answer;
   }

@@ -36,6 +36,10 @@ int32_t failure() {
   return 0;
 }
 
+// The runner leaves the last command's error standing: a search starts
+// clean, so that "not found" and its own failures are not read as it.
+void clearEarlierError() { SetError(vlmApp, 0, 0, nullptr); }
+
 // ------------------------------------------------------------- matching
 
 // One item of a search string: a character (wildcard codes included) or a
@@ -586,6 +590,7 @@ int32_t find_document(Document *document, Object **stop, int16_t skipfirst) try 
 }
 
 int32_t find_text(int32_t count, char **words) {
+  clearEarlierError();
   FindState &find = state();
   VStr *what = nullptr, *with = nullptr;
   if (!readSearches(count, words, false, what, with)) return failure();
@@ -608,6 +613,7 @@ int32_t find_text(int32_t count, char **words) {
 }
 
 int32_t replace_text(int32_t count, char **words) {
+  clearEarlierError();
   FindState &find = state();
   VStr *what = nullptr, *with = nullptr;
   if (!readSearches(count, words, true, what, with)) return failure();
@@ -712,6 +718,7 @@ int32_t process_findattr(TextEdit *edit, const TagItem *tags) try {
 }
 
 int32_t replace_attr(int32_t count, char **words) {
+  clearEarlierError();
   FindState &find = state();
   uint16_t scope = 0;
   LayoutElement *element = nullptr;

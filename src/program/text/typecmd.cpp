@@ -101,6 +101,8 @@ int32_t build(const Words &w, Body body) {
   const auto shortOfMemory = [] {
     return TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber) ? int32_t{0} : invalidParameter();
   };
+  // The runner leaves the last command's error standing; ours starts clean.
+  SetError(vlmApp, 0, 0, nullptr);
   Writer out(TV_BeginCommandString());
   const bool accepted = body(out);
   if (!accepted || !out.ok()) {

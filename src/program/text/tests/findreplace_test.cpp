@@ -95,6 +95,22 @@ TEST_F(Find, FindingAgainStartsOnePositionFurtherAndTheEndKeepsTheSelection) {
   EXPECT_EQ(selectedRange(), (Range{4, 7}));
 }
 
+// The runner leaves the last command's error standing: a search's own
+// answer (found, not found, or its own failure) never reads as that error.
+TEST_F(Find, AnEarlierCommandsErrorIsNotTheSearchsAnswer) {
+  Article *a = article(chars("cat"));
+  ASSERT_NE(select(a, 0, 0), nullptr);
+  for (const char *line : {"FindText FIND dog ERROR", "ReplaceText FIND dog REPLACE cow ERROR"}) {
+    EXPECT_EQ(runAfterError(line, ERR_NOREVISION), 0) << line;
+    EXPECT_EQ(error(), 0u) << line << ": not found is no error";
+  }
+  EXPECT_EQ(runAfterError("FindText FIND cat", ERR_NOREVISION), 1);
+  EXPECT_EQ(error(), 0u);
+  EXPECT_EQ(runAfterError("ReplaceText FIND cat REPLACE dog ALL", ERR_NOREVISION, 0), 0);
+  EXPECT_EQ(error(), 2u) << "short of memory, not the earlier command's error";
+  EXPECT_EQ(textOf(a), chars("cat"));
+}
+
 TEST_F(Find, BackwardIsStoredAndTheSearchStillRunsForward) {
   Article *a = article(chars("cat cat"));
   ASSERT_NE(select(a, 2, 2), nullptr);

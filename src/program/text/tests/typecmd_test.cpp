@@ -156,6 +156,13 @@ TEST_F(TypeCommands, TheWordsGoToTheHandlerAsGivenAndItsAnswerComesBack) {
   EXPECT_EQ(handed(), Bytes{}) << "a style tag's command goes to the tag, not the capture";
 }
 
+TEST_F(TypeCommands, AStringThatCannotBeMadeSaysSoWhateverErrorWasLeft) {
+  captureCommands();
+  EXPECT_EQ(runAfterError("SetBold ON FRAME", ERR_NOREVISION, 0), 0);
+  EXPECT_EQ(error(), 2u) << "short of memory, not the earlier command's error";
+  EXPECT_EQ(handed(), Bytes{});
+}
+
 TEST_F(TypeCommands, RefusedWordsHandNothingOn) {
   captureCommands();
   const std::string overLanguage(64, 'x');
