@@ -1,0 +1,389 @@
+// The RTF filter through the module loader, as the program calls it, with a
+// host function table of the test's own that records the text delivered and
+// the style tags made, and answers a stored text and tags for export.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
+#include "TextFrame.h"
+#include "host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using Data = std::string;
+
+// ------------------------------------------------------------ the data
+
+Data vnum(uint32_t value) {
+  uint8_t buffer[VNUM_MAXBYTES];
+  return Data(reinterpret_cast<const char *>(buffer), static_cast<size_t>(TV_MakeVNUM(buffer, value)));
+}
+
+Data svnum(int32_t value) {
+  uint8_t buffer[VNUM_MAXBYTES];
+  return Data(reinterpret_cast<const char *>(buffer), static_cast<size_t>(TV_MakeSVNUM(buffer, value)));
+}
+
+Data block(const Data &content) { return vnum(static_cast<uint32_t>(content.size())) + content; }
+
+Data cmd(uint32_t code, uint32_t flags, const Data &payload = {}) {
+  return Data(1, '\0') + vnum(code) + vnum(flags) + block(payload);
+}
+
+Data chars(const std::u32string &text) {
+  Data out;
+  for (char32_t c : text) out += vnum(static_cast<uint32_t>(c));
+  return out;
+}
+Data chars(const char *text) {
+  Data out;
+  for (const char *c = text; *c; ++c) out += vnum(static_cast<uint8_t>(*c));
+  return out;
+}
+
+Data colorFill(const Data &name) {
+  return cmd(100, 0, cmd(103, 0, vnum(1)) + cmd(104, 0, vnum(1)) + cmd(102, 0, vnum(1) + block(cmd(4, 0, name))));
+}
+
+Data colorStyle(std::initializer_list<uint32_t> values) {
+  Data payload;
+  for (uint32_t v : values) payload += vnum(v);
+  return cmd(111, 0, payload);
+}
+
+Data ruler(uint32_t kind, uint32_t position, char leader) {
+  Data data = leader ? vnum(1) + block(vnum(static_cast<uint8_t>(leader))) : Data();
+  return cmd(86, 0, vnum(1) + vnum(kind) + vnum(position) + block(data));
+}
+
+// ------------------------------------------------------------ the host
+
+// A style tag of the host: its name kept as a VStr, as the program keeps it.
+struct Tag {
+  uint16_t kind;
+  Data name, next, data;
+  std::vector<uint8_t> nameStore, nextStore;
+  VStr *vstr(std::vector<uint8_t> &store, const Data &text) {
+    store.assign(sizeof(uint32_t) + text.size(), 0);
+    auto *v = reinterpret_cast<VStr *>(store.data());
+    v->length = static_cast<uint32_t>(text.size());
+    std::memcpy(v->text, text.data(), text.size());
+    return v;
+  }
+};
+
+struct Host {
+  int article = 0;
+  Data text;
+  int writes = 0;
+  std::deque<Tag> tags;  // made on import, or the document's for export
+  Data stored;           // what Mread_text answers
+  Data title;            // the article's name, empty for none
+};
+
+Host *host = nullptr;
+
+void *resolve(int32_t, uint16_t kind, uint32_t, const TagItem *) {
+  return kind == MODSUB_FILTER_TEXT ? &host->article : nullptr;
+}
+
+int32_t writeText(void *node, const uint8_t *data, uint32_t length) {
+  if (node != &host->article) return 0;
+  host->text.append(reinterpret_cast<const char *>(data), length);
+  ++host->writes;
+  return 1;
+}
+
+int32_t readText(void *node, MHandle out, uint32_t *length) {
+  if (node != &host->article || !TV_MHRealloc(out, host->stored.size())) return 0;
+  if (!host->stored.empty()) std::memcpy(out->data, host->stored.data(), host->stored.size());
+  *length = static_cast<uint32_t>(host->stored.size());
+  return 1;
+}
+
+std::vector<uint8_t> titleStore;
+int32_t getAttr(void *node, const TagItem *tags) {
+  if (node != &host->article) return 0;
+  for (const TagItem *item = tags; item && item->ti_Tag != TAG_END; ++item) {
+    auto **where = reinterpret_cast<VStr **>(item->ti_Data);
+    *where = nullptr;
+    if (item->ti_Tag == ARTATTR_Name && !host->title.empty()) *where = Tag{}.vstr(titleStore, host->title);
+  }
+  return 1;
+}
+
+// Names are made unique as the program makes them: a number after a blank.
+void *newTag(void *node, uint16_t kind, uint32_t, const VStr *name, const VStr *, const uint8_t *data,
+             uint32_t length) {
+  if (node != &host->article || !name) return nullptr;
+  Data wanted(reinterpret_cast<const char *>(name->text), name->length);
+  Data unique = wanted;
+  for (int n = 2; std::any_of(host->tags.begin(), host->tags.end(), [&](const Tag &t) { return t.name == unique; });
+       ++n)
+    unique = wanted + chars((" " + std::to_string(n)).c_str());
+  host->tags.push_back({kind, unique, {}, Data(reinterpret_cast<const char *>(data), length), {}, {}});
+  return &host->tags.back();
+}
+
+int32_t getTag(void *tag, uint16_t *kind, uint16_t *flags, VStr **name, VStr **next, MHandle data, uint32_t *length) {
+  auto *t = static_cast<Tag *>(tag);
+  *kind = t->kind;
+  *flags = 0;
+  *name = t->vstr(t->nameStore, t->name);
+  *next = t->vstr(t->nextStore, t->next);
+  if (data) {
+    if (!TV_MHRealloc(data, t->data.size())) return 0;
+    if (!t->data.empty()) std::memcpy(data->data, t->data.data(), t->data.size());
+  }
+  *length = static_cast<uint32_t>(t->data.size());
+  return 1;
+}
+
+void *getChild(void *node, uint16_t kind) {
+  return node == &host->article && kind == 7 && !host->tags.empty() ? &host->tags.front() : nullptr;
+}
+
+void *getNext(void *tag) {
+  for (size_t i = 0; i + 1 < host->tags.size(); ++i)
+    if (&host->tags[i] == tag) return &host->tags[i + 1];
+  return nullptr;
+}
+
+template <typename F>
+ModuleFunction row(uint32_t id, F function) {
+  return {id, reinterpret_cast<const void *>(function)};
+}
+
+const ModuleFunction hostTable[] = {
+    row(VLMHOST_NewResolveData, resolve), row(VLMHOST_WriteText, writeText), row(VLMHOST_ReadText, readText),
+    row(VLMHOST_GetAttr, getAttr),        row(VLMHOST_NewTag, newTag),       row(VLMHOST_GetTag, getTag),
+    row(VLMHOST_GetChild, getChild),      row(VLMHOST_GetNext, getNext),     {0, nullptr},
+};
+
+// ------------------------------------------------------------ the fixture
+
+// A resources folder of the test's own holding the filter alone.
+class RtfTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talvenor-rtf-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ / "Filters");
+    for (const char *file : {"RTF.tfl", "RTF.rsc"})
+      fs::copy_file(fs::path(TALVENOR_RUN_DIR) / "Filters" / file, root_ / "Filters" / file);
+    fs::copy(fs::path(TALVENOR_RUN_DIR) / "CSets", root_ / "CSets", fs::copy_options::recursive);
+    if (const char *old = getenv("TALVENOR_RESOURCES")) savedResources_ = old;
+    setenv("TALVENOR_RESOURCES", root_.c_str(), 1);
+    app_ = createapprecord();
+    ASSERT_NE(app_, nullptr);
+    ASSERT_EQ(InitCharacterSets(app_), 1);
+    filter_ = TV_OpenModule(app_, MODTYPE_FILTER, MODSUB_FILTER_TEXT, MODINFO_Name, "RTF", TAG_END);
+    ASSERT_NE(filter_, nullptr);
+    host = &host_;
+  }
+
+  void TearDown() override {
+    TV_CloseModule(filter_);
+    freeapprecord(app_);
+    host = nullptr;
+    if (savedResources_.empty())
+      unsetenv("TALVENOR_RESOURCES");
+    else
+      setenv("TALVENOR_RESOURCES", savedResources_.c_str(), 1);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path write(const Data &bytes) {
+    const fs::path path = root_ / "text.rtf";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+  }
+
+  static Data read(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  uintptr_t load(const Data &bytes, const TagItem *more = nullptr) {
+    FileHandle *file = TV_OpenFile(app_, write(bytes).c_str(), OSFILE_MODE_READ, TAG_END);
+    if (!file) return 0;
+    return call(MODCMD_Load, file, more);
+  }
+
+  // Saves the host's stored text; the file's bytes, or "failed".
+  Data save(const TagItem *more = nullptr) {
+    const fs::path path = root_ / "saved.rtf";
+    FileHandle *file = TV_OpenFile(app_, path.c_str(), OSFILE_MODE_CREATE, TAG_END);
+    if (!file) return "failed";
+    return call(MODCMD_Save, file, more) ? read(path) : "failed";
+  }
+
+  uintptr_t call(uint32_t command, FileHandle *file, const TagItem *more) {
+    const TagItem tags[] = {
+        {MODINFO_Name, reinterpret_cast<uintptr_t>("RTF")},
+        {MODTAG_NoInteraction, 1},
+        {MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+        {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(hostTable)},
+        {more ? static_cast<uint32_t>(TAG_MORE) : static_cast<uint32_t>(TAG_END), reinterpret_cast<uintptr_t>(more)}};
+    const uintptr_t done = TV_DoModuleA(filter_, command, MODSUB_FILTER_TEXT, nullptr, tags);
+    TV_CloseFile(file);
+    return done;
+  }
+
+  fs::path root_;
+  std::string savedResources_;
+  apphandle app_ = nullptr;
+  List *filter_ = nullptr;
+  Host host_;
+};
+
+struct ImportCase {
+  const char *what;
+  Data rtf;
+  Data text;  // what reaches the article
+};
+
+const Data kSize20 = cmd(27, 0, vnum(254000)) + cmd(26, 0, vnum(10000));
+const Data kSize12 = cmd(27, 0, vnum(304800)) + cmd(26, 0, vnum(10000));
+
+TEST_F(RtfTest, ControlWordsBecomeTextAndCommands) {
+  const ImportCase cases[] = {
+      {"plain text and a paragraph", "{\\rtf1\\ansi Hello\\par}", chars("Hello") + cmd(12, 5)},
+      {"bold on and off; \\b2 changes nothing", "{\\rtf1 \\b bold\\b0 and \\b2 x}",
+       cmd(29, 16, vnum(1)) + chars("bold") + cmd(29, 16, vnum(0)) + chars("and x")},
+      {"half points, and \\fs alone is 12 points", "{\\rtf1 \\fs20 a\\fs b}",
+       kSize20 + chars("a") + kSize12 + chars("b")},
+      {"a negative left indent is 0; a negative first line stays", "{\\rtf1 \\li-200\\fi-360 a}",
+       cmd(65, 0, svnum(-457200)) + chars("a")},
+      {"\\u with one fallback byte", "{\\rtf1 \\u8364 ?x}", chars(U"\u20ACx")},
+      {"\\uc0: nothing passed over", "{\\rtf1 \\uc0\\u8364 ?}", chars(U"\u20AC?")},
+      {"\\uc2: two bytes passed over", "{\\rtf1 \\uc2\\u8364 abc}", chars(U"\u20ACc")},
+      {"a negative \\u is RTF's signed form", "{\\rtf1 \\u-4064 ?}", chars(U"\uF020")},
+      {"the fallback is counted in RTF units: one \\'hh", "{\\rtf1 Caf\\u233\\'e9 x}", chars(U"Caf\u00E9 x")},
+      {"a control word as the fallback", "{\\rtf1 \\u233\\emdash x}", chars(U"\u00E9x")},
+      {"\\'e9 in the default set", "{\\rtf1 \\'e9}", chars(U"\u00E9")},
+      {"\\'80 in the default set is the euro", "{\\rtf1 \\'80}", chars(U"\u20AC")},
+      {"\\mac switches the set", "{\\rtf1\\mac \\'8e}", chars(U"\u00E9")},
+      {"\\ansicpg names a CP set", "{\\rtf1\\ansi\\ansicpg1251 \\'c0}", chars(U"\u0410")},
+      {"tab stops, then \\pard clears them", "{\\rtf1 \\tqr\\tldot\\tx2880 A\\pard B}",
+       ruler(3, 3657600, '.') + chars("A") + cmd(86, 0, vnum(0)) + chars("B")},
+      {"the \\tlul leader", "{\\rtf1 \\tlul\\tx1440 A}", ruler(1, 1828800, '_') + chars("A")},
+      {"\\bullet in the font table goes to the text, \\emdash does not",
+       "{\\rtf1{\\fonttbl{\\f0 Times\\bullet\\emdash;}}x}", chars(U"\u2022x")},
+      {"the font of the table", "{\\rtf1{\\fonttbl{\\f3 Times;}}\\f3 x}", cmd(25, 0, "Times") + chars("x")},
+      {"\\* groups, \\pict and \\bin are skipped whole",
+       "{\\rtf1 a{\\*\\unknown skipped}b{\\pict 0a0b}c{\\bin4 {}\\x}d}", chars("abcd")},
+      {"special characters", "{\\rtf1 \\lquote\\rquote\\ldblquote\\rdblquote\\endash\\~\\{\\}\\\\}",
+       chars(U"\u2018\u2019\u201C\u201D\u2013\u00A0{}\\")},
+      {"a soft hyphen", "{\\rtf1 a\\-b}", chars("a") + cmd(80, 1, vnum(0) + block(vnum(45))) + chars("b")},
+      {"fields", "{\\rtf1 \\chpgn\\chdpl\\chtime}",
+       cmd(16, 9, vnum(1) + block({}) + vnum(0) + block({})) +
+           cmd(18, 9, vnum(4) + block({}) + block("Wwww, Mmmmm d, yyyy") + block({})) +
+           cmd(19, 9, vnum(4) + block({}) + block("h:mm AMPM") + block({}))},
+      {"a group's formatting ends with it", "{\\rtf1 {\\i a}b}",
+       cmd(30, 16, vnum(2)) + chars("a") + cmd(30, 16, vnum(0)) + chars("b")},
+      {"super and sub", "{\\rtf1 \\super a\\sub b\\nosupersub c}",
+       cmd(35, 16, vnum(2)) + chars("a") + cmd(35, 16, vnum(4)) + chars("b") + cmd(35, 16, vnum(0)) + chars("c")},
+      {"\\hyphpar and \\hyphpar0", "{\\rtf1 \\hyphpar a\\hyphpar0 b}",
+       cmd(78, 0, vnum(1)) + chars("a") + cmd(78, 0, vnum(0)) + chars("b")},
+      {"unknown words are ignored, their text kept", "{\\rtf1 \\zzz a}", chars("a")},
+      {"a keyword of 40 letters is passed over", "{\\rtf1 \\" + Data(40, 'b') + " a}", chars("a")},
+      {"unbalanced groups at the end are accepted", "{\\rtf1 {a", chars("a")},
+      {"a \\bin count beyond the file reads to its end", "{\\rtf1 a{\\bin99999999 ab}}", chars("a")},
+      {"a backslash and a line feed is a paragraph", "{\\rtf1 a\\\nb}", chars("a") + cmd(12, 5) + chars("b")},
+  };
+  for (const ImportCase &c : cases) {
+    host_ = Host{};
+    EXPECT_EQ(load(c.rtf), 1u) << c.what;
+    EXPECT_EQ(host_.text, c.text) << c.what;
+  }
+}
+
+TEST_F(RtfTest, TheColourTableMakesColourTagsAtFirstUse) {
+  ASSERT_EQ(load("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 R\\cf0 B\\cf1 C}"), 1u);
+  ASSERT_EQ(host_.tags.size(), 2u);
+  EXPECT_EQ(host_.tags[0].kind, 4u);
+  EXPECT_EQ(host_.tags[0].name, chars("RTF Color"));
+  EXPECT_EQ(host_.tags[0].data, colorStyle({0, 0, 10000, 10000, 0, 10000, 4, 10000, 0, 0}));
+  // \cf0 names the table's first, empty entry: black.
+  EXPECT_EQ(host_.tags[1].name, chars("RTF Color 2"));
+  EXPECT_EQ(host_.tags[1].data, colorStyle({0, 0, 0, 0, 10000, 10000, 4, 0, 0, 0}));
+  EXPECT_EQ(host_.text, colorFill(chars("RTF Color")) + chars("R") + colorFill(chars("RTF Color 2")) + chars("B") +
+                            colorFill(chars("RTF Color")) + chars("C"));
+}
+
+TEST_F(RtfTest, StylesBecomeTagsAfterTheStyleTheyAreBasedOn) {
+  const Data rtf =
+      "{\\rtf1{\\stylesheet{\\s2\\sbasedon5\\b Two;}{\\s5\\fs24 Five;}{\\s7\\sbasedon8 A;}{\\s8\\sbasedon7 B;}}"
+      "\\s2 x\\par\\pard y}";
+  ASSERT_EQ(load(rtf), 1u);
+  ASSERT_EQ(host_.tags.size(), 4u);
+  EXPECT_EQ(host_.tags[0].name, chars("Five"));
+  EXPECT_EQ(host_.tags[0].data, kSize12);
+  EXPECT_EQ(host_.tags[1].name, chars("Two"));
+  EXPECT_EQ(host_.tags[1].data, cmd(1, 0, chars("Five")) + cmd(29, 16, vnum(1)));
+  // A chain that loops is broken, and each of its styles made once.
+  EXPECT_EQ(host_.tags[2].name, chars("A"));
+  EXPECT_EQ(host_.tags[3].name, chars("B"));
+  EXPECT_EQ(host_.text, cmd(1, 0, chars("Two")) + chars("x") + cmd(12, 5) + cmd(1, 0, {}) + chars("y"));
+}
+
+TEST_F(RtfTest, DamagedFilesDeliverNothing) {
+  const ImportCase cases[] = {
+      {"a \"}\" with no group open", "{\\rtf1 a}}", ""},
+      {"\\' before a byte that is no hex digit", "{\\rtf1 \\'zz}", ""},
+      {"end of file inside a control word", "{\\rtf1 a\\par", ""},
+      {"end of file after a backslash", "{\\rtf1 a\\", ""},
+      {"no text at all", "{\\rtf1 {\\*\\x y}}", ""},
+      {"an empty file", "", ""},
+      {"the 512th group", "{\\rtf1" + Data(511, '{') + "x", ""},
+  };
+  for (const ImportCase &c : cases) {
+    host_ = Host{};
+    EXPECT_EQ(load(c.rtf), 0u) << c.what;
+    EXPECT_EQ(host_.writes, 0) << c.what;
+  }
+  host_ = Host{};
+  EXPECT_EQ(load("{\\rtf1" + Data(510, '{') + "x" + Data(511, '}')), 1u) << "511 groups";
+  EXPECT_EQ(host_.text, chars("x"));
+}
+
+// The check function straight from the module's information, as the loader
+// finds it.
+TEST_F(RtfTest, LoadcheckKnowsTheHeader) {
+  void *library = dlopen((root_ / "Filters" / "RTF.tfl").c_str(), RTLD_NOW);
+  ASSERT_NE(library, nullptr);
+  const auto *info = static_cast<const TagItem *>(dlsym(library, "mi"));
+  ASSERT_NE(info, nullptr);
+  const auto *checks = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info, MODINFO_CheckFunctions, 0));
+  const auto loadcheck = reinterpret_cast<TV_ModuleCheckFunc>(TV_FindModuleFunc(checks, MODCMD_Load));
+  ASSERT_NE(loadcheck, nullptr);
+  const std::pair<Data, uintptr_t> cases[] = {
+      {"{", 0}, {"{\\rt", 0}, {"{\\rtf", 0}, {"{\\rtf1", 2}, {"{\\rtf1\\ansi", 2}, {"{\\RTF1", 0}, {"<html>", 0}};
+  for (const auto &[header, answer] : cases) {
+    const TagItem tags[] = {{MODTAG_Header, reinterpret_cast<uintptr_t>(header.data())},
+                            {MODTAG_HeaderLength, header.size()},
+                            {TAG_END, 0}};
+    EXPECT_EQ(loadcheck(app_, tags), answer) << header;
+  }
+  dlclose(library);
+}
+
+}  // namespace
