@@ -386,4 +386,96 @@ TEST_F(RtfTest, LoadcheckKnowsTheHeader) {
   dlclose(library);
 }
 
+struct ExportCase {
+  const char *what;
+  Data text;  // the container's
+  Data rtf;   // the file
+};
+
+const Data kHeader = "{\\rtf1\\ansi\n";
+
+TEST_F(RtfTest, TextAndCommandsBecomeControlWords) {
+  const ExportCase cases[] = {
+      {"two letters alone", chars("AB"), kHeader + "AB}"},
+      {"an empty text still makes a file RTF readers take", "", kHeader + "}"},
+      {"a blank after \\b and \\lquote, none after \\'85", cmd(29, 16, vnum(1)) + chars(U"x\u2018y\u2026z"),
+       kHeader + "\\b x\\lquote y\\'85z}"},
+      {"braces and backslashes", chars("{a}\\"), kHeader + "\\{a\\}\\\\}"},
+      {"a letter above 127", chars(U"\u00E9"), kHeader + "\\u233 ?}"},
+      {"the ruler as one piece per stop, leaders by their words",
+       ruler(3, 3657600, '.') + ruler(1, 1828800, '_') + ruler(2, 1270, '-'),
+       kHeader + "\\tqr\\tldot\\tx2880\\tlul\\tx1440\\tqc\\tlhyph\\tx1 }"},
+      {"super and sub as the importer writes them", cmd(35, 16, vnum(2)) + chars("a") + cmd(35, 16, vnum(4)),
+       kHeader + "\\super a\\sub }"},
+      {"hyphenation and dates in words the importer knows",
+       cmd(78, 0, vnum(1)) + cmd(78, 0, vnum(0)) +
+           cmd(18, 9, vnum(4) + block({}) + block("Wwww, Mmmmm d, yyyy") + block({})) +
+           cmd(18, 9, vnum(4) + block({}) + block("Www, Mmm d, yyyy") + block({})) +
+           cmd(18, 9, vnum(4) + block({}) + block("m/d/yy") + block({})),
+       kHeader + "\\hyphpar\\hyphpar0\\chdpl\\chdpa\\chdate }"},
+      {"indents, spacing and sizes by their units",
+       cmd(65, 0, svnum(-457200)) + cmd(64, 0, vnum(254000)) + cmd(60, 0, vnum(1) + svnum(127000)) +
+           cmd(93, 0, vnum(0)) + cmd(27, 0, vnum(254000)) + cmd(53, 0, vnum(3)),
+       kHeader + "\\fi-360\\li200\\sb100\\sa0\\fs20\\qj }"},
+      {"paragraphs, tabs and breaks", chars("a") + cmd(10, 5) + chars("b") + cmd(13, 5) + cmd(12, 5),
+       kHeader + "a\\tab b\\line\\par }"},
+  };
+  for (const ExportCase &c : cases) {
+    host_ = Host{};
+    host_.stored = c.text;
+    EXPECT_EQ(save(), c.rtf) << c.what;
+  }
+}
+
+TEST_F(RtfTest, LinesStopBeforeColumnEighty) {
+  Data text;
+  for (int i = 0; i < 60; ++i) text += cmd(29, 16, vnum(i & 1)) + chars("word");
+  host_.stored = text;
+  const Data rtf = save();
+  ASSERT_NE(rtf, "failed");
+  std::istringstream lines(rtf);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 79u) << line;
+  EXPECT_GT(count, 5);
+  EXPECT_EQ(rtf.find("\\b0word"), std::string::npos) << "a blank always follows the word";
+}
+
+TEST_F(RtfTest, TablesListWhatTheTextUses) {
+  const Data red = colorStyle({0, 0, 10000, 10000, 0});
+  host_.title = chars("My {story}");
+  host_.tags.push_back({4, chars("Red"), {}, red, {}, {}});
+  host_.tags.push_back({1, chars("Body"), chars("Next"), cmd(27, 0, vnum(304800)) + cmd(1, 0, chars("Base")), {}, {}});
+  host_.tags.push_back({1, chars("Next"), chars("Next"), cmd(29, 16, vnum(1)), {}, {}});
+  host_.tags.push_back({1, chars("Base"), {}, cmd(25, 0, "Serif"), {}, {}});
+  host_.stored = cmd(1, 0, chars("Body")) + cmd(25, 0, "Sans") + colorFill(chars("Red")) + chars("x") +
+                 cmd(4, 0, chars("Red")) + cmd(25, 0, "sans") + cmd(1, 0, {});
+  // A style's data is listed before its next style: Base before Next, and
+  // Base's font before the text's own.
+  EXPECT_EQ(save(), kHeader +
+                        "{\\info {\\title My \\{story\\}}}\n"
+                        "{\\colortbl\n\\red255\\green0\\blue0;\n}\n"
+                        "{\\fonttbl\n{\\f1 Serif;}\n{\\f2 Sans;}\n}\n"
+                        "{\\stylesheet\n"
+                        "{\\s1\\fs24\\sbasedon2\\snext3 Body;}\n"
+                        "{\\s2\\f1 Base;}\n"
+                        "{\\s3\\b\\snext3 Next;}\n"
+                        "}\n"
+                        "\\s1\\f2\\cf0 x\\cf0\\f2\\s222 }");
+}
+
+// What the exporter writes the importer reads back as it was, the words
+// the mend gave hyphenation, long dates and leaders included.
+TEST_F(RtfTest, AnExportedTextImportsAsItWas) {
+  const Data text = cmd(29, 16, vnum(1)) + chars(U"Caf\u00E9 {x}\\ \u2026\u2014") + cmd(29, 16, vnum(0)) +
+                    cmd(78, 0, vnum(1)) + ruler(3, 3657600, '_') + chars("a") + cmd(10, 5) + chars("b") + cmd(12, 5) +
+                    cmd(18, 9, vnum(4) + block({}) + block("Wwww, Mmmmm d, yyyy") + block({})) + cmd(35, 16, vnum(2)) +
+                    chars("s") + cmd(35, 16, vnum(0));
+  host_.stored = text;
+  const Data rtf = save();
+  ASSERT_NE(rtf, "failed");
+  host_ = Host{};
+  ASSERT_EQ(load(rtf), 1u) << rtf;
+  EXPECT_EQ(host_.text, text) << rtf;
+}
+
 }  // namespace
