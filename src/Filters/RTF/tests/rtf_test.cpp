@@ -348,7 +348,7 @@ TEST_F(RtfTest, StylesBecomeTagsAfterTheStyleTheyAreBasedOn) {
 TEST_F(RtfTest, DamagedFilesDeliverNothing) {
   const ImportCase cases[] = {
       {"a \"}\" with no group open", "{\\rtf1 a}}", ""},
-      {"\\' before a byte that is no hex digit", "{\\rtf1 \\'zz}", ""},
+      {"\\' before a byte that is no hex digit", "{\\rtf1 a\\'zz}", ""},
       {"end of file inside a control word", "{\\rtf1 a\\par", ""},
       {"end of file after a backslash", "{\\rtf1 a\\", ""},
       {"no text at all", "{\\rtf1 {\\*\\x y}}", ""},
