@@ -478,4 +478,213 @@ TEST_F(RtfTest, AnExportedTextImportsAsItWas) {
   EXPECT_EQ(host_.text, text) << rtf;
 }
 
+// ------------------------------------------------------------ options
+
+// The words a script call hands the filter, and the command it records.
+struct Words {
+  std::vector<const char *> words;
+  MacroCmd *recorded;
+  std::vector<TagItem> tags;
+  Words(apphandle app, std::vector<const char *> given, std::vector<TagItem> more = {})
+      : words(std::move(given)), recorded(TV_BeginCmd(app, "InsertText")) {
+    tags = {{TAG_USER + 0x1E, words.size()},
+            {TAG_USER + 0x1F, reinterpret_cast<uintptr_t>(words.data())},
+            {TAG_USER + 0x1D, reinterpret_cast<uintptr_t>(recorded)}};
+    tags.insert(tags.end(), more.begin(), more.end());
+    tags.push_back({TAG_END, 0});
+  }
+  ~Words() { TV_FreeCmd(recorded); }
+  std::string line() const {
+    std::string out;
+    for (void *node = TV_FirstNode(recorded->words); node; node = TV_NextNode(node))
+      out +=
+          (out.empty() ? "" : " ") + std::string(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
+    return out;
+  }
+};
+
+const Data kFormatted = "{\\rtf1 \\b x\\par}";
+
+TEST_F(RtfTest, ScriptWordsAndTheHostChooseFormattingAndRecordIt) {
+  struct Case {
+    const char *what;
+    std::vector<const char *> words;
+    std::vector<TagItem> more;
+    Data text;
+    std::string recorded;
+  };
+  const Data plain = chars("x") + cmd(12, 5);
+  const Data formatted = cmd(29, 16, vnum(1)) + plain;
+  const Case cases[] = {
+      {"no words: formatting kept", {"InsertText"}, {}, formatted, "InsertText RETAINFORMAT TRUE"},
+      {"RETAINFORMAT FALSE", {"InsertText", "RETAINFORMAT", "FALSE"}, {}, plain, "InsertText RETAINFORMAT FALSE"},
+      {"the host's plain-text tag overrides the words",
+       {"InsertText", "RETAINFORMAT", "TRUE"},
+       {{TAG_USER + 0xEA, 1}},
+       plain,
+       "InsertText RETAINFORMAT FALSE"},
+      {"the host's tag of 0 keeps formatting",
+       {"InsertText", "RETAINFORMAT", "FALSE"},
+       {{TAG_USER + 0xEA, 0}},
+       formatted,
+       "InsertText RETAINFORMAT TRUE"},
+      {"a codec named without a codec family: the text goes to the host",
+       {"InsertText", "TEXTCODE", "alpha"},
+       {},
+       formatted,
+       "InsertText RETAINFORMAT TRUE TEXTCODE alpha"},
+  };
+  for (const Case &c : cases) {
+    host_ = Host{};
+    Words words(app_, c.words, c.more);
+    EXPECT_EQ(load(kFormatted, words.tags.data()), 1u) << c.what;
+    EXPECT_EQ(host_.text, c.text) << c.what;
+    EXPECT_EQ(words.line(), c.recorded) << c.what;
+  }
+}
+
+// The options panel's record, read once by the call that receives it.
+TEST_F(RtfTest, APanelRecordIsOverriddenByTheScriptsWords) {
+  auto *chosen = static_cast<talvenor::textfilter::TextLoadParams *>(
+      TV_MAlloc(app_, sizeof(talvenor::textfilter::TextLoadParams)));
+  ASSERT_NE(chosen, nullptr);
+  chosen->retainFormat = 0;
+  std::strcpy(chosen->textcode, "Zeta");
+  Words words(app_, {"InsertText", "TEXTCODE", "alpha"}, {{MODTAG_Options, reinterpret_cast<uintptr_t>(chosen)}});
+  ASSERT_EQ(load(kFormatted, words.tags.data()), 1u);
+  EXPECT_EQ(host_.text, chars("x") + cmd(12, 5)) << "formatting off from the panel";
+  EXPECT_EQ(words.line(), "InsertText RETAINFORMAT FALSE TEXTCODE alpha");
+}
+
+// With the codec engines installed: the text goes through the one named,
+// and a name no engine has fails the call.
+class RtfCodecTest : public RtfTest {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talvenor-rtfcodec-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    engines_ = pattern;
+    RtfTest::SetUp();
+    TV_CloseModule(filter_);
+    fs::create_directory(root_ / "Engines");
+    for (const char *codec : {"testcodecZeta.cod", "testcodecalpha.cod"})
+      fs::copy_file(fs::path(TALVENOR_TEST_PLUGIN_DIR) / "Engines" / codec, root_ / "Engines" / codec);
+    filter_ = TV_OpenModule(app_, MODTYPE_FILTER, MODSUB_FILTER_TEXT, MODINFO_Name, "RTF", TAG_END);
+    ASSERT_NE(filter_, nullptr);
+  }
+  void TearDown() override {
+    RtfTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(engines_, ignored);
+  }
+  fs::path engines_;
+};
+
+TEST_F(RtfCodecTest, TheNamedCodecTakesTheText) {
+  {
+    Words words(app_, {"InsertText", "TEXTCODE", "alpha"});
+    ASSERT_EQ(load("{\\rtf1 x}", words.tags.data()), 1u);
+    EXPECT_EQ(host_.text, "[alpha]" + chars("x"));
+  }
+  {
+    host_ = Host{};
+    host_.stored = chars("ignored");
+    Words words(app_, {"ExportText", "TEXTCODE", "Zeta"});
+    EXPECT_EQ(save(words.tags.data()), kHeader + "Zeta}");
+    EXPECT_EQ(words.line(), "InsertText TEXTCODE Zeta");
+  }
+  {
+    host_ = Host{};
+    Words words(app_, {"InsertText", "TEXTCODE", "nosuch"});
+    EXPECT_EQ(load("{\\rtf1 x}", words.tags.data()), 0u);
+    EXPECT_EQ(host_.writes, 0);
+    EXPECT_EQ(save(words.tags.data()), "failed");
+  }
+}
+
+// ------------------------------------------------------------ panels
+
+// The options panels as the choice requester drives them, on the
+// no-display backend: the functions straight from the module's information.
+class RtfPanelTest : public RtfCodecTest {
+ protected:
+  void SetUp() override {
+    RtfCodecTest::SetUp();
+    library_ = dlopen((root_ / "Filters" / "RTF.tfl").c_str(), RTLD_NOW);
+    ASSERT_NE(library_, nullptr);
+    const auto *info = static_cast<const TagItem *>(dlsym(library_, "mi"));
+    ASSERT_NE(info, nullptr);
+    const auto *panels = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info, MODINFO_OptionsFunctions, 0));
+    loadgui_ = reinterpret_cast<TV_ModuleOptionsFunc>(TV_FindModuleFunc(panels, MODCMD_Load));
+    savegui_ = reinterpret_cast<TV_ModuleOptionsFunc>(TV_FindModuleFunc(panels, MODCMD_Save));
+    ASSERT_TRUE(loadgui_ && savegui_);
+    ASSERT_EQ(talvenor::host::Start({.noDisplay = true}), talvenor::host::Backend::NoDisplay);
+  }
+  void TearDown() override {
+    talvenor::host::Stop();
+    if (library_) dlclose(library_);
+    RtfCodecTest::TearDown();
+  }
+  uintptr_t call(TV_ModuleOptionsFunc gui, void *instance, uint32_t action, uintptr_t data) {
+    const TagItem tags[] = {{MODOPT_Action, action},
+                            {MODOPT_Data, data},
+                            {MODTAG_Options, data},
+                            {MODTAG_Instance, reinterpret_cast<uintptr_t>(instance)},
+                            {TAG_END, 0}};
+    return gui(app_, tags);
+  }
+  static std::vector<std::string> entries(WindowHandle *panel) {
+    std::vector<std::string> names;
+    auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(panel, 111, CTRLATTR_List));
+    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+      names.emplace_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
+    return names;
+  }
+  void *library_ = nullptr;
+  TV_ModuleOptionsFunc loadgui_ = nullptr, savegui_ = nullptr;
+};
+
+TEST_F(RtfPanelTest, TheCodecListHoldsNoneThenTheCodecsByName) {
+  talvenor::textfilter::TextFilterInstance *instance = talvenor::textfilter::initInstance(app_);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(instance->codecs, nullptr);
+  const uintptr_t panel = call(loadgui_, instance, MODOPT_CREATE, 0);
+  ASSERT_NE(panel, 0u);
+  auto *window = reinterpret_cast<WindowHandle *>(panel);
+  EXPECT_EQ(entries(window), (std::vector<std::string>{"<None>", "", "alpha", "Zeta"}));
+  EXPECT_EQ(TV_GetReqObjAttr(window, 111, CTRLATTR_Disabled), 0u);
+  EXPECT_EQ(TV_GetReqObjAttr(window, 103, CTRLATTR_State), 1u);
+  struct Pick {
+    int32_t entry;
+    const char *codec;
+  };
+  for (const Pick pick : {Pick{0, ""}, Pick{1, ""}, Pick{3, "Zeta"}}) {
+    TV_SetReqObjAttr(window, 111, CTRLATTR_Current, pick.entry, TAG_END);
+    auto *read = reinterpret_cast<talvenor::textfilter::TextLoadParams *>(call(loadgui_, instance, MODOPT_READ, panel));
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read->textcode, pick.codec) << pick.entry;
+    EXPECT_EQ(read->retainFormat, 1);
+    EXPECT_EQ(call(loadgui_, instance, MODOPT_DISCARD, reinterpret_cast<uintptr_t>(read)), 0u);
+  }
+  EXPECT_EQ(call(loadgui_, instance, MODOPT_DESTROY, panel), 1u);
+  EXPECT_EQ(call(loadgui_, instance, 0x80000009u, 0), 0u) << "an unknown action";
+  talvenor::textfilter::cleanupInstance(instance);
+}
+
+TEST_F(RtfPanelTest, WithoutACodecFamilyTheListIsEmptyAndDisabled) {
+  talvenor::textfilter::TextFilterInstance instance{nullptr};
+  for (TV_ModuleOptionsFunc gui : {loadgui_, savegui_}) {
+    const uintptr_t panel = call(gui, &instance, MODOPT_CREATE, 0);
+    ASSERT_NE(panel, 0u);
+    auto *window = reinterpret_cast<WindowHandle *>(panel);
+    EXPECT_TRUE(entries(window).empty());
+    EXPECT_EQ(TV_GetReqObjAttr(window, 111, CTRLATTR_Disabled), 1u);
+    auto *read = reinterpret_cast<talvenor::textfilter::TextLoadParams *>(call(gui, &instance, MODOPT_READ, panel));
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read->textcode, "");
+    call(gui, &instance, MODOPT_DISCARD, reinterpret_cast<uintptr_t>(read));
+    EXPECT_EQ(call(gui, &instance, MODOPT_DESTROY, panel), 1u);
+  }
+}
+
 }  // namespace
