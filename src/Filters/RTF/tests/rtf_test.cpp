@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -685,6 +686,137 @@ TEST_F(RtfPanelTest, WithoutACodecFamilyTheListIsEmptyAndDisabled) {
     call(gui, &instance, MODOPT_DISCARD, reinterpret_cast<uintptr_t>(read));
     EXPECT_EQ(call(gui, &instance, MODOPT_DESTROY, panel), 1u);
   }
+}
+
+// ------------------------------------------------------------ real files
+
+const fs::path kFixtures = fs::path(TALVENOR_SOURCE_DIR) / "src/Filters/RTF/tests/fixtures";
+
+// A CommandString for reading: characters in UTF-8, each command as its
+// code in angle brackets.
+std::string render(const Data &text) {
+  std::string out;
+  const auto *cursor = reinterpret_cast<const uint8_t *>(text.data());
+  auto remaining = static_cast<int32_t>(text.size());
+  uint32_t item[4];
+  while (remaining > 0 && TV_GetVNumArray(&cursor, &remaining, item)) {
+    if (item[0]) {
+      const uint32_t c = item[0];
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    } else {
+      out += "<" + std::to_string(item[1]) + ">";
+      const auto skip = static_cast<int32_t>(std::min<uint32_t>(item[3], static_cast<uint32_t>(remaining)));
+      cursor += skip;
+      remaining -= skip;
+    }
+  }
+  return out;
+}
+
+size_t occurrences(const std::string &text, const std::string &part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// What a command prints, or nothing when the tool is missing.
+std::optional<std::string> output(const std::string &line) {
+  FILE *pipe = popen((line + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+TEST_F(RtfTest, PandocsRtfInsertsWithItsFormatting) {
+  ASSERT_EQ(load(read(kFixtures / "pandoc.rtf")), 1u);
+  const std::string text = render(host_.text);
+  EXPECT_NE(host_.text.find(cmd(27, 0, vnum(36 * 12700))), std::string::npos) << "the first heading's size";
+  EXPECT_NE(text.find("Heading One<12>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<29>bold<29>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<30>italic<30>"), std::string::npos) << text;
+  EXPECT_EQ(occurrences(text, "Café."), 1u) << text;
+  EXPECT_EQ(occurrences(text, "•"), 2u) << text;
+  EXPECT_NE(text.find("<10>first item"), std::string::npos) << text;
+  EXPECT_NE(text.find("code line one<13>code line two"), std::string::npos) << text;
+  EXPECT_EQ(text.find("HYPERLINK"), std::string::npos) << "the field's instruction is skipped";
+  EXPECT_NE(text.find("link"), std::string::npos) << text;
+  EXPECT_NE(host_.text.find(cmd(25, 0, "Courier")), std::string::npos) << "the code block's font";
+}
+
+// The exported fixture: other readers find the same words in it, and the
+// importer reads back the same text and commands.
+TEST_F(RtfTest, AnExportedFixtureReadsAlikeEverywhere) {
+  ASSERT_EQ(load(read(kFixtures / "pandoc.rtf")), 1u);
+  const Data imported = host_.text;
+  host_ = Host{};
+  host_.stored = imported;
+  const Data rtf = save();
+  ASSERT_NE(rtf, "failed");
+  const fs::path file = root_ / "exported.rtf";
+  std::ofstream(file, std::ios::binary) << rtf;
+  host_ = Host{};
+  ASSERT_EQ(load(rtf), 1u);
+  // An emptied tab ruler has no word of its own in RTF: it is lost.
+  auto withoutEmptyRulers = [](std::string text) {
+    for (size_t at; (at = text.find(cmd(86, 0, vnum(0)))) != std::string::npos;)
+      text.erase(at, cmd(86, 0, vnum(0)).size());
+    return text;
+  };
+  EXPECT_EQ(render(withoutEmptyRulers(host_.text)), render(withoutEmptyRulers(imported)));
+  int readers = 0;
+  // unrtf 0.21 writes the one-character alternative of \u: "Caf?".
+  for (const auto &[line, cafe] : {std::pair<std::string, const char *>{"unrtf --text ", "Caf?"},
+                                   std::pair<std::string, const char *>{"pandoc -f rtf -t plain ", "Café"}}) {
+    const std::optional<std::string> words = output(line + file.string());
+    if (!words) continue;
+    ++readers;
+    for (const char *word : {"Heading One", "bold", "italic", cafe, "first item", "code line two", "the end"})
+      EXPECT_NE(words->find(word), std::string::npos) << line << " misses " << word << ":\n" << *words;
+  }
+  if (!readers) GTEST_SKIP() << "neither unrtf nor pandoc is installed";
+}
+
+// LibreOffice's RTF: a real style sheet, listed with styles before those
+// they are based on, and "Café" with its one-byte alternative.
+TEST_F(RtfTest, LibreOfficesStyleSheetBecomesParagraphStyles) {
+  ASSERT_EQ(load(read(kFixtures / "libreoffice.rtf")), 1u);
+  std::vector<Data> names;
+  for (const Tag &tag : host_.tags) {
+    if (tag.kind != 1) continue;
+    // The based-on style's tag was made before this one.
+    const size_t at = tag.data.find(Data(1, '\0') + vnum(1) + vnum(0));
+    if (at == 0) {
+      const auto *cursor = reinterpret_cast<const uint8_t *>(tag.data.data());
+      auto remaining = static_cast<int32_t>(tag.data.size());
+      uint32_t item[4];
+      ASSERT_TRUE(TV_GetVNumArray(&cursor, &remaining, item));
+      const Data base(reinterpret_cast<const char *>(cursor), item[3]);
+      EXPECT_NE(std::find(names.begin(), names.end(), base), names.end()) << render(tag.name) << " before its base";
+    }
+    names.push_back(tag.name);
+  }
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), chars("Normal"));
+  for (const char *style : {"Heading 1", "Heading 2", "Heading"})
+    EXPECT_NE(std::find(names.begin(), names.end(), chars(style)), names.end()) << style;
+  EXPECT_NE(host_.text.find(cmd(1, 0, chars("Heading 1"))), std::string::npos);
+  EXPECT_NE(host_.text.find(cmd(1, 0, chars("Heading 2"))), std::string::npos);
+  const std::string text = render(host_.text);
+  EXPECT_EQ(occurrences(text, "Caf"), 1u) << text;
+  EXPECT_NE(text.find("Café."), std::string::npos) << text;
+  EXPECT_NE(text.find("Heading One"), std::string::npos) << text;
+  EXPECT_NE(text.find("code line one<25><12>"), std::string::npos) << text;
 }
 
 }  // namespace
