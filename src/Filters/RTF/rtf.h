@@ -4,7 +4,6 @@
 #define TALVENOR_RTF_H
 
 #include <cstdint>
-#include <string>
 
 #include "TextFrame.h"
 
@@ -49,13 +48,11 @@ enum : uint32_t {
   kColorStyle = 111,
 };
 
-// The byte strings commands are built in.
-using Bytes = std::string;
-
-Bytes vnum(uint32_t value);
-Bytes svnum(int32_t value);
-Bytes block(const Bytes &content);  // a length and the bytes
-Bytes command(uint32_t code, uint32_t flags, const Bytes &payload);
+using textfilter::block;
+using textfilter::Bytes;
+using textfilter::command;
+using textfilter::svnum;
+using textfilter::vnum;
 
 uintptr_t load(apphandle app, const TagItem *tags);
 uintptr_t save(apphandle app, const TagItem *tags);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "TalvenorModule.h"
 #include "VellumetHost.h"
@@ -53,6 +54,14 @@ F hostFunction(const TagItem *tags, uint32_t id) {
   const auto *table = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
   return table ? reinterpret_cast<F>(TV_FindModuleFunc(table, id)) : nullptr;
 }
+
+// CommandStrings as the filters build them: a number, a length and its
+// bytes, a command with its payload.
+using Bytes = std::string;
+Bytes vnum(uint32_t value);
+Bytes svnum(int32_t value);
+Bytes block(const Bytes &content);
+Bytes command(uint32_t code, uint32_t flags, const Bytes &payload);
 
 // One per module list: the codec engines, or none when none could be opened.
 struct TextFilterInstance {

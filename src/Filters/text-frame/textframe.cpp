@@ -57,6 +57,22 @@ void panelRecord(const TagItem *tags, uint16_t *retain, char (&codec)[32]) {
 
 }  // namespace
 
+Bytes vnum(uint32_t value) {
+  uint8_t buffer[VNUM_MAXBYTES];
+  return Bytes(reinterpret_cast<const char *>(buffer), static_cast<size_t>(TV_MakeVNUM(buffer, value)));
+}
+
+Bytes svnum(int32_t value) {
+  uint8_t buffer[VNUM_MAXBYTES];
+  return Bytes(reinterpret_cast<const char *>(buffer), static_cast<size_t>(TV_MakeSVNUM(buffer, value)));
+}
+
+Bytes block(const Bytes &content) { return vnum(static_cast<uint32_t>(content.size())) + content; }
+
+Bytes command(uint32_t code, uint32_t flags, const Bytes &payload) {
+  return Bytes(1, '\0') + vnum(code) + vnum(flags) + block(payload);
+}
+
 TextFilterInstance *initInstance(apphandle app) {
   auto *instance = static_cast<TextFilterInstance *>(TV_MAlloc(app, sizeof(TextFilterInstance)));
   if (!instance) return nullptr;
