@@ -227,6 +227,8 @@ TEST_F(HtmlTest, TagsAndEntitiesBecomeTextAndCommands) {
       // A part of a link over 128 bytes is left out; its empty anchor stays.
       {"endless values and a tag cut by the end of the file", "<HTML>a<A HREF=\"" + Data(5000, 'x'),
        chars(U"a") + cmd(99, 2, block({}))},
+      {"a byte UTF-8 cannot take is dropped alone", "<HTML><META CHARSET=utf-8>a\xFF\xC3\xA9" "b</HTML>",
+       chars(U"a\u00E9b")},
       {"an entity cut by the end of the file", "<HTML>a&am", chars(U"a&am")},
   };
   for (const ImportCase &c : cases) {
