@@ -227,7 +227,9 @@ TEST_F(HtmlTest, TagsAndEntitiesBecomeTextAndCommands) {
       // A part of a link over 128 bytes is left out; its empty anchor stays.
       {"endless values and a tag cut by the end of the file", "<HTML>a<A HREF=\"" + Data(5000, 'x'),
        chars(U"a") + cmd(99, 2, block({}))},
-      {"a byte UTF-8 cannot take is dropped alone", "<HTML><META CHARSET=utf-8>a\xFF\xC3\xA9" "b</HTML>",
+      {"a byte UTF-8 cannot take is dropped alone",
+       "<HTML><META CHARSET=utf-8>a\xFF\xC3\xA9"
+       "b</HTML>",
        chars(U"a\u00E9b")},
       {"an entity cut by the end of the file", "<HTML>a&am", chars(U"a&am")},
   };
@@ -371,6 +373,70 @@ TEST_F(HtmlTest, AnExportedPageImportsAsItWas) {
   host_ = Host{};
   ASSERT_EQ(load(page), 1u);
   EXPECT_EQ(host_.text, stored);
+}
+
+// The options panels on the no-display backend: the names of the instance
+// shown, and those read back kept as the instance's for the next call.
+TEST_F(HtmlTest, ThePanelsShowAndKeepTheStyleNames) {
+  ASSERT_EQ(talvenor::host::Start({.noDisplay = true}), talvenor::host::Backend::NoDisplay);
+  const auto *panels = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info_, MODINFO_OptionsFunctions, 0));
+  const auto loadgui = reinterpret_cast<TV_ModuleOptionsFunc>(TV_FindModuleFunc(panels, MODCMD_Load));
+  const auto savegui = reinterpret_cast<TV_ModuleOptionsFunc>(TV_FindModuleFunc(panels, MODCMD_Save));
+  ASSERT_TRUE(loadgui && savegui);
+  auto call = [&](TV_ModuleOptionsFunc gui, uint32_t action, uintptr_t data) {
+    const TagItem tags[] = {{MODOPT_Action, action},
+                            {MODOPT_Data, data},
+                            {MODTAG_Options, data},
+                            {MODTAG_Instance, reinterpret_cast<uintptr_t>(instance_)},
+                            {TAG_END, 0}};
+    return gui(app_, tags);
+  };
+  const uintptr_t panel = call(loadgui, MODOPT_CREATE, 0);
+  ASSERT_NE(panel, 0u);
+  auto *window = reinterpret_cast<WindowHandle *>(panel);
+  EXPECT_EQ(TV_GetReqObjAttr(window, 130, CTRLATTR_State), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetReqObjAttr(window, 112, CTRLATTR_String)), "P");
+  EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetReqObjAttr(window, 126, CTRLATTR_String)), "DLDT");
+  TV_SetReqObjAttr(window, 112, CTRLATTR_String, "Body", TAG_END);
+  TV_SetReqObjAttr(window, 130, CTRLATTR_State, 0, TAG_END);
+  auto *read = reinterpret_cast<Params *>(call(loadgui, MODOPT_READ, panel));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->retainFormat, 0u);
+  EXPECT_EQ(Data(reinterpret_cast<const char *>(read->names[6].text), read->names[6].length), "Body");
+  EXPECT_EQ(call(loadgui, MODOPT_DISCARD, reinterpret_cast<uintptr_t>(read)), 0u);
+  EXPECT_EQ(call(loadgui, MODOPT_DESTROY, panel), 1u);
+  // The save panel starts from the names read last, and a load without a
+  // panel's record uses them too.
+  const uintptr_t again = call(savegui, MODOPT_CREATE, 0);
+  ASSERT_NE(again, 0u);
+  EXPECT_STREQ(
+      reinterpret_cast<const char *>(TV_GetReqObjAttr(reinterpret_cast<WindowHandle *>(again), 112, CTRLATTR_String)),
+      "Body");
+  EXPECT_EQ(call(savegui, MODOPT_DESTROY, again), 1u);
+  talvenor::host::Stop();
+  ASSERT_EQ(load("<HTML><P>x</P></HTML>"), 1u);
+  EXPECT_EQ(host_.text, style("Body") + chars(U"x") + cmd(12, 5));
+}
+
+// Pages written from pandoc's pages as read: every one passes xmllint.
+TEST_F(HtmlTest, PagesWrittenFromRealPagesAreValid) {
+  int checked = 0;
+  for (const char *name : {"pandoc4.html", "pandoc5.html"}) {
+    host_ = Host{};
+    ASSERT_EQ(load(readFile(kFixtures / name)), 1u) << name;
+    host_.stored = host_.text;
+    const Data page = save();
+    ASSERT_NE(page, "failed");
+    EXPECT_NE(page.find("<H1>Heading One</H1>\r"), Data::npos) << page;
+    EXPECT_NE(page.find("Caf&eacute;."), Data::npos) << page;
+    const fs::path file = root_ / "written.html";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << page;
+    if (const std::optional<std::string> said = xmllint(file)) {
+      ++checked;
+      EXPECT_EQ(*said, "") << name;
+    }
+  }
+  if (!checked) GTEST_SKIP() << "xmllint is not installed";
 }
 
 }  // namespace
