@@ -17,7 +17,7 @@ constexpr uint32_t kResolveExport = 0x80000002u;
 
 void copyName(char (&to)[kCodecNameSize], const char *from) {
   std::memset(to, 0, sizeof to);
-  if (from) std::strncpy(to, from, kCodecNameSize - 1);
+  if (from) std::memcpy(to, from, strnlen(from, kCodecNameSize - 1));
 }
 
 // The words of a script call, with the template of a load or a save.
