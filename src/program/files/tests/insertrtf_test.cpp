@@ -12,7 +12,6 @@
 #include "compose/compose.h"
 #include "tests/filter_fixture.h"
 #include "tests/textcmd_fixture.h"
-#include "text/text.h"
 
 namespace insertrtf_test {
 namespace {
