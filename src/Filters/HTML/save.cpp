@@ -187,12 +187,10 @@ uintptr_t save(apphandle app, const TagItem *tags) {
   auto resolve = tf::hostFunction<tf::ResolveFunc>(tags, VLMHOST_NewResolveData);
   auto read = tf::hostFunction<tf::ReadTextFunc>(tags, VLMHOST_ReadText);
   if (!resolve || !read) return 0;
-  const auto *instance = reinterpret_cast<const HtmlInstance *>(TVModule_Tag(tags, MODTAG_Instance, 0));
+  // The panels' names are the defaults of the next panels only: a call
+  // without a panel's record takes the fifteen words themselves.
   HtmlParams params{1, {}};
-  if (instance)
-    params.names = instance->names;
-  else
-    defaultNames(app, params.names);
+  defaultNames(app, params.names);
   if (auto *chosen = reinterpret_cast<HtmlParams *>(TVModule_Tag(tags, MODTAG_Options, 0))) {
     params.names = chosen->names;
     for (StyleName &name : params.names.names) name.length = std::min<uint32_t>(name.length, kStyleNameSize);

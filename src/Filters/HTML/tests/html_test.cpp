@@ -405,8 +405,8 @@ TEST_F(HtmlTest, ThePanelsShowAndKeepTheStyleNames) {
   EXPECT_EQ(Data(reinterpret_cast<const char *>(read->names[6].text), read->names[6].length), "Body");
   EXPECT_EQ(call(loadgui, MODOPT_DISCARD, reinterpret_cast<uintptr_t>(read)), 0u);
   EXPECT_EQ(call(loadgui, MODOPT_DESTROY, panel), 1u);
-  // The save panel starts from the names read last, and a load without a
-  // panel's record uses them too.
+  // The save panel starts from the names read last; a load without a
+  // panel's record takes the words themselves.
   const uintptr_t again = call(savegui, MODOPT_CREATE, 0);
   ASSERT_NE(again, 0u);
   EXPECT_STREQ(
@@ -415,7 +415,7 @@ TEST_F(HtmlTest, ThePanelsShowAndKeepTheStyleNames) {
   EXPECT_EQ(call(savegui, MODOPT_DESTROY, again), 1u);
   talvenor::host::Stop();
   ASSERT_EQ(load("<HTML><P>x</P></HTML>"), 1u);
-  EXPECT_EQ(host_.text, style("Body") + chars(U"x") + cmd(12, 5));
+  EXPECT_EQ(host_.text, style("P") + chars(U"x") + cmd(12, 5));
 }
 
 // Pages written from pandoc's pages as read: every one passes xmllint.
