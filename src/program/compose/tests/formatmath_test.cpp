@@ -367,5 +367,57 @@ TEST_F(FormulaLayout, ADrawnFormulaCoversTheBoxesTheTreeReports) {
   EXPECT_LT(outside, total / 100) << "ink outside the reported boxes";
 }
 
+// On a measuring output nothing is stroked: the bar stays as a path, so
+// that the formula can be collected as outlines, and no box is added. On a
+// bitmap, shown boxes are stroked around what the tree reports.
+TEST_F(FormulaLayout, AMeasuringOutputKeepsTheBarsPathAndShownBoxesAreStroked) {
+  ASSERT_NE(format(chars(U"a/b")), nullptr);
+  expression->showboxes = 1;
+  TVD_Output *measuring = gd->measuringoutput;
+  ASSERT_EQ(measuring->kind, TVD_OUTPUT_SPECIAL);
+  ASSERT_EQ(TVD_BeginTileOutputA(measuring, nullptr), 1);
+  TVD_Newpath(measuring);
+  EXPECT_EQ(VLM_DisplayExpression(expression, measuring), 1);
+  const std::vector<PathElement> elements = pathElements(measuring);
+  TVD_Newpath(measuring);
+  TVD_EndTileOutput(measuring);
+  // The bar's middle line, in its own coordinates: a move to (0, half a
+  // point) and a line to the bar's end.
+  const ExpressionNode *bar = childrenOf(topOf(expression)[0])[1];
+  ASSERT_EQ(bar->type, EXPNODE_HLINE);
+  const auto at = std::adjacent_find(elements.begin(), elements.end(), [&](const PathElement &a, const PathElement &b) {
+    return a.type == TVD_PATH_MOVETO && b.type == TVD_PATH_LINETO && a.xy.size() == 2 && b.xy.size() == 2 &&
+           a.xy[0] == 0 && a.xy[1] == kPoint / 2 && b.xy[0] == bar->width && b.xy[1] == kPoint / 2;
+  });
+  EXPECT_TRUE(at != elements.end()) << "the bar's path is kept";
+
+  constexpr int kWidth = 300, kHeight = 300;
+  auto inkOf = [&](bool boxes, int x, int y) {
+    expression->showboxes = boxes ? 1 : 0;
+    TVD_Bitmap *target = TVD_CreateBitmap(vlmApp, TVD_BITMAP_GREY, kWidth, kHeight, 8, TAG_END);
+    TVD_Output *o = target ? TVD_OpenOutput(gd->display, TVD_OUTPUT_BITMAP, OUTATTR_Target, target, OUTATTR_XResolution,
+                                            150, OUTATTR_YResolution, 150, TAG_END)
+                           : nullptr;
+    int ink = -1;
+    if (o && TVD_BeginTileOutput(o, TAG_END) && TVD_BeginStripOutput(o) && o->tileraster) {
+      TVD_Translate(o, kInch / 4, kInch / 4);
+      VLM_DisplayExpression(expression, o);
+      int32_t at[2];
+      const ExpressionNode *fraction = topOf(expression)[0];
+      TVD_ApplyTM2D(o, at, fraction->box.left + x, fraction->box.top + y);
+      if (at[0] >= 0 && at[1] >= 0 && at[0] < kWidth && at[1] < kHeight)
+        ink = 255 - o->tileraster->data[at[1] * o->tileraster->rowbytes + at[0]];
+    }
+    if (o) TVD_CloseOutput(o);
+    if (target) TVD_FreeBitmap(target);
+    return ink;
+  };
+  // At the fraction's top right corner, above the glyphs, only a box can
+  // leave ink.
+  const COORD right = topOf(expression)[0]->box.right - topOf(expression)[0]->box.left;
+  EXPECT_EQ(inkOf(false, right, 0), 0);
+  EXPECT_GT(inkOf(true, right, 0), 0) << "the boxes are stroked";
+}
+
 }  // namespace
 }  // namespace formatmath_test
