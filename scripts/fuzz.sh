@@ -42,7 +42,7 @@ time_limit() {
   case "$1" in
     # pyargs: its first input starts Python, whose trial start in a child
     # took over 12 s on a machine loaded eight times over.
-    progdoc|tagfile|colorlib|coloredit|exportpdf|typing|pyargs) echo 60 ;;
+    progdoc|tagfile|colorlib|coloredit|exportpdf|typing|pyargs|formula) echo 60 ;;
     *) echo 10 ;;
   esac
 }

@@ -818,6 +818,36 @@ struct Expression *VLM_FormatExpression(apphandle app, MHandle text, uint32_t st
                                         const struct TextAttributes *attributes, int16_t tokenize);
 int32_t VLM_DisplayExpression(struct Expression *expression, struct TVD_Output *output);
 void VLM_FreeExpression(struct Expression *expression);
+/* The steps of the layout: the text cut into tokens and segments appended
+ * to the top-level list (1), every top-level node measured (1), and one
+ * node drawn with its children. */
+int32_t exp_tokenize(struct Expression *expression);
+int32_t exp_shape(struct Expression *expression);
+void display_expnode(struct Expression *expression, struct ExpressionNode *node, struct TVD_Output *output);
+/* The output's stroke: one solid stroke of the weight in a CMYK colour
+ * blended by the amount (hundredths of a per cent); 0 when the attribute
+ * string cannot be made. */
+int32_t setbboxstroke(struct TVD_Output *output, int32_t weight, uint32_t c, uint32_t m, uint32_t y, uint32_t k,
+                      uint32_t blend);
+/* Nodes: a segment appended to the top-level list, an empty group put
+ * before a node of it (at its end without one), a fraction bar in no list;
+ * NULL without memory. A node added to a group is moved by the offset, its
+ * scales multiplied by the factors (millionths), the group's box and size
+ * grown from its origin. Simplifying takes the middle out of a group of
+ * bracket, node, bracket, as often as there is one, and answers the
+ * innermost node; freeing takes the children and text shapes along. */
+struct ExpressionNode *expressionnode_createsegment(struct Expression *expression, uint32_t start, uint32_t end,
+                                                    COORD width, COORD height);
+struct ExpressionNode *expressionnode_creategroup(struct Expression *expression, struct ExpressionNode *before);
+struct ExpressionNode *expressionnode_createhline(apphandle app, COORD width, COORD height);
+void expressionnode_addtogroup(struct Expression *expression, struct ExpressionNode *group, struct ExpressionNode *node,
+                               COORD dx, COORD dy, int32_t xfactor, int32_t yfactor);
+int32_t expressionnode_isparenthesisgroup(struct Expression *expression, struct ExpressionNode *node);
+struct ExpressionNode *expressionnode_simplifygroup(struct Expression *expression, struct ExpressionNode *node);
+void expressionnode_free(struct Expression *expression, struct ExpressionNode *node);
+/* A node's size as its scales make it. */
+COORD expressionode_getwidth(const struct ExpressionNode *node);
+COORD expressionode_getheight(const struct ExpressionNode *node);
 
 /* Menu items (menupick): each reads the current document, window and
  * selection itself. */

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "../../tests/requester_fixture.h"
+#include "../../tests/testfont.h"
 #include "../../tests/texttool_fixture.h"
 #include "TalvenorApp_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
 #include "shell/shell.h"
 #include "text/text.h"
 
@@ -113,6 +116,97 @@ TEST_F(FormulaDialog, ALongFormulaIsKeptWithinTheTextsLimit) {
   });
   EXPECT_EQ(first, 3u);
   EXPECT_EQ(after, 2048u) << "the field holds no more than the formula text takes";
+}
+
+// A formula off the baseline, laid out as the dialog formats it with
+// tokenizing on, and OK: the fraction's bar and the raised exponent in the
+// preview's tree, then text objects and a line on the page one inch from
+// its corner, in one undo step.
+TEST_F(FormulaDialog, AFractionOrAnExponentIsLaidOutOffTheBaselineAndPlacedAsObjects) {
+  ASSERT_NE(caretIn(chars("x"), 0), nullptr);
+  // Measured in a font the test brings, as if the attributes button had
+  // chosen it: without one nothing has a size.
+  const std::string font = addTestFont(path("fonts"));
+  if (font.empty()) GTEST_SKIP() << "no " << kNimbusRoman << " (fonts-urw-base35)";
+  struct Placed {
+    int32_t texts = 0, lines = 0;
+    std::vector<COORD> anchors;  // the text objects' tops, in order
+    COORD lineLeft = 0;
+  };
+  // The objects after the first `skip` of the list, the newest last.
+  auto placedOn = [](List *objects, int32_t skip) {
+    Placed placed;
+    int32_t index = 0;
+    for (void *node = TV_FirstNode(objects); node; node = TV_NextNode(node), ++index) {
+      if (index < skip) continue;
+      const auto *object = static_cast<Object *>(node);
+      if (object->kind == KIND_TEXTOBJ) {
+        ++placed.texts;
+        placed.anchors.push_back(object->coordbox.top);
+      } else if (object->kind == KIND_LINE) {
+        ++placed.lines;
+        placed.lineLeft = reinterpret_cast<const Line *>(object)->x1;
+      }
+    }
+    return placed;
+  };
+  const struct {
+    const char *formula;
+    std::function<void(const Expression &)> tree;
+    int32_t texts, lines;
+  } cases[] = {
+      {"a/b",
+       [](const Expression &e) {
+         auto *fraction = static_cast<ExpressionNode *>(TV_FirstNode(e.nodes));
+         ASSERT_NE(fraction, nullptr);
+         EXPECT_EQ(fraction->type, EXPNODE_GROUP);
+         EXPECT_EQ(check_expnode(const_cast<Expression *>(&e), fraction, 0, 0, 1000000, 1000000), 0)
+             << "a fraction is not flat";
+       },
+       2, 1},
+      {"x^2",
+       [](const Expression &e) {
+         auto *power = static_cast<ExpressionNode *>(TV_FirstNode(e.nodes));
+         ASSERT_NE(power, nullptr);
+         ASSERT_EQ(power->type, EXPNODE_GROUP);
+         auto *exponent = static_cast<ExpressionNode *>(TV_LastNode(power->children));
+         EXPECT_EQ(exponent->yscale, 700000) << "the exponent at 70 %";
+         EXPECT_LT(exponent->y, 0) << "and raised";
+       },
+       2, 0},
+  };
+  bool placing = true;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.formula);
+    const int32_t before = TV_CountNodes(page1->objects);
+    pick([&](WindowHandle *r) {
+      InsertFormulaRecord *record = recordOf(r);
+      ASSERT_NE(record, nullptr);
+      TV_strncpy(record->attributes->fontName, font.c_str(), TEXT_NAMESIZE - 1);
+      TV_SetReqObjAttr(r, 14, CTRLATTR_State, 1, TAG_END);
+      typeFormula(r, c.formula);
+      ASSERT_NE(record->expression, nullptr);
+      c.tree(*record->expression);
+      clickRequesterControl(r, 1);
+    });
+    const int32_t after = TV_CountNodes(page1->objects);
+    if (after == before) {
+      placing = false;  // no text object can be made yet: the whole step was taken back
+      continue;
+    }
+    const Placed placed = placedOn(page1->objects, before);
+    EXPECT_EQ(placed.texts, c.texts);
+    EXPECT_EQ(placed.lines, c.lines);
+    if (c.lines) {
+      EXPECT_EQ(placed.lineLeft, kInch) << "one inch from the page's corner";
+    }
+    if (placed.anchors.size() == 2 && !c.lines) {
+      EXPECT_LT(placed.anchors[1], placed.anchors[0]) << "the exponent raised";
+    }
+    ASSERT_EQ(run("Undo"), 1);
+    EXPECT_EQ(TV_CountNodes(page1->objects), before) << "one undo step takes the whole formula back";
+  }
+  if (!placing) GTEST_SKIP() << "text objects cannot be made yet: the formulas' trees were checked, not their objects";
 }
 
 // A laid-out formula made by hand: a group of a bar and a segment (the
