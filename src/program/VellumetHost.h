@@ -308,6 +308,7 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 
 /* The makers of the drawing kinds and the path data of path objects:
  * (parent, four coordinates, tag list) unless said. */
+#define VLMHOST_NewDrawingAlias 35 /* the same entry as VLMHOST_NewDrawing */
 #define VLMHOST_NewDrawing 36
 #define VLMHOST_NewLine 40
 #define VLMHOST_NewEllipse 41

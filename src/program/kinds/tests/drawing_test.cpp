@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VellumetHost.h"
+#include "TalvenorApp_testing.h"
 #include "Vellumet_testing.h"
 #include "common/common.h"
 #include "common/global.h"
@@ -311,6 +312,36 @@ TEST_F(Drawings, UndoTakesADrawingBackAndRedoMakesItAgain) {
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{d});
   EXPECT_EQ(contentOf(d), made);
+}
+
+// The alert's answers in turn, counting the questions.
+struct Answers {
+  int asked = 0;
+  int32_t answer = 0;
+};
+int32_t answerAlert(int32_t, const char *, const char *, void *data) {
+  auto *answers = static_cast<Answers *>(data);
+  ++answers->asked;
+  return answers->answer;
+}
+
+TEST_F(Drawings, DissolvingALinkedDrawingAsksFirst) {
+  Object *d = drawing(boxes({"1 1 2 2"}));
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(run("EditDrawing EXTERNAL" + id(d)), 1);
+  Answers answers;
+  TV_TestSetAlertAnswer(answerAlert, &answers);
+  const uint16_t steps = document->undocount;
+  EXPECT_EQ(run("DissolveDrawing" + id(d)), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NODRAWING));
+  EXPECT_EQ(answers.asked, 1);
+  EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{d}) << "cancelled, nothing changed";
+  EXPECT_EQ(document->undocount, steps);
+  answers.answer = 1;
+  EXPECT_EQ(run("DissolveDrawing" + id(d)), 1) << errorText();
+  EXPECT_EQ(answers.asked, 2);
+  EXPECT_TRUE(objectsOf(page1->objects).empty());
+  TV_TestSetAlertAnswer(nullptr, nullptr);
 }
 
 // ------------------------------------------------------------------ masks
