@@ -810,7 +810,75 @@ int32_t buildReport(Object *object, const TagItem *tags) {
 }  // namespace
 
 namespace {
+
 uintptr_t maskEvent(Object *object, uint32_t event, const TagItem *tags);
+
+// The window-page map of the drawing followed by F: where the frame path's
+// points show. NULL without memory; the caller frees it.
+TM2D *windowFrameMap(Object *object) {
+  TM2D *page = VLM_CreateObjectTM2D(object);
+  if (!page) return nullptr;
+  TM2D *map = frameMap(object, page);
+  TV_FreeTM2D(page);
+  return map;
+}
+
+// The frame path mapped through F into the drawing's own coordinates, as
+// the handles show it; NULL without memory. The caller frees it.
+MHandle shownFramePath(Object *object) {
+  MHandle copy = VLM_DuplicatePath(drw(object).framepath);
+  TM2D *map = copy ? frameMap(object, nullptr) : nullptr;
+  const bool mapped = map && VLM_TransformPath(copy, map, nullptr);
+  TV_FreeTM2D(map);
+  if (mapped) return copy;
+  VLM_FreePath(copy);
+  return nullptr;
+}
+
+int32_t drawPartHandles(Object *object, const TagItem *tags) {
+  TVD_Output *output = outputOf(tags);
+  if (!output || !hasPoints(drw(object).framepath) || !beginTurned(output, *object)) return 0;
+  MHandle shown = shownFramePath(object);
+  const bool done = shown && VLM_DrawPointHandles(output, shown, tags);
+  VLM_FreePath(shown);
+  return endTurned(output, done);
+}
+
+// Events 34, 35 and 37 on the frame path, the frame following the path.
+int32_t editFramePoint(Object *object, const TagItem *tags,
+                       int32_t (*edit)(Object *, MHandle, const TM2D *, const TagItem *)) {
+  Drawing &d = drw(object);
+  if (!d.framepath) return 0;
+  TM2D *map = windowFrameMap(object);
+  if (!map) return 0;
+  const int32_t edited = edit(object, d.framepath, map, tags);
+  TV_FreeTM2D(map);
+  if (!edited) return 0;
+  fix_DrawingFramePATH(object);
+  return placeOnPage(object);
+}
+
+// Event 36: deleting the frame path's last point deletes the drawing with
+// its content.
+int32_t deleteFramePoint(Object *object, const TagItem *tags) {
+  Drawing &d = drw(object);
+  if (!d.framepath) return 0;
+  int32_t empty = 0;
+  if (!VLM_DeletePathPoint(object, d.framepath, tags, &empty)) return 0;
+  VLM_ObjectChanged(object);
+  if (!empty) {
+    fix_DrawingFramePATH(object);
+    return placeOnPage(object);
+  }
+  Document *document = VLM_ParentDOC(object);
+  UndoCapture *capture = captureOf(tags);
+  VLM_RemoveObjectFromSelection(object);
+  if (!VLM_RemoveObject(object, capture)) return 0;
+  VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+  if (document) VLM_ClearTextSelection(document);
+  return 1;
+}
+
 }  // namespace
 
 uintptr_t objectevent_drawing(Object *object, uint32_t event, const TagItem *tags) {
@@ -852,6 +920,19 @@ uintptr_t objectevent_drawing(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_OUTLINE:
     case OBJEVENT_TOPATH: return contentOutlines(object, event, tags);
     case OBJEVENT_DRAWHANDLES: return drawHandles(object, tags);
+    case OBJEVENT_DRAWPARTHANDLES: return drawPartHandles(object, tags);
+    case OBJEVENT_SELECTPART: {
+      MHandle path = drw(object).framepath;
+      return path ? VLM_SelectPathPoint(object, path, tags) : 0;
+    }
+    case OBJEVENT_CREATEPOINT: return editFramePoint(object, tags, VLM_CreatePathPoint);
+    case OBJEVENT_EDITPOINT: return editFramePoint(object, tags, VLM_EditPathPoint);
+    case OBJEVENT_NUDGEPOINT: return editFramePoint(object, tags, VLM_NudgePathPoint);
+    case OBJEVENT_DELETEPOINT: return deleteFramePoint(object, tags);
+    case OBJEVENT_SPLITPOINT:
+      if (!drw(object).framepath || !VLM_SplitPathPoint(object, drw(object).framepath, tags)) return 0;
+      fix_DrawingFramePATH(object);
+      return 1;
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, outlineOf);
     case OBJEVENT_LOADED: return loaded(object, tags);
