@@ -159,6 +159,15 @@ STRINGITEM #404 :Draw Path
 STRINGITEM #405 :Draw Picture
 STRINGITEM #412 :Group
 STRINGITEM #413 :Ungroup
+STRINGITEM #408 :Create Drawing
+STRINGITEM #409 :Dissolve Drawing
+STRINGITEM #410 :Add to Drawing
+STRINGITEM #429 :Make Drawing Mask
+STRINGITEM #430 :Release Drawing Mask
+STRINGITEM #431 :Clear Drawing Mask
+STRINGITEM #285 :A linked drawing keeps its file's content only while it is linked. Dissolve it into objects of this document?
+STRINGITEM #286 :^Dissolve|~Cancel
+STRINGITEM #299 :Effects change embedded pictures only: this picture shows a linked file.
 STRINGITEM #416 :Delete Pages
 STRINGITEM #417 :Move Pages
 STRINGITEM #418 :Page Spread

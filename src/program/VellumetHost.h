@@ -308,6 +308,7 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 
 /* The makers of the drawing kinds and the path data of path objects:
  * (parent, four coordinates, tag list) unless said. */
+#define VLMHOST_NewDrawingAlias 35 /* the same entry as VLMHOST_NewDrawing */
 #define VLMHOST_NewDrawing 36
 #define VLMHOST_NewLine 40
 #define VLMHOST_NewEllipse 41
@@ -422,5 +423,17 @@ struct VLMFileLink {
 #define OBJATTR_FramePath 0x800000AEu     /* MHandle: the frame path, copied */
 #define OBJATTR_Reduction 0x800000C3u     /* the FPO level, 0 to 4 (get: 16-bit) */
 #define OBJATTR_ContentScaleL 0x800000C8u /* {int32 h, int32 v}, millionths */
+
+/* Tags of the call that hands an effect plug-in a picture's bitmap: the
+ * words of the DoPictureFX command that runs it, and the begun command to
+ * which the effect adds the words of its options while a script records. */
+#define VLMEFFECT_Command 0x8000001Du /* the begun command (the palette's button) */
+#define VLMEFFECT_Count 0x8000001Eu   /* the number of words */
+#define VLMEFFECT_Words 0x8000001Fu   /* char **: the words */
+
+/* Object tags of drawings, besides the content, name and file tags. */
+#define OBJATTR_Layer 0x800000E1u       /* drawings: nonzero a layer (get: 32-bit) */
+#define OBJATTR_Invisible 0x800000E2u   /* drawings: nonzero a hidden layer (get: 32-bit) */
+#define OBJATTR_NonEditable 0x800000E3u /* drawings: nonzero a locked layer (get: 32-bit) */
 
 #endif

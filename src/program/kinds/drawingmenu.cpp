@@ -1,9 +1,19 @@
+// The Objects menu's drawing items: each issues its command on the
+// selection of the current window.
+#include "common/global.h"
 #include "kinds/kinds.h"
-// The Objects menu's drawing items.
-// Each item does nothing until its dialogs and commands exist.
-// STAND-IN: Drawings and EPS objects
-void Rcreate_drawing(void) {}
-// STAND-IN: Drawings and EPS objects
-void Rdissolve_drawing(void) {}
-// STAND-IN: Drawings and EPS objects
-void Radd_to_drawing(void) {}
+#include "objects/objects.h"
+
+using talvenor::vlm::CommandLine;
+
+void Rcreate_drawing(void) {
+  if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("CREATEDRAWING").run();
+}
+
+void Rdissolve_drawing(void) {
+  if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("DISSOLVEDRAWING").run();
+}
+
+void Radd_to_drawing(void) {
+  if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("ADDTODRAWING").run();
+}

@@ -787,6 +787,8 @@ int32_t release_picturemask(int32_t count, char **words);
 int32_t generate_picturemask(int32_t count, char **words);
 int32_t clear_picturemask(int32_t count, char **words);
 int32_t add_picturemaskpoint(int32_t count, char **words);
+/* DoPictureFX [EFFECT name] and the effect's own words. */
+int32_t do_picturefx(int32_t count, char **words);
 /* The frame shape on an output: the frame path stretched onto the frame
  * box, or the box; 0 when an output step fails. */
 int32_t fillpath_picture(struct Object *picture, struct TVD_Output *output, int32_t mode);
@@ -851,6 +853,59 @@ void Rcentercontents_picture(struct Object *picture);
 void fixPictureFrame(struct Object *picture);
 void fitContent(struct Object *picture);
 uintptr_t maskEvent_PICTURE(struct Object *picture, uint32_t event, const struct TagItem *tags);
+
+/* Drawings: objects holding other objects (their content, back to front)
+ * placed inside a frame by a content offset, scale and angles; a drawing
+ * with OBFLAG_LAYER is a layer. */
+#define DRAWING_EXTERNAL 0x1u
+#define DRAWING_MISSING 0x80000000u
+struct Drawing {
+  struct ContainerObject container;   /* the header and the content, back to front */
+  struct CBBox frame;                 /* parent coordinates before the rotation */
+  COORD contentoffset[2];             /* added to the frame's top-left corner */
+  int16_t contentscale[2];            /* h, v: thousandths (1000 = 100 %) */
+  int32_t contentslant, contenttwist; /* thousandths of a degree */
+  struct CBBox contentbox;            /* the content in its own coordinates */
+  MHandle framepath;                  /* the mask, or NULL */
+  struct CBBox framepathbox;          /* the frame path's own bounds */
+  struct VStr64 name;
+  struct VStr256 description;
+  struct VStr64 author;
+  struct VStr256 copyright;
+  uint32_t link;               /* DRAWING_EXTERNAL, DRAWING_MISSING */
+  uint32_t filedate, filetime; /* FileInfo packing; 0 until known */
+  uint16_t pathstyle;          /* 5 native */
+  char *path;                  /* the linked file, or NULL */
+  char *format;                /* the filter that last read it, or NULL */
+  struct FileWatch *watch;
+};
+/* Script commands of drawings and their masks. */
+int32_t create_drawing(int32_t count, char **words);
+int32_t dissolve_drawing(int32_t count, char **words);
+int32_t edit_drawing(int32_t count, char **words);
+int32_t set_drawing(int32_t count, char **words);
+int32_t add_todrawing(int32_t count, char **words);
+int32_t remove_fromdrawing(int32_t count, char **words);
+int32_t make_drawingmask(int32_t count, char **words);
+int32_t release_drawingmask(int32_t count, char **words);
+int32_t clear_drawingmask(int32_t count, char **words);
+int32_t add_drawingmaskpoint(int32_t count, char **words);
+/* The frame box of a drawing whose frame path changed follows the path,
+ * so that the unchanged points stay where they showed. */
+void fix_DrawingFramePATH(struct Object *drawing);
+/* The frame shape on an output: the frame path stretched onto the frame
+ * box, or the box; 0 when an output step fails. */
+int32_t fillpath_draw(struct Object *drawing, struct TVD_Output *output, int32_t mode);
+/* The content bounding box rebuilt from the content's own coordinates. */
+void update_drawcontentbbox(struct Object *drawing);
+/* Undo of a drawing's geometry, creation and deletion. */
+int32_t captureundo_drawing(struct Object *drawing, struct UndoCapture *capture);
+int32_t undo_drawing(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t captureundo_createdrawing(struct Object *drawing, struct UndoCapture *capture);
+int32_t undo_createdrawing(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t captureundo_deletedrawing(struct Object *drawing, struct UndoCapture *capture);
+int32_t undo_deletedrawing(void *record, int32_t mode, struct UndoCapture *redo);
+void destroy_drawing(struct Object *drawing);
 
 /* The record of groups and compounds. */
 struct Group {

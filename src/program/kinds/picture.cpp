@@ -1257,6 +1257,69 @@ int32_t get_picture(int32_t count, char **words) {
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }
 
+// ============================================================== effects
+
+namespace {
+
+// The pixels an effect changed, kept by its step: an undo puts them back
+// (the changed ones go to the redo step) and a released step frees them.
+struct EffectRecord {
+  Object *object;
+  TVD_Bitmap *pixels;
+};
+
+int32_t undo_picturefx(void *data, int32_t mode, UndoCapture *redo) {
+  auto &record = *static_cast<EffectRecord *>(data);
+  if (mode != UNDO_TAKEBACK) {
+    if (record.pixels) TVD_FreeBitmap(record.pixels);
+    record.pixels = nullptr;
+    return 1;
+  }
+  PictureBitmapHandle *handle = pic(record.object).bitmap;
+  if (!handle || !record.pixels) return 1;
+  TVD_Bitmap *changed = handle->bitmap;
+  handle->bitmap = record.pixels;
+  record.pixels = nullptr;
+  if (!captureRecord(redo, undo_picturefx, EffectRecord{record.object, changed}) || !redo) TVD_FreeBitmap(changed);
+  VLM_ObjectChanged(record.object);
+  return 1;
+}
+
+}  // namespace
+
+// DoPictureFX [EFFECT name] and the effect's own words: the effect family
+// changes the embedded picture's bitmap in place, its step keeping a copy
+// of the pixels so that Undo brings them back.
+int32_t do_picturefx(int32_t count, char **words) {
+  Object *object = VLM_GetObjectCV(count, words, KIND_PICTURE);
+  if (!object) return 0;
+  UndoCapture *capture = VLM_BeginObjectEdit(object);
+  if (!capture) return 0;
+  WindowHandle *window = currentWindow();
+  if (pic(object).link & PICTURE_LINKED) {
+    TV_AlertRequesterA(vlmApp, window, ALERT_ERROR, programText(STR_LINKEDPICTUREFX), programText(STR_OK), nullptr);
+    return VLM_EndObjectEdit(object, capture);
+  }
+  TVD_Bitmap *bitmap = bitmapOf(object);
+  if (!bitmap) return VLM_EndObjectEdit(object, capture);
+  TVD_Bitmap *copy = TVD_DuplicateBitmap(bitmap);
+  if (!copy || !captureRecord(capture, undo_picturefx, EffectRecord{object, copy})) {
+    if (copy) TVD_FreeBitmap(copy);
+    VLM_AbortObjectEdit(object, capture);
+    return 0;
+  }
+  const char *name = keywordValue(count, words, "EFFECT");
+  const uintptr_t done =
+      TV_DoModule(gd->effectmodules, MODCMD_Perform, MODSUB_EFFECT_BITMAP, bitmap, MODTAG_Progress, 1,
+                  MODTAG_HostFunctions, picmodfunctbl, MODTAG_NoInteraction, name ? 1 : 0, MODTAG_Window, window,
+                  name ? MODINFO_Name : TAG_IGNORE, name, VLMEFFECT_Count, count, VLMEFFECT_Words, words, TAG_END);
+  if (done) {
+    VLM_DamageObject(object);
+    VLM_ObjectChanged(object);
+  }
+  return VLM_EndObjectEdit(object, capture);
+}
+
 // ======================================================== bitmap access
 
 namespace {

@@ -513,6 +513,7 @@ const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_GetObjectCV, hostEntry<Mget_objectcv>()},
     {VLMHOST_CreateObjectTM2D, hostEntry<Mcreate_objecttm2d>()},
     {VLMHOST_CreateParentObjectTM2D, hostEntry<Mcreate_parentobjecttm2d>()},
+    {VLMHOST_NewDrawingAlias, hostEntry<Mnew_drawing>()},
     {VLMHOST_NewDrawing, hostEntry<Mnew_drawing>()},
     {VLMHOST_NewLine, hostEntry<Mnew_line>()},
     {VLMHOST_NewEllipse, hostEntry<Mnew_ellipse>()},

@@ -53,7 +53,10 @@ extern "C" {
 #define OBFLAG_FRAMED 0x00002000u
 #define OBFLAG_LOCKED 0x00004000u
 #define OBFLAG_CONSTRAINED 0x00008000u
+#define OBFLAG_INVISIBLE 0x00010000u   /* drawings that are layers: hidden */
 #define OBFLAG_NOTEDITABLE 0x00020000u /* set from the layer palette */
+#define OBFLAG_LAYER 0x00040000u       /* a drawing listed as a layer */
+#define OBFLAG_LAYEROPEN 0x00080000u   /* a layer's row shows its objects */
 #define OBFLAG_STALEBOUNDS 0x02000000u
 #define OBFLAG_PASTEBOARDV 0x10000000u
 #define OBFLAG_PASTEBOARDH 0x20000000u

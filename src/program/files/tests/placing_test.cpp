@@ -259,11 +259,13 @@ TEST_F(LoosePlacing, ALoadWithNothingBuiltOrUnwrappableFails) {
   ASSERT_NE(resolve(empty, DATAKIND_VECTOR, MODCMD_Load), nullptr);
   EXPECT_EQ(VLM_EndLoadA(empty, quiet), nullptr);
   EXPECT_TRUE(TV_IsListEmpty(page1->objects));
-  // A user who waits gets the objects wrapped into a drawing, which cannot
-  // be made yet: the plug-in has no place and its caller aborts.
+  // A user who waits gets the objects wrapped into a drawing on the load's
+  // own page; aborted, nothing reaches the document.
   LoadContext *waited = VLM_BeginLoadA(DATAKIND_VECTOR, document, page1, nullptr);
   ASSERT_NE(waited, nullptr);
-  EXPECT_EQ(resolve(waited, DATAKIND_VECTOR, MODCMD_Load), nullptr);
+  auto *place = static_cast<Object *>(resolve(waited, DATAKIND_VECTOR, MODCMD_Load));
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(place->kind, KIND_DRAWING);
   VLM_AbortLoad(waited);
   EXPECT_TRUE(TV_IsListEmpty(page1->objects));
 }

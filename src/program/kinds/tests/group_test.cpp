@@ -151,9 +151,8 @@ int32_t countAlert(int32_t, const char *, const char *, void *data) {
 TEST_F(Groups, DissolvingOnlyDrawingsWithAlertSaysSo) {
   int alerts = 0;
   TV_TestSetAlertAnswer(countAlert, &alerts);
-  Object *drawing = VLM_NewObject(page1, sizeof(ContainerObject), 1, nullptr);
+  Object *drawing = Mnew_drawing(page1, kInch, kInch, 2 * kInch, 2 * kInch, nullptr);
   ASSERT_NE(drawing, nullptr);
-  drawing->kind = KIND_DRAWING;
   EXPECT_EQ(run("DissolveGroup ALERT OBJECTID " + idOf(drawing)), 1);
   EXPECT_EQ(alerts, 1);
   EXPECT_EQ(run("DissolveGroup OBJECTID " + idOf(drawing)), 1);
