@@ -32,7 +32,7 @@ struct Field {
   uint32_t of(uint32_t value) const {
     if (!top) return 0;
     const uint32_t component = (value & mask) >> shift;
-    return top == 255 ? component : static_cast<uint32_t>((uint64_t{component} * 255 + top / 2) / top);
+    return top == 255 ? component : static_cast<uint32_t>(uint64_t{component} * 255 / top);
   }
 };
 

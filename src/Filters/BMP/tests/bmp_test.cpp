@@ -173,7 +173,7 @@ TEST_F(BmpTest, TheReaderTableGivesTheseBitmaps) {
       {"32-bit fields of 8 bits each read as 24 bits", fields32.bytes(), TVD_BITMAP_RGB, 24, 3, kRgb, {}},
       {"fields inside a version 5 header", fieldsV5.bytes(), TVD_BITMAP_RGB, 24, 3, kRgb, {}},
       {"32 bits without fields", plain32.bytes(), TVD_BITMAP_RGB, 24, 3, kRgb, {}},
-      {"5-6-5 fields scaled to 8 bits", fields16.bytes(), TVD_BITMAP_RGB, 24, 2, {255, 0, 0, 0, 130, 8}, {}},
+      {"5-6-5 fields scaled to 8 bits", fields16.bytes(), TVD_BITMAP_RGB, 24, 2, {255, 0, 0, 0, 129, 8}, {}},
       {"16 bits without fields as 5-5-5", plain16.bytes(), TVD_BITMAP_RGB, 24, 2, {255, 0, 0, 0, 0, 255}, {}},
       {"colours used 16 of 256",
        used16.bytes(),
