@@ -27,7 +27,7 @@ for candidate in /usr/share/color/icc/ghostscript/default_cmyk.icc /usr/share/gh
   [[ -f $candidate ]] && profile=$candidate && break
 done
 for tool in tiffcp tifftopnm pnmtotiff ppmquant pamtopnm pgmtopbm cc python3 giftopnm bmptopnm pcxtoppm ppmtopcx \
-  gifbuild; do
+  gifbuild pbmtomacp macptopbm macstream; do
   command -v "$tool" >/dev/null || { echo "gen-bitmap-fixtures: $tool is missing" >&2; exit 77; }
 done
 if [[ -z $convert || -z $profile ]] || ! pkg-config --exists libtiff-4; then
@@ -207,6 +207,12 @@ ppmtopcx bw.pbm >"$out2/pcx-1.pcx" 2>/dev/null
 ppmtopcx -planes 4 palette.ppm >"$out2/pcx-planes4.pcx" 2>/dev/null
 ppmtopcx -8bit palette.ppm >"$out2/pcx-8bit.pcx" 2>/dev/null
 ppmtopcx -24bit rgb.ppm >"$out2/pcx-24bit.pcx" 2>/dev/null
+# Mac paint, plain and in macutils' MacBinary wrapper (its dates from the
+# file's, fixed here, so that the bytes do not change from run to run).
+pbmtomacp bw.pbm >"$out2/macpaint.mac" 2>/dev/null
+cp "$out2/macpaint.mac" paint.mac
+touch -d '2000-01-01 00:00:00 UTC' paint.mac
+TZ=UTC macstream -d -t PNTG -c MPNT paint.mac >"$out2/macpaint-wrapped.bin"
 python3 - "$out2" <<'PY'
 import struct, sys
 out = sys.argv[1]
@@ -267,6 +273,8 @@ for file in "$out2"/*; do
     pcx-1-v0.pcx) python3 rgb.py --invert <bw.pbm >"$out2/${base%.*}.pixels" ;;
     pcx-1-v3.pcx) python3 rgb.py <bw.pbm >"$out2/${base%.*}.pixels" ;;
     pcx-*) pcxtoppm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    # 576 x 720 pixels: the reference stays a PBM file.
+    macpaint.mac) macptopbm "$file" >"$out2/macpaint.pbm" 2>/dev/null ;;
   esac
 done
 {

@@ -1,4 +1,4 @@
-// The GIF, BMP and PCX fixtures of scripts/gen-bitmap-fixtures.sh read
+// The GIF, BMP, PCX and Mac paint fixtures of scripts/gen-bitmap-fixtures.sh read
 // through their filters: each gives exactly the pixels netpbm reads from
 // it, in the colour model and at the resolution its format asks for, and
 // the forms a filter refuses are refused.
@@ -88,6 +88,21 @@ TEST_F(FixtureTest, EachFixtureGivesTheToolsPixels) {
     EXPECT_TRUE(filtertest::rgbOf(*b) == expected) << name;
   }
   EXPECT_EQ(load("BMP", filtertest::readFile(folder + "/refused-rle8.bmp"), false), nullptr);
+}
+
+TEST_F(FixtureTest, MacPaintFilesGiveNetpbmsPixels) {
+  const std::string folder = BITMAP_FIXTURES;
+  uint32_t width = 0, height = 0;
+  const Bytes expected = filtertest::rgbOfPnm(filtertest::readFile(folder + "/macpaint.pbm"), &width, &height);
+  ASSERT_EQ(width, 576u);
+  ASSERT_EQ(height, 720u);
+  for (const char *name : {"macpaint.mac", "macpaint-wrapped.bin"}) {
+    Bitmap *b = load("Pixmural", filtertest::readFile(folder + "/" + name), false);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(b->model, TVD_BITMAP_BW) << name;
+    EXPECT_EQ(b->xdpi, 72) << name;
+    EXPECT_TRUE(filtertest::rgbOf(*b) == expected) << name;
+  }
 }
 
 }  // namespace
