@@ -50,19 +50,26 @@ class CodeWriter {
 };
 
 // The encoder's table: (prefix, pixel) pairs found by hashing, probing on
-// by 1, 3, 5 ... slots.
+// by 1, 3, 5 ... slots. A slot holds its pair as one key (0 when free)
+// beside its code, so that a probe reads one place.
 struct HashTable {
-  std::vector<uint16_t> code = std::vector<uint16_t>(kHashSize), prefix = std::vector<uint16_t>(kHashSize),
-                        suffix = std::vector<uint16_t>(kHashSize);
-  std::vector<uint8_t> used = std::vector<uint8_t>(kHashSize);
-  void clear() { std::fill(used.begin(), used.end(), 0); }
+  struct Slot {
+    uint32_t key;
+    uint32_t code;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(kHashSize);
+  void clear() { std::fill(slots.begin(), slots.end(), Slot{0, 0}); }
+  static uint32_t keyOf(uint32_t first, uint32_t pixel) { return (first << 16 | pixel) + 1; }
   // The slot of the pair, or of the free place for it; -1 when the probes
   // found neither (the odd steps reach only half the slots).
   int32_t find(uint32_t first, uint32_t pixel) const {
+    const uint32_t key = keyOf(first, pixel);
     uint32_t slot = ((pixel << 5) ^ first) % kHashSize;
-    for (uint32_t step = 1, probes = 0; probes < kHashSize; step += 2, ++probes) {
-      if (!used[slot] || (prefix[slot] == first && suffix[slot] == pixel)) return static_cast<int32_t>(slot);
-      slot = (slot + step) % kHashSize;
+    for (uint32_t step = 1; step < 2 * kHashSize; step += 2) {
+      const uint32_t held = slots[slot].key;
+      if (held == key || !held) return static_cast<int32_t>(slot);
+      slot += step % kHashSize;
+      if (slot >= kHashSize) slot -= kHashSize;
     }
     return -1;
   }
@@ -100,18 +107,13 @@ bool encode(bm::FileWriter &out, const Image &image, bm::Progress &progress) {
         continue;
       }
       const int32_t slot = table.find(prefix, pixel);
-      if (slot >= 0 && table.used[slot]) {
-        prefix = table.code[slot];
+      if (slot >= 0 && table.slots[slot].key) {
+        prefix = table.slots[slot].code;
         continue;
       }
       codes.put(prefix, width);
       const uint32_t stored = next++;
-      if (slot >= 0) {
-        table.used[slot] = 1;
-        table.code[slot] = static_cast<uint16_t>(stored);
-        table.prefix[slot] = static_cast<uint16_t>(prefix);
-        table.suffix[slot] = static_cast<uint16_t>(pixel);
-      }
+      if (slot >= 0) table.slots[slot] = {HashTable::keyOf(prefix, pixel), stored};
       prefix = pixel;
       // A table the probes cannot place a pair in starts again as a full
       // one does.

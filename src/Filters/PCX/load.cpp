@@ -15,7 +15,8 @@ namespace bm = talvenor::bitmap;
 uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Decodes plane rows one after the other; a run that reaches past a plane
-// row's end goes on in the next.
+// row's end goes on in the next, so the plane rows of a pixel row decode as
+// one.
 struct PlaneDecoder {
   bm::FileReader &file;
   uint32_t pending = 0;
@@ -30,13 +31,31 @@ struct PlaneDecoder {
         pending -= n;
         continue;
       }
-      uint8_t byte = 0;
-      if (!file.byte(byte)) return false;
-      if (byte >= 0xC0) {
-        pending = byte & 0x3Fu;
-        if (!file.byte(value)) return false;
-      } else {
-        row[at++] = byte;
+      // The buffered bytes straight, but for a count whose byte is not
+      // buffered yet.
+      const std::span<const uint8_t> bytes = file.held();
+      if (bytes.empty()) return false;
+      size_t i = 0;
+      while (i < bytes.size() && at < length) {
+        const uint8_t byte = bytes[i];
+        if (byte < 0xC0) {
+          row[at++] = byte;
+          ++i;
+          continue;
+        }
+        if (i + 1 == bytes.size()) break;
+        const uint32_t count = byte & 0x3Fu, n = std::min(count, length - at);
+        std::memset(row + at, bytes[i + 1], n);
+        at += n;
+        pending = count - n;
+        value = bytes[i + 1];
+        i += 2;
+      }
+      file.take(i);
+      if (i == 0) {
+        uint8_t count = 0;
+        if (!file.byte(count) || !file.byte(value)) return false;
+        pending = count & 0x3Fu;
       }
     }
     return true;
@@ -98,7 +117,7 @@ void *readImage(bm::FileReader &file, void *target, bm::NewBitmapFunc newBitmap,
     }
   }
   if (!file.seek(128)) return nullptr;
-  std::vector<uint8_t> plane(lineBytes);
+  std::vector<uint8_t> plane(size_t{lineBytes} * planes);
   std::vector<uint32_t> words(width);
   const TagItem create[] = {
       {BMATTR_ColorModel, model},
@@ -114,20 +133,24 @@ void *readImage(bm::FileReader &file, void *target, bm::NewBitmapFunc newBitmap,
   PlaneDecoder decoder{file};
   const bool clearIsBlack = version == 3 && model == TVD_BITMAP_BW;
   for (uint32_t y = 0; y < height; ++y) {
-    std::fill(words.begin(), words.end(), 0);
-    for (uint32_t p = 0; p < planes; ++p) {
-      if (!decoder.fill(plane.data(), lineBytes)) {
-        freeBitmap(bitmap);
-        return nullptr;
+    // The row's plane rows one after the other, then its pixels from them.
+    if (!decoder.fill(plane.data(), lineBytes * planes)) {
+      freeBitmap(bitmap);
+      return nullptr;
+    }
+    if (rgb) {
+      const uint8_t *r = plane.data(), *g = r + lineBytes, *b = g + lineBytes;
+      for (uint32_t x = 0; x < width; ++x)
+        words[x] = static_cast<uint32_t>(r[x]) << 16 | static_cast<uint32_t>(g[x]) << 8 | b[x];
+    } else if (planar) {
+      std::fill(words.begin(), words.end(), 0);
+      for (uint32_t p = 0; p < planes; ++p) {
+        const uint8_t *bitsOf = plane.data() + size_t{p} * lineBytes;
+        for (uint32_t x = 0; x < width; ++x) words[x] |= static_cast<uint32_t>(bitsOf[x / 8] >> (7 - x % 8) & 1) << p;
       }
-      if (rgb) {
-        for (uint32_t x = 0; x < width; ++x) words[x] |= static_cast<uint32_t>(plane[x]) << (8 * (2 - p));
-      } else if (planar) {
-        for (uint32_t x = 0; x < width; ++x) words[x] |= static_cast<uint32_t>(plane[x / 8] >> (7 - x % 8) & 1) << p;
-      } else {
-        const uint32_t perByte = 8u / bits, mask = (1u << bits) - 1;
-        for (uint32_t x = 0; x < width; ++x) words[x] = plane[x / perByte] >> (8 - bits * (x % perByte + 1)) & mask;
-      }
+    } else {
+      const uint32_t perByte = 8u / bits, mask = (1u << bits) - 1;
+      for (uint32_t x = 0; x < width; ++x) words[x] = plane[x / perByte] >> (8 - bits * (x % perByte + 1)) & mask;
     }
     if (clearIsBlack)
       for (uint32_t &w : words) w ^= 1;

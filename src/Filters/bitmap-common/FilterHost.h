@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "TalvenorModule.h"
@@ -97,6 +98,13 @@ class FileReader {
     }
     return true;
   }
+  /* The bytes buffered from the position on: at least one, none when the
+   * file has ended. take() passes over what was used of them. */
+  std::span<const uint8_t> held() {
+    if (at_ == held_ && !fill()) return {};
+    return {buffer_.data() + at_, held_ - at_};
+  }
+  void take(size_t count) { at_ += static_cast<uint32_t>(count); }
   bool skip(uint32_t length) { return seek(static_cast<uint64_t>(position()) + length); }
   bool seek(uint64_t to) {
     if (to > size()) return false;
