@@ -6,7 +6,9 @@
 //                  read from the page cache: the filter through the module
 //                  loader into the bitmaps of the TIFF tests' host, giflib's
 //                  DGifSlurp (which puts interlaced rows in their places)
-//                  with the same row copy into the same bitmaps; in process;
+//                  with the same row copy into the same bitmaps (a row of
+//                  words a pixel through the host's row function, as the
+//                  filter hands them); in process;
 //   GIF encoding   the ten images written as GIF: the filter through the
 //                  same host, giflib's EGifPutLine of the same rows; in
 //                  process;
@@ -143,8 +145,14 @@ bool giflibRead(const fs::path &file, bitmaphost::Bitmap &b) {
       b.palette[3 * i + 1] = map->Colors[i].Green;
       b.palette[3 * i + 2] = map->Colors[i].Blue;
     }
-    // DGifSlurp puts interlaced rows in their places itself.
-    std::memcpy(b.pixels.data(), image.RasterBits, size_t(d.Width) * d.Height);
+    // DGifSlurp puts interlaced rows in their places itself; each row goes
+    // to the host as the filter hands it, a word a pixel.
+    std::vector<uint32_t> words(d.Width);
+    for (int y = 0; y < d.Height; ++y) {
+      const GifByteType *row = image.RasterBits + size_t(y) * d.Width;
+      for (int x = 0; x < d.Width; ++x) words[x] = row[x];
+      bitmaphost::writeRow(&b, 0, static_cast<uint32_t>(y), static_cast<uint32_t>(d.Width), words.data());
+    }
   }
   DGifCloseFile(gif, &error);
   return ok;

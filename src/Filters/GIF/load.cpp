@@ -113,7 +113,7 @@ void decode(Reader &reader, uint32_t minimumSize) {
   if (minimumSize > 11) return;  // no code width could hold a clear code and its table
   const uint32_t clear = 1u << minimumSize, eoi = clear + 1;
   uint32_t width = minimumSize + 1, next = clear + 2, limit = 1u << width;
-  std::vector<uint16_t> prefix(kMaxCodes), stack(kMaxCodes);
+  std::vector<uint16_t> prefix(kMaxCodes), stack(kMaxCodes), length(kMaxCodes, 1);
   std::vector<uint8_t> suffix(kMaxCodes);
   int32_t previous = -1;
   uint32_t firstPixel = 0;
@@ -126,6 +126,36 @@ void decode(Reader &reader, uint32_t minimumSize) {
       limit = 1u << width;
       previous = -1;
       continue;
+    }
+    // A string that ends inside the row is written in place from its end;
+    // one that runs into the next row goes through the stack.
+    if (code < next || (code == next && previous >= 0)) {
+      const bool repeat = code == next;
+      uint32_t link = repeat ? static_cast<uint32_t>(previous) : code;
+      const uint32_t size = length[link] + (repeat ? 1u : 0u);
+      if (reader.column + size < reader.width) {
+        uint32_t *out = reader.rowBuffer.data() + reader.column + size - 1;
+        if (repeat) *out-- = firstPixel;
+        while (link >= clear + 2) {
+          *out-- = suffix[link];
+          link = prefix[link];
+        }
+        firstPixel = link & reader.pixelMask;
+        *out = firstPixel;
+        reader.column += size;
+        if (previous >= 0 && next < kMaxCodes) {
+          prefix[next] = static_cast<uint16_t>(previous);
+          suffix[next] = static_cast<uint8_t>(firstPixel);
+          length[next] = static_cast<uint16_t>(length[previous] + 1);
+          ++next;
+          if (next == limit && width < 12) {
+            ++width;
+            limit <<= 1;
+          }
+        }
+        previous = static_cast<int32_t>(code);
+        continue;
+      }
     }
     uint32_t depth = 0;
     uint32_t start = code;
@@ -149,6 +179,7 @@ void decode(Reader &reader, uint32_t minimumSize) {
     if (previous >= 0 && next < kMaxCodes) {
       prefix[next] = static_cast<uint16_t>(previous);
       suffix[next] = static_cast<uint8_t>(firstPixel);
+      length[next] = static_cast<uint16_t>(length[previous] + 1);
       ++next;
       if (next == limit && width < 12) {
         ++width;
