@@ -207,12 +207,19 @@ ppmtopcx bw.pbm >"$out2/pcx-1.pcx" 2>/dev/null
 ppmtopcx -planes 4 palette.ppm >"$out2/pcx-planes4.pcx" 2>/dev/null
 ppmtopcx -8bit palette.ppm >"$out2/pcx-8bit.pcx" 2>/dev/null
 ppmtopcx -24bit rgb.ppm >"$out2/pcx-24bit.pcx" 2>/dev/null
-# Mac paint, plain and in macutils' MacBinary wrapper (its dates from the
-# file's, fixed here, so that the bytes do not change from run to run).
+# Mac paint, plain and in macutils' MacBinary wrapper. The wrapper's dates
+# would change from run to run: its modification date comes from the file's,
+# fixed here, and its creation date (the clock's) is made the same.
 pbmtomacp bw.pbm >"$out2/macpaint.mac" 2>/dev/null
 cp "$out2/macpaint.mac" paint.mac
 touch -d '2000-01-01 00:00:00 UTC' paint.mac
-TZ=UTC macstream -d -t PNTG -c MPNT paint.mac >"$out2/macpaint-wrapped.bin"
+TZ=UTC macstream -d -t PNTG -c MPNT paint.mac >wrapped.bin
+python3 - wrapped.bin "$out2/macpaint-wrapped.bin" <<'PY'
+import sys
+d = bytearray(open(sys.argv[1], "rb").read())
+d[91:95] = d[95:99]
+open(sys.argv[2], "wb").write(bytes(d))
+PY
 python3 - "$out2" <<'PY'
 import struct, sys
 out = sys.argv[1]
