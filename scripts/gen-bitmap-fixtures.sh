@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Makes the TIFF filter's fixtures: 64 x 48 images written by libtiff's and
-# ImageMagick's tools in each form the reader takes (and the forms it
-# refuses), with the pixels netpbm or ImageMagick read from each, into
-# src/Filters/TIFF/tests/fixtures/. VERSIONS there names the tools.
+# Makes the bitmap filters' fixtures: 64 x 48 images written by libtiff's,
+# ImageMagick's, netpbm's and giflib's tools in each form the readers take
+# (and the forms they refuse), with the pixels netpbm or ImageMagick read
+# from each: the TIFF filter's into src/Filters/TIFF/tests/fixtures/, the
+# GIF, BMP and PCX filters' into src/Filters/bitmap-common/tests/fixtures/.
+# VERSIONS in each names the tools.
 #
 #   scripts/gen-bitmap-fixtures.sh           writes the fixtures
 #   scripts/gen-bitmap-fixtures.sh --check   makes them again in a scratch
@@ -13,6 +15,7 @@ set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 target=$top/src/Filters/TIFF/tests/fixtures
+target2=$top/src/Filters/bitmap-common/tests/fixtures
 check=0
 [[ ${1:-} == --check ]] && check=1
 
@@ -23,7 +26,8 @@ profile=
 for candidate in /usr/share/color/icc/ghostscript/default_cmyk.icc /usr/share/ghostscript/*/iccprofiles/default_cmyk.icc; do
   [[ -f $candidate ]] && profile=$candidate && break
 done
-for tool in tiffcp tifftopnm pnmtotiff ppmquant pamtopnm pgmtopbm cc python3; do
+for tool in tiffcp tifftopnm pnmtotiff ppmquant pamtopnm pgmtopbm cc python3 giftopnm bmptopnm pcxtoppm ppmtopcx \
+  gifbuild pbmtomacp macptopbm macstream; do
   command -v "$tool" >/dev/null || { echo "gen-bitmap-fixtures: $tool is missing" >&2; exit 77; }
 done
 if [[ -z $convert || -z $profile ]] || ! pkg-config --exists libtiff-4; then
@@ -34,7 +38,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$work/fixtures
-mkdir -p "$out"
+out2=$work/bitmaps
+mkdir -p "$out" "$out2"
 cd "$work"
 
 # The source: a 64 x 48 RGB image of ramps and a few flat areas.
@@ -182,14 +187,119 @@ done
   echo "netpbm $(dpkg-query -W -f='${Version}' netpbm 2>/dev/null || echo unknown)"
 } >"$out/VERSIONS"
 
+# GIF, BMP and PCX: the forms ImageMagick, netpbm and giflib write, and
+# copies the script changes by a byte or a header. Each readable file's
+# pixels are RGB triples (rgb.py) from netpbm's reader of its format.
+"$convert" palette.ppm gif87:"$out2/gif87.gif"
+"$convert" palette.ppm -delay 10 "$out2/gif89-control.gif"
+"$convert" palette.ppm -interlace GIF "$out2/gif-interlaced.gif"
+"$convert" palette.ppm grey.pgm -colors 16 "$out2/gif-two-images.gif"
+gifbuild -d "$out2/gif87.gif" >gif.txt
+gifbuild gif.txt >"$out2/gif-gifbuild.gif"
+"$convert" bw.pbm -type bilevel -compress None BMP3:"$out2/bmp-1.bmp"
+"$convert" palette.ppm -type palette -compress None BMP3:"$out2/bmp-4.bmp"
+"$convert" rgb.ppm -colors 200 -compress None BMP3:"$out2/bmp-8.bmp"
+"$convert" rgb.ppm BMP3:"$out2/bmp-24.bmp"
+"$convert" rgb.ppm -alpha set BMP:"$out2/bmp-32.bmp"
+"$convert" rgb.ppm -define bmp:subtype=RGB565 BMP:"$out2/bmp-565.bmp"
+"$convert" rgb.ppm -colors 200 -compress RLE BMP3:"$out2/refused-rle8.bmp"
+ppmtopcx bw.pbm >"$out2/pcx-1.pcx" 2>/dev/null
+ppmtopcx -planes 4 palette.ppm >"$out2/pcx-planes4.pcx" 2>/dev/null
+ppmtopcx -8bit palette.ppm >"$out2/pcx-8bit.pcx" 2>/dev/null
+ppmtopcx -24bit rgb.ppm >"$out2/pcx-24bit.pcx" 2>/dev/null
+# Mac paint, plain and in macutils' MacBinary wrapper. The wrapper's dates
+# would change from run to run: its modification date comes from the file's,
+# fixed here, and its creation date (the clock's) is made the same.
+pbmtomacp bw.pbm >"$out2/macpaint.mac" 2>/dev/null
+cp "$out2/macpaint.mac" paint.mac
+touch -d '2000-01-01 00:00:00 UTC' paint.mac
+TZ=UTC macstream -d -t PNTG -c MPNT paint.mac >wrapped.bin
+python3 - wrapped.bin "$out2/macpaint-wrapped.bin" <<'PY'
+import sys
+d = bytearray(open(sys.argv[1], "rb").read())
+d[91:95] = d[95:99]
+open(sys.argv[2], "wb").write(bytes(d))
+PY
+python3 - "$out2" <<'PY'
+import struct, sys
+out = sys.argv[1]
+# A top-down copy of the 24-bit BMP: the height negated, the rows turned.
+d = open(out + "/bmp-24.bmp", "rb").read()
+offset = struct.unpack("<I", d[10:14])[0]
+width, height = struct.unpack("<ii", d[18:26])
+stride = (width * 3 + 3) // 4 * 4
+rows = [d[offset + i * stride:offset + (i + 1) * stride] for i in range(height)]
+open(out + "/bmp-topdown.bmp", "wb").write(d[:22] + struct.pack("<i", -height) + d[26:offset] + b"".join(reversed(rows)))
+# The 8-bit file without its file header, as the clipboard carries it.
+open(out + "/bmp-headerless.dib", "wb").write(open(out + "/bmp-8.bmp", "rb").read()[14:])
+# The 1-bit PCX file as versions 0, 2 and 3.
+d = open(out + "/pcx-1.pcx", "rb").read()
+for version in (0, 2, 3):
+    open(out + "/pcx-1-v%d.pcx" % version, "wb").write(d[:1] + bytes((version,)) + d[2:])
+PY
+cat >rgb.py <<'PY'
+import sys
+data = sys.stdin.buffer.read()
+invert = len(sys.argv) > 1 and sys.argv[1] == "--invert"
+fields, at = [], 2
+while len(fields) < (2 if data[:2] == b"P4" else 3):
+    while data[at:at + 1].isspace():
+        at += 1
+    end = at
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(int(data[at:end]))
+    at = end
+body = data[at + 1:]
+w, h = fields[0], fields[1]
+top = 1 if data[:2] == b"P4" else fields[2]
+out = bytearray()
+if data[:2] == b"P4":
+    stride = (w + 7) // 8
+    for y in range(h):
+        for x in range(w):
+            black = (body[y * stride + x // 8] >> (7 - x % 8)) & 1
+            out += bytes((0 if black != invert else 255,)) * 3
+elif data[:2] == b"P5":
+    for v in body[:w * h]:
+        out += bytes((v * 255 // top,)) * 3
+else:
+    for v in body[:w * h * 3]:
+        out.append(v * 255 // top)
+sys.stdout.buffer.write(bytes(out))
+PY
+for file in "$out2"/*; do
+  base=$(basename "$file")
+  case $base in
+    refused-*) continue ;;
+    gif-*|gif87.gif|gif89-*) giftopnm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    bmp-headerless.dib) bmptopnm "$out2/bmp-8.bmp" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    bmp-*) bmptopnm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    # Version 0 reads a set bit as black, version 3 a clear one; version 2
+    # takes the header's palette as netpbm does.
+    pcx-1-v0.pcx) python3 rgb.py --invert <bw.pbm >"$out2/${base%.*}.pixels" ;;
+    pcx-1-v3.pcx) python3 rgb.py <bw.pbm >"$out2/${base%.*}.pixels" ;;
+    pcx-*) pcxtoppm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    # 576 x 720 pixels: the reference stays a PBM file.
+    macpaint.mac) macptopbm "$file" >"$out2/macpaint.pbm" 2>/dev/null ;;
+  esac
+done
+{
+  echo "Made by scripts/gen-bitmap-fixtures.sh with:"
+  "$convert" -version | head -1
+  echo "netpbm $(dpkg-query -W -f='${Version}' netpbm 2>/dev/null || echo unknown)"
+  echo "giflib-tools $(dpkg-query -W -f='${Version}' giflib-tools 2>/dev/null || echo unknown)"
+} >"$out2/VERSIONS"
+
 if ((check)); then
-  if diff -r "$target" "$out" >"$work/diff" 2>&1; then
+  if diff -r "$target" "$out" >"$work/diff" 2>&1 && diff -r "$target2" "$out2" >>"$work/diff" 2>&1; then
     echo "gen-bitmap-fixtures: the fixtures are as the tools make them"
     exit 0
   fi
   cat "$work/diff" >&2
   exit 1
 fi
-rm -rf "$target"
+rm -rf "$target" "$target2"
 cp -r "$out" "$target"
-echo "gen-bitmap-fixtures: $(ls "$target" | wc -l) files in $target"
+cp -r "$out2" "$target2"
+echo "gen-bitmap-fixtures: $(ls "$target" | wc -l) files in $target, $(ls "$target2" | wc -l) in $target2"

@@ -1,5 +1,6 @@
 /* BitmapCommon.h: what the bitmap filters share: the PackBits packer their
- * writers put rows through. */
+ * writers put rows through, of bytes or of 16-bit words. The module frames
+ * are in Frame.h. */
 #ifndef TALVENOR_BITMAP_COMMON_H
 #define TALVENOR_BITMAP_COMMON_H
 
@@ -15,6 +16,10 @@ namespace talvenor::bitmap {
  * bytes inside a literal stays in the literal; three or more start a run. The
  * packed bytes are appended to `out`. */
 void packBitsRow(std::span<const uint8_t> row, std::vector<uint8_t> &out);
+
+/* The same for a row of 16-bit words: counts as above in words, each word
+ * written high byte first. */
+void packBitsWords(std::span<const uint16_t> row, std::vector<uint8_t> &out);
 
 /* Unpacks PackBits data into `out`, at most out.size() bytes; count byte 128
  * is passed over. Answers the bytes written; data that would run past `out`

@@ -5,22 +5,32 @@
 
 namespace talvenor::bitmap {
 
-void packBitsRow(std::span<const uint8_t> row, std::vector<uint8_t> &out) {
-  uint8_t pending[128];
+namespace {
+
+void put(std::vector<uint8_t> &out, uint8_t value) { out.push_back(value); }
+void put(std::vector<uint8_t> &out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value >> 8));
+  out.push_back(static_cast<uint8_t>(value));
+}
+
+// Bytes and 16-bit words pack by the same rules, a word counting as one.
+template <typename T>
+void packRow(std::span<const T> row, std::vector<uint8_t> &out) {
+  T pending[128];
   size_t held = 0;  // bytes of the literal gathered
   size_t mark = 0;  // where the latest run of equal bytes began in it
   bool inRun = false;
-  uint8_t runByte = 0;
+  T runByte = 0;
   size_t runLength = 0;
   const auto literal = [&](size_t count) {
     out.push_back(static_cast<uint8_t>(count - 1));
-    out.insert(out.end(), pending, pending + count);
+    for (size_t i = 0; i < count; ++i) put(out, pending[i]);
   };
   const auto run = [&] {
     out.push_back(static_cast<uint8_t>(1 - static_cast<int>(runLength)));
-    out.push_back(runByte);
+    put(out, runByte);
   };
-  for (const uint8_t byte : row) {
+  for (const T byte : row) {
     if (inRun) {
       if (byte == runByte && runLength < 128) {
         ++runLength;
@@ -63,6 +73,12 @@ void packBitsRow(std::span<const uint8_t> row, std::vector<uint8_t> &out) {
   else if (held)
     literal(held);
 }
+
+}  // namespace
+
+void packBitsRow(std::span<const uint8_t> row, std::vector<uint8_t> &out) { packRow(row, out); }
+
+void packBitsWords(std::span<const uint16_t> row, std::vector<uint8_t> &out) { packRow(row, out); }
 
 size_t unpackBits(std::span<const uint8_t> packed, std::span<uint8_t> out) {
   size_t in = 0, written = 0;

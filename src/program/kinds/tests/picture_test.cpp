@@ -1534,5 +1534,97 @@ TEST_F(TiffPictures, ACancelledExportGraphicItemRecordsNothing) {
   EXPECT_EQ(std::string(gd->graphicpath), folder);
 }
 
+// ------------------------------------------- GIF, BMP, PCX and Mac paint
+
+// The program started with the plain bitmap filters; their fixtures hold
+// the pixels netpbm reads from each as RGB triples (Mac paint's as a PBM
+// file).
+class BitmapFormatPictures : public TiffPictures {
+ protected:
+  BitmapFormatPictures() { extraFilters_ = {"GIF.gfl", "BMP.gfl", "PCX.gfl", "Pixmural.gfl"}; }
+
+  static std::string fixture(const std::string &name) {
+    return std::string(TALVENOR_PROGRAM_SOURCE) + "/../Filters/bitmap-common/tests/fixtures/" + name;
+  }
+
+  // The bitmap's pixels as RGB triples: palette entries looked up, black
+  // and white's 1 black.
+  static std::vector<uint8_t> rgbForm(TVD_Bitmap *bitmap) {
+    uint16_t width = 0, height = 0, model = 0, bytes = 0;
+    TVD_GetBitmapAttr(bitmap, BMATTR_Width, &width, BMATTR_Height, &height, BMATTR_ColorModel, &model,
+                      BMATTR_BytesPerPixel, &bytes, TAG_END);
+    std::vector<uint8_t> palette(768), row(size_t{width} * bytes), out;
+    if (model == TVD_BITMAP_PALETTE) TVD_GetBitmapAttr(bitmap, MOD_BitmapPalette, palette.data(), TAG_END);
+    for (uint16_t y = 0; y < height; ++y) {
+      TVD_ReadBitmapRowA(bitmap, 0, y, width, row.data());
+      for (size_t at = 0; at < row.size(); at += bytes) {
+        if (model == TVD_BITMAP_PALETTE)
+          out.insert(out.end(), palette.begin() + 3 * row[at], palette.begin() + 3 * row[at] + 3);
+        else if (model == TVD_BITMAP_BW)
+          out.insert(out.end(), 3, row[at] ? 0 : 255);
+        else
+          out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(at),
+                     row.begin() + static_cast<std::ptrdiff_t>(at + 3));
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(BitmapFormatPictures, PlacingEachFixtureGivesTheToolsPixels) {
+  const struct {
+    const char *file, *format;
+    uint16_t model, dpi;
+  } cases[] = {
+      {"gif87.gif", "GIF", TVD_BITMAP_PALETTE, 75},
+      {"gif89-control.gif", "GIF", TVD_BITMAP_PALETTE, 75},
+      {"gif-interlaced.gif", "GIF", TVD_BITMAP_PALETTE, 75},
+      {"gif-two-images.gif", "GIF", TVD_BITMAP_PALETTE, 75},
+      {"gif-gifbuild.gif", "GIF", TVD_BITMAP_PALETTE, 75},
+      {"bmp-1.bmp", "BMP", TVD_BITMAP_PALETTE, 75},
+      {"bmp-4.bmp", "BMP", TVD_BITMAP_PALETTE, 75},
+      {"bmp-8.bmp", "BMP", TVD_BITMAP_PALETTE, 75},
+      {"bmp-24.bmp", "BMP", TVD_BITMAP_RGB, 75},
+      {"bmp-32.bmp", "BMP", TVD_BITMAP_RGB, 75},
+      {"bmp-565.bmp", "BMP", TVD_BITMAP_RGB, 75},
+      {"bmp-topdown.bmp", "BMP", TVD_BITMAP_RGB, 75},
+      {"pcx-1.pcx", "PCX", TVD_BITMAP_PALETTE, 64},
+      {"pcx-1-v0.pcx", "PCX", TVD_BITMAP_BW, 64},
+      {"pcx-1-v2.pcx", "PCX", TVD_BITMAP_PALETTE, 64},
+      {"pcx-1-v3.pcx", "PCX", TVD_BITMAP_BW, 64},
+      {"pcx-planes4.pcx", "PCX", TVD_BITMAP_PALETTE, 64},
+      {"pcx-8bit.pcx", "PCX", TVD_BITMAP_PALETTE, 64},
+      {"pcx-24bit.pcx", "PCX", TVD_BITMAP_RGB, 64},
+  };
+  for (const auto &c : cases) {
+    const std::string name = c.file;
+    ASSERT_EQ(run("PlaceGraphic FILE " + fixture(name)), 1) << name << ": " << errorText();
+    TVD_Bitmap *bitmap = placedBitmap();
+    ASSERT_NE(bitmap, nullptr) << name;
+    EXPECT_STREQ(pic(selected().front()).format, c.format) << name;
+    uint16_t model = 0, xdpi = 0, ydpi = 0;
+    TVD_GetBitmapAttr(bitmap, BMATTR_ColorModel, &model, BMATTR_XResolution, &xdpi, BMATTR_YResolution, &ydpi, TAG_END);
+    EXPECT_EQ(model, c.model) << name;
+    EXPECT_EQ(xdpi, c.dpi) << name;
+    const std::vector<uint8_t> expected = readAll(fixture(name.substr(0, name.rfind('.')) + ".pixels"));
+    ASSERT_EQ(expected.size(), 64u * 48 * 3) << name;
+    EXPECT_TRUE(rgbForm(bitmap) == expected) << name;
+  }
+  // Mac paint, plain and wrapped: the PBM file's bits, a set one black.
+  const std::vector<uint8_t> pbm = readAll(fixture("macpaint.pbm"));
+  const std::string head = "P4\n576 720\n";
+  ASSERT_EQ(pbm.size(), head.size() + 72 * 720);
+  std::vector<uint8_t> expected;
+  for (size_t i = head.size(); i < pbm.size(); ++i)
+    for (int bit = 7; bit >= 0; --bit) expected.insert(expected.end(), 3, (pbm[i] >> bit & 1) ? 0 : 255);
+  for (const char *name : {"macpaint.mac", "macpaint-wrapped.bin"}) {
+    ASSERT_EQ(run("PlaceGraphic FILE " + fixture(name)), 1) << name << ": " << errorText();
+    TVD_Bitmap *bitmap = placedBitmap();
+    ASSERT_NE(bitmap, nullptr) << name;
+    EXPECT_STREQ(pic(selected().front()).format, "Pixmural") << name;
+    EXPECT_TRUE(rgbForm(bitmap) == expected) << name;
+  }
+}
+
 }  // namespace
 }  // namespace picture_test

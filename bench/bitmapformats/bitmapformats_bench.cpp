@@ -1,0 +1,332 @@
+// The GIF, BMP and PCX filters beside their peers, in one run:
+//
+//   GIF decoding   20 files of 2400 by 1800 pixels, 8 bits a pixel (ten
+//                  images of smooth bands and of noisy detail, each plain
+//                  and interlaced), written by giflib before the clock and
+//                  read from the page cache: the filter through the module
+//                  loader into the bitmaps of the TIFF tests' host, giflib's
+//                  DGifSlurp (which puts interlaced rows in their places)
+//                  with the same row copy into the same bitmaps (a row of
+//                  words a pixel through the host's row function, as the
+//                  filter hands them); in process;
+//   GIF encoding   the ten images written as GIF: the filter through the
+//                  same host, giflib's EGifPutLine of the same rows; in
+//                  process;
+//   BMP and PCX    files of 4000 by 3000 pixels, 8-bit palette and 24-bit
+//   decoding       RGB, written by the filters before the clock: the filter
+//                  in process as above, netpbm's bmptopnm and pcxtoppm and
+//                  ImageMagick's convert to PPM on standard output (thrown
+//                  away) as whole processes.
+//
+// Each round times every side in turn; the figures are the median rounds,
+// the ratios pixels (GIF) or file bytes (BMP, PCX) a second over the
+// peer's. Both GIF sides' bitmaps are compared before the rounds.
+//
+//   bench_bitmapformats [--rounds=N]
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_app.h"
+#include "bitmap_host.h"
+#include "whole_process.h"
+
+namespace talvenor::bench {
+namespace {
+
+constexpr uint32_t kGifWidth = 2400, kGifHeight = 1800, kWidth = 4000, kHeight = 3000;
+
+template <typename F>
+double timed(F work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return since(start);
+}
+
+double median(std::vector<double> s) {
+  std::sort(s.begin(), s.end());
+  return s.empty() ? 0 : s[s.size() / 2];
+}
+
+// Seeded 8-bit images: bands, or bands under noise.
+bitmaphost::Bitmap paletteImage(uint32_t width, uint32_t height, uint32_t seed, bool detailed) {
+  bitmaphost::Bitmap b;
+  b.model = TVD_BITMAP_PALETTE;
+  b.depth = 8;
+  b.width = static_cast<uint16_t>(width);
+  b.height = static_cast<uint16_t>(height);
+  b.allocate();
+  std::mt19937 random(seed);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t v = (x / (30 + seed) + y / 25) % 256;
+      if (detailed) v = (v + random() % 16) % 256;
+      b.at(x, y)[0] = static_cast<uint8_t>(v);
+    }
+  b.palette.resize(768);
+  for (int i = 0; i < 256; ++i) {
+    b.palette[3 * i] = static_cast<uint8_t>(i);
+    b.palette[3 * i + 1] = static_cast<uint8_t>(255 - i);
+    b.palette[3 * i + 2] = static_cast<uint8_t>(i * 7 + seed);
+  }
+  return b;
+}
+
+bitmaphost::Bitmap rgbImage(uint32_t width, uint32_t height) {
+  bitmaphost::Bitmap b;
+  b.model = TVD_BITMAP_RGB;
+  b.depth = 24;
+  b.width = static_cast<uint16_t>(width);
+  b.height = static_cast<uint16_t>(height);
+  b.allocate();
+  std::mt19937 random(5);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      uint8_t *p = b.at(x, y);
+      p[0] = static_cast<uint8_t>(x / 16);
+      p[1] = static_cast<uint8_t>(y / 12);
+      p[2] = static_cast<uint8_t>((x + y) / 28 + random() % 4);
+    }
+  return b;
+}
+
+// giflib writing the image with EGifPutLine, plain or interlaced.
+bool giflibWrite(const fs::path &file, const bitmaphost::Bitmap &b, bool interlaced) {
+  int error = 0;
+  GifFileType *gif = EGifOpenFileName(file.c_str(), false, &error);
+  if (!gif) return false;
+  std::vector<GifColorType> colours(256);
+  for (int i = 0; i < 256; ++i) colours[i] = {b.palette[3 * i], b.palette[3 * i + 1], b.palette[3 * i + 2]};
+  ColorMapObject *map = GifMakeMapObject(256, colours.data());
+  bool ok = EGifPutScreenDesc(gif, b.width, b.height, 8, 0, map) == GIF_OK &&
+            EGifPutImageDesc(gif, 0, 0, b.width, b.height, interlaced, nullptr) == GIF_OK;
+  static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  std::vector<GifPixelType> row(b.width);
+  const auto put = [&](int y) {
+    std::memcpy(row.data(), b.pixels.data() + size_t(y) * b.width, b.width);
+    ok = ok && EGifPutLine(gif, row.data(), b.width) == GIF_OK;
+  };
+  if (interlaced) {
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kStart[pass]; y < b.height; y += kStep[pass]) put(y);
+  } else {
+    for (int y = 0; y < b.height; ++y) put(y);
+  }
+  GifFreeMapObject(map);
+  return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
+// giflib reading the first image into a bitmap of the host's form.
+bool giflibRead(const fs::path &file, bitmaphost::Bitmap &b) {
+  int error = 0;
+  GifFileType *gif = DGifOpenFileName(file.c_str(), &error);
+  if (!gif) return false;
+  bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0;
+  if (ok) {
+    const SavedImage &image = gif->SavedImages[0];
+    const GifImageDesc &d = image.ImageDesc;
+    const ColorMapObject *map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    b = {};
+    b.model = TVD_BITMAP_PALETTE;
+    b.width = static_cast<uint16_t>(d.Width);
+    b.height = static_cast<uint16_t>(d.Height);
+    b.depth = 8;
+    b.allocate();
+    b.palette.assign(768, 0);
+    for (int i = 0; map && i < map->ColorCount; ++i) {
+      b.palette[3 * i] = map->Colors[i].Red;
+      b.palette[3 * i + 1] = map->Colors[i].Green;
+      b.palette[3 * i + 2] = map->Colors[i].Blue;
+    }
+    // DGifSlurp puts interlaced rows in their places itself; each row goes
+    // to the host as the filter hands it, a word a pixel.
+    std::vector<uint32_t> words(d.Width);
+    for (int y = 0; y < d.Height; ++y) {
+      const GifByteType *row = image.RasterBits + size_t(y) * d.Width;
+      for (int x = 0; x < d.Width; ++x) words[x] = row[x];
+      bitmaphost::writeRow(&b, 0, static_cast<uint32_t>(y), static_cast<uint32_t>(d.Width), words.data());
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return ok;
+}
+
+// A filter, opened once through the module loader from the run tree.
+class Filter {
+ public:
+  Filter(apphandle app, const char *name)
+      : app_(app),
+        name_(name),
+        modules_(TV_OpenModule(app, MODTYPE_FILTER, MODSUB_FILTER_BITMAP, MODINFO_Name, name, TAG_END)) {}
+  ~Filter() {
+    if (modules_) TV_CloseModule(modules_);
+  }
+  Filter(const Filter &) = delete;
+  Filter &operator=(const Filter &) = delete;
+  bool ready() const { return modules_ != nullptr; }
+
+  bitmaphost::Bitmap *read(const fs::path &file) {
+    FileHandle *in = TV_OpenFile(app_, file.c_str(), OSFILE_MODE_READ, TAG_END);
+    if (!in) return nullptr;
+    const uintptr_t answer =
+        TV_DoModule(modules_, MODCMD_Load, MODSUB_FILTER_BITMAP, nullptr, MODINFO_Name, name_, MODTAG_File, in,
+                    MODTAG_HostFunctions, table_.data(), MODTAG_NoInteraction, 1, TAG_END);
+    TV_CloseFile(in);
+    return reinterpret_cast<bitmaphost::Bitmap *>(answer);
+  }
+  bool write(const fs::path &file, bitmaphost::Bitmap &b) {
+    FileHandle *out = TV_OpenFile(app_, file.c_str(), OSFILE_MODE_CREATE, TAG_END);
+    if (!out) return false;
+    const uintptr_t saved =
+        TV_DoModule(modules_, MODCMD_Save, MODSUB_FILTER_BITMAP, &b, MODINFO_Name, name_, MODTAG_File, out,
+                    MODTAG_HostFunctions, table_.data(), MODTAG_NoInteraction, 1, TAG_END);
+    TV_CloseFile(out);
+    return saved != 0;
+  }
+  void forget() { host_.made.clear(); }
+
+ private:
+  apphandle app_;
+  const char *name_;
+  List *modules_;
+  bitmaphost::BitmapHost host_;
+  std::vector<ModuleFunction> table_ = host_.table();
+};
+
+void line(const char *what, const std::vector<double> &seconds, double amount, const char *unit) {
+  if (seconds.empty()) return (void)std::printf("  %-34s not timed\n", what);
+  const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
+  std::printf("  %-34s median %8.4f s (%.4f to %.4f)  %8.1f M%s/s\n", what, median(seconds), *low, *high,
+              amount / median(seconds) / 1e6, unit);
+}
+
+}  // namespace
+}  // namespace talvenor::bench
+
+int main(int argc, char **argv) {
+  using namespace talvenor::bench;
+  int rounds = 3;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+  char pattern[] = "/tmp/talvenor-bench-bitmapformats-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const fs::path root = pattern;
+  BenchApp app("BenchBitmapFormats");
+  if (!app.get()) return std::fprintf(stderr, "no application record\n"), 1;
+  Filter gif(app.get(), "GIF"), bmp(app.get(), "BMP"), pcx(app.get(), "PCX");
+  if (!gif.ready() || !bmp.ready() || !pcx.ready())
+    return std::fprintf(stderr, "a filter is missing from the run tree\n"), 1;
+
+  // GIF: ten images, each written plain and interlaced by giflib.
+  std::vector<bitmaphost::Bitmap> images;
+  std::vector<fs::path> gifs;
+  for (uint32_t i = 0; i < 10; ++i) {
+    images.push_back(paletteImage(kGifWidth, kGifHeight, i + 1, i % 2 == 1));
+    for (bool interlaced : {false, true}) {
+      gifs.push_back(root / ("image" + std::to_string(i) + (interlaced ? "-interlaced" : "") + ".gif"));
+      if (!giflibWrite(gifs.back(), images.back(), interlaced))
+        return std::fprintf(stderr, "giflib could not write %s\n", gifs.back().c_str()), 1;
+    }
+  }
+  for (const fs::path &file : gifs) {
+    bitmaphost::Bitmap theirs;
+    const bitmaphost::Bitmap *ours = gif.read(file);
+    if (!ours || !giflibRead(file, theirs) || ours->pixels != theirs.pixels)
+      return std::printf("  %s: the filter's bitmap differs from giflib's: not timed\n", file.filename().c_str()), 1;
+    gif.forget();
+  }
+  // BMP and PCX: 8-bit and 24-bit files written by the filters.
+  bitmaphost::Bitmap big8 = paletteImage(kWidth, kHeight, 3, true), big24 = rgbImage(kWidth, kHeight);
+  struct Big {
+    const char *name;
+    Filter *filter;
+    fs::path file;
+    const char *netpbm;
+  };
+  std::vector<Big> bigs = {{"BMP 8-bit", &bmp, root / "big8.bmp", "bmptopnm"},
+                           {"BMP 24-bit", &bmp, root / "big24.bmp", "bmptopnm"},
+                           {"PCX 8-bit", &pcx, root / "big8.pcx", "pcxtoppm"},
+                           {"PCX 24-bit", &pcx, root / "big24.pcx", "pcxtoppm"}};
+  for (Big &big : bigs)
+    if (!big.filter->write(big.file, std::strstr(big.name, "24") ? big24 : big8))
+      return std::fprintf(stderr, "could not write %s\n", big.file.c_str()), 1;
+  const bool peers = installed("bmptopnm") && installed("pcxtoppm") && installed("convert");
+
+  std::printf(
+      "bitmapformats: %zu GIF files of %u x %u pixels, 4 BMP and PCX files of %u x %u, %d rounds, load "
+      "average %.1f\n",
+      gifs.size(), kGifWidth, kGifHeight, kWidth, kHeight, rounds, loadAverage());
+  std::vector<double> oursDecode, theirsDecode, oursEncode, theirsEncode;
+  std::vector<std::vector<double>> bigOurs(bigs.size()), bigNetpbm(bigs.size()), bigMagick(bigs.size());
+  for (int round = 0; round < rounds; ++round) {
+    oursDecode.push_back(timed([&] {
+      for (const fs::path &file : gifs) {
+        gif.read(file);
+        gif.forget();
+      }
+    }));
+    theirsDecode.push_back(timed([&] {
+      for (const fs::path &file : gifs) {
+        bitmaphost::Bitmap b;
+        giflibRead(file, b);
+      }
+    }));
+    bool written = true;
+    oursEncode.push_back(timed([&] {
+      for (size_t i = 0; i < images.size(); ++i)
+        written = gif.write(root / ("ours" + std::to_string(i) + ".gif"), images[i]) && written;
+    }));
+    theirsEncode.push_back(timed([&] {
+      for (size_t i = 0; i < images.size(); ++i)
+        written = giflibWrite(root / ("giflib" + std::to_string(i) + ".gif"), images[i], false) && written;
+    }));
+    if (!written) return std::printf("  a GIF write failed\n"), 1;
+    for (size_t i = 0; i < bigs.size(); ++i) {
+      bigOurs[i].push_back(timed([&] {
+        bigs[i].filter->read(bigs[i].file);
+        bigs[i].filter->forget();
+      }));
+      if (!peers) continue;
+      if (auto t = runTimed(root, std::string(bigs[i].netpbm) + " " + bigs[i].file.string()))
+        bigNetpbm[i].push_back(*t);
+      if (auto t = runTimed(root, "convert " + bigs[i].file.string() + " ppm:-")) bigMagick[i].push_back(*t);
+    }
+  }
+  const double gifPixels = double{kGifWidth} * kGifHeight * static_cast<double>(gifs.size());
+  const double encodedPixels = double{kGifWidth} * kGifHeight * static_cast<double>(images.size());
+  std::printf("GIF decoding (in process, files in the page cache)\n");
+  line("GIF filter", oursDecode, gifPixels, "pixels");
+  line("giflib 5 (DGifSlurp)", theirsDecode, gifPixels, "pixels");
+  std::printf("  %-34s %.2f (goal 1.2)\n", "pixels/s over giflib's", median(theirsDecode) / median(oursDecode));
+  std::printf("GIF encoding (in process)\n");
+  line("GIF filter", oursEncode, encodedPixels, "pixels");
+  line("giflib 5 (EGifPutLine)", theirsEncode, encodedPixels, "pixels");
+  std::printf("  %-34s %.2f (goal 1.0)\n", "pixels/s over giflib's", median(theirsEncode) / median(oursEncode));
+  uintmax_t oursBytes = 0, theirsBytes = 0;
+  for (size_t i = 0; i < images.size(); ++i) {
+    oursBytes += fs::file_size(root / ("ours" + std::to_string(i) + ".gif"));
+    theirsBytes += fs::file_size(root / ("giflib" + std::to_string(i) + ".gif"));
+  }
+  std::printf("  %-34s %ju bytes against giflib's %ju\n", "written", oursBytes, theirsBytes);
+  std::printf("BMP and PCX decoding (the filters in process; the peers as processes, PPM thrown away)\n");
+  for (size_t i = 0; i < bigs.size(); ++i) {
+    const double bytes = static_cast<double>(fs::file_size(bigs[i].file));
+    std::printf(" %s, %.0f bytes\n", bigs[i].name, bytes);
+    line("filter", bigOurs[i], bytes, "B");
+    line(bigs[i].netpbm, bigNetpbm[i], bytes, "B");
+    line("convert ... ppm:-", bigMagick[i], bytes, "B");
+    if (!bigNetpbm[i].empty())
+      std::printf("  %-34s %.2f over %s's, %.2f over ImageMagick's (goal 2)\n", "bytes/s",
+                  median(bigNetpbm[i]) / median(bigOurs[i]), bigs[i].netpbm, median(bigMagick[i]) / median(bigOurs[i]));
+  }
+  std::printf("load average at the end %.1f\n", loadAverage());
+  fs::remove_all(root);
+  return 0;
+}

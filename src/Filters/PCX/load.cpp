@@ -1,0 +1,190 @@
+// The PCX reader: the 128-byte header, the palette of the header or of the
+// file's end, and the run-length-coded plane rows into a new bitmap.
+#include <new>
+#include <vector>
+
+#include "FilterHost.h"
+#include "pcx.h"
+
+namespace talvenor::pcx {
+
+namespace {
+
+namespace bm = talvenor::bitmap;
+
+uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// Decodes plane rows one after the other; a run that reaches past a plane
+// row's end goes on in the next, so the plane rows of a pixel row decode as
+// one.
+struct PlaneDecoder {
+  bm::FileReader &file;
+  uint32_t pending = 0;
+  uint8_t value = 0;
+  bool fill(uint8_t *row, uint32_t length) {
+    uint32_t at = 0;
+    while (at < length) {
+      if (pending) {
+        const uint32_t n = std::min(pending, length - at);
+        std::memset(row + at, value, n);
+        at += n;
+        pending -= n;
+        continue;
+      }
+      // The buffered bytes straight, but for a count whose byte is not
+      // buffered yet.
+      const std::span<const uint8_t> bytes = file.held();
+      if (bytes.empty()) return false;
+      size_t i = 0;
+      while (i < bytes.size() && at < length) {
+        const uint8_t byte = bytes[i];
+        if (byte < 0xC0) {
+          row[at++] = byte;
+          ++i;
+          continue;
+        }
+        if (i + 1 == bytes.size()) break;
+        const uint32_t count = byte & 0x3Fu, n = std::min(count, length - at);
+        std::memset(row + at, bytes[i + 1], n);
+        at += n;
+        pending = count - n;
+        value = bytes[i + 1];
+        i += 2;
+      }
+      file.take(i);
+      if (i == 0) {
+        uint8_t count = 0;
+        if (!file.byte(count) || !file.byte(value)) return false;
+        pending = count & 0x3Fu;
+      }
+    }
+    return true;
+  }
+};
+
+void *readImage(bm::FileReader &file, void *target, bm::NewBitmapFunc newBitmap, bm::FreeBitmapFunc freeBitmap,
+                bm::RowFunc writeRow, void *requester) {
+  uint8_t header[128];
+  if (!file.read(header, sizeof header)) return nullptr;
+  const uint8_t version = header[1], bits = header[3], planes = header[65];
+  const uint16_t xmin = le16(header + 4), ymin = le16(header + 6), xmax = le16(header + 8), ymax = le16(header + 10);
+  if (xmax < xmin || ymax < ymin) return nullptr;
+  const uint32_t width = xmax + 1u - xmin, height = ymax + 1u - ymin;
+  const uint32_t lineBytes = le16(header + 66);
+  const uint16_t xres = le16(header + 12) ? le16(header + 12) : 75, yres = le16(header + 14) ? le16(header + 14) : 75;
+  const uint32_t depth = uint32_t{bits} * planes;
+
+  // The forms rows are read in: bit planes, packed pixels of one plane, or
+  // three planes of red, green and blue.
+  const bool planar = bits == 1 && planes >= 1 && planes <= 4;
+  const bool packed = planes == 1 && (bits == 2 || bits == 4 || bits == 8);
+  const bool rgb = planes == 3 && bits == 8;
+  if (!planar && !packed && !(rgb && version == 5)) return nullptr;
+  // A plane row shorter than its pixels would have them read from the next.
+  if (lineBytes < (uint64_t{width} * bits + 7) / 8) return nullptr;
+
+  uint16_t model = TVD_BITMAP_PALETTE;
+  bool greys = false;
+  switch (version) {
+    case 0: model = TVD_BITMAP_BW; break;
+    case 2: break;
+    case 3:
+      if (depth > 1)
+        greys = true;
+      else
+        model = TVD_BITMAP_BW;
+      break;
+    case 5:
+      if (rgb) model = TVD_BITMAP_RGB;
+      break;
+    default: return nullptr;
+  }
+  if (model == TVD_BITMAP_BW && depth != 1) return nullptr;
+
+  uint8_t palette[768] = {};
+  uint32_t entries = 0;
+  if (model == TVD_BITMAP_PALETTE) {
+    entries = 1u << depth;
+    if (greys) {
+      for (uint32_t i = 0; i < entries && i < 16; ++i)
+        palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = static_cast<uint8_t>(i * 17);
+    } else if (depth > 4) {
+      if (file.size() < 128 + 768 || !file.seek(file.size() - 768) || !file.read(palette, 768)) return nullptr;
+    } else {
+      std::memcpy(palette, header + 16, 3 * entries);
+      if (depth == 1 && std::memcmp(palette, palette + 3, 3) == 0)
+        for (int c = 0; c < 3; ++c) palette[3 + c] = static_cast<uint8_t>(~palette[c]);
+    }
+  }
+  if (!file.seek(128)) return nullptr;
+  std::vector<uint8_t> plane(size_t{lineBytes} * planes);
+  std::vector<uint32_t> words(width);
+  const TagItem create[] = {
+      {BMATTR_ColorModel, model},
+      {BMATTR_XResolution, xres},
+      {BMATTR_YResolution, yres},
+      {BMATTR_PaletteCount, entries},
+      {MOD_BitmapPalette, reinterpret_cast<uintptr_t>(entries ? palette : nullptr)},
+      {TAG_END, 0},
+  };
+  void *bitmap = newBitmap(target, width, height, model == TVD_BITMAP_RGB ? 24 : depth, create);
+  if (!bitmap) return nullptr;
+  bm::Progress progress(requester, height, height >= 20 ? height / 20 : 1);
+  PlaneDecoder decoder{file};
+  const bool clearIsBlack = version == 3 && model == TVD_BITMAP_BW;
+  for (uint32_t y = 0; y < height; ++y) {
+    // The row's plane rows one after the other, then its pixels from them.
+    if (!decoder.fill(plane.data(), lineBytes * planes)) {
+      freeBitmap(bitmap);
+      return nullptr;
+    }
+    if (rgb) {
+      const uint8_t *r = plane.data(), *g = r + lineBytes, *b = g + lineBytes;
+      for (uint32_t x = 0; x < width; ++x)
+        words[x] = static_cast<uint32_t>(r[x]) << 16 | static_cast<uint32_t>(g[x]) << 8 | b[x];
+    } else if (planar) {
+      std::fill(words.begin(), words.end(), 0);
+      for (uint32_t p = 0; p < planes; ++p) {
+        const uint8_t *bitsOf = plane.data() + size_t{p} * lineBytes;
+        for (uint32_t x = 0; x < width; ++x) words[x] |= static_cast<uint32_t>(bitsOf[x / 8] >> (7 - x % 8) & 1) << p;
+      }
+    } else {
+      const uint32_t perByte = 8u / bits, mask = (1u << bits) - 1;
+      for (uint32_t x = 0; x < width; ++x) words[x] = plane[x / perByte] >> (8 - bits * (x % perByte + 1)) & mask;
+    }
+    if (clearIsBlack)
+      for (uint32_t &w : words) w ^= 1;
+    writeRow(bitmap, 0, y, width, words.data());
+    if (!progress.row(y + 1)) {
+      freeBitmap(bitmap);
+      return nullptr;
+    }
+  }
+  progress.done(height);
+  return bitmap;
+}
+
+}  // namespace
+
+uintptr_t load(apphandle app, const TagItem *tags) {
+  auto *file = reinterpret_cast<FileHandle *>(TVModule_Tag(tags, MODTAG_File, 0));
+  const auto *host = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
+  if (!file || !host) return 0;
+  const auto newBitmap = bm::hostFunction<bm::NewBitmapFunc>(host, bm::kHostNewBitmap);
+  const auto freeBitmap = bm::hostFunction<bm::FreeBitmapFunc>(host, bm::kHostFreeBitmap);
+  const auto writeRow = bm::hostFunction<bm::RowFunc>(host, bm::kHostWriteRow);
+  if (!newBitmap || !freeBitmap || !writeRow) return 0;
+  bool resolved = true;
+  void *target = bm::callTarget(host, tags, MODCMD_Load, false, resolved);
+  if (!resolved) return 0;
+  try {
+    bm::FileReader input(file);
+    return reinterpret_cast<uintptr_t>(readImage(input, target, newBitmap, freeBitmap, writeRow,
+                                                 reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Progress, 0))));
+  } catch (const std::bad_alloc &) {
+    TV_dprintf(app, "PCX: out of memory while loading\n");
+    return 0;
+  }
+}
+
+}  // namespace talvenor::pcx
