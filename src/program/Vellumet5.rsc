@@ -178,6 +178,7 @@ STRINGITEM #432 :Generate Picture Mask
 STRINGITEM #433 :Make Picture Mask
 STRINGITEM #434 :Release Picture Mask
 STRINGITEM #435 :Clear Picture Mask
+STRINGITEM #436 :Make EPS Mask
 STRINGITEM #439 :New Chapter
 STRINGITEM #440 :Delete Chapter
 STRINGITEM #441 :Chapter Setup

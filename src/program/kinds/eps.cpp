@@ -4,6 +4,7 @@
 // import filter made from the file's preview, or a crossed placeholder.
 // The object owns its preview, data, file path, format name, frame path and
 // watch.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "pages/pages.h"
 #include "paint/paint.h"
 #include "shell/shell.h"
+#include "text/text.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
@@ -38,6 +40,7 @@ constexpr uint32_t kTagPage = 0x800000DFu;
 constexpr uint32_t kTagPageCount = 0x800000E0u;
 constexpr uint32_t kDrawEpsStep = 406;  // the undo steps' names in the program's strings
 constexpr uint32_t kDissolveEpsStep = 411;
+constexpr uint32_t kMakeEpsMaskStep = 436;
 constexpr uint32_t kRefreshDissolved = 0x21;  // menus and the edit palette
 // What the linked-file search tells of its present candidate.
 constexpr uint32_t kSearchQuiet = 0x80000001u;  // no requester yet: a known filter is asked without interaction
@@ -234,6 +237,31 @@ int32_t undo_createeps(void *data, int32_t mode, UndoCapture *redo) {
   if (mode == UNDO_TAKEBACK && record->object) {
     captureRecord(redo, undo_deleteeps, OwnedEps{record->object});
     stopWatch(eps(record->object));
+  }
+  return 1;
+}
+
+// The frame path and framed flag a mask replaced: taken back, they swap
+// with the object's, so that redo can swap them again.
+struct MaskRecord {
+  Object *object;
+  MHandle framepath;
+  CBBox framepathbox;
+  uint32_t framed;
+};
+
+int32_t undo_epsmask(void *data, int32_t mode, UndoCapture *) {
+  auto *record = static_cast<MaskRecord *>(data);
+  if (mode == UNDO_TAKEBACK) {
+    EPSObj &e = eps(record->object);
+    std::swap(e.framepath, record->framepath);
+    std::swap(e.framepathbox, record->framepathbox);
+    const uint32_t framed = record->object->flags & OBFLAG_FRAMED;
+    record->object->flags = (record->object->flags & ~OBFLAG_FRAMED) | record->framed;
+    record->framed = framed;
+  } else {
+    VLM_FreePath(record->framepath);
+    record->framepath = nullptr;
   }
   return 1;
 }
@@ -525,6 +553,79 @@ int32_t allocpens_EPS(Object *object, const TagItem *tags) {
   return VLM_AllocPensFS(outputOf(tags), object);
 }
 
+// The mask map: the frame's corner, the content scale, the content angles
+// (each divided by 360,000, as the drawing's mask map has them); no content
+// offset.
+TM2D *maskMapOf(Object *object, bool withTurn) {
+  EPSObj &e = eps(object);
+  TM2D *map = withTurn ? turnedMap(nullptr, *object) : TV_CreateTM2D(vlmApp);
+  if (!map) return nullptr;
+  TV_TranslateTM2D(map, e.frame.left, e.frame.top);
+  TV_ScaleTM2D(map, e.contentscale[0], kFull, e.contentscale[1], kFull);
+  if (e.contentslant || e.contenttwist)
+    TV_RotateTM2D(map, e.contentslant / 360000, 1, e.contenttwist / 360000, 1, 0, 0);
+  return map;
+}
+
+bool pathBox(MHandle path, const TM2D *map, CBBox &box) {
+  LBBox b{};
+  const int32_t length = VLM_GetPathLength(path);
+  if (length <= 0 || !TVD_CalcPathLBBox(&b, static_cast<uint8_t *>(path->data) + 4, length, map)) return false;
+  box = {b.left, b.top, b.right, b.bottom};
+  return true;
+}
+
+// Event 48: the other objects' outlines become the frame path; they are
+// deleted into the capture, so that the step that records them can bring
+// them back. The content stays where it shows.
+int32_t makemask_EPS(Object *object, const TagItem *tags) {
+  auto *list = tagValue<List *>(tags, OBJTAG_Data);
+  if (!list) return 0;
+  UndoCapture *capture = captureOf(tags);
+  EPSObj &e = eps(object);
+  VLM_DamageObject(object);
+  MHandle path = VLM_CreatePath();
+  if (!path) return 0;
+  TM2D *t = maskMapOf(object, true);
+  if (!t) {
+    VLM_FreePath(path);
+    return 0;
+  }
+  if (!captureundo_eps(object, capture) ||
+      !captureRecord(capture, undo_epsmask,
+                     MaskRecord{object, e.framepath, e.framepathbox, object->flags & OBFLAG_FRAMED})) {
+    TV_FreeTM2D(t);
+    VLM_FreePath(path);
+    return 0;
+  }
+  if (!capture) VLM_FreePath(e.framepath);
+  e.framepath = path;
+  object->flags |= OBFLAG_FRAMED;
+  Document *document = VLM_ParentDOC(object);
+  OBEntry *cursor = nullptr;
+  for (Object *other = VLM_FirstObject(list, &cursor); other; other = VLM_NextObject(&cursor)) {
+    if (other == object || !appendOutline(other, e.framepath, t)) continue;
+    VLM_DamageObject(other);
+    VLM_RemoveObjectFromSelection(other);
+    if (VLM_RemoveObject(other, capture)) VLM_ObjectEvent(other, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+    if (document) VLM_ClearTextSelection(document);
+  }
+  TV_FreeTM2D(t);
+  TM2D *map = maskMapOf(object, false);
+  CBBox b{};
+  if (map && pathBox(e.framepath, map, b)) {
+    e.contentoffset[0] = saturate(int64_t{e.contentoffset[0]} + e.frame.left - b.left);
+    e.contentoffset[1] = saturate(int64_t{e.contentoffset[1]} + e.frame.top - b.top);
+    e.frame = b;
+    object->coordbox = orderedBox(b);
+  }
+  TV_FreeTM2D(map);
+  CBBox own{};
+  e.framepathbox = pathBox(e.framepath, nullptr, own) ? own : CBBox{0, 0, 0, 0};
+  VLM_DamageObject(object);
+  return 1;
+}
+
 int32_t drawhandles_EPS(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output) return 0;
@@ -561,6 +662,7 @@ uintptr_t objectevent_eps(Object *object, uint32_t event, const TagItem *tags) {
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, outlineOf);
     case OBJEVENT_INFO: return infoNote();
     case OBJEVENT_LOADED: return loaded_EPS(object, tags);
+    case OBJEVENT_MAKEMASK: return makemask_EPS(object, tags);
     case OBJEVENT_REFRESHQ:
       return VLM_RefreshQContainer(object, outputOf(tags), reinterpret_cast<void *>(tagData(tags, OBJTAG_Region, 0)));
     case OBJEVENT_COLORLIST:
@@ -961,6 +1063,34 @@ int32_t dissolve_eps(int32_t count, char **words) {
   if (!ok) return group::failStep(document, capture);
   VLM_EndUndoCapture(capture);
   RefreshFlags |= kRefreshDissolved;
+  return 1;
+}
+
+// MakeEPSMask: the backmost EPS object among the targets is masked by the
+// others. The step records the frame and the objects the mask consumes, so
+// that Undo brings them back.
+int32_t make_epsmask(int32_t count, char **words) {
+  Document *document = nullptr;
+  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 2, 0);
+  if (!targets) return 0;
+  VLM_SortOBList(targets, OBORDER_DEPTH);
+  OBEntry *cursor = nullptr;
+  Object *object = VLM_FirstObject(targets, &cursor);
+  while (object && !isEps(object)) object = VLM_NextObject(&cursor);
+  if (!object) {
+    VLM_FreeOBList(targets);
+    return SetError(vlmApp, ERR_NOEPS, 0, ERRSTR_NOEPS);
+  }
+  UndoCapture *capture = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, 101, kMakeEpsMaskStep));
+  if (!capture) {
+    VLM_FreeOBList(targets);
+    return 0;
+  }
+  const auto done = static_cast<int32_t>(
+      VLM_ObjectEvent(object, OBJEVENT_MAKEMASK, OBJTAG_Data, targets, OBJTAG_Capture, capture, TAG_END));
+  VLM_FreeOBList(targets);
+  if (!done) return group::failStep(document, capture);
+  VLM_EndUndoCapture(capture);
   return 1;
 }
 

@@ -88,6 +88,7 @@ MacroCommand _script_func[] = {
     {"EditEPS", edit_eps},
     {"SetEPS", set_eps},
     {"DissolveEPS", dissolve_eps},
+    {"MakeEPSMask", make_epsmask},
     {"GetEPS", get_eps},
     {"SmoothPath", smooth_path},
     {"FlattenPath", flatten_path},

@@ -246,6 +246,27 @@ TEST_F(EpsObjects, EditEpsInternalDropsTheDataAndTheNextDrawingReadsTheFile) {
   EXPECT_EQ(text(variable("n")), "Figure");
 }
 
+// The mask's objects are deleted into the step: Undo brings them back and
+// takes the frame path away again.
+TEST_F(EpsObjects, MakeEpsMaskThenUndoBringsTheMaskObjectsBack) {
+  Object *object = draw("1 1 3 3");
+  ASSERT_NE(object, nullptr) << errorText();
+  Object *box = drawBox("1.5 1.5 2.5 2.5");
+  ASSERT_NE(box, nullptr);
+  void *parent = box->node.parent;
+  ASSERT_EQ(run("MakeEPSMask " + idList({object, box})), 1) << errorText();
+  EXPECT_TRUE(talvenor::vlm::epsHasMask(object));
+  EXPECT_EQ(talvenor::vlm::objectOfId(idOf(box).c_str()), nullptr) << "the box became the mask";
+  EXPECT_EQ(eps(object).frame.left, kInch * 3 / 2);
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_EQ(box->node.parent, parent) << "the box is back";
+  EXPECT_NE(talvenor::vlm::objectOfId(idOf(box).c_str()), nullptr);
+  EXPECT_FALSE(talvenor::vlm::epsHasMask(object));
+  EXPECT_EQ(eps(object).frame.left, kInch);
+  EXPECT_EQ(run("MakeEPSMask " + idList({box, drawBox("4 4 5 5")})), 0) << "no EPS object";
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOEPS));
+}
+
 // ------------------------------------------------------------ placing
 
 TEST_F(EpsObjects, EachToolsFileIsPlacedWithItsBoxAndPreview) {
