@@ -4,7 +4,11 @@
 # (and the forms they refuse), with the pixels netpbm or ImageMagick read
 # from each: the TIFF filter's into src/Filters/TIFF/tests/fixtures/, the
 # GIF, BMP and PCX filters' into src/Filters/bitmap-common/tests/fixtures/.
-# VERSIONS in each names the tools.
+# VERSIONS in each names the tools. The EPS filter's fixtures go to
+# src/Filters/EPS/tests/fixtures/: Ghostscript's and ImageMagick's EPS files
+# (plain, and DOS EPS with a TIFF preview), macutils' MacBinary, and a FORM
+# AEPS and a DOS EPS whose TIFF section is cut, both wrapped here; their
+# dates are taken out so that they come out the same each time.
 #
 #   scripts/gen-bitmap-fixtures.sh           writes the fixtures
 #   scripts/gen-bitmap-fixtures.sh --check   makes them again in a scratch
@@ -16,6 +20,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 target=$top/src/Filters/TIFF/tests/fixtures
 target2=$top/src/Filters/bitmap-common/tests/fixtures
+epstarget=$top/src/Filters/EPS/tests/fixtures
 check=0
 [[ ${1:-} == --check ]] && check=1
 
@@ -27,7 +32,7 @@ for candidate in /usr/share/color/icc/ghostscript/default_cmyk.icc /usr/share/gh
   [[ -f $candidate ]] && profile=$candidate && break
 done
 for tool in tiffcp tifftopnm pnmtotiff ppmquant pamtopnm pgmtopbm cc python3 giftopnm bmptopnm pcxtoppm ppmtopcx \
-  gifbuild pbmtomacp macptopbm macstream; do
+  gifbuild pbmtomacp macptopbm macstream gs; do
   command -v "$tool" >/dev/null || { echo "gen-bitmap-fixtures: $tool is missing" >&2; exit 77; }
 done
 if [[ -z $convert || -z $profile ]] || ! pkg-config --exists libtiff-4; then
@@ -39,7 +44,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$work/fixtures
 out2=$work/bitmaps
-mkdir -p "$out" "$out2"
+epsout=$work/eps
+mkdir -p "$out" "$out2" "$epsout"
 cd "$work"
 
 # The source: a 64 x 48 RGB image of ramps and a few flat areas.
@@ -180,6 +186,61 @@ for file in "$out"/*.tif "$out/grey-macbinary.bin" "$out/grey-dosepsf.eps"; do
   esac
 done
 
+# EPS files. A one-page drawing through Ghostscript's EPS writer; the grey
+# image through ImageMagick as plain EPS and as DOS EPS with a TIFF preview.
+cat >drawing.ps <<'EOF'
+%!PS
+0.2 setgray 72 72 moveto 288 72 lineto 180 260 lineto closepath fill
+0 0 1 setrgbcolor 4 setlinewidth 100 300 moveto 400 500 lineto stroke
+showpage
+EOF
+gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=eps2write -sOutputFile=gs.eps drawing.ps
+grep -av '^%%CreationDate\|^%%Title' gs.eps >"$epsout/plain-gs.eps"
+"$convert" grey.pgm +set date:create +set date:modify EPS3:im.eps
+grep -av '^%%CreationDate\|^%%Title' im.eps >"$epsout/plain-im.eps"
+"$convert" grey.pgm -compress none +set date:create +set date:modify EPT2:ept.eps
+python3 - "$epsout" <<'EOF'
+import struct, sys
+out = sys.argv[1]
+eps = open("ept.eps", "rb").read()
+ps_at, ps_len = struct.unpack("<II", eps[4:12])
+tiff_at, tiff_len = struct.unpack("<II", eps[20:28])
+ps = b"".join(l for l in eps[ps_at:ps_at + ps_len].splitlines(True) if not l.startswith((b"%%CreationDate", b"%%Title")))
+tiff = eps[tiff_at:tiff_at + tiff_len]
+open("ept-preview.tif", "wb").write(tiff)
+def dos(ps, tiff, tiff_len):
+    head = struct.pack("<IIIIII", 30, len(ps), 0, 0, 30 + len(ps), tiff_len)
+    return b"\xc5\xd0\xd3\xc6" + head + b"\xff\xff" + ps + tiff
+open(out + "/dos-im.eps", "wb").write(dos(ps, tiff, len(tiff)))
+# The TIFF section cut after its header: the DOS header still names its
+# whole length.
+open(out + "/dos-cut.eps", "wb").write(dos(ps, tiff[:24], len(tiff)))
+# FORM AEPS of ImageMagick's plain file: PSHD (the box in points), BODY.
+plain = open(out + "/plain-im.eps", "rb").read()
+box = [0, 0, 0, 0]
+for line in plain.splitlines():
+    if line.startswith(b"%%BoundingBox:") and b"atend" not in line:
+        box = [int(float(v)) for v in line.split()[1:5]]
+        break
+pshd = struct.pack(">hhhh", box[0], box[1], box[2] - box[0], box[3] - box[1])
+body = plain + (b"\0" if len(plain) % 2 else b"")
+chunks = b"PSHD" + struct.pack(">I", 8) + pshd + b"BODY" + struct.pack(">I", len(plain)) + body
+open(out + "/form-aeps.eps", "wb").write(b"FORM" + struct.pack(">I", 4 + len(chunks)) + b"AEPS" + chunks)
+EOF
+tifftopnm ept-preview.tif 2>/dev/null | python3 pixels.py >"$epsout/dos-im.pixels"
+# MacBinary by macutils of ImageMagick's plain file, its dates (bytes 91 to
+# 98) cleared.
+cp "$epsout/plain-im.eps" mac.eps
+macstream -d -t EPSF -c VLM5 mac.eps >mac.bin
+python3 -c 'import sys; b = bytearray(open("mac.bin", "rb").read()); b[91:99] = bytes(8); sys.stdout.buffer.write(b)' >"$epsout/macbinary.bin"
+
+{
+  echo "Made by scripts/gen-bitmap-fixtures.sh with:"
+  gs --version | sed 's/^/Ghostscript /'
+  "$convert" -version | head -1
+  echo "macutils $(dpkg-query -W -f='${Version}' macutils 2>/dev/null || echo unknown)"
+} >"$epsout/VERSIONS"
+
 {
   echo "Made by scripts/gen-bitmap-fixtures.sh with:"
   echo "libtiff $(pkg-config --modversion libtiff-4)"
@@ -292,14 +353,17 @@ done
 } >"$out2/VERSIONS"
 
 if ((check)); then
-  if diff -r "$target" "$out" >"$work/diff" 2>&1 && diff -r "$target2" "$out2" >>"$work/diff" 2>&1; then
+  if diff -r "$target" "$out" >"$work/diff" 2>&1 && diff -r "$target2" "$out2" >>"$work/diff" 2>&1 &&
+    diff -r "$epstarget" "$epsout" >>"$work/diff" 2>&1; then
     echo "gen-bitmap-fixtures: the fixtures are as the tools make them"
     exit 0
   fi
   cat "$work/diff" >&2
   exit 1
 fi
-rm -rf "$target" "$target2"
+rm -rf "$target" "$target2" "$epstarget"
 cp -r "$out" "$target"
 cp -r "$out2" "$target2"
-echo "gen-bitmap-fixtures: $(ls "$target" | wc -l) files in $target, $(ls "$target2" | wc -l) in $target2"
+mkdir -p "$(dirname "$epstarget")"
+cp -r "$epsout" "$epstarget"
+echo "gen-bitmap-fixtures: $(ls "$target" | wc -l) files in $target, $(ls "$target2" | wc -l) in $target2, $(ls "$epstarget" | wc -l) in $epstarget"

@@ -157,6 +157,8 @@ STRINGITEM #402 :Draw Polygon
 STRINGITEM #403 :Draw Grid
 STRINGITEM #404 :Draw Path
 STRINGITEM #405 :Draw Picture
+STRINGITEM #406 :Draw EPS
+STRINGITEM #411 :Dissolve EPS
 STRINGITEM #412 :Group
 STRINGITEM #413 :Ungroup
 STRINGITEM #408 :Create Drawing
@@ -185,6 +187,7 @@ STRINGITEM #432 :Generate Picture Mask
 STRINGITEM #433 :Make Picture Mask
 STRINGITEM #434 :Release Picture Mask
 STRINGITEM #435 :Clear Picture Mask
+STRINGITEM #436 :Make EPS Mask
 STRINGITEM #439 :New Chapter
 STRINGITEM #440 :Delete Chapter
 STRINGITEM #441 :Chapter Setup

@@ -222,6 +222,7 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMCHILD_STYLETAGS 7
 #define VLMCHILD_ARTICLES 8
 #define VLMCHILD_OBJECTS 9
+#define VLMCHILD_BITMAP 10 /* a picture's bitmap handle */
 #define VLMCHILD_VARIABLES 11
 
 /* VLMHOST_GetAppAttr: each tag of the list that names one of the program's
@@ -319,6 +320,8 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMHOST_WritePathData 47 /* int32_t (void *path, const uint8_t *elements, uint32_t length): appended */
 #define VLMHOST_ReadPathData 48  /* int32_t (void *path, MHandle elements, uint32_t *length) */
 #define VLMHOST_NewEPS 49
+#define VLMHOST_WriteEPSData 50 /* int32_t (void *eps, const uint8_t *bytes, uint32_t length): appended */
+#define VLMHOST_ReadEPSData 51  /* int32_t (void *eps, MHandle bytes, uint32_t *length) */
 #define VLMHOST_NewPicture 52
 #define VLMHOST_NewTextObject 63 /* (parent, int32_t x, int32_t y, tags) */
 #define VLMHOST_NewTable 84      /* (parent, four coordinates, tags): one row, one column, no cells */

@@ -3,6 +3,7 @@
 // drop point, fitted, inline in text or where the plug-in put them), and
 // the object and text ranges that export contexts hand plug-ins.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -393,8 +394,17 @@ void *VLM_ResolveBitmapLoad(LoadContext *context) {
   return context->object;
 }
 
-// STAND-IN: loaded and exported content
-void *VLM_ResolveEPSLoad(LoadContext *) { return nullptr; }
+// An EPS file is read into an EPS object with an empty frame at one inch,
+// which the end sizes from the graphic's box; an external load links it.
+void *VLM_ResolveEPSLoad(LoadContext *context) {
+  if (!context) return nullptr;
+  Page *page = temporaryPage(*context);
+  if (!page) return nullptr;
+  VLMFileLink link{static_cast<uint16_t>(context->external ? EPS_EXTERNAL : 0), 5, 0, 0, nullptr};
+  const TagItem tags[] = {{OBJATTR_FileInfo, reinterpret_cast<uintptr_t>(&link)}, {TAG_END, 0}};
+  context->object = Mnew_eps(page, kOneInch, kOneInch, kOneInch, kOneInch, tags);
+  return context->object;
+}
 
 // The picture learns the filter, the file and its date; an empty frame
 // takes the bitmap's size at its resolution.
@@ -438,8 +448,39 @@ void *VLM_EndBitmapLoad(LoadContext *context, const TagItem *tags) {
   return VLM_EndObjectLoad(context, tags);
 }
 
-// STAND-IN: loaded and exported content
-void *VLM_EndEPSLoad(LoadContext *, const TagItem *) { return nullptr; }
+// The EPS object learns the filter, the file and its date; an empty frame
+// takes the graphic's size.
+void *VLM_EndEPSLoad(LoadContext *context, const TagItem *tags) {
+  Object *object = context ? context->object : nullptr;
+  if (!object || object->kind != KIND_EPS) return nullptr;
+  auto &e = *reinterpret_cast<EPSObj *>(object);
+  const auto **called = reinterpret_cast<const char **>(tagData(tags, MODTAG_CalledName));
+  if (called && *called)
+    if (char *name = TV_DuplicatePath(vlmApp, *called)) {
+      if (e.format) TV_FreePath(e.format);
+      e.format = name;
+    }
+  const auto *file = reinterpret_cast<const char *>(tagData(tags, MODTAG_FileName));
+  const auto *folder = reinterpret_cast<const char *>(tagData(tags, MODTAG_Folder));
+  char path[TV_PATHSIZE] = {};
+  if (file && *file &&
+      (folder && *folder ? TV_MakePathAH(vlmApp, folder, file, path, sizeof path) != nullptr
+                         : TV_strlen(file) < sizeof path && StringCopy(path, file))) {
+    if (char *copy = TV_DuplicatePath(vlmApp, path)) {
+      if (e.path) TV_FreePath(e.path);
+      e.path = copy;
+    }
+    FileInfo info{};
+    if (TV_GetExFileInfo(vlmApp, path, &info)) e.filedate = info.date, e.filetime = info.time;
+  }
+  if (e.frame.right == e.frame.left || e.frame.bottom == e.frame.top) {
+    e.frame.right = saturate(int64_t{e.frame.left} + e.graphicbox.right - e.graphicbox.left);
+    e.frame.bottom = saturate(int64_t{e.frame.top} + e.graphicbox.bottom - e.graphicbox.top);
+    e.placedsize[0] = e.frame.right - e.frame.left, e.placedsize[1] = e.frame.bottom - e.frame.top;
+    object->coordbox = e.frame;
+  }
+  return VLM_EndObjectLoad(context, tags);
+}
 
 // ------------------------------------------------------------ ranges
 
@@ -510,6 +551,16 @@ void *VLM_ResolveContentSave(SaveContext *context, const TagItem *tags) {
 void VLM_FreeExportRange(SaveContext *context) {
   if (!context) return;
   // A rendering lives as long as the range it was made of.
+  if (Object *rendered = context->renderedEPS) {
+    auto &e = *reinterpret_cast<EPSObj *>(rendered);
+    if (e.data) TV_MHFree(e.data);
+    // The preview picture shows the rendered bitmap, which goes below.
+    while (auto *picture = static_cast<Object *>(e.preview ? TV_RemoveNodeHead(e.preview) : nullptr))
+      destroyObject(picture);
+    if (e.preview) TV_FreeList(e.preview);
+    destroyObject(rendered);
+    context->renderedEPS = nullptr;
+  }
   if (auto *rendered = static_cast<PictureBitmapHandle *>(context->renderedBitmap)) {
     TVD_FreeBitmap(rendered->bitmap);
     delete rendered;
@@ -555,6 +606,10 @@ void talvenor::vlm::relinkWrittenPicture(Object *object, const TagItem *tags, bo
     p.watch = TV_StartFileNotify(vlmApp, p.path, reinterpret_cast<uintptr_t>(object), TAG_END);
 }
 
+namespace {
+void renderingWords(SaveContext &context, const TagItem *tags);
+}  // namespace
+
 // One picture is written as its own bitmap, and (unless the filter only
 // checks) linked to the file written: the filter that writes it and the
 // file's path. Anything else is rendered into a bitmap first.
@@ -562,7 +617,7 @@ void *VLM_ResolveBitmapSave(SaveContext *context, const TagItem *tags) {
   if (!context) return nullptr;
   if (context->renderKinds & DATAKIND_BITMAP) {
     if (context->renderedBitmap) return context->renderedBitmap;
-    // Nothing renders yet: the plug-in fails and its caller aborts.
+    renderingWords(*context, tags);
     TVD_Bitmap *bitmap = VLM_RenderObjects(context->document, context->objects, context->colorModel, context->alpha,
                                            context->xResolution, context->yResolution);
     if (!bitmap) return nullptr;
@@ -594,5 +649,131 @@ void *VLM_ResolveBitmapSave(SaveContext *context, const TagItem *tags) {
   return context->renderedBitmap ? context->renderedBitmap : p.bitmap;
 }
 
-// STAND-IN: loaded and exported content
-void *VLM_ResolveEPSSave(SaveContext *, const TagItem *) { return nullptr; }
+namespace {
+
+// A script's TYPE, DPI and ALPHA words set the rendering; the command
+// being recorded gets them, so that it repeats the rendering.
+void renderingWords(SaveContext &context, const TagItem *tags) {
+  const auto count = static_cast<int32_t>(tagData(tags, TAG_USER + 0x1E));
+  auto **words = reinterpret_cast<char **>(tagData(tags, TAG_USER + 0x1F));
+  static constexpr const char *kModels[] = {"PALETTE", "BW", "GRAYSCALE", "RGB", "CMYK"};
+  if (count > 0 && words) {
+    if (const int32_t at = TV_FindArg(count, words, "TYPE"); at > 0 && at + 1 < count)
+      for (uint16_t m = 0; m < 5; ++m)
+        if (!TV_stricmp(words[at + 1], kModels[m])) context.colorModel = m;
+    if (const int32_t at = TV_FindArg(count, words, "DPI"); at > 0 && at + 2 < count) {
+      context.xResolution = static_cast<uint16_t>(std::atoi(words[at + 1]));
+      context.yResolution = static_cast<uint16_t>(std::atoi(words[at + 2]));
+    }
+    if (const int32_t at = TV_FindArg(count, words, "ALPHA"); at > 0 && at + 1 < count)
+      context.alpha = TV_stricmp(words[at + 1], "ON") == 0 ? 1 : 0;
+  }
+  if (auto *command = reinterpret_cast<MacroCmd *>(tagData(tags, TAG_USER + 0x1D))) {
+    char number[VLM_ITOA_SIZE];
+    TV_AddCmdStr(command, "TYPE");
+    if (context.colorModel < 5) TV_AddCmdStr(command, kModels[context.colorModel]);
+    TV_AddCmdStr(command, "DPI");
+    VLM_ItoA(context.xResolution, number);
+    TV_AddCmdStr(command, number);
+    VLM_ItoA(context.yResolution, number);
+    TV_AddCmdStr(command, number);
+    TV_AddCmdStr(command, "ALPHA");
+    TV_AddCmdStr(command, context.alpha ? "ON" : "OFF");
+  }
+}
+
+// The rendered bitmap, made once for the context: NULL when the objects
+// cannot be drawn into one.
+PictureBitmapHandle *renderedBitmap(SaveContext &context) {
+  if (context.renderedBitmap) return static_cast<PictureBitmapHandle *>(context.renderedBitmap);
+  TVD_Bitmap *bitmap = VLM_RenderObjects(context.document, context.objects, context.colorModel, context.alpha,
+                                         context.xResolution, context.yResolution);
+  if (!bitmap) return nullptr;
+  auto *node = new (std::nothrow) PictureBitmapHandle{NODETYPE_BITMAP, 0, nullptr, bitmap};
+  if (!node) TVD_FreeBitmap(bitmap);
+  context.renderedBitmap = node;
+  return node;
+}
+
+// The objects rendered as EPS into an EPS object of no document, with the
+// rendered bitmap as its preview picture; NULL when the rendering fails.
+Object *renderedEps(SaveContext &context, bool render) {
+  if (!context.renderedEPS) {
+    Object *object = VLM_CreateObject(sizeof(EPSObj), nullptr);
+    if (!object) return nullptr;
+    object->kind = KIND_EPS;
+    auto &e = *reinterpret_cast<EPSObj *>(object);
+    e.datakind = EPSDATA_POSTSCRIPT;
+    e.contentscale[0] = e.contentscale[1] = EPS_FULLSCALE;
+    e.preview = TV_CreateList(vlmApp, TAG_END);
+    context.renderedEPS = object;
+    if (!e.preview) return nullptr;
+  }
+  Object *object = context.renderedEPS;
+  auto &e = *reinterpret_cast<EPSObj *>(object);
+  if (!render || e.data) return object;
+  e.graphicbox = {0, 0, kOneInch, kOneInch};
+  if (PictureBitmapHandle *preview = renderedBitmap(context); preview && TV_IsListEmpty(e.preview)) {
+    if (Object *picture = VLM_CreateObject(sizeof(PictureObj), nullptr)) {
+      picture->kind = KIND_PICTURE;
+      picture->node.parent = object;
+      reinterpret_cast<PictureObj *>(picture)->bitmap = preview;
+      preview->picture = picture;
+      TV_AddNodeTail(e.preview, picture);
+    }
+  }
+  MHandle data = TV_MHAlloc(vlmApp, 1, 0);
+  FileHandle *file = data ? TV_OpenMHandleFile(vlmApp, data, OSFILE_MODE_CREATE, TAG_END) : nullptr;
+  if (!file) {
+    if (data) TV_MHFree(data);
+    return nullptr;
+  }
+  CBBox box{};
+  const bool drawn = VLM_RenderEPS(context.document, context.objects, file, &box) == 1;
+  const uint32_t length = TV_GetFileSizeFH(file);
+  TV_CloseFile(file);
+  // A rendering that failed is not written as if it were the picture.
+  if (!drawn) {
+    TV_MHFree(data);
+    return nullptr;
+  }
+  e.data = data;
+  e.datalength = length;
+  e.graphicbox = box;
+  return object;
+}
+
+}  // namespace
+
+// One EPS object is written as its own data and (unless the filter only
+// checks) stands for the file written; anything else is rendered as EPS.
+void *VLM_ResolveEPSSave(SaveContext *context, const TagItem *tags) {
+  if (!context) return nullptr;
+  const bool check = tagData(tags, MODCHECK_Command) == MODCMD_Check;
+  if (context->renderKinds & DATAKIND_EPS) {
+    if (!check) renderingWords(*context, tags);
+    return renderedEps(*context, !check);
+  }
+  OBEntry *cursor = nullptr;
+  Object *object = VLM_FirstObject(context->objects, &cursor);
+  if (!object || VLM_NextObject(&cursor)) return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE), nullptr;
+  if (object->kind != KIND_EPS) return SetError(vlmApp, ERR_NOEPS, 0, ERRSTR_NOEPS), nullptr;
+  if (!check) {
+    auto &e = *reinterpret_cast<EPSObj *>(object);
+    const auto **called = reinterpret_cast<const char **>(tagData(tags, MODTAG_CalledName));
+    if (called && *called)
+      if (char *name = TV_DuplicatePath(vlmApp, *called)) {
+        if (e.format) TV_FreePath(e.format);
+        e.format = name;
+      }
+    const auto *file = reinterpret_cast<const char *>(tagData(tags, MODTAG_FileName));
+    const auto *folder = reinterpret_cast<const char *>(tagData(tags, MODTAG_Folder));
+    if (file && *file)
+      if (char *path = folder && *folder ? TV_CreatePath(vlmApp, folder, file) : TV_CreatePath(vlmApp, file, nullptr)) {
+        if (e.path) TV_FreePath(e.path);
+        e.path = path;
+      }
+  }
+  context->sourceObject = object;
+  return object;
+}

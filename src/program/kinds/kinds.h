@@ -823,6 +823,54 @@ int32_t Mfree_bm(struct PictureBitmapHandle *handle);
 struct TVD_Bitmap *VLM_ResizeBM(struct TVD_Bitmap *bitmap, uint32_t width, uint32_t height);
 struct BitmapFence *TVD_CreateBitmapFence(apphandle app, struct TVD_Bitmap *bitmap);
 void freeBitmapFence(struct BitmapFence *fence);
+/* EPS objects: the bytes of a PostScript or PDF file kept unread, shown
+ * through a frame as pictures are; outputs that place such data get the
+ * bytes, the others draw the preview objects the import filter made (or a
+ * crossed placeholder). The object owns its preview, data, paths, frame
+ * path and watch. */
+#define EPS_EXTERNAL 0x1u
+#define EPS_MISSING 0x80000000u
+#define EPS_FULLSCALE 1000
+#define EPSDATA_POSTSCRIPT 1
+#define EPSDATA_PDF 4
+struct EPSObj {
+  struct Object object;
+  struct List *preview; /* in content coordinates, back to front */
+  struct CBBox frame;
+  COORD placedsize[2];
+  COORD contentoffset[2];
+  int16_t contentscale[2]; /* thousandths */
+  int32_t contentslant, contenttwist;
+  MHandle framepath;
+  struct CBBox framepathbox;
+  struct VStr64 name;
+  struct VStr256 description;
+  struct VStr64 author;
+  struct VStr256 copyright;
+  uint32_t link; /* EPS_EXTERNAL, EPS_MISSING */
+  uint32_t filedate, filetime;
+  uint16_t filekind;
+  char *path;
+  char *format;
+  struct FileWatch *watch;
+  uint16_t datakind; /* EPSDATA_ */
+  int32_t page, pagecount;
+  struct CBBox graphicbox; /* left, top, right, bottom of the graphic in its own coordinates */
+  uint32_t datalength;
+  MHandle data;
+};
+int32_t draw_eps(int32_t count, char **words);
+int32_t edit_eps(int32_t count, char **words);
+int32_t set_eps(int32_t count, char **words);
+int32_t dissolve_eps(int32_t count, char **words);
+int32_t make_epsmask(int32_t count, char **words);
+/* Host ids 50 and 51: the data appended by an import filter, read by an
+ * export filter. */
+int32_t Mwrite_epsdata(void *object, const uint8_t *bytes, uint32_t length);
+int32_t Mread_epsdata(void *object, MHandle out, uint32_t *length);
+/* The data, preview, paths and watch of an EPS object freed (the record
+ * itself stays). */
+void destroy_eps(struct Object *object);
 /* Renderings of objects for exports: a bitmap of a colour model, alpha and
  * resolution, or an EPS file written to `file` (its bounding box filled);
  * NULL or 0 when none is made. */

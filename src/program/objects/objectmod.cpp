@@ -524,6 +524,8 @@ const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_WritePathData, hostEntry<Mwrite_pathdata>()},
     {VLMHOST_ReadPathData, hostEntry<Mread_pathdata>()},
     {VLMHOST_NewEPS, hostEntry<Mnew_eps>()},
+    {VLMHOST_WriteEPSData, hostEntry<Mwrite_epsdata>()},
+    {VLMHOST_ReadEPSData, hostEntry<Mread_epsdata>()},
     {VLMHOST_NewPicture, hostEntry<Mnew_picture>()},
     {VLMHOST_NewTextObject, hostEntry<Mnew_textobj>()},
     {MODFUNC_CONTINUE, picturemodfunctbl},

@@ -16,14 +16,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-// An object is drawn unless its display box lies wholly outside the visible
-// rectangle; touching edges count as inside.
-bool overlaps(const Object &object, const CBBox &visible) {
-  const CBBox &box = object.displaybox;
-  return !(box.left > visible.right || box.right < visible.left || box.top > visible.bottom ||
-           box.bottom < visible.top);
-}
-
 // Each object of the list that shows sends its gathering event (while the
 // output draws nothing) or its drawing event; `pageOf` names the page it is
 // drawn for. False at the first object that fails.
@@ -32,7 +24,7 @@ bool drawObjects(TVD_Output *output, List *objects, const CBBox &visible, PageOf
   const uint32_t event = TVD_GetOutputAttrTag(output, OUTATTR_Disabled) ? OBJEVENT_REFRESHQ : OBJEVENT_REFRESH;
   for (void *node = TV_FirstNode(objects); node; node = TV_NextNode(node)) {
     auto *object = static_cast<Object *>(node);
-    if (!overlaps(*object, visible)) continue;
+    if (!print::overlaps(*object, visible)) continue;
     if (!VLM_ObjectEvent(object, event, OBJTAG_Output, output, OBJTAG_Region, pageOf(object), TAG_END)) return false;
   }
   return true;
@@ -59,6 +51,12 @@ int32_t masterObjects(TVD_Output *output, void *top, int16_t front) {
 void putName(char *buffer, const char *text) { TV_strncpy(buffer, text ? text : "", VLM_PAGENAME_SIZE - 1); }
 
 }  // namespace
+
+bool talvenor::vlm::print::overlaps(const Object &object, const CBBox &visible) {
+  const CBBox &box = object.displaybox;
+  return !(box.left > visible.right || box.right < visible.left || box.top > visible.bottom ||
+           box.bottom < visible.top);
+}
 
 bool talvenor::vlm::print::beginPage(TVD_Output *output, const CBBox &rect, CBBox &visible) {
   if (!TVD_BeginPageOutput(output, BRKTAG_PageX, rect.left, BRKTAG_PageY, rect.top, BRKTAG_PageFarX, rect.right,

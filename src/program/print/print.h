@@ -308,6 +308,10 @@ bool notePrinted(struct Document &document);
 // answers the part of the page the output shows within it. A bracket that
 // did not open is not closed either: its end would close the caller's.
 bool beginPage(TVD_Output *output, const CBBox &rect, CBBox &visible);
+
+// An object is drawn unless its display box lies wholly outside the visible
+// rectangle; touching edges count as inside.
+bool overlaps(const struct Object &object, const CBBox &visible);
 }  // namespace talvenor::vlm::print
 
 #endif

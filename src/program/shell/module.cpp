@@ -121,6 +121,11 @@ List *childList(void *node, uint16_t kind) {
 }
 
 void *Mget_child(void *node, uint16_t kind) {
+  if (kind == VLMCHILD_BITMAP) {
+    Object *object =
+        node && static_cast<TreeNode *>(node)->nodetype == NODETYPE_OBJECT ? static_cast<Object *>(node) : nullptr;
+    return object && object->kind == KIND_PICTURE ? reinterpret_cast<PictureObj *>(object)->bitmap : nullptr;
+  }
   List *list = node ? childList(node, kind) : nullptr;
   return list ? TV_FirstNode(list) : nullptr;
 }
