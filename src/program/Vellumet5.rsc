@@ -358,6 +358,7 @@ STRINGITEM #533 :HSV
 STRINGITEM #534 :Lab 
 STRINGITEM #535 :Library 
 STRINGITEM #537 :stretch 
+STRINGITEM #568 :The selection holds no text object to take the path.
 STRINGITEM #569 :Embedded
 STRINGITEM #572 :Normalize Path
 STRINGITEM #573 :%s cannot write the PDF file "%s".|Check that the folder exists and can be written to.

@@ -41,15 +41,12 @@ TextObj &textOf(Object *object) { return *reinterpret_cast<TextObj *>(object); }
 bool isTextObj(const Object *object) { return object && object->kind == KIND_TEXTOBJ; }
 CornerRect rectOf(TextObj &t) { return {t.x1, t.y1, t.x2, t.y2}; }
 
-uint32_t textLength(const TextObj &t) {
-  return static_cast<uint32_t>(std::max<int32_t>(textBytes(t.text).length, 0));
-}
+uint32_t textLength(const TextObj &t) { return static_cast<uint32_t>(std::max<int32_t>(textBytes(t.text).length, 0)); }
 
 LineEntry *linesOf(TextObj &t, int32_t &count) {
   count = 0;
   if (!t.lines || !t.lines->data) return nullptr;
-  count = static_cast<int32_t>(
-      std::min<size_t>(t.linecount, t.lines->size / sizeof(LineEntry)));
+  count = static_cast<int32_t>(std::min<size_t>(t.linecount, t.lines->size / sizeof(LineEntry)));
   return static_cast<LineEntry *>(t.lines->data);
 }
 
@@ -428,9 +425,8 @@ uint16_t readSwitches(int32_t count, char **words, uint16_t &flags) {
   static constexpr struct {
     const char *word;
     uint16_t bit;
-  } kSwitches[] = {{"DISTORTX", TEXTMORPH_DISTORTX},
-                   {"BENDLINES", TEXTMORPH_BENDLINES},
-                   {"SCALETOFIT", TEXTMORPH_SCALETOFIT}};
+  } kSwitches[] = {
+      {"DISTORTX", TEXTMORPH_DISTORTX}, {"BENDLINES", TEXTMORPH_BENDLINES}, {"SCALETOFIT", TEXTMORPH_SCALETOFIT}};
   const uint16_t before = flags;
   for (const auto &s : kSwitches)
     if (hasKeyword(count, words, s.word, 1))
@@ -490,7 +486,8 @@ int32_t draw_textobj(int32_t count, char **words) {
     if (hasKeyword(count, words, "TEXTMORPH", 1)) {
       const int32_t mode = effectOf(keywordValue(count, words, "TEXTMORPH"));
       if (mode > 0) t.mode = static_cast<uint16_t>(mode);
-      if (mode == TEXTMORPH_ALONG) t.effectbox = {x, y, clampCoord(int64_t{x} + kTwoInches), clampCoord(int64_t{y} + kTwoInches)};
+      if (mode == TEXTMORPH_ALONG)
+        t.effectbox = {x, y, clampCoord(int64_t{x} + kTwoInches), clampCoord(int64_t{y} + kTwoInches)};
     }
     readSwitches(count, words, t.effectflags);
   }
@@ -509,7 +506,7 @@ namespace {
 bool readEffectPath(Object *object, int32_t count, char **words, UndoCapture *capture) {
   TextObj &t = textOf(object);
   const int32_t at = TV_FindArg(count, words, "TEXTMORPHPATH");
-  if (at < 0) return true;
+  if (at <= 0) return true;
   if (t.path) {
     if (!TV_MHRealloc(t.path, 8)) return false;
     std::memset(t.path->data, 0, 8);
@@ -587,11 +584,14 @@ bool newPosition(Object *object, char **position, bool adjust, UndoCapture *capt
   t.x2 = VLM_AtoObjectHC(object, position[2], nullptr, nullptr);
   t.y2 = VLM_AtoObjectVC(object, position[3], nullptr, nullptr);
   const Shown p = shownAt(map, *object, t.x1, t.y1);
-  if (!about) object->centerx = clampCoord((int64_t{t.x1} + t.x2) >> 1), object->centery = clampCoord((int64_t{t.y1} + t.y2) >> 1);
+  if (!about)
+    object->centerx = clampCoord((int64_t{t.x1} + t.x2) >> 1),
+    object->centery = clampCoord((int64_t{t.y1} + t.y2) >> 1);
   if (adjust) {
     const Shown q = shownAt(map, *object, t.x1, t.y1);
     const int64_t dx = int64_t{p.x} - q.x, dy = int64_t{p.y} - q.y;
-    t.x1 = clampCoord(t.x1 + dx), t.x2 = clampCoord(t.x2 + dx), t.y1 = clampCoord(t.y1 + dy), t.y2 = clampCoord(t.y2 + dy);
+    t.x1 = clampCoord(t.x1 + dx), t.x2 = clampCoord(t.x2 + dx), t.y1 = clampCoord(t.y1 + dy),
+    t.y2 = clampCoord(t.y2 + dy);
     if (!about) object->centerx = clampCoord(object->centerx + dx), object->centery = clampCoord(object->centery + dy);
   }
   TV_FreeTM2D(map);
@@ -602,8 +602,7 @@ bool newPosition(Object *object, char **position, bool adjust, UndoCapture *capt
                  clampCoord(int64_t{t.x2} + oldEffect.right - oldBox.right),
                  clampCoord(int64_t{t.y2} + oldEffect.bottom - oldBox.bottom)};
   keepCoordBox(*object, rectOf(t));
-  return resize_textobj(object, TV_DiffCOORD(t.x2, t.x1), TV_DiffCOORD(t.y2, t.y1), oldWidth, oldHeight, capture) !=
-         0;
+  return resize_textobj(object, TV_DiffCOORD(t.x2, t.x1), TV_DiffCOORD(t.y2, t.y1), oldWidth, oldHeight, capture) != 0;
 }
 
 }  // namespace
@@ -657,9 +656,8 @@ int32_t get_textobj(int32_t count, char **words) {
   static constexpr struct {
     const char *word;
     uint16_t bit;
-  } kSwitches[] = {{"DISTORTX", TEXTMORPH_DISTORTX},
-                   {"BENDLINES", TEXTMORPH_BENDLINES},
-                   {"SCALETOFIT", TEXTMORPH_SCALETOFIT}};
+  } kSwitches[] = {
+      {"DISTORTX", TEXTMORPH_DISTORTX}, {"BENDLINES", TEXTMORPH_BENDLINES}, {"SCALETOFIT", TEXTMORPH_SCALETOFIT}};
   for (const auto &s : kSwitches)
     if (const char *name = keywordValue(count, words, s.word))
       TV_SetMacroVarStr(vlmApp, name, (t.effectflags & s.bit) ? "TRUE" : "FALSE");
@@ -1067,9 +1065,7 @@ void setTag(Object *object, uint32_t tag, uintptr_t data) {
 void getTag(Object *object, uint32_t tag, uintptr_t where) {
   TextObj &t = textOf(object);
   switch (tag) {
-    case kTagBox:
-      put(where, t.mode == TEXTMORPH_ALONG ? t.effectbox : CBBox{t.x1, t.y1, t.x2, t.y2});
-      break;
+    case kTagBox: put(where, t.mode == TEXTMORPH_ALONG ? t.effectbox : CBBox{t.x1, t.y1, t.x2, t.y2}); break;
     case kTagMode: put<uint16_t>(where, t.mode); break;
     case kTagDistortX: put<uint16_t>(where, (t.effectflags & TEXTMORPH_DISTORTX) ? 1 : 0); break;
     case kTagBendLines: put<uint16_t>(where, (t.effectflags & TEXTMORPH_BENDLINES) ? 1 : 0); break;

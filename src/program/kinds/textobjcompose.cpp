@@ -158,7 +158,8 @@ struct Subpath {
 Subpath subpathOf(TextObj &t, int32_t n) {
   Subpath s;
   const PathSpan span = pathSpan(t.path);
-  if (span.begin) getbaselinepath(span.begin, static_cast<uint32_t>(span.end - span.begin), n, &s.start, &s.size, &s.side);
+  if (span.begin)
+    getbaselinepath(span.begin, static_cast<uint32_t>(span.end - span.begin), n, &s.start, &s.size, &s.side);
   return s;
 }
 
@@ -187,7 +188,8 @@ void placeNone(Object *object) {
   t.x2 = clampCoord(right), t.y2 = clampCoord(bottom);
   const bool about = (object->flags & OBFLAG_FIXEDCENTER) != 0;
   if (!about)
-    object->centerx = clampCoord((int64_t{t.x1} + t.x2) >> 1), object->centery = clampCoord((int64_t{t.y1} + t.y2) >> 1);
+    object->centerx = clampCoord((int64_t{t.x1} + t.x2) >> 1),
+    object->centery = clampCoord((int64_t{t.y1} + t.y2) >> 1);
   // The first line stays where it shows on the page when the centre of a
   // turned object moves with its growing box.
   if (TM2D *after = VLM_CreateObjectPageTM2D(object)) {
@@ -198,7 +200,8 @@ void placeNone(Object *object) {
     if (dx || dy) {
       t.x1 = clampCoord(t.x1 + dx), t.x2 = clampCoord(t.x2 + dx), t.y1 = clampCoord(t.y1 + dy),
       t.y2 = clampCoord(t.y2 + dy);
-      if (!about) object->centerx = clampCoord(object->centerx + dx), object->centery = clampCoord(object->centery + dy);
+      if (!about)
+        object->centerx = clampCoord(object->centerx + dx), object->centery = clampCoord(object->centery + dy);
       for (int32_t i = 0; i < count; ++i) moveLine(lines[i], dx, dy);
     }
   }
@@ -306,7 +309,8 @@ int32_t calculate_textobjltable(Object *object, void *page) {
   TM2D *map = VLM_CreateObjectPageTM2D(object);
   if (!map) return 0;
   if (!(object->flags & OBFLAG_FIXEDCENTER))
-    object->centerx = clampCoord((int64_t{t.x1} + t.x2) >> 1), object->centery = clampCoord((int64_t{t.y1} + t.y2) >> 1);
+    object->centerx = clampCoord((int64_t{t.x1} + t.x2) >> 1),
+    object->centery = clampCoord((int64_t{t.y1} + t.y2) >> 1);
   keepCoordBox(*object, {t.x1, t.y1, t.x2, t.y2});
   CBBox &display = object->displaybox;
   VLM_ClearCBBox(&display);

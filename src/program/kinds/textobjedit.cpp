@@ -196,7 +196,8 @@ uintptr_t rawEdit(Object *object, uint32_t event, const TagItem *tags) {
   TextObj &t = textOf(object);
   const uint32_t old = lengthOf(t);
   // Edits reach no byte outside the text.
-  if (offset > old || (event != TEE_INSERTTEXT && length > old - offset) || (length && !bytes && event != TEE_DELETETEXT))
+  if (offset > old || (event != TEE_INSERTTEXT && length > old - offset) ||
+      (length && !bytes && event != TEE_DELETETEXT))
     return invalidParameter();
   switch (event) {
     case TEE_INSERTTEXT:
