@@ -776,8 +776,10 @@ int32_t Mwrite_textobjdata(void *node, const uint8_t *bytes, uint32_t length);
 int32_t Mread_textobjdata(void *node, MHandle out, uint32_t *length);
 /* The object box as an outline, for hit tests, background and frame. */
 int32_t fillpath_textobj(struct Object *object, struct TVD_Output *output);
-/* The effect mapping (path units to object coordinates), NULL without
- * memory; the caller frees it. */
+/* The map from the effect path's units to object coordinates: onto the
+ * effect box in ALONG and NONE, onto the object box in BETWEEN and WARP
+ * (where their outlined text lies); NULL without memory, the caller frees
+ * it. */
 TM2D *textobjEffectMap(struct Object *object);
 
 /* One more column frame for an article whose text overflows, on the page

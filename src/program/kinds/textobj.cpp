@@ -204,17 +204,29 @@ double ratio(int64_t to, int64_t from) { return from ? double(to) / double(from)
 
 }  // namespace
 
-TM2D *textobjEffectMap(Object *object) {
-  if (!isTextObj(object)) return nullptr;
-  TextObj &t = textOf(object);
+namespace {
+
+// The path's bounds mapped onto a box.
+TM2D *pathOntoBox(const TextObj &t, const CBBox &e) {
   TM2D *map = TV_CreateTM2D(vlmApp);
   if (!map) return nullptr;
-  const CBBox &e = t.effectbox, &b = t.pathbounds;
+  const CBBox &b = t.pathbounds;
   const double sx = ratio(int64_t{e.right} - e.left, int64_t{b.right} - b.left);
   const double sy = ratio(int64_t{e.bottom} - e.top, int64_t{b.bottom} - b.top);
   const double values[6] = {sx, 0, 0, sy, e.left - b.left * sx, e.top - b.top * sy};
   TV_SetTM2DF(map, values);
   return map;
+}
+
+}  // namespace
+
+TM2D *textobjEffectMap(Object *object) {
+  if (!isTextObj(object)) return nullptr;
+  TextObj &t = textOf(object);
+  // BETWEEN and WARP show their path over the object box, where their
+  // outlined text lies; only ALONG has an effect box of its own.
+  const bool overBox = t.mode == TEXTMORPH_BETWEEN || t.mode == TEXTMORPH_WARP;
+  return pathOntoBox(t, overBox ? CBBox{t.x1, t.y1, t.x2, t.y2} : t.effectbox);
 }
 
 // ============================================================ the purge
