@@ -300,11 +300,9 @@ talvenor_unity_group(VellumetProgram
   src/program/kinds/pathbool.cpp
   src/program/kinds/pathgeom.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/kinds/drawing.cpp
   src/program/kinds/drawingmenu.cpp
   src/program/kinds/drawtools.cpp
   src/program/kinds/ellipse.cpp
-  src/program/kinds/eps.cpp
   src/program/kinds/grid_req.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/formula/func.cpp

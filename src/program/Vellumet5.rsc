@@ -158,6 +158,7 @@ STRINGITEM #403 :Draw Grid
 STRINGITEM #404 :Draw Path
 STRINGITEM #405 :Draw Picture
 STRINGITEM #406 :Draw EPS
+STRINGITEM #407 :Draw Text Object
 STRINGITEM #411 :Dissolve EPS
 STRINGITEM #412 :Group
 STRINGITEM #413 :Ungroup
@@ -369,6 +370,7 @@ STRINGITEM #533 :HSV
 STRINGITEM #534 :Lab 
 STRINGITEM #535 :Library 
 STRINGITEM #537 :stretch 
+STRINGITEM #568 :The selection holds no text object to take the path.
 STRINGITEM #569 :Embedded
 STRINGITEM #572 :Normalize Path
 STRINGITEM #573 :%s cannot write the PDF file "%s".|Check that the folder exists and can be written to.

@@ -575,6 +575,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_INSERTBUTTON, 101, 137)            \
   X(STR_PLACEBUTTON, 101, 138)             \
   X(STR_UNDO_DRAWPICTURE, 101, 405)        \
+  X(STR_UNDO_DRAWTEXTOBJ, 101, 407)        \
   X(STR_UNDO_GENERATEPICMASK, 101, 432)    \
   X(STR_UNDO_MAKEPICMASK, 101, 433)        \
   X(STR_UNDO_RELEASEPICMASK, 101, 434)     \

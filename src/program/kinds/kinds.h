@@ -710,6 +710,78 @@ int32_t write_celltextdata(void *node, const uint8_t *bytes, uint32_t length, st
 int32_t Mwrite_celltextdata(void *node, const uint8_t *bytes, uint32_t length);
 int32_t Mread_celltextdata(void *node, MHandle out, uint32_t *length);
 
+/* Text objects: free text set from an origin, along the subpaths of a
+ * text-effect path, between two of them or warped into one. The record
+ * keeps its generated outline objects first, as the kinds that hold
+ * objects do. */
+#define TEXTOBJ_STALE 0x10000u /* object flag: the text must be composed again */
+#define TEXTMORPH_NONE 0
+#define TEXTMORPH_BETWEEN 1
+#define TEXTMORPH_ALONG 2
+#define TEXTMORPH_WARP 3
+#define TEXTMORPH_DISTORTX 0x2u
+#define TEXTMORPH_BENDLINES 0x4u
+#define TEXTMORPH_SCALETOFIT 0x10u
+struct TextObj {
+  struct ContainerObject container; /* the outlines made for BETWEEN and WARP */
+  COORD x1, y1, x2, y2;             /* NONE: origin then the lines' extent; else the object box */
+  uint16_t mode;                    /* TEXTMORPH_ */
+  uint16_t effectflags;             /* TEXTMORPH_DISTORTX, _BENDLINES, _SCALETOFIT */
+  struct CBBox effectbox;           /* where ALONG maps the path */
+  struct CBBox pathbounds;          /* the path's own bounds */
+  MHandle path;                     /* the text-effect path, or NULL */
+  MHandle text;                     /* length word and items, 8 bytes of slack */
+  uint32_t linecount;
+  MHandle lines; /* LineEntry table */
+};
+/* Script commands. */
+int32_t draw_textobj(int32_t count, char **words);
+int32_t edit_textobj(int32_t count, char **words);
+int32_t make_textmorphpath(int32_t count, char **words);
+int32_t release_textmorphpath(int32_t count, char **words);
+int32_t clear_textmorphpath(int32_t count, char **words);
+int32_t add_textmorphpoint(int32_t count, char **words);
+/* Composition: the lines set and placed by the effect, the outlines of
+ * BETWEEN and WARP made again; 0 when no composition could be made (the
+ * lines stay stale) or no page map. */
+int32_t calculate_textobjltable(struct Object *object, void *page);
+/* The composed lines drawn on an output, composed first when stale. */
+int32_t refresh_textobj(struct Object *object, struct TVD_Output *output, void *page);
+int32_t refreshq_textobj(struct Object *object, struct TVD_Output *output, void *page);
+/* Subpath n of path elements: its start (NULL when there is none), its
+ * byte length and the side marker in force before it (13 without one). */
+void getbaselinepath(const uint8_t *elements, uint32_t length, int32_t n, const uint8_t **start, uint32_t *size,
+                     uint8_t *side);
+/* The type rescaled to a new box (mode NONE only), lines marked stale. */
+int32_t resize_textobj(struct Object *object, COORD width, COORD height, COORD oldwidth, COORD oldheight,
+                       struct UndoCapture *capture);
+/* The highlight of every text selection in the object erased, and the
+ * selections dropped. */
+void removetshilight_textobj(struct Object *object);
+/* Undo records: the geometry and effect, the creation and the deletion
+ * (which decide who frees the text, lines and path). */
+int32_t captureundo_textobj(struct Object *object, struct UndoCapture *capture);
+int32_t undo_textobj(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t captureundo_createtextobj(struct Object *object, struct UndoCapture *capture);
+int32_t captureundo_deletetextobj(struct Object *object, struct UndoCapture *capture);
+void destroy_textobj(struct Object *object);
+/* The empty text objects of every open document removed. */
+void purge_emptytextobj(void);
+/* Whether the text-effect extension registered item 0 (effects) or 1
+ * (warping and the effect-path commands). */
+int32_t textmorphAvailable(uint16_t item);
+/* Text of a text object for the host's text functions. */
+int32_t write_textobjdata(void *node, const uint8_t *bytes, uint32_t length, struct UndoCapture *capture);
+int32_t Mwrite_textobjdata(void *node, const uint8_t *bytes, uint32_t length);
+int32_t Mread_textobjdata(void *node, MHandle out, uint32_t *length);
+/* The object box as an outline, for hit tests, background and frame. */
+int32_t fillpath_textobj(struct Object *object, struct TVD_Output *output);
+/* The map from the effect path's units to object coordinates: onto the
+ * effect box in ALONG and NONE, onto the object box in BETWEEN and WARP
+ * (where their outlined text lies); NULL without memory, the caller frees
+ * it. */
+TM2D *textobjEffectMap(struct Object *object);
+
 /* One more column frame for an article whose text overflows, on the page
  * after the last of its layout element. */
 int32_t autocolumn(struct Article *article, struct UndoCapture *capture);

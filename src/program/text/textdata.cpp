@@ -613,8 +613,7 @@ bool knownNode(void *node) {
   }
 }
 
-// Articles, and ranges of their text; text objects have no writer or
-// reader of their own yet.
+// Articles, and ranges of their text.
 bool articleText(void *node) {
   const uint16_t type = *static_cast<uint16_t *>(node);
   return type == NODETYPE_ARTICLE ||
@@ -627,12 +626,20 @@ bool cellText(void *node) {
   return type == NODETYPE_CELL || (type == NODETYPE_TEXTRANGE && static_cast<TextRange *>(node)->kind == TEXTKIND_CELL);
 }
 
+// Text objects, references to them and ranges of their text.
+bool textObjectText(void *node) {
+  const uint16_t type = *static_cast<uint16_t *>(node);
+  if (type == NODETYPE_TEXTRANGE) return static_cast<TextRange *>(node)->kind == TEXTKIND_TEXTOBJ;
+  const Object *object = talvenor::vlm::objectOfNode(node);
+  return (type == NODETYPE_OBJECT || type == (NODETYPE_OBJECT | 0x8000)) && object && object->kind == KIND_TEXTOBJ;
+}
+
 }  // namespace
 
-// The text of a text object is refused, never claimed as stored.
 int32_t write_text(void *node, const uint8_t *data, uint32_t length, UndoCapture *capture) {
   if (!knownNode(node)) return invalidParameter();
   if (cellText(node)) return write_celltextdata(node, data, length, capture);
+  if (textObjectText(node)) return write_textobjdata(node, data, length, capture);
   return articleText(node) ? write_articledata(node, data, length, capture) : 0;
 }
 
@@ -643,5 +650,6 @@ int32_t Mwrite_text(void *node, const uint8_t *data, uint32_t length) {
 int32_t Mread_text(void *node, MHandle out, uint32_t *length) {
   if (!knownNode(node)) return invalidParameter();
   if (cellText(node)) return Mread_celltextdata(node, out, length);
+  if (textObjectText(node)) return Mread_textobjdata(node, out, length);
   return articleText(node) ? Mread_articledata(node, out, length) : 0;
 }
