@@ -1531,7 +1531,8 @@ uint32_t formatglyph_getlig(FormatStruct *format, const uint8_t **cursor, int32_
   if (!cursor) return character;
   // A drop cap's ligature stays inside the drop cap.
   const int32_t longest = std::min(dropcapleft ? dropcapleft - 1 : 100, 10);
-  return longestLigature(format->output, format->current.attributes, character, cursor, left, longest, extra);
+  return longestLigature(format->output, format->current.attributes, character, cursor, left, longest, extra,
+                         &format->ligaturestarts);
 }
 
 uint32_t formatglyph_getnextchar(FormatStruct *format, const uint8_t *cursor, int32_t left, uint32_t previous) {
@@ -1583,14 +1584,47 @@ void format_string(FormatStruct *format, const uint8_t *items, int32_t length) {
 
 // --------------------------------------------------------------- helpers
 
+namespace {
+
+// Whether the character begins a ligature in the output's current face,
+// asked of the face once a walk for a one-byte character.
+bool beginsLigature(TVD_Output *output, uint32_t character, LigatureStarts *starts) {
+  uint32_t glyph = 0;
+  const glyphdata *data = output ? output->glyphdata : nullptr;
+  if (!starts || !data || !data->fontdata || character >= TVD_WIDTHTABLE_SIZE)
+    return TVD_GetLigatureArray(output, 1, &character, &glyph) != 0;
+  const uint32_t synthetic = data->synthetic & TVD_FONTSTYLE_SMALLCAPS;
+  if (starts->glyphdata != data || starts->fontdata != data->fontdata || starts->ligatures != data->ligatures ||
+      starts->ligaturecount != data->fontdata->ligaturecount || starts->synthetic != synthetic ||
+      starts->smallcapscase != data->smallcapscase) {
+    *starts = {};
+    starts->glyphdata = data;
+    starts->fontdata = data->fontdata;
+    starts->ligatures = data->ligatures;
+    starts->ligaturecount = data->fontdata->ligaturecount;
+    starts->synthetic = synthetic;
+    starts->smallcapscase = data->smallcapscase;
+  }
+  const uint64_t bit = uint64_t{1} << (character % 64);
+  uint64_t &asked = starts->asked[character / 64], &begins = starts->begins[character / 64];
+  if (!(asked & bit)) {
+    asked |= bit;
+    if (TVD_GetLigatureArray(output, 1, &character, &glyph)) begins |= bit;
+  }
+  return (begins & bit) != 0;
+}
+
+}  // namespace
+
 uint32_t talvenor::vlm::longestLigature(TVD_Output *output, const FormatAttributes &a, uint32_t character,
-                                        const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra) {
+                                        const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra,
+                                        LigatureStarts *starts) {
   if (a.ligatures != 1 || a.tracking < a.ligatureTrackMin || a.tracking > a.ligatureTrackMax || longest < 2)
     return character;
-  uint32_t codes[10] = {character};
-  uint32_t glyph = 0;
   // Most characters begin no ligature at all.
-  if (!TVD_GetLigatureArray(output, 1, codes, &glyph)) return character;
+  if (!beginsLigature(output, character, starts)) return character;
+  uint32_t glyph = 0;
+  uint32_t codes[10] = {character};
   longest = std::min<int32_t>(longest, 10);
   int32_t count = 1, best = 0;
   const uint8_t *scan = *cursor, *bestcursor = nullptr;
