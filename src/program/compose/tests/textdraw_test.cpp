@@ -346,6 +346,49 @@ TEST_F(TextDrawing, TheGatheringWalkNotesTheCharactersTheDrawingSends) {
   }
 }
 
+// What a walk learnt of the characters that begin no ligature holds for
+// one face: "fi" in a face without ligatures does not keep the next face's
+// "fi" from joining, in composition (the line as wide as with the
+// ligature written) or in drawing.
+TEST_F(TextDrawing, AFaceChangeMidLineFormsTheNewFacesLigatures) {
+  const std::filesystem::path file = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";  // fonts-dejavu-core
+  const std::string mono = addFont(file);
+  if (mono.empty()) GTEST_SKIP() << "no " << file;
+  Object *frame = this->frame("1 1 6 6");
+  ASSERT_NE(frame, nullptr);
+  const COORD size = 12 * kPoint;
+  const auto drawn = [&](const TextStream &text) {
+    compose(frame, text);
+    std::u32string all;
+    for (const SentLine &line : sent()) all += charactersOf(line);
+    return all;
+  };
+  if (drawn(TextStream().size(size).font(mono).chars(U"fi")) != U"fi") GTEST_SKIP() << mono << " joins f and i";
+  ASSERT_EQ(drawn(TextStream().size(size).chars(U"fi")), U"\uFB01") << "the test font's fi ligature";
+  struct Case {
+    const char *name;
+    TextStream text, written;  // `written` spells the ligatures out
+    std::u32string characters;
+  };
+  const Case cases[] = {
+      {"none, then the ligature", TextStream().size(size).font(mono).chars(U"fi").font(fontName).chars(U"fi"),
+       TextStream().size(size).font(mono).chars(U"fi").font(fontName).chars(U"\uFB01"), U"fi\uFB01"},
+      {"the ligature, none, the ligature again",
+       TextStream().size(size).chars(U"fi").font(mono).chars(U"fi").font(fontName).chars(U"fi"),
+       TextStream().size(size).chars(U"\uFB01").font(mono).chars(U"fi").font(fontName).chars(U"\uFB01"),
+       U"\uFB01fi\uFB01"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    compose(frame, c.written);
+    ASSERT_EQ(lines(frame).size(), 1u);
+    const COORD width = lines(frame)[0].width;
+    EXPECT_EQ(drawn(c.text), c.characters);
+    ASSERT_EQ(lines(frame).size(), 1u);
+    EXPECT_EQ(lines(frame)[0].width, width);
+  }
+}
+
 // Markers of invisible characters and the line's cancel checks leave the
 // text where it was; the quick redraw sends the same lines.
 TEST_F(TextDrawing, InvisiblesAndTheQuickRedrawSendTheSameText) {
