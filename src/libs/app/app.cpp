@@ -49,6 +49,12 @@ bool debugWanted(apphandle app) {
   }
   return app->debugwanted != 0;
 }
+
+[[gnu::noinline]] void formatDebugLine(apphandle app, const char *format, va_list args) {
+  char line[2048];  // a longer debug text is cut
+  const char *end = TV_vsprintf(line, sizeof line, format, args);
+  writeDebugText(app, {line, static_cast<size_t>(end - line)});
+}
 }  // namespace
 
 void talvenor::app::argumentsChanged() {
@@ -58,19 +64,20 @@ void talvenor::app::argumentsChanged() {
 }
 
 // Debug output written before start-up has read the application's debug
-// settings (file, alerts) waits for them.
+// settings (file, alerts) waits for them. Some lines come once a glyph: one
+// nobody takes costs the check alone, without its arguments gathered or its
+// buffer.
 void TV_dprintf(apphandle app, const char *format, ...) {
+  if (!format || !debugWanted(app)) return;
   va_list args;
   va_start(args, format);
-  TV_vdprintf(app, format, args);
+  formatDebugLine(app, format, args);
   va_end(args);
 }
 
 void TV_vdprintf(apphandle app, const char *format, va_list args) {
   if (!format || !debugWanted(app)) return;
-  char line[2048];  // a longer debug text is cut
-  const char *end = TV_vsprintf(line, sizeof line, format, args);
-  writeDebugText(app, {line, static_cast<size_t>(end - line)});
+  formatDebugLine(app, format, args);
 }
 
 apphandle globalah = nullptr;

@@ -1358,21 +1358,19 @@ uint32_t TVD_GetLigature(TVD_Output *output, uint32_t first, uint32_t second) {
   return getligaturedisplay(currentOf(output), first, second);
 }
 
-int32_t TVD_GetLigatureArray(TVD_Output *output, int32_t count, const uint32_t *codes, uint32_t *result) {
-  if (result) *result = 0;
-  const auto length = static_cast<uint16_t>(count);
-  if (length > kLigatureKey || (length && !codes)) return 0;
-  glyphdata *data = currentOf(output);
-  if (!data) return 0;
-  const std::span<const TVD_Ligature> ligatures = ligaturesOf(*data);
-  if (ligatures.empty()) return 0;
+namespace {
+
+// The run looked up in the table: 1 when a longer entry begins with it, its
+// own ligature into `result`.
+[[gnu::noinline]] int32_t searchRun(glyphdata &data, std::span<const TVD_Ligature> ligatures, uint16_t length,
+                                    const uint32_t *codes, uint32_t *result) {
   uint32_t key[kLigatureKey];
-  for (uint16_t i = 0; i < length; ++i) key[i] = ligatureCode(*data, codes[i]);
+  for (uint16_t i = 0; i < length; ++i) key[i] = ligatureCode(data, codes[i]);
   // Most characters, and most pairs of them, begin no ligature: they need
   // no search. In a table in its order, of entries of two codes or more, a
   // single code that begins one is followed by a longer one.
   if (length) {
-    const font::QuickLookups &quick = font::quickLookupsOf(*data->fontdata);
+    const font::QuickLookups &quick = font::quickLookupsOf(*data.fontdata);
     if (!quick.mayStart(key[0]) || (length >= 2 && !quick.mayStart(key[0], key[1]))) return 0;
     if (length == 1 && quick.listed) return quick.isFirst(key[0]) ? 1 : 0;
   }
@@ -1384,6 +1382,23 @@ int32_t TVD_GetLigatureArray(TVD_Output *output, int32_t count, const uint32_t *
     if (result) *result = entry->result;
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t TVD_GetLigatureArray(TVD_Output *output, int32_t count, const uint32_t *codes, uint32_t *result) {
+  if (result) *result = 0;
+  const auto length = static_cast<uint16_t>(count);
+  if (length > kLigatureKey || (length && !codes)) return 0;
+  glyphdata *data = currentOf(output);
+  if (!data) return 0;
+  const std::span<const TVD_Ligature> ligatures = ligaturesOf(*data);
+  if (ligatures.empty()) return 0;
+  // Every character composed or drawn is asked about alone first, three
+  // times over an export (composition, gathering, drawing), and most begin
+  // nothing: that answer takes no run built.
+  if (length == 1 && !font::quickLookupsOf(*data->fontdata).mayStart(ligatureCode(*data, codes[0]))) return 0;
+  return searchRun(*data, ligatures, length, codes, result);
 }
 
 uint32_t getswashdisplay(glyphdata *data, uint32_t previous, uint32_t code, uint32_t next) {

@@ -1531,7 +1531,8 @@ uint32_t formatglyph_getlig(FormatStruct *format, const uint8_t **cursor, int32_
   if (!cursor) return character;
   // A drop cap's ligature stays inside the drop cap.
   const int32_t longest = std::min(dropcapleft ? dropcapleft - 1 : 100, 10);
-  return longestLigature(format->output, format->current.attributes, character, cursor, left, longest, extra);
+  return longestLigature(format->output, format->current.attributes, character, cursor, left, longest, extra,
+                         &format->ligaturestarts);
 }
 
 uint32_t formatglyph_getnextchar(FormatStruct *format, const uint8_t *cursor, int32_t left, uint32_t previous) {
@@ -1583,14 +1584,53 @@ void format_string(FormatStruct *format, const uint8_t *items, int32_t length) {
 
 // --------------------------------------------------------------- helpers
 
-uint32_t talvenor::vlm::longestLigature(TVD_Output *output, const FormatAttributes &a, uint32_t character,
-                                        const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra) {
-  if (a.ligatures != 1 || a.tracking < a.ligatureTrackMin || a.tracking > a.ligatureTrackMax || longest < 2)
-    return character;
-  uint32_t codes[10] = {character};
+namespace {
+
+// The face behind the starts learnt: a walk that changes face starts
+// again.
+bool sameFace(const LigatureStarts &starts, const glyphdata &data) {
+  return starts.glyphdata == &data && starts.fontdata == data.fontdata && starts.ligatures == data.ligatures &&
+         starts.ligaturecount == data.fontdata->ligaturecount &&
+         starts.synthetic == (data.synthetic & TVD_FONTSTYLE_SMALLCAPS) && starts.smallcapscase == data.smallcapscase;
+}
+
+// Whether the character begins a ligature in the output's current face:
+// asked of the face when not yet learnt.
+[[gnu::noinline]] bool askBeginsLigature(TVD_Output *output, uint32_t character, LigatureStarts *starts) {
   uint32_t glyph = 0;
-  // Most characters begin no ligature at all.
-  if (!TVD_GetLigatureArray(output, 1, codes, &glyph)) return character;
+  const glyphdata *data = output ? output->glyphdata : nullptr;
+  if (!starts || !data || !data->fontdata || character >= TVD_WIDTHTABLE_SIZE)
+    return TVD_GetLigatureArray(output, 1, &character, &glyph) != 0;
+  if (!sameFace(*starts, *data)) {
+    *starts = {};
+    starts->glyphdata = data;
+    starts->fontdata = data->fontdata;
+    starts->ligatures = data->ligatures;
+    starts->ligaturecount = data->fontdata->ligaturecount;
+    starts->synthetic = data->synthetic & TVD_FONTSTYLE_SMALLCAPS;
+    starts->smallcapscase = data->smallcapscase;
+  }
+  const uint64_t bit = uint64_t{1} << (character % 64);
+  starts->asked[character / 64] |= bit;
+  if (TVD_GetLigatureArray(output, 1, &character, &glyph)) starts->begins[character / 64] |= bit;
+  return (starts->begins[character / 64] & bit) != 0;
+}
+
+// Asked once a glyph in each walk: what was learnt is answered inline.
+inline bool beginsLigature(TVD_Output *output, uint32_t character, LigatureStarts *starts) {
+  const glyphdata *data = output ? output->glyphdata : nullptr;
+  if (starts && data && character < TVD_WIDTHTABLE_SIZE && sameFace(*starts, *data) &&
+      (starts->asked[character / 64] >> (character % 64) & 1))
+    return (starts->begins[character / 64] >> (character % 64) & 1) != 0;
+  return askBeginsLigature(output, character, starts);
+}
+
+// The longest ligature the character begins, from the characters after the
+// cursor.
+[[gnu::noinline]] uint32_t formLigature(TVD_Output *output, const FormatAttributes &a, uint32_t character,
+                                        const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra) {
+  uint32_t glyph = 0;
+  uint32_t codes[10] = {character};
   longest = std::min<int32_t>(longest, 10);
   int32_t count = 1, best = 0;
   const uint8_t *scan = *cursor, *bestcursor = nullptr;
@@ -1621,6 +1661,18 @@ uint32_t talvenor::vlm::longestLigature(TVD_Output *output, const FormatAttribut
   *left = bestleft;
   *extra += best - 1;
   return found;
+}
+
+}  // namespace
+
+uint32_t talvenor::vlm::longestLigature(TVD_Output *output, const FormatAttributes &a, uint32_t character,
+                                        const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra,
+                                        LigatureStarts *starts) {
+  if (a.ligatures != 1 || a.tracking < a.ligatureTrackMin || a.tracking > a.ligatureTrackMax || longest < 2)
+    return character;
+  // Most characters begin no ligature at all.
+  if (!beginsLigature(output, character, starts)) return character;
+  return formLigature(output, a, character, cursor, left, longest, extra);
 }
 
 const uint16_t talvenor::vlm::dropcapsizearray[10] = {0, 125, 250, 375, 500, 625, 750, 875, 1000, 1125};

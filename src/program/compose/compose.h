@@ -305,6 +305,23 @@ struct LineEntry {
 
 /* ------------------------------------------------------- composition state */
 
+/* What a walk has learnt of the one-byte characters that begin no ligature
+ * in the face it draws with, so that each is asked of the face once rather
+ * than once a glyph. The face is told by its glyph data and the tables the
+ * answer comes from: while a glyph data is used nothing may change its
+ * tables, and a walk lasts no longer than one composition or drawing pass.
+ * All zero is empty. */
+struct LigatureStarts {
+  const struct glyphdata *glyphdata;
+  const struct fontdata *fontdata;
+  const struct TVD_Ligature *ligatures;
+  uint32_t synthetic;
+  uint16_t ligaturecount;
+  uint8_t smallcapscase;
+  uint64_t asked[TVD_WIDTHTABLE_SIZE / 64];
+  uint64_t begins[TVD_WIDTHTABLE_SIZE / 64];
+};
+
 /* The state at one place of a line. The fields up to `available` are the
  * line state, copied alone while no attribute changed. */
 struct FormatContext {
@@ -369,6 +386,7 @@ struct FormatStruct {
   uint32_t tabchar;
   COORD tabcharx;          /* COORD_UNSET when the character was not met */
   const uint8_t *itembase; /* where the locked text's items start */
+  struct LigatureStarts ligaturestarts;
 };
 
 /* The state of a position walk at one place. */
@@ -418,6 +436,7 @@ struct PositionStruct {
   struct StrokeEdit *strokeTarget;
   struct FillEdit *fillTarget;
   struct ColorEdit *colourTarget;
+  struct LigatureStarts ligaturestarts;
 };
 
 /* ------------------------------------------------------------- functions */
@@ -707,8 +726,10 @@ inline uint32_t changeCase(const FormatAttributes &attributes, uint32_t characte
 // The longest ligature (of at most `longest` characters) that the
 // character forms with those after the cursor, the cursor then past them
 // and `extra` raised by their count; the character itself when none forms.
+// `starts` keeps what the walk learnt of the characters that begin none.
 uint32_t longestLigature(struct TVD_Output *output, const FormatAttributes &attributes, uint32_t character,
-                         const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra);
+                         const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra,
+                         LigatureStarts *starts);
 // A counted block of a payload, stepped over; a block claiming more than
 // remains ends the payload: false, nothing left to read.
 bool readBlock(const uint8_t **cursor, int32_t *left, const uint8_t **bytes, int32_t *length);

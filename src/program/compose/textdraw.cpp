@@ -441,7 +441,7 @@ void DisplayGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint
   const TextAttributes &a = p->current.attributes;
   uint32_t code = changeCase(a, character, p->previous);
   int32_t extra = 0;
-  if (cursor && left) code = longestLigature(p->output, a, code, cursor, left, 10, &extra);
+  if (cursor && left) code = longestLigature(p->output, a, code, cursor, left, 10, &extra, &p->ligaturestarts);
   const GlyphSize g = glyphSize(a);
   int32_t track = a.tracking;
   if (a.trackTable) track += TVD_GetTrackAmount(p->output, g.vertical, a.trackTable, code);
@@ -486,7 +486,7 @@ void gatherGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint3
   const TextAttributes &a = p->current.attributes;
   uint32_t code = changeCase(a, character, p->previous);
   int32_t extra = 0;
-  code = longestLigature(p->output, a, code, cursor, left, 10, &extra);
+  code = longestLigature(p->output, a, code, cursor, left, 10, &extra, &p->ligaturestarts);
   TVD_OutputChar(p->output, p->current.nextx, p->current.baseline, code, 0);
   if (code == kSpace && showsInvisibles(p)) {
     const uint8_t *rgb = gd->invisiblecolor;

@@ -133,7 +133,7 @@ void PositionGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uin
   const TextAttributes &a = p->current.attributes;
   uint32_t code = changeCase(a, character, p->previous);
   int32_t extra = 0;
-  if (cursor && left) code = longestLigature(p->output, a, code, cursor, left, 10, &extra);
+  if (cursor && left) code = longestLigature(p->output, a, code, cursor, left, 10, &extra, &p->ligaturestarts);
 
   const GlyphSize size = glyphSize(a);
   const COORD vertical = size.vertical, across = size.across;

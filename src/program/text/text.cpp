@@ -37,7 +37,7 @@ bool isPlainCharacter(uint8_t byte) { return static_cast<uint8_t>(byte - 1) < 0x
 
 }  // namespace
 
-bool talvenor::vlm::nextTextItem(const uint8_t *&cursor, int32_t &remaining, TextItem &item) {
+bool talvenor::vlm::readTextItem(const uint8_t *&cursor, int32_t &remaining, TextItem &item) {
   // Most of a text is such characters: read them here, without the general
   // number reader.
   if (cursor && remaining > 0 && isPlainCharacter(*cursor)) {

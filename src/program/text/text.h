@@ -1187,7 +1187,18 @@ struct TextItem {
 // Reads the item at the cursor and moves past it. False at the end, and
 // for an item cut short (a payload longer than what remains), which is
 // never read: the walk ends there with the cursor on it.
-bool nextTextItem(const uint8_t *&cursor, int32_t &remaining, TextItem &item);
+bool readTextItem(const uint8_t *&cursor, int32_t &remaining, TextItem &item);
+// The same, asked several times a glyph: most of a text is characters from
+// 1 to 127, each a whole number of one byte, read here without a call.
+inline bool nextTextItem(const uint8_t *&cursor, int32_t &remaining, TextItem &item) {
+  if (cursor && remaining > 0 && static_cast<uint8_t>(*cursor - 1) < 0x7F) {
+    item = TextItem{};
+    item.character = *cursor++;
+    --remaining;
+    return true;
+  }
+  return readTextItem(cursor, remaining, item);
+}
 // Moves the cursor past the characters below 128 at it (one byte each) and
 // answers how many there were. Walks that look only for commands step over
 // such a run without reading it item by item.

@@ -346,6 +346,52 @@ TEST_F(TextDrawing, TheGatheringWalkNotesTheCharactersTheDrawingSends) {
   }
 }
 
+// What a walk learnt of the characters that begin no ligature holds for
+// one face: an f of a face without ligatures does not keep the next face's
+// fi from joining, in composition (the line as wide as with the ligature
+// written) or in drawing. The first character after a change of face is
+// asked of the face anyway, so each face's f comes after another character.
+TEST_F(TextDrawing, AFaceChangeMidLineFormsTheNewFacesLigatures) {
+  Object *frame = this->frame("1 1 6 6");
+  ASSERT_NE(frame, nullptr);
+  const COORD size = 12 * kPoint;
+  const auto drawn = [&](const TextStream &text) {
+    compose(frame, text);
+    std::u32string all;
+    for (const SentLine &line : sent()) all += charactersOf(line);
+    return all;
+  };
+  // A symbol face: its f and i begin no ligature.
+  const std::filesystem::path file = "/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf";  // fonts-urw-base35
+  const std::string symbols = addFont(file);
+  if (symbols.empty()) GTEST_SKIP() << "no " << file;
+  const std::u32string apart = drawn(TextStream().size(size).font(symbols).chars(U"fif"));
+  ASSERT_EQ(apart.size(), 3u) << "three glyphs in the symbol face";
+  ASSERT_EQ(drawn(TextStream().size(size).chars(U"afi")), U"a\uFB01") << "the test font's fi ligature";
+  struct Case {
+    const char *name;
+    TextStream text, written;  // `written` spells the ligatures out
+    std::u32string characters;
+  };
+  const Case cases[] = {
+      {"none, then the ligature", TextStream().size(size).font(symbols).chars(U"fif").font(fontName).chars(U"afi"),
+       TextStream().size(size).font(symbols).chars(U"fif").font(fontName).chars(U"a\uFB01"), apart + U"a\uFB01"},
+      {"the ligature, none, the ligature again",
+       TextStream().size(size).chars(U"afi").font(symbols).chars(U"fif").font(fontName).chars(U"afi"),
+       TextStream().size(size).chars(U"a\uFB01").font(symbols).chars(U"fif").font(fontName).chars(U"a\uFB01"),
+       U"a\uFB01" + apart + U"a\uFB01"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    compose(frame, c.written);
+    ASSERT_EQ(lines(frame).size(), 1u);
+    const COORD width = lines(frame)[0].width;
+    EXPECT_EQ(drawn(c.text), c.characters);
+    ASSERT_EQ(lines(frame).size(), 1u);
+    EXPECT_EQ(lines(frame)[0].width, width);
+  }
+}
+
 // Markers of invisible characters and the line's cancel checks leave the
 // text where it was; the quick redraw sends the same lines.
 TEST_F(TextDrawing, InvisiblesAndTheQuickRedrawSendTheSameText) {
