@@ -279,7 +279,6 @@ talvenor_unity_group(VellumetProgram
   src/program/objects/objectgeneric.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/table.cpp
-  src/program/kinds/textobj.cpp
   src/program/objects/damage.cpp
   src/program/objects/editmenu.cpp
   src/program/objects/handles.cpp)

@@ -250,7 +250,7 @@ struct MaskRecord {
   uint32_t framed;
 };
 
-int32_t undo_epsmask(void *data, int32_t mode, UndoCapture *) {
+int32_t undo_epsmask(void *data, int32_t mode, UndoCapture *redo) {
   auto *record = static_cast<MaskRecord *>(data);
   if (mode == UNDO_TAKEBACK) {
     EPSObj &e = eps(record->object);
@@ -259,10 +259,13 @@ int32_t undo_epsmask(void *data, int32_t mode, UndoCapture *) {
     const uint32_t framed = record->object->flags & OBFLAG_FRAMED;
     record->object->flags = (record->object->flags & ~OBFLAG_FRAMED) | record->framed;
     record->framed = framed;
+    // A record taken back is freed without being released: the path it now
+    // holds goes to the redo step, or is freed here.
+    if (!captureRecord(redo, undo_epsmask, *record) || !redo) VLM_FreePath(record->framepath);
   } else {
     VLM_FreePath(record->framepath);
-    record->framepath = nullptr;
   }
+  record->framepath = nullptr;
   return 1;
 }
 

@@ -247,7 +247,7 @@ TEST_F(EpsObjects, EditEpsInternalDropsTheDataAndTheNextDrawingReadsTheFile) {
 }
 
 // The mask's objects are deleted into the step: Undo brings them back and
-// takes the frame path away again.
+// takes the frame path away again; Redo makes the mask again.
 TEST_F(EpsObjects, MakeEpsMaskThenUndoBringsTheMaskObjectsBack) {
   Object *object = draw("1 1 3 3");
   ASSERT_NE(object, nullptr) << errorText();
@@ -263,6 +263,11 @@ TEST_F(EpsObjects, MakeEpsMaskThenUndoBringsTheMaskObjectsBack) {
   EXPECT_NE(talvenor::vlm::objectOfId(idOf(box).c_str()), nullptr);
   EXPECT_FALSE(talvenor::vlm::epsHasMask(object));
   EXPECT_EQ(eps(object).frame.left, kInch);
+  ASSERT_EQ(run("Redo"), 1) << errorText();
+  EXPECT_TRUE(talvenor::vlm::epsHasMask(object)) << "redo makes the mask again";
+  EXPECT_EQ(eps(object).frame.left, kInch * 3 / 2);
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_FALSE(talvenor::vlm::epsHasMask(object));
   EXPECT_EQ(run("MakeEPSMask " + idList({box, drawBox("4 4 5 5")})), 0) << "no EPS object";
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOEPS));
 }

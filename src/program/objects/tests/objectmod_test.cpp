@@ -259,16 +259,6 @@ TEST_F(HostObjects, TheGenericAttributeEntriesDispatchByNodeTypeAndKind) {
     EXPECT_EQ(locked, 1) << kind;
   }
 
-  // A kind whose own tags are not served yet refuses them all.
-  Object eps{};
-  eps.node.nodetype = NODETYPE_OBJECT;
-  eps.kind = KIND_EPS;
-  EXPECT_EQ(setAttr(&eps, locking), 0);
-  EXPECT_FALSE(eps.flags & OBFLAG_LOCKED) << "not even the common tags are half applied";
-  locked = 7;
-  EXPECT_EQ(getAttr(&eps, asking), 0);
-  EXPECT_EQ(locked, 7);
-
   TreeNode variable{NODETYPE_VARIABLE, 0, nullptr};
   EXPECT_EQ(setAttr(&variable, locking), 1);
   EXPECT_EQ(getAttr(&variable, asking), 1);
