@@ -406,6 +406,19 @@ talvenor_unity_group(VellumetProgram
   src/program/compose/formatmath.cpp
   src/program/paint/color_req.cpp
   src/program/text/hyphen_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/drawing.cpp
+  src/program/kinds/textmorphcmd.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/eps.cpp
+  src/program/kinds/textobj.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/print/render.cpp
+  src/program/text/find_req.cpp
+  src/program/text/spell_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/formula_req.cpp
+  src/program/text/type_req.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -453,6 +466,9 @@ talvenor_unity_group(app_tests
 talvenor_unity_group(app_tests
   src/libs/app/tests/drawlibs_test.cpp
   src/libs/app/tests/rsrcindex_test.cpp)
+talvenor_unity_group(bitmapcommon
+  src/Filters/bitmap-common/packbits.cpp
+  src/Filters/bitmap-common/frame.cpp)
 talvenor_unity_group(disp_gtk_tests
   src/libs/disp/tests/gtk/fonteditor_gtk_test.cpp
   src/libs/disp/tests/gtk/fontreq_gtk_test.cpp
@@ -533,6 +549,9 @@ talvenor_unity_group(host_gtk_tests
   src/libs/app/tests/gtk/win_gtk_test.cpp
   src/libs/app/tests/gtk/lists_gtk_test.cpp
   src/libs/app/tests/gtk/menubar_gtk_test.cpp)
+talvenor_unity_group(html_tests
+  src/Filters/HTML/tests/html_test.cpp
+  src/Filters/HTML/tests/leak_suppressions.cpp)
 talvenor_unity_group(iffcommon
   src/Filters/iff-common/iffread.cpp
   src/Filters/iff-common/iffwrite.cpp
@@ -572,6 +591,24 @@ talvenor_unity_group(os_tests
   src/libs/os/tests/memory_test.cpp
   src/libs/os/tests/prefs_test.cpp
   src/libs/os/tests/sort_test.cpp)
+talvenor_unity_group(plugin_BMP
+  src/Filters/BMP/main.cpp
+  src/Filters/BMP/load.cpp
+  src/Filters/BMP/save.cpp)
+talvenor_unity_group(plugin_GIF
+  src/Filters/GIF/main.cpp
+  src/Filters/GIF/load.cpp
+  src/Filters/GIF/save.cpp)
+talvenor_unity_group(plugin_HTML
+  src/Filters/HTML/main.cpp
+  src/Filters/HTML/load.cpp)
+talvenor_unity_group(plugin_PCX
+  src/Filters/PCX/main.cpp
+  src/Filters/PCX/load.cpp
+  src/Filters/PCX/save.cpp)
+talvenor_unity_group(plugin_RTF
+  src/Filters/RTF/main.cpp
+  src/Filters/RTF/load.cpp)
 talvenor_unity_group(plugin_TIFF
   src/Filters/TIFF/main.cpp
   src/Filters/TIFF/load.cpp
@@ -803,6 +840,14 @@ talvenor_unity_group(program_tests
   src/program/text/tests/formula_req_test.cpp
   src/program/text/tests/spelling_test.cpp
   src/program/text/tests/typetables_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/compose/tests/formatmath_test.cpp
+  src/program/files/tests/insertrtf_test.cpp
+  src/program/kinds/tests/drawing_test.cpp
+  src/program/kinds/tests/eps_test.cpp
+  src/program/kinds/tests/picturefx_test.cpp
+  src/program/kinds/tests/textobj_test.cpp
+  src/program/print/tests/render_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
@@ -817,6 +862,9 @@ talvenor_unity_group(psdriver_tests
   src/Printers/PostScript/tests/features_test.cpp
   src/Printers/PostScript/tests/plates_test.cpp
   src/Printers/PostScript/tests/print_test.cpp)
+talvenor_unity_group(rtf_tests
+  src/Filters/RTF/tests/leak_suppressions.cpp
+  src/Filters/RTF/tests/rtf_test.cpp)
 talvenor_unity_group(sample_app_tests
   src/sample-app/tests/sampleapp_test.cpp
   src/program/tests/leak_suppressions.cpp)
@@ -827,3 +875,6 @@ talvenor_unity_group(talvenor_ppd
 talvenor_unity_group(tiff_tests
   src/Filters/TIFF/tests/tiff_test.cpp
   src/Filters/bitmap-common/tests/packbits_test.cpp)
+talvenor_unity_group(tiff_tests
+  src/Filters/bitmap-common/tests/encoder_test.cpp
+  src/Filters/bitmap-common/tests/frame_test.cpp)
