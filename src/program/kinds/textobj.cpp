@@ -150,7 +150,10 @@ int32_t undo_deletetextobj(void *data, int32_t mode, UndoCapture *redo) {
 
 int32_t undo_createtextobj(void *data, int32_t mode, UndoCapture *redo) {
   const auto *record = static_cast<const OwnedText *>(data);
-  if (mode == UNDO_TAKEBACK && record->object) captureRecord(redo, undo_deletetextobj, OwnedText{record->object});
+  if (mode != UNDO_TAKEBACK || !record->object) return 1;
+  // Taken back with no redo to hold it (a failed step), the object's text
+  // goes now: nothing else will free it.
+  if (!redo || !captureRecord(redo, undo_deletetextobj, OwnedText{record->object})) destroy_textobj(record->object);
   return 1;
 }
 
@@ -463,8 +466,9 @@ int32_t effectOf(const char *word) {
 static bool newKindData(Object *object, UndoCapture *capture) {
   object->kind = KIND_TEXTOBJ;
   if (!initRecord(object)) return false;
-  if (!captureundo_createtextobj(object, capture)) return false;
-  return true;
+  if (captureundo_createtextobj(object, capture)) return true;
+  destroy_textobj(object);
+  return false;
 }
 
 // DrawTextObj x y [POINTISBASELINE] [TEXTMORPH effect] [DISTORTX switch]

@@ -13,6 +13,7 @@
 #include "../../tests/testfont.h"
 #include "../../tests/texttool_fixture.h"
 #include "TalvenorApp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
@@ -252,6 +253,9 @@ class FormulaPlacement : public TextToolTest {
   Expression *expression = nullptr;
 };
 
+// With the allocator failing at each of the placing's allocations in turn,
+// the formula is either placed whole (the bar and the text) in one step or
+// not at all: a bar placed before its text failed goes with it.
 TEST_F(FormulaPlacement, AFormulaWithABarIsNotFlatAndAFailedPartTakesBackWhatWasPlaced) {
   ASSERT_NE(caretIn(chars("x"), 0), nullptr);
   build();
@@ -261,9 +265,26 @@ TEST_F(FormulaPlacement, AFormulaWithABarIsNotFlatAndAFailedPartTakesBackWhatWas
   InsertFormulaRecord record{};
   record.expression = expression;
   const int32_t before = TV_CountNodes(page1->objects);
-  const int32_t placed = place_expsample(&record);
-  if (placed) GTEST_SKIP() << "text objects can be made now: this case needs the two-objects-and-a-line check";
-  EXPECT_EQ(TV_CountNodes(page1->objects), before) << "the bar placed first went with the failed text";
+  const uint16_t steps = document->undocount;
+  int32_t failures = 0;
+  for (int32_t allowed = 0; allowed < 400; ++allowed) {
+    SCOPED_TRACE("allocation " + std::to_string(allowed + 1) + " fails");
+    OS_TestFailAllocationsAfter(allowed);
+    const int32_t placed = place_expsample(&record);
+    OS_TestFailAllocationsAfter(-1);
+    if (!placed) {
+      ++failures;
+      EXPECT_EQ(TV_CountNodes(page1->objects), before) << "what was placed went with the failed part";
+      EXPECT_EQ(document->undocount, steps) << "no step for a placing taken back";
+      continue;
+    }
+    EXPECT_EQ(TV_CountNodes(page1->objects), before + 2) << "the bar and the text";
+    EXPECT_EQ(document->undocount, steps + 1);
+    ASSERT_EQ(run("Undo"), 1) << errorText();
+    EXPECT_EQ(TV_CountNodes(page1->objects), before);
+    break;
+  }
+  EXPECT_GT(failures, 1) << "some allocation after the bar's is the placing's own";
 }
 
 }  // namespace
