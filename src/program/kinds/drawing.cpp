@@ -13,6 +13,7 @@
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "kinds/emptied_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
@@ -870,13 +871,7 @@ int32_t deleteFramePoint(Object *object, const TagItem *tags) {
     fix_DrawingFramePATH(object);
     return placeOnPage(object);
   }
-  Document *document = VLM_ParentDOC(object);
-  UndoCapture *capture = captureOf(tags);
-  VLM_RemoveObjectFromSelection(object);
-  if (!VLM_RemoveObject(object, capture)) return 0;
-  VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
-  if (document) VLM_ClearTextSelection(document);
-  return 1;
+  return deleteEmptiedObject(object, tags);
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
+#include "kinds/emptied_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "paint/paint.h"
-#include "text/text.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
@@ -474,13 +474,7 @@ int32_t deletepoint_PATH(Object *object, const TagItem *tags) {
   if (!VLM_DeletePathPoint(object, pathOf(object).path, tags, &empty)) return 0;
   VLM_ObjectChanged(object);
   if (!empty) return pathChanged(object, tags);
-  Document *document = VLM_ParentDOC(object);
-  UndoCapture *capture = captureOf(tags);
-  VLM_RemoveObjectFromSelection(object);
-  if (!VLM_RemoveObject(object, capture)) return 0;
-  VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
-  if (document) VLM_ClearTextSelection(document);
-  return 1;
+  return deleteEmptiedObject(object, tags);
 }
 
 int32_t delete_PATH(Object *object, const TagItem *tags) {

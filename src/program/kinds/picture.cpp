@@ -19,12 +19,12 @@
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "kinds/emptied_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "paint/paint.h"
 #include "shell/shell.h"
-#include "text/text.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
@@ -718,13 +718,7 @@ int32_t deletepoint_PICTURE(Object *object, const TagItem *tags) {
     fixPictureFrame(object);
     return boundOnParentPage(object);
   }
-  Document *document = VLM_ParentDOC(object);
-  UndoCapture *capture = captureOf(tags);
-  VLM_RemoveObjectFromSelection(object);
-  if (!VLM_RemoveObject(object, capture)) return 0;
-  VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
-  if (document) VLM_ClearTextSelection(document);
-  return 1;
+  return deleteEmptiedObject(object, tags);
 }
 
 }  // namespace
