@@ -369,17 +369,28 @@ TEST_F(LayerPalette, TheButtonsMoveTheDrawingKeepingItCurrentAndDissolveIt) {
   ASSERT_EQ(current(), 2);
   const std::string id = idWords(sky);
   const struct {
+    std::string before;  // a line run first
     uint16_t button;
     const char *line;
-    int32_t place;  // of the drawing among the page's objects, from the back
+    size_t place;  // of the drawing among the page's objects, from the back
     std::vector<std::string> texts;
   } kCases[] = {
-      {kForward, "BRINGFORWARD", 4, {"Page 1", "9 objects", "Sky", "4 objects", "Pasteboard"}},
-      {kBackward, "SENDBACKWARD", 3, {"Page 1", "10 objects", "Sky", "3 objects", "Pasteboard"}},
-      {kBackward, "SENDBACKWARD", 2, {"Page 1", "11 objects", "Sky", "2 objects", "Pasteboard"}},
+      {"", kForward, "BRINGFORWARD", 4, {"Page 1", "9 objects", "Sky", "4 objects", "Pasteboard"}},
+      {"", kBackward, "SENDBACKWARD", 3, {"Page 1", "10 objects", "Sky", "3 objects", "Pasteboard"}},
+      {"", kBackward, "SENDBACKWARD", 2, {"Page 1", "11 objects", "Sky", "2 objects", "Pasteboard"}},
+      // Moved to an end by script and chosen again: the drawing's row moves
+      // up and down by a row as the count row in front of it comes and goes.
+      {"SendToBack " + id, kForward, "BRINGFORWARD", 1, {"Page 1", "12 objects", "Sky", "1 object", "Pasteboard"}},
+      {"BringToFront " + id, kBackward, "SENDBACKWARD", 12, {"Page 1", "1 object", "Sky", "12 objects", "Pasteboard"}},
+      {"", kForward, "BRINGFORWARD", 13, {"Page 1", "Sky", "13 objects", "Pasteboard"}},
   };
   for (const auto &c : kCases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.before + " " + c.line);
+    if (!c.before.empty()) {
+      ASSERT_EQ(run(c.before), 1) << errorText();
+      refreshed();
+      clickItem(rowOf("Sky"), 3);
+    }
     const std::string lines = recordedBy([&] { press(c.button); });
     EXPECT_NE(lines.find(std::string(c.line) + " " + id), std::string::npos) << lines;
     refreshed();
@@ -475,6 +486,7 @@ TEST_F(LayerPalette, AClickOnTheRowOfADrawingDeletedMeanwhileIssuesNothing) {
   RefreshFlags &= ~REFRESH_LAYERPALETTE;
   const std::string lines = recordedBy([&] { clickItem(row, 2); });
   EXPECT_EQ(lines, "");
+  EXPECT_EQ(sky->flags & OBFLAG_LAYEROPEN, 0u) << "the deleted drawing, which its undo step keeps, is left alone";
   EXPECT_NE(RefreshFlags & REFRESH_LAYERPALETTE, 0u) << "the rows are built again";
   refreshed();
   EXPECT_EQ(texts(), (std::vector<std::string>{"Page 1", "13 objects", "Pasteboard"}));
