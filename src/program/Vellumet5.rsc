@@ -2192,6 +2192,468 @@ VBOX
  DRAWING #10 W#200 H#220 VSCROLL
 END
 
+; The layer palette: 20 the drawings of the page and of the pasteboard, 10
+; a new layer of the selection, 11 the chosen drawing's information, 12
+; dissolves it, 15 and 16 bring it forward and send it backward.
+REQUESTER #3142 L:Layers SIZE :'The drawings of the current page and of its pasteboard as layers.'
+VBOX
+ LISTVIEW #20 W#24 H#12 L:Layers
+ HBOX
+  BUTTON #10 L:New :'A new layer of the selected objects.'
+  BUTTON #11 L:Info :'The information of the chosen drawing.'
+  BUTTON #12 L:Dissolve :'Dissolves the chosen drawing.'
+  BUTTON #15 L:Forward :'Brings the chosen drawing forward.'
+  BUTTON #16 L:Backward :'Sends the chosen drawing backward.'
+ END
+END
+
+; The layer palette's row titles: a page that is none of the others, a page
+; or master-page page (its number, or its side), a spread (its first and
+; last page), the pasteboard, and the plain objects between drawings.
+STRINGTABLE #101
+STRINGITEM #510 :Page
+STRINGITEM #511 :'Page %s'
+STRINGITEM #512 :'Pages %s-%s'
+STRINGITEM #513 :Pasteboard
+STRINGITEM #514 :'1 object'
+STRINGITEM #515 :'%s objects'
+
+; The layer palette's row images, 12 by 16 pixels: the marks of the active
+; layer, of open and closed pages, drawings and the pasteboard, the tree's
+; lines and branches, and the lock and visibility of a drawing.
+; the layer palette: a visible drawing
+ICON #553
+ICONMASK 12 16
+0000
+0000
+0000
+0000
+0F00
+3FC0
+7FE0
+FFF0
+7FE0
+3FC0
+0F00
+0000
+0000
+0000
+0000
+0000
+ICONPART 1 12 16
+0000
+0000
+0000
+0000
+0F00
+30C0
+4620
+8F10
+4620
+30C0
+0F00
+0000
+0000
+0000
+0000
+0000
+; an invisible drawing
+ICON #554
+ICONMASK 12 16
+0000
+0000
+0000
+0000
+0000
+0000
+0000
+8010
+6060
+1F80
+2520
+0000
+0000
+0000
+0000
+0000
+ICONPART 1 12 16
+0000
+0000
+0000
+0000
+0000
+0000
+0000
+8010
+6060
+1F80
+2520
+0000
+0000
+0000
+0000
+0000
+; an editable drawing
+ICON #557
+ICONMASK 12 16
+0000
+0000
+0060
+00F0
+01E0
+03C0
+0780
+0F00
+1E00
+3C00
+3C00
+3800
+2000
+0000
+0000
+0000
+ICONPART 1 12 16
+0000
+0000
+0060
+0090
+0120
+0240
+0480
+0900
+1200
+2400
+3400
+3800
+2000
+0000
+0000
+0000
+; a drawing that cannot be edited
+ICON #558
+ICONMASK 12 16
+0000
+0000
+0000
+0F00
+1080
+1080
+1080
+3FC0
+3FC0
+3FC0
+3FC0
+3FC0
+3FC0
+3FC0
+0000
+0000
+ICONPART 1 12 16
+0000
+0000
+0000
+0F00
+1080
+1080
+1080
+3FC0
+2040
+2640
+2640
+2240
+2040
+3FC0
+0000
+0000
+; the active layer
+ICON #559
+ICONMASK 12 16
+0000
+0000
+0000
+0000
+1000
+1800
+1C00
+1E00
+1F00
+1E00
+1C00
+1800
+1000
+0000
+0000
+0000
+ICONPART 1 12 16
+0000
+0000
+0000
+0000
+1000
+1800
+1C00
+1E00
+1F00
+1E00
+1C00
+1800
+1000
+0000
+0000
+0000
+; a closed page
+ICON #560
+ICONMASK 12 16
+0000
+7E00
+7F00
+7F80
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+0000
+0000
+0000
+ICONPART 1 12 16
+0000
+7E00
+4300
+4280
+43C0
+4040
+4440
+4440
+5F40
+4440
+4440
+4040
+7FC0
+0000
+0000
+0000
+; a closed drawing or pasteboard
+ICON #561
+ICONMASK 12 16
+0000
+0000
+0000
+0000
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+0000
+0000
+0000
+ICONPART 1 12 16
+0000
+0000
+0000
+0000
+7FC0
+4040
+4440
+4440
+5F40
+4440
+4440
+4040
+7FC0
+0000
+0000
+0000
+; an open page
+ICON #562
+ICONMASK 12 16
+0000
+7E00
+7F00
+7F80
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+0000
+0000
+0000
+ICONPART 1 12 16
+0000
+7E00
+4300
+4280
+43C0
+4040
+4040
+4040
+5F40
+4040
+4040
+4040
+7FC0
+0000
+0000
+0000
+; an open drawing or pasteboard
+ICON #563
+ICONMASK 12 16
+0000
+0000
+0000
+0000
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+7FC0
+0000
+0000
+0000
+ICONPART 1 12 16
+0000
+0000
+0000
+0000
+7FC0
+4040
+4040
+4040
+5F40
+4040
+4040
+4040
+7FC0
+0000
+0000
+0000
+; the tree: a branch with a row after it
+ICON #564
+ICONMASK 12 16
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+07F0
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+ICONPART 1 12 16
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+07F0
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+; the last branch
+ICON #565
+ICONMASK 12 16
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+07F0
+0000
+0000
+0000
+0000
+0000
+0000
+0000
+ICONPART 1 12 16
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+07F0
+0000
+0000
+0000
+0000
+0000
+0000
+0000
+; the tree line past a row
+ICON #566
+ICONMASK 12 16
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+ICONPART 1 12 16
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+0400
+
 ; The tools' hints, by the tool table of the tool bar.
 STRINGTABLE #102
 STRINGITEM #211 :Object

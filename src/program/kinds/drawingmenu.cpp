@@ -10,6 +10,12 @@ void Rcreate_drawing(void) {
   if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("CREATEDRAWING").run();
 }
 
+// "BEST" names no placing word, so the layer takes the backmost selected
+// object's place, as a drawing made from the menu does.
+void Rcreate_layer(void) {
+  if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("CREATEDRAWING").word("BEST").word("LAYER").run();
+}
+
 void Rdissolve_drawing(void) {
   if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("DISSOLVEDRAWING").run();
 }

@@ -1397,6 +1397,8 @@ void Rpathmath_and(void);
 void Rpathmath_xor(void);
 void Rpathmath_sub(void);
 void Rcreate_drawing(void);
+/* The layer palette's new-layer button: a layer made of the selection. */
+void Rcreate_layer(void);
 void Rdissolve_drawing(void);
 void Radd_to_drawing(void);
 void Rmake_mask(void);

@@ -456,6 +456,14 @@ void refreshTagsInUse() {
 
 void refreshWindowBar() { refresh_dwindowbar(CurDWindow); }
 
+// The menus follow every change of tool and selection, and so does the
+// layer palette's new-layer button, which its rows' refresh alone would
+// leave as it was.
+void refreshMenus() {
+  refresh_menu();
+  updateNewLayerButton();
+}
+
 struct RefreshRow {
   uint32_t bit;
   void (*action)();
@@ -485,7 +493,7 @@ const RefreshRow kRefreshRows[] = {
     {0x1000000u, refresh_undomenu},
     {0x2000000u, refresh_scriptmenu},
     {0x800000u, refresh_recentmenu},
-    {REFRESH_MENUS, refresh_menu},
+    {REFRESH_MENUS, refreshMenus},
 };
 
 }  // namespace

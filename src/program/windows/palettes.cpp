@@ -57,6 +57,9 @@ const PaletteFuncs kColorFuncs = {open_colorpalette, position_colorpalette, clos
 const PaletteFuncs kStyleFuncs = {open_tagpalette, position_tagpalette, close_tagpalette,
                                   hide_tagpalette, reveal_tagpalette,   tagpaletteWindow};
 
+const PaletteFuncs kLayerFuncs = {open_layerpalette, position_layerpalette, close_layerpalette,
+                                  hide_layerpalette, reveal_layerpalette,   layerpaletteWindow};
+
 const PaletteFuncs *funcsOf(uint16_t palette) {
   if (palette == kToolbox) return &kToolboxFuncs;
   if (palette == PALETTE_EDIT) return &kEditFuncs;
@@ -65,6 +68,7 @@ const PaletteFuncs *funcsOf(uint16_t palette) {
   if (palette == PALETTE_DOCUMENT) return &kDocumentFuncs;
   if (palette == PALETTE_COLOR) return &kColorFuncs;
   if (palette == PALETTE_STYLE) return &kStyleFuncs;
+  if (palette == PALETTE_LAYER) return &kLayerFuncs;
   return nullptr;
 }
 
@@ -386,6 +390,3 @@ void talvenor::vlm::windows::showPalette(WindowHandle *window, bool shown) {
   else
     TV_HideWindow(window);
 }
-
-// STAND-IN: Views, navigation and layout dialogs
-void refresh_layerpalette() {}

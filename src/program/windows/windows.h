@@ -570,6 +570,17 @@ void hide_scriptpalette(void);
 void reveal_scriptpalette(void);
 void update_scriptpalette_buttons(void);
 int32_t script_event(struct WinMsg *message);
+/* The layer palette: the drawings of the current window's page and of its
+ * element's pasteboard as a tree of rows, the plain objects between them
+ * counted; its rows choose the active layer, open and close drawings and
+ * switch their lock and visibility, each a recorded command line but the
+ * opening and closing. */
+void open_layerpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void position_layerpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void close_layerpalette(void);
+void hide_layerpalette(void);
+void reveal_layerpalette(void);
+int32_t layer_event(struct WinMsg *message);
 /* The page palette: the pages of the current window's document or
  * chapter, selected, moved, inserted, deleted, shown and given a master
  * page by the mouse, each change a command line. */
@@ -826,6 +837,10 @@ uint16_t tagpaletteKind();
 struct List *languageList();
 void freeLanguageList();
 struct WindowHandle *scriptpaletteWindow();
+// The open layer palette, or NULL; its new-layer button set again for the
+// current tool and selection, which change without the palette's rows.
+struct WindowHandle *layerpaletteWindow();
+void updateNewLayerButton();
 // Whether a program started without a display makes palette windows (the
 // tests' scenes do; the program itself keeps only their state).
 void paletteWindowsWithoutDisplay(bool made);
