@@ -16,10 +16,13 @@
 // A length and its bytes, as the host's style tags name themselves. Global,
 // as the program defines it: a host function called through a filter's
 // pointer must have the very type it was defined with.
+#ifndef TALVENOR_FILTER_VSTR
+#define TALVENOR_FILTER_VSTR
 struct VStr {
   uint32_t length;
   uint8_t text[];
 };
+#endif
 
 namespace talvenor::textfilter {
 
