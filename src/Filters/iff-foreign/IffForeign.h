@@ -48,6 +48,9 @@ struct WalkState {
   // Set once the filter's form was entered: a walk that failed inside it
   // ends the search instead of reading on from within the failed form.
   bool entered = false;
+  // Set when a read or a seek of the walk failed (the file is cut short or
+  // unreadable), as against a walk that found no form of the type.
+  bool readFailed = false;
   int depth = 0;
 };
 

@@ -20,16 +20,27 @@ uint32_t getU32(const uint8_t *bytes) {
 // A chunk's data with its pad byte.
 uint64_t padded(uint32_t length) { return uint64_t{length} + (length & 1u); }
 
-bool seekTo(FileHandle *file, uint64_t position) {
-  return position <= INT32_MAX && TV_SeekFile(file, static_cast<int32_t>(position), OSFILE_SEEK_START);
+bool seekTo(WalkState &state, uint64_t position) {
+  if (position <= INT32_MAX && TV_SeekFile(state.file, static_cast<int32_t>(position), OSFILE_SEEK_START)) return true;
+  state.readFailed = true;
+  return false;
 }
 
-bool readHeader(FileHandle *file, uint32_t &id, uint32_t &length) {
+bool readHeader(WalkState &state, uint32_t &id, uint32_t &length) {
   uint8_t header[8];
-  if (!TV_ReadFile(file, header, sizeof header)) return false;
+  if (!TV_ReadFile(state.file, header, sizeof header)) {
+    state.readFailed = true;
+    return false;
+  }
   id = getU32(header);
   length = getU32(header + 4);
   return true;
+}
+
+bool readType(WalkState &state, uint32_t &type) {
+  if (readU32(state.file, type)) return true;
+  state.readFailed = true;
+  return false;
 }
 
 const ChunkEntry *find(const ChunkEntry *table, uint32_t id) {
@@ -63,7 +74,7 @@ bool readU32(FileHandle *file, uint32_t &value) {
 int32_t recursive_load(WalkState &state, uint32_t length) {
   Deeper level(state);
   uint32_t type = 0;
-  if (level.tooDeep() || length < 4 || !readU32(state.file, type)) return 0;
+  if (level.tooDeep() || length < 4 || !readType(state, type)) return 0;
   // The content after the type with its pad byte.
   uint32_t remaining = (length - 3) & ~1u;
   if (type == state.formType && state.container == kFORM) {
@@ -77,7 +88,7 @@ int32_t recursive_load(WalkState &state, uint32_t length) {
   }
   while (remaining > 7) {
     uint32_t id = 0, itemLength = 0;
-    if (!readHeader(state.file, id, itemLength)) return 0;
+    if (!readHeader(state, id, itemLength)) return 0;
     const uint64_t itemSize = (uint64_t{itemLength} + 9) & ~uint64_t{1};
     if (itemSize > remaining) return 0;
     remaining -= static_cast<uint32_t>(itemSize);
@@ -87,8 +98,8 @@ int32_t recursive_load(WalkState &state, uint32_t length) {
       if (recursive_load(state, itemLength) == 1) return 1;
       // A failure inside the filter's own form is final; after any other
       // nested walk the search goes on with the item after it.
-      if (state.entered || !seekTo(state.file, start + padded(itemLength))) return 0;
-    } else if (!seekTo(state.file, start + padded(itemLength))) {
+      if (state.entered || !seekTo(state, start + padded(itemLength))) return 0;
+    } else if (!seekTo(state, start + padded(itemLength))) {
       return 0;
     }
   }
@@ -105,7 +116,7 @@ int32_t parse_form(WalkState &state, uint32_t length) {
       if (TV_BusyRequester(state.progress, BUSYREQ_GET, PROGREQ_Cancelled, 0, TAG_END)) return 0;
     }
     uint32_t id = 0, chunkLength = 0;
-    if (!readHeader(state.file, id, chunkLength)) return 0;
+    if (!readHeader(state, id, chunkLength)) return 0;
     const uint64_t chunkSize = 8 + padded(chunkLength);
     if (chunkSize > length) return 0;
     const uint32_t start = TV_GetFilePos(state.file);
@@ -113,7 +124,7 @@ int32_t parse_form(WalkState &state, uint32_t length) {
       if (!entry->handler(state, chunkLength)) return 0;
     }
     // The next header follows the data and its pad, whatever the handler read.
-    if (!seekTo(state.file, start + padded(chunkLength))) return 0;
+    if (!seekTo(state, start + padded(chunkLength))) return 0;
     state.progressPos += static_cast<uint32_t>(chunkSize);
     length -= static_cast<uint32_t>(chunkSize);
   }
@@ -123,9 +134,9 @@ int32_t parse_form(WalkState &state, uint32_t length) {
 int32_t open_FORM(WalkState &state, uint32_t length) {
   const uint32_t position = state.progressPos;
   uint32_t type = 0;
-  if (length < 4 || !readU32(state.file, type)) return 0;
+  if (length < 4 || !readType(state, type)) return 0;
   const ChunkEntry *entry = find(state.forms, type);
-  if (!entry) return seekTo(state.file, uint64_t{TV_GetFilePos(state.file)} + (length - 4)) ? 1 : 0;
+  if (!entry) return seekTo(state, uint64_t{TV_GetFilePos(state.file)} + (length - 4)) ? 1 : 0;
   Deeper level(state);
   if (level.tooDeep() || !entry->handler(state, length - 4)) return 0;
   state.progressPos = position;

@@ -177,6 +177,27 @@ TEST_F(IffForeignTest, TheWalkFindsTheFormAndHandsItsChunksToTheTable) {
   }
 }
 
+// A file cut short is told from one that holds no form of the type.
+TEST_F(IffForeignTest, AReadFailureIsToldFromAFileWithoutTheForm) {
+  struct Case {
+    const char *what;
+    std::string file;
+    bool entered, readFailed;
+  };
+  const Case cases[] = {
+      {"no form of the type", form("FORM", "OTHR", chunk("DATA", "x")), false, false},
+      {"an item overrunning its container", claimed("CAT ", 16, "TEST" + form("FORM", "OTHR", "")), false, false},
+      {"a container cut short before the form", claimed("CAT ", 40, "    " + form("FORM", "OTHR", "")), false, true},
+      {"a form cut short", claimed("FORM", 40, "TEST" + chunk("DATA", "a")), true, true},
+  };
+  for (const Case &c : cases) {
+    Walk state;
+    EXPECT_EQ(walk(c.file, state), 0) << c.what;
+    EXPECT_EQ(state.entered, c.entered) << c.what;
+    EXPECT_EQ(state.readFailed, c.readFailed) << c.what;
+  }
+}
+
 TEST_F(IffForeignTest, DeepNestingEndsTheWalkWithoutExhaustingTheStack) {
   std::string inside = form("FORM", "TEST", chunk("DATA", "x"));
   for (int i = 0; i < 200; ++i) inside = form("FORM", "WRAP", inside);
