@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "IffForeign.h"
 
@@ -55,6 +58,9 @@ struct FtxtLoadState : iffforeign::WalkState {
   uint32_t chunkLeft = 0;   // its bytes not yet converted
   uint32_t chunkLength = 0;
   FtxtLoadOptions options{};
+  // The information chunks read, by their attribute tags: set on the
+  // target only once the whole form was read.
+  std::vector<std::pair<uint32_t, std::string>> info;
 };
 
 // One chunk of text in the set into the gathered text; 1 on success.

@@ -188,8 +188,20 @@ int32_t open_UTF8(ff::WalkState &walk, uint32_t length) {
   return load_text(state, length, utf8);
 }
 
-// The information chunks are the native filters' own readers.
+// The information chunks are the native filters' own readers; what they
+// set is kept in the state, so that a form that fails to read leaves the
+// target as it was.
 const iff::FilterTraits kTraits{kFTXT, MODSUB_FILTER_TEXT, 0, 0, 0, 0, nullptr, nullptr};
+
+int32_t keepInfo(void *node, const TagItem *tags) {
+  auto &state = *static_cast<FtxtLoadState *>(node);
+  for (const TagItem *item = tags; item && item->ti_Tag != TAG_END; ++item) {
+    const auto *text = reinterpret_cast<const VStr *>(item->ti_Data);
+    if (text)
+      state.info.emplace_back(item->ti_Tag, std::string(reinterpret_cast<const char *>(text->text), text->length));
+  }
+  return 1;
+}
 
 template <int32_t (*Reader)(iff::LoadContext &, uint32_t)>
 int32_t info(ff::WalkState &walk, uint32_t length) {
@@ -199,9 +211,18 @@ int32_t info(ff::WalkState &walk, uint32_t length) {
   context.file = state.file;
   context.host = state.host;
   context.traits = &kTraits;
-  context.target = state.target;
-  context.setAttr = state.setAttr;
+  context.target = &state;
+  context.setAttr = keepInfo;
   return Reader(context, length);
+}
+
+bool setInfo(FtxtLoadState &state) {
+  for (const auto &[tag, bytes] : state.info) {
+    iff::OwnedVStr text(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const TagItem set[] = {{tag, reinterpret_cast<uintptr_t>(text.get())}, {TAG_END, 0}};
+    if (!state.setAttr(state.target, set)) return false;
+  }
+  return true;
 }
 
 const ff::ChunkEntry kChunks[] = {
@@ -353,6 +374,7 @@ uintptr_t load(apphandle app, const TagItem *tags) {
     // by a read error, a chunk or a cancel, fails the import.
     return state.entered || state.readFailed ? 0 : 1;
   }
+  if (!setInfo(state)) return 0;
   tf::TextLoadParams params{};
   copyCodec(params.textcode, state.options.textcode);
   if (!(params.textcode[0] && instance->codecs) && !state.length) return 1;

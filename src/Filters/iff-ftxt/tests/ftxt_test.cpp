@@ -349,10 +349,12 @@ TEST_F(FtxtTest, AFailedWalkFailsTheImportAndWritesNothing) {
       {"a form cut short", ftxt(good + chrs("more")).substr(0, 30)},
       {"a chunk larger than its form", "FORM" + be32(20) + "FTXT" + chrs(Data(40, 'x'))},
       {"a container cut short before any form", "CAT " + be32(400) + "    " + form("FORM", "ILBM", "")},
+      {"a name, then a failing chunk", ftxt(chunk("NAME", "Doc") + good + chunk("CSET", ""))},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(load(c.file), 0u) << c.what;
     EXPECT_FALSE(host_.wrote) << c.what;
+    EXPECT_TRUE(host_.info.empty()) << c.what;
   }
 }
 
