@@ -94,7 +94,7 @@ int32_t save_FTXT(ff::IffSaveContext &context, void *source) {
   if (!context.getAttr(source, asked)) return 0;
   if (!TV_BeginFORM(context.writer, kFTXT)) return 0;
   for (int i = 0; i < 4; ++i) {
-    if (!info[i] || !info[i]->length) continue;
+    if (!info[i]) continue;
     if (!TV_BeginCHUNK(context.writer, kInfoChunks[i]) ||
         !TV_WriteDATA(context.writer, info[i]->text, info[i]->length) || !TV_EndCHUNK(context.writer))
       return 0;
