@@ -146,8 +146,10 @@ void *tableCell(const TagItem *tags, void *drawing) {
   const TagItem tableTags[] = {{0x800000C9u, 2}, {0x800000DEu, 2}, {TAG_END, 0}};
   void *table = newTable(drawing, 0, 0, 0, 0, tableTags);
   if (!table) return drawing;
+  // One column and one row wide: the host's tables show no cell that
+  // spans nothing.
   const TagItem cellTags[] = {{0x800000D0u, 0}, {0x800000D2u, 4}, {TAG_END, 0}};
-  void *cell = newCell(table, 0, 0, 0, 0, cellTags);
+  void *cell = newCell(table, 0, 0, 1, 1, cellTags);
   return cell ? cell : drawing;
 }
 

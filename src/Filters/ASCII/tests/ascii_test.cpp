@@ -119,10 +119,12 @@ void *newTable(void *parent, COORD, COORD, COORD, COORD, const TagItem *tags) {
   return &host->table;
 }
 
-void *newCell(void *table, int32_t column, int32_t row, int32_t, int32_t, const TagItem *tags) {
+void *newCell(void *table, int32_t column, int32_t row, int32_t columnspan, int32_t rowspan, const TagItem *tags) {
   if (table != &host->table || !host->cells) return nullptr;
   EXPECT_EQ(column, 0);
   EXPECT_EQ(row, 0);
+  EXPECT_EQ(columnspan, 1);
+  EXPECT_EQ(rowspan, 1);
   EXPECT_EQ(TVModule_Tag(tags, 0x800000D2u, 0), 4u);
   return &host->cell;
 }
