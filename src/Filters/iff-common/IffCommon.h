@@ -26,10 +26,13 @@
  * program's own type, declared as the program declares it and outside any
  * namespace: a host function called through a filter's pointer must have
  * the very type it was defined with. */
+#ifndef TALVENOR_FILTER_VSTR
+#define TALVENOR_FILTER_VSTR
 struct VStr {
   uint32_t length;
   uint8_t text[];
 };
+#endif
 
 namespace talvenor::iff {
 

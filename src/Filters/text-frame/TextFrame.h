@@ -16,10 +16,13 @@
 // A length and its bytes, as the host's style tags name themselves. Global,
 // as the program defines it: a host function called through a filter's
 // pointer must have the very type it was defined with.
+#ifndef TALVENOR_FILTER_VSTR
+#define TALVENOR_FILTER_VSTR
 struct VStr {
   uint32_t length;
   uint8_t text[];
 };
+#endif
 
 namespace talvenor::textfilter {
 
@@ -86,8 +89,8 @@ struct CodecTextBlock {
   void *container;
   MHandle text;
   uint32_t length;
-  uint32_t table;
-  uint32_t charset;
+  uintptr_t table;    // pointer-wide words: they may carry a table or a set
+  uintptr_t charset;  // a CharacterSetTable *, or 0
 };
 
 TextFilterInstance *initInstance(apphandle app);
@@ -127,8 +130,9 @@ int32_t deliverText(apphandle app, const TextFilterInstance *instance, const Tex
 
 // Fills the handle with the source's text, through the named codec or the
 // host's function 24. Nonzero on success.
+// `charset` is the set a codec is to write in (the block's last word).
 int32_t fetchText(apphandle app, const TextFilterInstance *instance, const TextSaveParams &params, const TagItem *tags,
-                  void *source, MHandle text, uint32_t &length);
+                  void *source, MHandle text, uint32_t &length, uintptr_t charset = 0);
 
 }  // namespace talvenor::textfilter
 

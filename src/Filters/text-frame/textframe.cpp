@@ -233,10 +233,10 @@ int32_t deliverText(apphandle, const TextFilterInstance *instance, const TextLoa
 }
 
 int32_t fetchText(apphandle, const TextFilterInstance *instance, const TextSaveParams &params, const TagItem *tags,
-                  void *source, MHandle text, uint32_t &length) {
+                  void *source, MHandle text, uint32_t &length, uintptr_t charset) {
   length = 0;
   if (params.textcode[0] && instance && instance->codecs) {
-    CodecTextBlock block{source, text, 0, 0, 0};
+    CodecTextBlock block{source, text, 0, 0, charset};
     if (!TV_DoModule(instance->codecs, MODCMD_Save, MODSUB_ENGINE_CODEC, &block, MODTAG_HostFunctions,
                      TVModule_Tag(tags, MODTAG_HostFunctions, 0), kTagCodecName, params.textcode, TAG_END))
       return 0;

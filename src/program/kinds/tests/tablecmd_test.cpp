@@ -1,10 +1,13 @@
 // Tables by script: DrawTable, the cell commands with undo and redo,
 // SetTable and GetTable, the moves of selected cells, copies, and the host
-// functions with which loading filters build tables.
+// functions with which loading filters build tables, as the plain text
+// filter does when a text is placed as a drawing.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "print/print.h"
+#include "tests/filter_fixture.h"
 #include "tests/object_fixture.h"
 #include "text/text.h"
 
@@ -830,6 +834,45 @@ TEST_F(TableCommands, EditTableAdjustKeepsATurnedCornerInPlace) {
     const bool stays = std::abs(now.first - shown.first) <= 2 && std::abs(now.second - shown.second) <= 2;
     EXPECT_EQ(stays, c.stays) << now.first - shown.first << ", " << now.second - shown.second;
   }
+}
+
+// The program with the plain text filter as its only filter: PlaceGraphic
+// hands it the drawing kind, and it puts the text into a new table's cell.
+class PlainTextTables : public TableCommands {
+ protected:
+  void SetUp() override {
+    SettingsFolder::SetUp();
+    const std::string run = std::string(TALVENOR_RUN_DIR) + "/Filters/";
+    filters_.emplace("TALVENOR_RESOURCES", filterResources(path("resources"), {run + "ASCII.tfl", run + "ASCII.rsc"}));
+    ASSERT_NE(start(), nullptr) << said();
+    makeDocument();
+  }
+  std::optional<ScopedEnv> filters_;
+};
+
+TEST_F(PlainTextTables, APlainTextPlacedAsADrawingFillsANewTablesCell) {
+  const std::string file = path("cells.txt");
+  std::ofstream(file, std::ios::binary) << "one\ttwo";
+  ASSERT_EQ(run("PlaceGraphic FILE " + file + " FILTER ASCII NOSTATUS CHARACTERSET Windows"), 1) << errorText();
+  // The host places what a filter loaded as a drawing of it.
+  ASSERT_EQ(selected().size(), 1u);
+  ASSERT_EQ(selected().front()->kind, KIND_DRAWING);
+  const std::vector<Object *> content = objectsOf(reinterpret_cast<ContainerObject *>(selected().front())->objects);
+  ASSERT_EQ(content.size(), 1u);
+  Object *table = content.front();
+  ASSERT_EQ(table->kind, KIND_TABLE);
+  TableCell *cell = at(table, 0, 0);
+  ASSERT_NE(cell, nullptr);
+  MHandle text = TV_MHAlloc(vlmApp, 0, 0);
+  uint32_t length = 0;
+  ASSERT_EQ(Mread_text(cell, text, &length), 1);
+  uint8_t tab[] = {0, 10, 5, 0};
+  std::string expected = "one" + std::string(reinterpret_cast<char *>(tab), 4) + "two";
+  // The general form starts with the cell's own formatting.
+  const std::string read(static_cast<char *>(text->data), length);
+  EXPECT_TRUE(read.ends_with(expected)) << read.size();
+  EXPECT_EQ(read.find("one"), read.size() - expected.size()) << "the text once";
+  TV_MHFree(text);
 }
 
 // A loaded table whose box has no width or height takes its stored size,
