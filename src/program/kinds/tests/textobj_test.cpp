@@ -1096,13 +1096,16 @@ TEST_F(TextObjects, AddTextMorphPointOnATurnedObjectLandsUnderThePagePoint) {
   const std::string id = " OBJECTID " + idOf(object);
   ASSERT_EQ(run("EditTextObj TEXTMORPHPATH MOVETO 0 0 LINETO 100 50 TEXTMORPH ALONG" + id), 1);
   ASSERT_NE(object->angle1, 0);
-  // The middle of the effect box, inside the path's bounds, where the
-  // mapping stays as it is.
+  linesOf(object);  // the box and the centre it turns about as composed
+  // A quarter of the way into the effect box, inside the path's bounds
+  // (where the mapping stays as it is) and away from the centre it turns
+  // about.
   const TextObj &t = record(object);
   TM2D *page = VLM_CreateObjectPageTM2D(object);
   ASSERT_NE(page, nullptr);
   COORD x = 0, y = 0;
-  TV_ApplyTM2D(page, &x, &y, (t.effectbox.left + t.effectbox.right) / 2, (t.effectbox.top + t.effectbox.bottom) / 2);
+  TV_ApplyTM2D(page, &x, &y, t.effectbox.left + (t.effectbox.right - t.effectbox.left) / 4,
+               t.effectbox.top + (t.effectbox.bottom - t.effectbox.top) / 4);
   TV_FreeTM2D(page);
   char words[96];
   std::snprintf(words, sizeof words, "AddTextMorphPoint LINETO %.6f %.6f", double(x) / kInch, double(y) / kInch);
@@ -1112,8 +1115,8 @@ TEST_F(TextObjects, AddTextMorphPointOnATurnedObjectLandsUnderThePagePoint) {
   COORD added[2] = {};
   std::memcpy(added, span.begin + 24 + 4, sizeof added);
   // 100 units of the path fill 2 inches: an inch of the page is 50 units.
-  EXPECT_NEAR(added[0], 50 * kInch, 50 * 4);
-  EXPECT_NEAR(added[1], 25 * kInch, 50 * 4);
+  EXPECT_NEAR(added[0], 25 * kInch, 50 * 4);
+  EXPECT_NEAR(added[1], 25 * kInch / 2, 50 * 4);
   TM2D *back = VLM_CreateObjectPageTM2D(object);
   TM2D *effect = textobjEffectMap(object);
   ASSERT_NE(back, nullptr);
