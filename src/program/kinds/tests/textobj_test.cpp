@@ -893,8 +893,8 @@ TEST_F(TextObjects, AnObjectCallbackGoesOnToTheGeneratedOutline) {
 }
 
 // The reshape tool shows an ALONG object's effect path where its points
-// are edited, over the effect box, with its points marked; the other tools
-// show the object box's handles.
+// are edited, over the effect box, with a handle on each point and a mark
+// on the selected one.
 TEST_F(TextObjects, TheReshapeToolShowsTheEffectPathOverTheEffectBox) {
   ASSERT_NO_FATAL_FAILURE(installEffects());
   if (!openWindow()) GTEST_SKIP() << "the test window has no host window";
@@ -920,9 +920,15 @@ TEST_F(TextObjects, TheReshapeToolShowsTheEffectPathOverTheEffectBox) {
   window->toolmode = window->mousemode = TOOL_RESHAPE;
   VLM_EnterTool(window);
   VLM_DamageDWindow(window);
-  for (size_t i = 0; i < std::size(points); ++i)
-    EXPECT_NE(spot(points[i].first, points[i].second), paper[i])
-        << "at " << points[i].first << ", " << points[i].second << " inches";
+  std::vector<std::vector<uint32_t>> handled;
+  for (size_t i = 0; i < std::size(points); ++i) {
+    handled.push_back(spot(points[i].first, points[i].second));
+    EXPECT_NE(handled[i], paper[i]) << "at " << points[i].first << ", " << points[i].second << " inches";
+  }
+  // The path's end selected: its mark is added where its handle is.
+  ASSERT_EQ(run("SelectPoint POINTINDEX 1 OBJECTID " + idOf(object)), 1) << errorText();
+  EXPECT_NE(spot(3, 2), handled[1]) << "the selected point is marked";
+  EXPECT_EQ(spot(1, 1), handled[0]);
 }
 
 // ==================================================== effect commands
