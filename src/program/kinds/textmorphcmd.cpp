@@ -94,6 +94,9 @@ int32_t make_textmorphpath(int32_t count, char **words) {
     if (selected <= 1) alertNoText(count, words);
     return 0;
   }
+  // Named targets come in the order given: the rearmost text object takes
+  // the path, and the outlines follow from the back, whatever that order.
+  VLM_SortOBList(targets, OBORDER_DEPTH);
   Object *text = nullptr;
   OBEntry *cursor = nullptr;
   for (Object *object = VLM_FirstObject(targets, &cursor); object && !text; object = VLM_NextObject(&cursor))

@@ -14,6 +14,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
+#include "kinds/emptied_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
@@ -892,14 +893,8 @@ int32_t deletepoint_TEXTOBJ(Object *object, const TagItem *tags) {
     followPath(object);
     return boundAfter(object, tags, bound_TEXTOBJ);
   }
-  Document *document = VLM_ParentDOC(object);
-  UndoCapture *capture = captureOf(tags);
-  VLM_RemoveObjectFromSelection(object);
-  if (!VLM_RemoveObject(object, capture)) return 0;
-  VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
-  if (!capture) destroyObject(object);
-  if (document) VLM_ClearTextSelection(document);
-  return 1;
+  // The deletion frees the object itself when there is no capture.
+  return deleteEmptiedObject(object, tags);
 }
 
 int32_t splitpoint_TEXTOBJ(Object *object, const TagItem *tags) {
@@ -909,16 +904,74 @@ int32_t splitpoint_TEXTOBJ(Object *object, const TagItem *tags) {
   return 1;
 }
 
+// The effect path as the handles show it: mapped into the object's own
+// coordinates over the effect box (ALONG) or the object box. The points
+// are mapped rather than the output scaled, so that a box many times the
+// path's size keeps its handles where the point events find them. NULL
+// without memory; the caller frees it.
+MHandle shownEffectPath(Object *object) {
+  MHandle copy = VLM_DuplicatePath(textOf(object).path);
+  TM2D *map = copy ? textobjEffectMap(object) : nullptr;
+  const bool mapped = map && VLM_TransformPath(copy, map, nullptr);
+  TV_FreeTM2D(map);
+  if (mapped) return copy;
+  VLM_FreePath(copy);
+  return nullptr;
+}
+
+// Box handles for the tools that move, crop or turn objects; the effect
+// path's outline and points for the reshape tool, the box handles when
+// there is no path to reshape.
 int32_t drawhandles_TEXTOBJ(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output || !TV_FindTagItem(OBJTAG_Mode, tags)) return 0;
   const auto mode = static_cast<uint16_t>(tagData(tags, OBJTAG_Mode));
-  const bool box = (mode <= kLastToolMode && ((kBoxHandleModes >> mode) & 1)) || mode == kReshapeMode;
-  if (!box) return 1;
+  const bool reshape = mode == kReshapeMode;
+  if (!reshape && !(mode <= kLastToolMode && ((kBoxHandleModes >> mode) & 1))) return 1;
   if (!beginTurned(output, *object)) return 0;
   const TextObj &t = textOf(object);
-  const CBBox handles{std::min(t.x1, t.x2), std::min(t.y1, t.y2), std::max(t.x1, t.x2), std::max(t.y1, t.y2)};
-  return endTurned(output, TVD_DrawCBBoxHandles(output, TVD_HANDLE_SQUARE, &handles) != 0);
+  bool done;
+  if (reshape && t.path) {
+    MHandle shown = shownEffectPath(object);
+    done = shown && VLM_DrawPathOutlineAndHandles(output, shown, 1, tags);
+    VLM_FreePath(shown);
+  } else {
+    const CBBox handles{std::min(t.x1, t.x2), std::min(t.y1, t.y2), std::max(t.x1, t.x2), std::max(t.y1, t.y2)};
+    done = TVD_DrawCBBoxHandles(output, TVD_HANDLE_SQUARE, &handles) != 0;
+  }
+  return endTurned(output, done);
+}
+
+// Event 29: the selected point's marks, placed as the handles are.
+int32_t drawparthandles_TEXTOBJ(Object *object, const TagItem *tags) {
+  TVD_Output *output = outputOf(tags);
+  if (!output || !textOf(object).path || !beginTurned(output, *object)) return 0;
+  MHandle shown = shownEffectPath(object);
+  const bool done = shown && VLM_DrawPointHandles(output, shown, tags);
+  VLM_FreePath(shown);
+  return endTurned(output, done);
+}
+
+// Event 2: the colours the whole text uses, then the object's own paint.
+int32_t colorlist_TEXTOBJ(Object *object, const TagItem *tags) {
+  if (!VLM_BuildColorListText(reinterpret_cast<void *>(tagData(tags, OBJTAG_Data)), VLM_ParentLE(object),
+                              textOf(object).text, 0, ~0u))
+    return 0;
+  return VLM_BuildColorListFS(object, tags, OBFLAG_FILLED | OBFLAG_STROKED);
+}
+
+// Event 3: the callback on the object, then on each outline it generated
+// when the callback asks to go on.
+int32_t objectcallback_TEXTOBJ(Object *object, const TagItem *tags) {
+  if (!callObjectBack(object, tags)) return 0;
+  return static_cast<int32_t>(generatedFollow(object, OBJEVENT_OBJECTCALLBACK, tags));
+}
+
+// Event 24: every generated outline's pens, then the object's own.
+int32_t allocpens_TEXTOBJ(Object *object, const TagItem *tags) {
+  for (void *node = TV_FirstNode(generatedOf(object)); node; node = TV_NextNode(node))
+    VLM_ObjectEventA(static_cast<Object *>(node), OBJEVENT_ALLOCPENS, tags);
+  return VLM_AllocPensFS(outputOf(tags), object);
 }
 
 int32_t delete_TEXTOBJ(Object *object, const TagItem *tags) {
@@ -981,6 +1034,8 @@ uintptr_t newTextEdit(Object *object) {
 uintptr_t objectevent_textobj(Object *object, uint32_t event, const TagItem *tags) {
   if (!isTextObj(object)) return 0;
   switch (event) {
+    case OBJEVENT_COLORLIST: return colorlist_TEXTOBJ(object, tags);
+    case OBJEVENT_OBJECTCALLBACK: return objectcallback_TEXTOBJ(object, tags);
     case OBJEVENT_TEXTCALLBACK: return textcallback_TEXTOBJ(object, tags);
     case OBJEVENT_LOAD:
     case OBJEVENT_SAVE: return 1;
@@ -1000,6 +1055,8 @@ uintptr_t objectevent_textobj(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_REFRESH: return refresh_TEXTOBJ(object, tags);
     case OBJEVENT_OUTLINE: return outlineFeedback(object, tags, fillpath_textobj);
     case OBJEVENT_DRAWHANDLES: return drawhandles_TEXTOBJ(object, tags);
+    case OBJEVENT_DRAWPARTHANDLES: return drawparthandles_TEXTOBJ(object, tags);
+    case OBJEVENT_ALLOCPENS: return allocpens_TEXTOBJ(object, tags);
     case OBJEVENT_TOPATH:
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return topath_TEXTOBJ(object, tags);

@@ -3,19 +3,29 @@
 // with undo, and their kind handlers and host functions.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VellumetHost.h"
+#include "Vellumet_testing.h"
+#include "host_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "shell/shell.h"
+#include "paint/paint.h"
+#include "tests/command_tools.h"
 #include "tests/compose_fixture.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 namespace {
 
@@ -30,17 +40,87 @@ class TextObjects : public ComposeTest {
     TV_strncpy(gd->textdefaults->fontName, fontName.c_str(), TEXT_NAMESIZE - 1);
   }
 
-  // Items 0 and 1 of the text-effect extension, as its plug-in installs
-  // them.
-  static void installEffects(bool warp = true) {
-    auto install = reinterpret_cast<VLMHost_TagFunc>(TV_FindModuleFunc(modfunctbl, VLMHOST_Install));
-    for (uint32_t item = 0; item < (warp ? 2u : 1u); ++item) {
-      const TagItem tags[] = {{VLMINSTALL_Kind, item},
+  // The text-effect extension: with `warp`, the program started again with
+  // the test plug-in that installs items 0 and 1, on a new document;
+  // without, item 0 alone, installed as an extension that offers no
+  // warping would install it.
+  void installEffects(bool warp = true) {
+    if (!warp) {
+      auto install = reinterpret_cast<VLMHost_TagFunc>(TV_FindModuleFunc(modfunctbl, VLMHOST_Install));
+      const TagItem tags[] = {{VLMINSTALL_Kind, 0},
                               {VLMINSTALL_Name, reinterpret_cast<uintptr_t>("TextMorph")},
                               {VLMINSTALL_SubKind, KIND_TEXTOBJ},
                               {TAG_END, 0}};
       ASSERT_EQ(install(tags), 1);
+      return;
     }
+    VLM_TestEndProgram();
+    morphResources_.emplace("TALVENOR_RESOURCES", withTextMorph());
+    ASSERT_NE(start(), nullptr) << said();
+    makeDocument();
+    fontName = addTestFont(path("fonts"));
+    ASSERT_FALSE(fontName.empty());
+    TV_strncpy(gd->textdefaults->fontName, fontName.c_str(), TEXT_NAMESIZE - 1);
+    article = VLM_CreateArticle(&document->le, nullptr);
+    ASSERT_NE(article, nullptr);
+    ASSERT_STREQ(VLM_FindInstalledName(0, KIND_TEXTOBJ), "TestTextMorph");
+    ASSERT_STREQ(VLM_FindInstalledName(1, KIND_TEXTOBJ), "TestTextMorph");
+  }
+
+  // The run tree as a resources folder whose extensions are the run
+  // tree's and the test plug-in of the text effects.
+  std::string withTextMorph() {
+    namespace fs = std::filesystem;
+    const fs::path run(TALVENOR_RUN_DIR), root(path("morphresources"));
+    if (fs::exists(root)) return root;
+    fs::create_directories(root / "Engines");
+    for (const fs::directory_entry &entry : fs::directory_iterator(run))
+      if (entry.path().filename() != "Engines") fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const fs::directory_entry &entry : fs::directory_iterator(run / "Engines"))
+      fs::create_symlink(entry.path(), root / "Engines" / entry.path().filename());
+    fs::create_symlink(fs::path(TALVENOR_TEST_PLUGIN_DIR) / "TextMorph" / "textmorph.ext",
+                       root / "Engines" / "textmorph.ext");
+    return root;
+  }
+
+  void TearDown() override {
+    if (window) VLM_TestCloseDWindow(window);
+    ComposeTest::TearDown();
+    morphResources_.reset();
+  }
+
+  // A window on page 1 without rulers, grid or guides, shown; false when
+  // it has no host window whose pixels can be read.
+  bool openWindow() {
+    window = VLM_TestOpenDWindow(document, 800, 600, 1000);
+    host = window ? static_cast<talvenor::host::Window *>(window->window->hostwindow) : nullptr;
+    if (!host) return false;
+    window->flags &= ~(DWFLAG_RULERS | DWFLAG_GRID | DWFLAG_GUIDES);
+    TV_RevealWindow(window->window);
+    talvenor::host::test::RunUntilIdle();
+    return true;
+  }
+  // The pixel the window shows at a page point, once every drawing and
+  // refresh asked for has run.
+  uint32_t shown(COORD x, COORD y) {
+    talvenor::host::test::RunUntilIdle();
+    int32_t pixel[2] = {};
+    VLM_SetDWindowTM2D(window);
+    TVD_ApplyTM2D(window->output, pixel, x, y);
+    return talvenor::host::test::ReadPixel(host, pixel[0], pixel[1]) & 0xFFFFFFu;
+  }
+
+  DWindow *window = nullptr;
+  talvenor::host::Window *host = nullptr;
+  std::optional<ScopedEnv> morphResources_;
+
+  // The element bytes of a path object's path.
+  static std::vector<uint8_t> pathBytes(Object *object) {
+    const talvenor::vlm::PathSpan span = talvenor::vlm::pathSpan(reinterpret_cast<PathObj *>(object)->path);
+    return span.begin ? std::vector<uint8_t>(span.begin, span.end) : std::vector<uint8_t>{};
+  }
+  static Object *generatedOf(Object *object) {
+    return static_cast<Object *>(TV_FirstNode(record(object).container.objects));
   }
 
   Object *draw(const std::string &words) {
@@ -140,12 +220,12 @@ TEST_F(TextObjects, PointIsBaselineMovesTheOriginUpByTheFirstBaselineDistance) {
 }
 
 TEST_F(TextObjects, WarpNeedsItemOneOfTheExtensionAndAPathBeforeItShapesText) {
-  installEffects(false);
+  ASSERT_NO_FATAL_FAILURE(installEffects(false));
   Object *without = draw("1 1 TEXTMORPH WARP");
   ASSERT_NE(without, nullptr);
   EXPECT_EQ(record(without).mode, TEXTMORPH_NONE);
   VLM_FreeInstalledItems();
-  installEffects(true);
+  ASSERT_NO_FATAL_FAILURE(installEffects(true));
   Object *with = withText("1 2 TEXTMORPH WARP", TextStream().chars(U"Warp"));
   ASSERT_NE(with, nullptr);
   EXPECT_EQ(record(with).mode, TEXTMORPH_WARP);
@@ -161,7 +241,7 @@ TEST_F(TextObjects, EffectWordsAreReadOnlyWithTheExtension) {
 }
 
 TEST_F(TextObjects, AlongNeedsAPathAndTakesAnEffectBoxTwoInchesWideInThePathsProportions) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   Object *object = withText("1 1", TextStream().chars(U"Along"));
   ASSERT_NE(object, nullptr);
   const std::string id = " OBJECTID " + idOf(object);
@@ -177,7 +257,7 @@ TEST_F(TextObjects, AlongNeedsAPathAndTakesAnEffectBoxTwoInchesWideInThePathsPro
 }
 
 TEST_F(TextObjects, PathWordsStopAtTheFirstOtherWord) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   Object *object = withText("1 1", TextStream().chars(U"x"));
   ASSERT_NE(object, nullptr);
   const std::string id = " OBJECTID " + idOf(object);
@@ -191,7 +271,7 @@ TEST_F(TextObjects, PathWordsStopAtTheFirstOtherWord) {
 // In WARP the box is the object's own; plain text would set it from its
 // lines when composed.
 TEST_F(TextObjects, APositionSmallerThanAPointBecomesOnePointEachWay) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   Object *object = withText("1 1 TEXTMORPH WARP", TextStream().chars(U"x"));
   ASSERT_NE(object, nullptr);
   ASSERT_EQ(run("EditTextObj TEXTMORPHPATH MOVETO 0 0 LINETO 1 0 LINETO 1 1 CLOSEPATH OBJECTID " + idOf(object)), 1);
@@ -235,7 +315,7 @@ TEST_F(TextObjects, GetTextObjOnAnotherKindFailsWithNoTextObj) {
 }
 
 TEST_F(TextObjects, GetTextObjAnswersTheEffectAndTheComposedPosition) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   Object *object = withText("1 1", TextStream().chars(U"Answer"));
   ASSERT_NE(object, nullptr);
   ASSERT_EQ(run("GetTextObj OBJECTID " + idOf(object) + " POSITION P TEXTMORPH M SCALETOFIT S"), 1);
@@ -330,6 +410,159 @@ TEST_F(TextObjects, TypingIntoATurnedObjectKeepsItsFirstLineInPlace) {
   EXPECT_NE(object->centerx, centre) << "the centre moved with the box";
   EXPECT_NEAR(after.first, before.first, 2);
   EXPECT_NEAR(after.second, before.second, 2);
+}
+
+// Every line justified: the second lacks the first's last "0", 10 points
+// at the size chosen. Half the slack goes to its 4 spaces (1.25 points
+// each), the rest to the 20 gaps between its 21 glyphs (0.25 points each);
+// its left edge stays and its right meets the first's.
+TEST_F(TextObjects, AJustifiedLineGivesHalfItsSlackToItsSpacesAndTheRestToItsGlyphGaps) {
+  const std::u32string shorter = U"ab cd eh ik mnpqrstuz";
+  gd->textdefaults->trackTable = 0;  // no tracking: the lines are their glyphs
+  // The size at which the "0" is 10 points wide as the composer takes it.
+  const Metrics zero = measure(U"0", 20 * kPoint);
+  ASSERT_EQ(zero.widths.size(), 1u);
+  const auto size = static_cast<COORD>((int64_t{10} * kPoint * 10000 + zero.widths[0] - 1) / zero.widths[0]);
+  const TextStream natural = TextStream().size(size).chars(shorter + U"0").command(TEXT_NEWLINE, 5).chars(shorter);
+  Object *left = withText("1 3", natural);
+  ASSERT_NE(left, nullptr);
+  const std::vector<LineEntry> plain = linesOf(left);
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(plain[0].linebox.right - plain[1].linebox.right, 10 * kPoint) << "the slack of the second line";
+
+  TextStream body;
+  body.command(TEXT_ALIGNMENT, 0, TextStream::values({3}))
+      .command(TEXT_LASTLINEFLUSH, 0, TextStream::values({0xFFFFFFFFu}))
+      .size(size)
+      .chars(shorter + U"0")
+      .command(TEXT_NEWLINE, 5)
+      .chars(shorter);
+  Object *object = withText("1 1", body);
+  ASSERT_NE(object, nullptr);
+  const std::vector<LineEntry> lines = linesOf(object);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].wordextra, 125 * kPoint / 100);
+  EXPECT_EQ(lines[1].glyphextra, 25 * kPoint / 100);
+  EXPECT_EQ(lines[1].linebox.left, kInch);
+  EXPECT_EQ(lines[1].linebox.right, lines[0].linebox.right);
+  EXPECT_EQ(lines[0].wordextra, 0) << "the widest line has no slack";
+  EXPECT_EQ(lines[1].paragraphline, 0) << "the alignment is applied";
+}
+
+// A line of 100 points on a circle 250 points round: drawn at 250 %, its
+// box the circle's grown by 2.5 line heights on every side.
+TEST_F(TextObjects, ALineScaledToFitACircleIsDrawnAtTheRatioOfTheirLengths) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  // Ten figures at the size that sets each 10 points wide, untracked.
+  gd->textdefaults->trackTable = 0;
+  const Metrics zero = measure(U"0", 20 * kPoint);
+  ASSERT_EQ(zero.widths.size(), 1u);
+  const auto size = static_cast<COORD>((int64_t{10} * kPoint * 10000 + zero.widths[0] - 1) / zero.widths[0]);
+  const TextStream line = TextStream().size(size).chars(U"0000000000");
+  Object *plainText = withText("1 5", line);
+  Object *object = withText("1 1", line);
+  ASSERT_NE(plainText, nullptr);
+  ASSERT_NE(object, nullptr);
+  const LineEntry natural = linesOf(plainText).at(0);
+  const COORD height = natural.linebox.bottom - natural.linebox.top;
+  ASSERT_EQ(natural.width, 100 * kPoint);
+  // A circle of four curves, two units across; its box makes it 250 points
+  // round.
+  const std::string circle =
+      "MOVETO 0 1 CURVETO 0 0.447715 0.447715 0 1 0 CURVETO 1.552285 0 2 0.447715 2 1 "
+      "CURVETO 2 1.552285 1.552285 2 1 2 CURVETO 0.447715 2 0 1.552285 0 1";
+  ASSERT_EQ(run("EditTextObj TEXTMORPHPATH " + circle + " TEXTMORPH ALONG SCALETOFIT TRUE OBJECTID " + idOf(object)),
+            1);
+  const auto across = static_cast<COORD>(std::llround(250.0 * kPoint / M_PI));
+  CBBox box{kInch, kInch, kInch + across, kInch + across};
+  const TagItem at[] = {{0x8000004Au, reinterpret_cast<uintptr_t>(&box)}, {TAG_END, 0}};
+  ASSERT_EQ(Mset_textobjattr(object, at), 1);
+  object->flags |= TEXTOBJ_STALE;
+  const std::vector<LineEntry> lines = linesOf(object);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].width, natural.width);
+  const double grown = double(box.left) - lines[0].linebox.left;
+  EXPECT_NEAR(grown, 2.5 * height, 0.005 * height);
+  EXPECT_NEAR(double(lines[0].linebox.bottom) - box.bottom, 2.5 * height, 0.005 * height);
+
+  // The renderer's baseline path for the line, and its scale.
+  TextObj &t = record(object);
+  ContainerView view{};
+  view.kind = TEXTKIND_TEXTOBJ;
+  view.element = VLM_ParentLE(page1);
+  view.page = page1;
+  view.owner = object;
+  view.text = t.text;
+  view.end = static_cast<uint32_t>(talvenor::vlm::textBytes(t.text).length);
+  view.lines = t.lines;
+  view.linecount = static_cast<int32_t>(t.linecount);
+  view.ownerdata[0] = object;
+  PositionStruct *position = VLM_CreatePositionStruct(gd->measuringoutput, &view);
+  ASSERT_NE(position, nullptr);
+  position->line = static_cast<const LineEntry *>(t.lines->data);
+  const TagItem context[] = {{0x80000002u, reinterpret_cast<uintptr_t>(position)}, {TAG_END, 0}};
+  ASSERT_EQ(textstructevent_textobj(&view, TSTR_BUILDBASELINEPATH, context), 1u);
+  EXPECT_NE(position->baselinepath, nullptr);
+  EXPECT_NEAR(position->sizescale, 25000, 50) << "250 points over 100, curves flattened";
+  EXPECT_EQ(textstructevent_textobj(&view, TSTR_RELEASE, context), 1u);
+  EXPECT_EQ(position->baselinepath, nullptr);
+  VLM_FreePositionStruct(position);
+}
+
+// The outlined effects warp the text's own outline as the warp functions
+// warp it into the object box: BETWEEN between its first two subpaths and
+// not at all with one; WARP into its shape by rows with DISTORTX and by
+// columns without.
+TEST_F(TextObjects, OutlinedEffectsWarpTheTextsOutlineByTheirPathAndSwitches) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  const TextStream body = TextStream().size(24 * kPoint).chars(U"Warped");
+  // The same text set from the page's origin: its outline is the one the
+  // effects start from.
+  Object *unwarped = withText("0 0", body);
+  ASSERT_NE(unwarped, nullptr);
+  linesOf(unwarped);
+  const CBBox box{kInch, kInch, 3 * kInch, 2 * kInch};
+  const std::string triangle = "MOVETO 0 0 LINETO 2 0 LINETO 0 1 CLOSEPATH";
+  using Warp = std::function<int32_t(Object *, MHandle)>;
+  const auto inShape = [&box](int16_t columns) -> Warp {
+    return [&box, columns](Object *g, MHandle path) { return VLM_PathInPath(g, &box, path, columns, 0, nullptr); };
+  };
+  const Warp between = [&box](Object *g, MHandle path) {
+    const talvenor::vlm::PathSpan span = talvenor::vlm::pathSpan(path);
+    const auto length = static_cast<uint32_t>(span.end - span.begin);
+    const uint8_t *top = nullptr, *bottom = nullptr;
+    uint32_t topLength = 0, bottomLength = 0;
+    getbaselinepath(span.begin, length, 0, &top, &topLength, nullptr);
+    getbaselinepath(span.begin, length, 1, &bottom, &bottomLength, nullptr);
+    return VLM_PathBetweenPaths(g, &box, top, topLength, bottom, bottomLength, 0, 0, nullptr);
+  };
+  struct Case {
+    const char *name;
+    std::string words;
+    Warp warp;
+  } cases[] = {
+      {"BETWEEN, one subpath", "MOVETO 0 0 LINETO 2 0 TEXTMORPH BETWEEN", [](Object *, MHandle) { return 1; }},
+      {"BETWEEN, two subpaths", "MOVETO 0 0 LINETO 2 0 MOVETO 0 1 LINETO 2 1 TEXTMORPH BETWEEN", between},
+      {"WARP with DISTORTX", triangle + " TEXTMORPH WARP DISTORTX TRUE", inShape(0)},
+      {"WARP", triangle + " TEXTMORPH WARP", inShape(1)},
+  };
+  std::vector<std::vector<uint8_t>> made;
+  for (const Case &c : cases) {
+    Object *object = withText("1 1", body);
+    ASSERT_NE(object, nullptr) << c.name;
+    ASSERT_EQ(run("EditTextObj TEXTMORPHPATH " + c.words + " POSITION 1 1 3 2 OBJECTID " + idOf(object)), 1) << c.name;
+    linesOf(object);
+    Object *generated = generatedOf(object);
+    ASSERT_NE(generated, nullptr) << c.name;
+    Object *expected = VLM_PathObjClone(unwarped, nullptr);
+    ASSERT_NE(expected, nullptr) << c.name;
+    EXPECT_EQ(c.warp(expected, record(object).path), 1) << c.name;
+    EXPECT_EQ(pathBytes(generated), pathBytes(expected)) << c.name;
+    made.push_back(pathBytes(generated));
+    VLM_ObjectEvent(expected, OBJEVENT_DELETE, TAG_END);
+  }
+  EXPECT_NE(made[0], made[1]) << "two guides bend the outline";
+  EXPECT_NE(made[2], made[3]) << "rows and columns fill the shape differently";
 }
 
 // ============================================================ editing
@@ -461,10 +694,63 @@ TEST_F(TextObjectEdits, ScriptEditingWorksInATextObject) {
   EXPECT_EQ(plain(object), "Oh Bye there");
 }
 
+// A range from the middle of the first line to the middle of the third,
+// highlighted by the text tool: the first line from the start to its right
+// edge, the second whole, the third from its left edge to the end.
+TEST_F(TextObjectEdits, TheHighlightOfAThreeLineRangeCoversItsSpans) {
+  if (!openWindow()) GTEST_SKIP() << "the test window has no host window";
+  Object *object = withText("1 1", TextStream()
+                                       .size(24 * kPoint)
+                                       .chars(U"First line")
+                                       .command(TEXT_NEWLINE, 5)
+                                       .chars(U"The second line")
+                                       .command(TEXT_NEWLINE, 5)
+                                       .chars(U"The third"));
+  ASSERT_NE(object, nullptr);
+  const std::vector<LineEntry> lines = linesOf(object);
+  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  const auto middle = [](const CBBox &b) { return (b.top + b.bottom) / 2; };
+  const auto across = [](const CBBox &b, int percent) {
+    return static_cast<COORD>(b.left + int64_t{b.right - b.left} * percent / 100);
+  };
+  // "First| line" to "The |third".
+  struct Spot {
+    const char *name;
+    COORD x, y;
+    bool covered;
+  } spots[] = {
+      {"first line, before the start", across(lines[0].linebox, 15), middle(lines[0].linebox), false},
+      {"first line, after the start", across(lines[0].linebox, 85), middle(lines[0].linebox), true},
+      {"second line, its left", across(lines[1].linebox, 5), middle(lines[1].linebox), true},
+      {"second line, its right", across(lines[1].linebox, 95), middle(lines[1].linebox), true},
+      {"third line, before the end", across(lines[2].linebox, 15), middle(lines[2].linebox), true},
+      {"third line, after the end", across(lines[2].linebox, 85), middle(lines[2].linebox), false},
+  };
+  VLM_DamageDWindow(window);
+  std::vector<uint32_t> before;
+  for (const Spot &s : spots) before.push_back(shown(s.x, s.y));
+
+  namespace driver = talvenor::host::test;
+  driver::SetClockMode(driver::ClockMode::Manual);              // no blink
+  const uint32_t head = TextStream().size(24 * kPoint).size();  // the size command before the text
+  ASSERT_NE(selectOn(object, head + 5, lines[2].start + 4), nullptr);
+  VLM_LeaveTool(window);
+  window->toolmode = window->mousemode = TOOL_TEXT;
+  VLM_EnterTool(window);
+  VLM_DamageDWindow(window);
+  driver::RunUntilIdle();
+  EXPECT_EQ(VLM_TestTextCaretShown(window), 1);
+  for (size_t i = 0; i < std::size(spots); ++i)
+    EXPECT_EQ(shown(spots[i].x, spots[i].y) != before[i], spots[i].covered) << spots[i].name;
+  VLM_LeaveTool(window);
+  driver::SetClockMode(driver::ClockMode::RealTime);
+}
+
 // ====================================================== kind handlers
 
 TEST_F(TextObjects, ScalingPlainTextDoublesItsTypeAlongTextScalesOnlyItsPath) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   Object *plainText = withText("1 1", TextStream().size(12 * kPoint).chars(U"Scale"));
   Object *along = withText("1 3", TextStream().size(12 * kPoint).chars(U"Scale"));
   ASSERT_NE(plainText, nullptr);
@@ -497,7 +783,7 @@ TEST_F(TextObjects, NudgingMovesTheDrawnLinesWithoutComposing) {
 }
 
 TEST_F(TextObjects, TheBoxAttributeAnswersTheEffectBoxOnlyAlongAPath) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   Object *object = withText("1 1", TextStream().chars(U"Box"));
   ASSERT_NE(object, nullptr);
   CBBox box{};
@@ -522,10 +808,133 @@ TEST_F(TextObjects, DataWrittenIntoANewObjectIsSetAtItsFirstComposition) {
   EXPECT_GT(record(object).x2, kInch);
 }
 
+// The text object goes with the last segment of its effect path: through
+// DeletePoint in an undo step that brings it back, and through the event
+// without a capture, freed at once.
+TEST_F(TextObjects, DeletingTheLastEffectPathSegmentDeletesTheObject) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  ASSERT_EQ(run("SetUndoLevels 8"), 1);
+  for (const bool throughCommand : {true, false}) {
+    Object *object = withText("1 1", TextStream().chars(U"Along"));
+    ASSERT_NE(object, nullptr);
+    const std::string number = idOf(object), id = " OBJECTID " + number;
+    ASSERT_EQ(run("EditTextObj TEXTMORPHPATH MOVETO 0 0 LINETO 1 0 TEXTMORPH ALONG" + id), 1);
+    ASSERT_EQ(run("SelectPoint POINTINDEX 1" + id), 1) << errorText();
+    if (throughCommand) {
+      ASSERT_EQ(run("DeletePoint"), 1) << errorText();
+      EXPECT_EQ(talvenor::vlm::objectOfId(number.c_str()), nullptr) << "the object went with its last segment";
+      ASSERT_EQ(run("Undo"), 1);
+      ASSERT_EQ(talvenor::vlm::objectOfId(number.c_str()), object);
+      EXPECT_EQ(elementCount(record(object).path), 2);
+      EXPECT_EQ(record(object).mode, TEXTMORPH_ALONG);
+      continue;
+    }
+    OBEntry *entry = nullptr;
+    for (Object *o = VLM_FirstObject(document->selection, &entry); o && o != object; o = VLM_NextObject(&entry)) {
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_DELETEPOINT, OBJTAG_Data, entry, TAG_END), 1u);
+    EXPECT_EQ(talvenor::vlm::objectOfId(number.c_str()), nullptr) << "no capture: freed at once";
+  }
+}
+
+// The colour list of a text object holds the colours its text is set in,
+// then its own fill's.
+TEST_F(TextObjects, TheColourListHoldsTheTextsColoursAndTheObjectsPaint) {
+  ASSERT_EQ(run("NewStyleTag Red COLOR"), 1);
+  const std::vector<uint8_t> name{3, 'R', 'e', 'd'};
+  const std::vector<uint8_t> reference = TextStream().command(STYLETAG_COLOR, 0, name).bytes();
+  std::vector<uint8_t> colour{1, static_cast<uint8_t>(reference.size())};
+  colour.insert(colour.end(), reference.begin(), reference.end());
+  const std::vector<uint8_t> fill = TextStream().command(FSD_COLOR, 0, colour).bytes();
+  Object *object = withText("1 1", TextStream().chars(U"a").command(FSD_FILL, 0, fill).chars(U"b"));
+  ASSERT_NE(object, nullptr);
+  object->flags |= OBFLAG_FILLED;
+  List *list = TV_CreateList(vlmApp, TAG_END);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_COLORLIST, OBJTAG_Data, list, TAG_END), 1u);
+  std::vector<std::string> names;
+  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+    names.push_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
+  TV_FreeList(list);
+  ColorEdit black{};
+  VLM_DefaultBlackColor(&black);
+  EXPECT_EQ(names, (std::vector<std::string>{generatecolorname(&black), "Red"}))
+      << "the text's two colours; the fill's black is there already";
+}
+
+// An object callback reaches the outline a WARP text object made, once the
+// object itself said to go on.
+TEST_F(TextObjects, AnObjectCallbackGoesOnToTheGeneratedOutline) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  Object *object = withText("1 1", TextStream().chars(U"Warp"));
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(run("EditTextObj TEXTMORPHPATH MOVETO 0 0 LINETO 2 0 LINETO 0 1 CLOSEPATH TEXTMORPH WARP "
+                "POSITION 1 1 3 2 OBJECTID " +
+                idOf(object)),
+            1);
+  linesOf(object);
+  ASSERT_NE(generatedOf(object), nullptr);
+  static std::vector<Object *> called;
+  static int32_t answer;
+  const ObjectCallback note = [](Object *o, const TagItem *) {
+    called.push_back(o);
+    return answer;
+  };
+  for (const int32_t given : {1, 0}) {
+    called.clear();
+    answer = given;
+    EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_OBJECTCALLBACK, OBJTAG_Callback, note, TAG_END),
+              static_cast<uintptr_t>(given));
+    const std::vector<Object *> expected =
+        given ? std::vector<Object *>{object, generatedOf(object)} : std::vector<Object *>{object};
+    EXPECT_EQ(called, expected) << "answered " << given;
+  }
+}
+
+// The reshape tool shows an ALONG object's effect path where its points
+// are edited, over the effect box, with a handle on each point and a mark
+// on the selected one.
+TEST_F(TextObjects, TheReshapeToolShowsTheEffectPathOverTheEffectBox) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  if (!openWindow()) GTEST_SKIP() << "the test window has no host window";
+  Object *object = withText("1 1", TextStream().size(12 * kPoint).chars(U"Al"));
+  ASSERT_NE(object, nullptr);
+  // From (1, 1) to (3, 2) inches on the page once mapped onto the effect
+  // box; the box of the lines lies a line height outside.
+  ASSERT_EQ(run("EditTextObj TEXTMORPHPATH MOVETO 0 0 LINETO 100 50 TEXTMORPH ALONG OBJECTID " + idOf(object)), 1);
+  linesOf(object);
+  const auto spot = [&](double x, double y) {
+    talvenor::host::test::RunUntilIdle();
+    return std::vector<uint32_t>{shown(COORD(x * kInch), COORD(y * kInch)),
+                                 shown(COORD(x * kInch) + 25400, COORD(y * kInch)),
+                                 shown(COORD(x * kInch), COORD(y * kInch) + 25400)};
+  };
+  const std::pair<double, double> points[] = {{1, 1}, {3, 2}, {2, 1.5}};
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  VLM_DamageDWindow(window);
+  std::vector<std::vector<uint32_t>> paper;
+  for (const auto &[x, y] : points) paper.push_back(spot(x, y));
+  ASSERT_EQ(run("SelectObject OBJECTID " + idOf(object)), 1) << errorText();
+  VLM_LeaveTool(window);
+  window->toolmode = window->mousemode = TOOL_RESHAPE;
+  VLM_EnterTool(window);
+  VLM_DamageDWindow(window);
+  std::vector<std::vector<uint32_t>> handled;
+  for (size_t i = 0; i < std::size(points); ++i) {
+    handled.push_back(spot(points[i].first, points[i].second));
+    EXPECT_NE(handled[i], paper[i]) << "at " << points[i].first << ", " << points[i].second << " inches";
+  }
+  // The path's end selected: its mark is added where its handle is.
+  ASSERT_EQ(run("SelectPoint POINTINDEX 1 OBJECTID " + idOf(object)), 1) << errorText();
+  EXPECT_NE(spot(3, 2), handled[1]) << "the selected point is marked";
+  EXPECT_EQ(spot(1, 1), handled[0]);
+}
+
 // ==================================================== effect commands
 
 TEST_F(TextObjects, EffectPathCommandsNeedItemOne) {
-  installEffects(false);
+  ASSERT_NO_FATAL_FAILURE(installEffects(false));
   Object *object = withText("1 1", TextStream().chars(U"x"));
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(run("ClearTextMorphPath OBJECTID " + idOf(object)), 0);
@@ -534,7 +943,7 @@ TEST_F(TextObjects, EffectPathCommandsNeedItemOne) {
 // The ellipse the text is warped into leaves in the command's undo step:
 // Undo brings it back and the text object's path and mode with it.
 TEST_F(TextObjects, MakeTextMorphPathWarpsTextIntoAShapeAndUndoBringsTheShapeBack) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   ASSERT_EQ(run("SetUndoLevels 8"), 1);
   Object *object = withText("1 1", TextStream().chars(U"Warp me"));
   ASSERT_NE(object, nullptr);
@@ -553,7 +962,7 @@ TEST_F(TextObjects, MakeTextMorphPathWarpsTextIntoAShapeAndUndoBringsTheShapeBac
 }
 
 TEST_F(TextObjects, MakeTextMorphPathNeedsATextObjectAndTwoTargets) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   Object *object = withText("1 1", TextStream().chars(U"Alone"));
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(run("MakeTextMorphPath OBJECTID " + idOf(object)), 0);
@@ -565,7 +974,7 @@ TEST_F(TextObjects, MakeTextMorphPathNeedsATextObjectAndTwoTargets) {
 }
 
 TEST_F(TextObjects, ReleaseAndClearResetTheEffect) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   Object *object = withText("1 1", TextStream().chars(U"Along"));
   ASSERT_NE(object, nullptr);
   const std::string id = " OBJECTID " + idOf(object);
@@ -588,13 +997,176 @@ TEST_F(TextObjects, ReleaseAndClearResetTheEffect) {
 }
 
 TEST_F(TextObjects, AddTextMorphPointMakesAPathFirstAndAddsThePoint) {
-  installEffects();
+  ASSERT_NO_FATAL_FAILURE(installEffects());
   Object *object = withText("1 1", TextStream().chars(U"Point"));
   ASSERT_NE(object, nullptr);
   const std::string id = " OBJECTID " + idOf(object);
   ASSERT_EQ(run("AddTextMorphPoint MOVETO 1 1" + id), 1) << errorText();
   ASSERT_EQ(run("AddTextMorphPoint LINETO 2 1" + id), 1) << errorText();
   EXPECT_EQ(elementCount(record(object).path), 2);
+}
+
+// Only a plain text object becomes WARP text; one with an effect keeps it
+// and takes the shape as its path.
+TEST_F(TextObjects, MakeTextMorphPathTurnsOnlyPlainTextIntoWarpText) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  struct Case {
+    const char *effect;  // EditTextObj words before, or none
+    uint16_t mode;
+  } cases[] = {{"", TEXTMORPH_WARP},
+               {"TEXTMORPHPATH MOVETO 0 0 LINETO 1 0 TEXTMORPH ALONG", TEXTMORPH_ALONG},
+               {"TEXTMORPHPATH MOVETO 0 0 LINETO 1 0 MOVETO 0 1 LINETO 1 1 TEXTMORPH BETWEEN", TEXTMORPH_BETWEEN}};
+  for (const Case &c : cases) {
+    Object *object = withText("1 1", TextStream().chars(U"Shape me"));
+    ASSERT_NE(object, nullptr) << c.effect;
+    if (*c.effect) {
+      ASSERT_EQ(run(std::string("EditTextObj ") + c.effect + " OBJECTID " + idOf(object)), 1);
+    }
+    ASSERT_EQ(run("DrawEllipse 3 3 1 0.5"), 1) << errorText();
+    const std::string ellipse = std::to_string(resultInt());
+    ASSERT_EQ(run("MakeTextMorphPath OBJECTIDLIST 2 " + idOf(object) + " " + ellipse), 1) << errorText();
+    EXPECT_EQ(record(object).mode, c.mode) << c.effect;
+    EXPECT_EQ(talvenor::vlm::objectOfId(ellipse.c_str()), nullptr) << c.effect;
+    EXPECT_GT(elementCount(record(object).path), 4) << c.effect << ": the ellipse's curves";
+  }
+}
+
+// Of two text objects the rearmost takes the other's glyph outlines as its
+// path, whatever order the targets are named in, and the other goes.
+TEST_F(TextObjects, MakeTextMorphPathOnTwoTextObjectsGivesTheRearmostTheOthersGlyphs) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  Object *rear = withText("1 1", TextStream().size(24 * kPoint).chars(U"Rear"));
+  Object *front = withText("1 3", TextStream().size(72 * kPoint).chars(U"O"));
+  ASSERT_NE(rear, nullptr);
+  ASSERT_NE(front, nullptr);
+  const std::string frontId = idOf(front);
+  ASSERT_EQ(run("MakeTextMorphPath OBJECTIDLIST 2 " + frontId + " " + idOf(rear)), 1) << errorText();
+  EXPECT_EQ(talvenor::vlm::objectOfId(frontId.c_str()), nullptr) << "consumed";
+  EXPECT_EQ(record(rear).mode, TEXTMORPH_WARP);
+  // An "O" is two closed curves: more than a rectangle's six elements.
+  int moves = 0;
+  const talvenor::vlm::PathSpan span = talvenor::vlm::pathSpan(record(rear).path);
+  for (const uint8_t *at = span.begin; at && at < span.end;) {
+    uint16_t type = 0;
+    std::memcpy(&type, at, 2);
+    if ((type & PATH_TYPEMASK) == PATH_MOVETO) ++moves;
+    at += (type & PATH_TYPEMASK) == PATH_CURVETO      ? 28
+          : (type & PATH_TYPEMASK) == PATH_CLOSECURVE ? 20
+          : (type & PATH_TYPEMASK) <= PATH_LINETO     ? 12
+                                                      : 2;
+  }
+  EXPECT_EQ(moves, 2) << "the glyph's two contours";
+  EXPECT_GT(elementCount(record(rear).path), 6);
+}
+
+// With only a text object selected, ALERT tells the user that the command
+// needs a text object and a shape; without it nothing is shown.
+TEST_F(TextObjects, MakeTextMorphPathWithOneObjectAlertsOnlyWhenAsked) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  window = VLM_TestOpenDWindow(document, 400, 300, 1000);
+  ASSERT_NE(window, nullptr);
+  Object *object = withText("1 1", TextStream().chars(U"Alone"));
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(selected(), std::vector<Object *>{object});
+  struct Seen {
+    int count = 0;
+    int32_t type = 0;
+    std::string message;
+  } seen;
+  TV_TestSetAlertAnswer(
+      [](int32_t type, const char *message, const char *, void *data) {
+        auto &s = *static_cast<Seen *>(data);
+        ++s.count, s.type = type, s.message = message ? message : "";
+        return 1;
+      },
+      &seen);
+  for (const bool alert : {true, false}) {
+    seen = Seen{};
+    EXPECT_EQ(run(alert ? "MakeTextMorphPath ALERT" : "MakeTextMorphPath"), 0);
+    EXPECT_EQ(seen.count, alert ? 1 : 0);
+    if (alert) {
+      EXPECT_EQ(seen.type, 2);
+      EXPECT_FALSE(seen.message.empty());
+    }
+  }
+  TV_TestSetAlertAnswer(nullptr, nullptr);
+  EXPECT_EQ(record(object).path, nullptr) << "nothing changed";
+}
+
+// A point given on the page lands there on a turned object: its path units
+// mapped through the effect box and the object's turn give the point back.
+TEST_F(TextObjects, AddTextMorphPointOnATurnedObjectLandsUnderThePagePoint) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  Object *object = withText("1 1 ROTATE 30", TextStream().chars(U"Turned"));
+  ASSERT_NE(object, nullptr);
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("EditTextObj TEXTMORPHPATH MOVETO 0 0 LINETO 100 50 TEXTMORPH ALONG" + id), 1);
+  ASSERT_NE(object->angle1, 0);
+  linesOf(object);  // the box and the centre it turns about as composed
+  // A quarter of the way into the effect box, inside the path's bounds
+  // (where the mapping stays as it is) and away from the centre it turns
+  // about.
+  const TextObj &t = record(object);
+  TM2D *page = VLM_CreateObjectPageTM2D(object);
+  ASSERT_NE(page, nullptr);
+  COORD x = 0, y = 0;
+  TV_ApplyTM2D(page, &x, &y, t.effectbox.left + (t.effectbox.right - t.effectbox.left) / 4,
+               t.effectbox.top + (t.effectbox.bottom - t.effectbox.top) / 4);
+  TV_FreeTM2D(page);
+  char words[96];
+  std::snprintf(words, sizeof words, "AddTextMorphPoint LINETO %.6f %.6f", double(x) / kInch, double(y) / kInch);
+  ASSERT_EQ(run(words + id), 1) << errorText();
+  ASSERT_EQ(elementCount(t.path), 3);
+  const talvenor::vlm::PathSpan span = talvenor::vlm::pathSpan(t.path);
+  COORD added[2] = {};
+  std::memcpy(added, span.begin + 24 + 4, sizeof added);
+  // 100 units of the path fill 2 inches: an inch of the page is 50 units.
+  EXPECT_NEAR(added[0], 25 * kInch, 50 * 4);
+  EXPECT_NEAR(added[1], 25 * kInch / 2, 50 * 4);
+  TM2D *back = VLM_CreateObjectPageTM2D(object);
+  TM2D *effect = textobjEffectMap(object);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(effect, nullptr);
+  COORD px = 0, py = 0;
+  TV_ApplyTM2D(effect, &px, &py, added[0], added[1]);
+  TV_ApplyTM2D(back, &px, &py, px, py);
+  TV_FreeTM2D(back), TV_FreeTM2D(effect);
+  EXPECT_NEAR(px, x, 4);
+  EXPECT_NEAR(py, y, 4);
+}
+
+// ============================================================== export
+
+// A page with text along a circle, text warped into an ellipse and plain
+// text exports to a sound PDF file whose text reads the plain and the
+// along texts; the warped text is outlines.
+TEST_F(TextObjects, APageOfTheThreeEffectsExportsToPDF) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  Object *plainText = withText("1 1", TextStream().size(14 * kPoint).chars(U"Plainly"));
+  Object *along = withText("1 3", TextStream().size(14 * kPoint).chars(U"Circling"));
+  Object *warped = withText("4 6", TextStream().size(14 * kPoint).chars(U"Squeezed"));
+  ASSERT_NE(plainText, nullptr);
+  ASSERT_NE(along, nullptr);
+  ASSERT_NE(warped, nullptr);
+  // A circle two inches across whose path starts at its top, going right.
+  ASSERT_EQ(run("EditTextObj TEXTMORPHPATH MOVETO 1 0 CURVETO 1.552285 0 2 0.447715 2 1 "
+                "CURVETO 2 1.552285 1.552285 2 1 2 CURVETO 0.447715 2 0 1.552285 0 1 "
+                "CURVETO 0 0.447715 0.447715 0 1 0 TEXTMORPH ALONG OBJECTID " +
+                idOf(along)),
+            1);
+  ASSERT_EQ(run("DrawEllipse 5 7 1.5 0.75"), 1) << errorText();
+  ASSERT_EQ(run("MakeTextMorphPath OBJECTIDLIST 2 " + idOf(warped) + " " + std::to_string(resultInt())), 1);
+  ASSERT_EQ(record(warped).mode, TEXTMORPH_WARP);
+  const std::string file = path("effects.pdf");
+  ASSERT_EQ(run("ExportPDF FILE \"" + file + "\""), 1) << errorText();
+  if (!haveCommand("qpdf") || !haveCommand("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext is missing";
+  EXPECT_EQ(std::system(("qpdf --check \"" + file + "\" >/dev/null 2>&1").c_str()), 0);
+  // Glyphs set round a curve may be read into lines of their own.
+  std::string text = commandOutput("pdftotext \"" + file + "\" - 2>&1");
+  std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+  EXPECT_NE(text.find("Plainly"), std::string::npos) << text;
+  EXPECT_NE(text.find("Circling"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Squeezed"), std::string::npos) << "outlines, not text: " << text;
 }
 
 }  // namespace
