@@ -16,6 +16,7 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "kinds/framed_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
@@ -41,7 +42,11 @@ constexpr uint32_t kTagPageCount = 0x800000E0u;
 constexpr uint32_t kDrawEpsStep = 406;  // the undo steps' names in the program's strings
 constexpr uint32_t kDissolveEpsStep = 411;
 constexpr uint32_t kMakeEpsMaskStep = 436;
+constexpr uint32_t kReleaseEpsMaskStep = 437;
+constexpr uint32_t kClearEpsMaskStep = 438;
 constexpr uint32_t kRefreshDissolved = 0x21;  // menus and the edit palette
+constexpr uint32_t kRectModes = 0x18A;        // tool modes 1, 3, 7 and 8: the frame's eight handles
+constexpr uint32_t kLastRectMode = 8;
 // What the linked-file search tells of its present candidate.
 constexpr uint32_t kSearchQuiet = 0x80000001u;  // no requester yet: a known filter is asked without interaction
 constexpr uint32_t kSearchNamed = 0x80000002u;  // the stored path's own places: the known filter is named
@@ -136,30 +141,14 @@ int32_t toPreview(Object *object, uint32_t event, const TM2D *outer) {
   return result;
 }
 
-bool hasPoints(MHandle path) { return path && VLM_GetPathLength(path) > 0; }
+framed::Frame frameOf(Object *object) {
+  EPSObj &e = eps(object);
+  return {e.frame, e.contentoffset, e.framepath, e.framepathbox};
+}
 
 // The frame path stretched onto the frame box, or the box.
 int32_t frameShape(Object *object, TVD_Output *output, int32_t mode) {
-  if (!isEps(object) || !output || !TVD_BeginSubPath(output)) return 0;
-  const EPSObj &e = eps(object);
-  bool built = true;
-  if (hasPoints(e.framepath)) {
-    TM2D *map = TV_CreateTM2D(vlmApp);
-    if (map) {
-      TV_TranslateTM2D(map, e.frame.left, e.frame.top);
-      const COORD pw = widthOf(e.framepathbox), ph = heightOf(e.framepathbox);
-      TV_ScaleTM2D(map, pw ? widthOf(e.frame) : 1, pw ? pw : 1, ph ? heightOf(e.frame) : 1, ph ? ph : 1);
-      TV_TranslateTM2D(map, -e.framepathbox.left, -e.framepathbox.top);
-    }
-    built = map && VLM_OutputPath(output, map, e.framepath, mode);
-    TV_FreeTM2D(map);
-  } else {
-    built = TVD_Moveto(output, e.frame.left, e.frame.top) && TVD_Lineto(output, e.frame.right, e.frame.top) &&
-            TVD_Lineto(output, e.frame.right, e.frame.bottom) && TVD_Lineto(output, e.frame.left, e.frame.bottom);
-  }
-  built = built && TVD_Closepath(output);
-  const int32_t ended = TVD_EndSubPath(output);
-  return built ? ended : 0;
+  return isEps(object) ? framed::frameShape(frameOf(object), output, mode) : 0;
 }
 
 int32_t outlineOf(Object *object, TVD_Output *output) { return frameShape(object, output, 0); }
@@ -570,14 +559,6 @@ TM2D *maskMapOf(Object *object, bool withTurn) {
   return map;
 }
 
-bool pathBox(MHandle path, const TM2D *map, CBBox &box) {
-  LBBox b{};
-  const int32_t length = VLM_GetPathLength(path);
-  if (length <= 0 || !TVD_CalcPathLBBox(&b, static_cast<uint8_t *>(path->data) + 4, length, map)) return false;
-  box = {b.left, b.top, b.right, b.bottom};
-  return true;
-}
-
 // Event 48: the other objects' outlines become the frame path; they are
 // deleted into the capture, so that the step that records them can bring
 // them back. The content stays where it shows.
@@ -616,27 +597,81 @@ int32_t makemask_EPS(Object *object, const TagItem *tags) {
   TV_FreeTM2D(t);
   TM2D *map = maskMapOf(object, false);
   CBBox b{};
-  if (map && pathBox(e.framepath, map, b)) {
+  if (map && framed::pathBox(e.framepath, map, b)) {
     e.contentoffset[0] = saturate(int64_t{e.contentoffset[0]} + e.frame.left - b.left);
     e.contentoffset[1] = saturate(int64_t{e.contentoffset[1]} + e.frame.top - b.top);
     e.frame = b;
     object->coordbox = orderedBox(b);
   }
   TV_FreeTM2D(map);
-  CBBox own{};
-  e.framepathbox = pathBox(e.framepath, nullptr, own) ? own : CBBox{0, 0, 0, 0};
+  framed::recomputePathBox(frameOf(object));
   VLM_DamageObject(object);
   return 1;
 }
 
+// The mask handed to the step, which owns it from then on; without a step
+// it is freed. False when the record cannot be made.
+bool giveUpMask(Object *object, UndoCapture *capture) {
+  EPSObj &e = eps(object);
+  if (!captureRecord(capture, undo_epsmask,
+                     MaskRecord{object, e.framepath, e.framepathbox, object->flags & OBFLAG_FRAMED}))
+    return false;
+  if (!capture) VLM_FreePath(e.framepath);
+  e.framepath = nullptr;
+  e.framepathbox = {0, 0, 0, 0};
+  return true;
+}
+
+// Event 49: the mask becomes a path object in front of the object, joining
+// the selection; the object keeps its frame box. With a capture both the
+// path object and the mask are recorded, so that Undo gives the mask back.
+int32_t releasemask_EPS(Object *object, const TagItem *tags) {
+  if (!eps(object).framepath) return 1;
+  UndoCapture *capture = captureOf(tags);
+  if (framed::hasPoints(eps(object).framepath) && !framed::releasedPath(object, frameOf(object), capture, false))
+    return 0;
+  if (!giveUpMask(object, capture)) return 0;
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+// Event 50: the mask goes, the offset folds into the frame's corner and the
+// object is frameless again, its graphic fitted to the frame.
+int32_t clearmask_EPS(Object *object, const TagItem *tags) {
+  EPSObj &e = eps(object);
+  if (!e.framepath) return 1;
+  UndoCapture *capture = captureOf(tags);
+  if (!captureundo_eps(object, capture) || !giveUpMask(object, capture)) return 0;
+  object->flags &= ~OBFLAG_FRAMED;
+  e.frame.left = saturate(int64_t{e.frame.left} + e.contentoffset[0]);
+  e.frame.top = saturate(int64_t{e.frame.top} + e.contentoffset[1]);
+  e.contentoffset[0] = e.contentoffset[1] = 0;
+  object->coordbox = orderedBox(e.frame);
+  framed::boundOnParentPage(object);
+  if (Document *document = VLM_ParentDOC(object)) VLM_RefreshSelectionHandles(document);
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+// Event 28: the frame's eight handles in the object tools' modes and in
+// reshaping without a mask; reshaping a mask shows its outline and points.
 int32_t drawhandles_EPS(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
-  if (!output) return 0;
-  const CBBox &f = eps(object).frame;
-  if (!beginTurned(output, *object)) return 0;
-  const CBBox box = orderedBox(f);
-  return endTurned(output, TVD_DrawCBBoxHandles(output, TVD_HANDLE_SQUARE, &box) != 0);
+  if (!output || !beginTurned(output, *object)) return 0;
+  const auto mode = static_cast<uint32_t>(tagData(tags, OBJTAG_Mode, 1));
+  const framed::Frame frame = frameOf(object);
+  const CBBox box = orderedBox(frame.box);
+  bool done = true;
+  if (mode == TOOL_RESHAPE && framed::hasPoints(frame.path))
+    done = framed::drawPathHandles(output, frame, tags);
+  else if (mode == TOOL_RESHAPE || (mode <= kLastRectMode && ((kRectModes >> mode) & 1)))
+    done = TVD_DrawCBBoxHandles(output, TVD_HANDLE_SQUARE, &box) != 0;
+  return endTurned(output, done);
 }
+
+bool hitsFrame(Object *object, const TagItem *tags) { return rectInRange(object, tags, outlineOf, false) != 0; }
 
 }  // namespace
 
@@ -650,9 +685,7 @@ uintptr_t objectevent_eps(Object *object, uint32_t event, const TagItem *tags) {
     case OBJEVENT_BOUND: return bound_EPS(object, tags);
     case OBJEVENT_COORDBBOX: return coordbbox_EPS(object, tags);
     case OBJEVENT_INRANGE: return rectInRange(object, tags, outlineOf, false);
-    case OBJEVENT_GETSELECTION:
-      return selectInRange(object, tags,
-                           [](Object *o, const TagItem *t) { return rectInRange(o, t, outlineOf, false); });
+    case OBJEVENT_GETSELECTION: return framed::getSelection(object, frameOf(object), tags, hitsFrame);
     case OBJEVENT_NUDGE: return nudge_EPS(object, tags);
     case OBJEVENT_ROTATE: return rotate_EPS(object, tags);
     case OBJEVENT_SCALE: return scale_EPS(object, tags);
@@ -660,12 +693,21 @@ uintptr_t objectevent_eps(Object *object, uint32_t event, const TagItem *tags) {
     case OBJEVENT_REFRESH: return refresh_EPS(object, tags);
     case OBJEVENT_OUTLINE: return outlineFeedback(object, tags, outlineOf);
     case OBJEVENT_DRAWHANDLES: return drawhandles_EPS(object, tags);
+    case OBJEVENT_DRAWPARTHANDLES: return framed::drawPartHandles(object, frameOf(object), tags);
+    case OBJEVENT_SELECTPART:
+    case OBJEVENT_CREATEPOINT:
+    case OBJEVENT_EDITPOINT:
+    case OBJEVENT_DELETEPOINT:
+    case OBJEVENT_NUDGEPOINT:
+    case OBJEVENT_SPLITPOINT: return framed::pointEvent(object, frameOf(object), event, tags, captureundo_eps);
     case OBJEVENT_TOPATH:
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, outlineOf);
     case OBJEVENT_INFO: return infoNote();
     case OBJEVENT_LOADED: return loaded_EPS(object, tags);
     case OBJEVENT_MAKEMASK: return makemask_EPS(object, tags);
+    case OBJEVENT_RELEASEMASK: return releasemask_EPS(object, tags);
+    case OBJEVENT_CLEARMASK: return clearmask_EPS(object, tags);
     case OBJEVENT_REFRESHQ:
       return VLM_RefreshQContainer(object, outputOf(tags), reinterpret_cast<void *>(tagData(tags, OBJTAG_Region, 0)));
     case OBJEVENT_COLORLIST:
@@ -679,7 +721,9 @@ uintptr_t objectevent_eps(Object *object, uint32_t event, const TagItem *tags) {
   }
 }
 
-bool talvenor::vlm::epsHasMask(const Object *object) { return isEps(object) && hasPoints(eps(object).framepath); }
+bool talvenor::vlm::epsHasMask(const Object *object) {
+  return isEps(object) && framed::hasPoints(eps(object).framepath);
+}
 
 // ====================================================== host functions
 
@@ -762,10 +806,8 @@ void setEpsTag(Object *object, uint32_t tag, uintptr_t data) {
       if (!path) return;
       if (!e.framepath && !(e.framepath = VLM_CreatePath())) return;
       if (VLM_CopyPathToPath(e.framepath, path)) {
-        LBBox box{};
-        if (hasPoints(e.framepath) && TVD_CalcPathLBBox(&box, static_cast<uint8_t *>(e.framepath->data) + 4,
-                                                        VLM_GetPathLength(e.framepath), nullptr))
-          e.framepathbox = {box.left, box.top, box.right, box.bottom};
+        CBBox box{};
+        if (framed::pathBox(e.framepath, nullptr, box)) e.framepathbox = box;
       }
       return;
     }
@@ -1073,29 +1115,25 @@ int32_t dissolve_eps(int32_t count, char **words) {
 // others. The step records the frame and the objects the mask consumes, so
 // that Undo brings them back.
 int32_t make_epsmask(int32_t count, char **words) {
-  Document *document = nullptr;
-  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 2, 0);
-  if (!targets) return 0;
-  VLM_SortOBList(targets, OBORDER_DEPTH);
-  OBEntry *cursor = nullptr;
-  Object *object = VLM_FirstObject(targets, &cursor);
-  while (object && !isEps(object)) object = VLM_NextObject(&cursor);
-  if (!object) {
-    VLM_FreeOBList(targets);
-    return SetError(vlmApp, ERR_NOEPS, 0, ERRSTR_NOEPS);
-  }
-  UndoCapture *capture = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, 101, kMakeEpsMaskStep));
-  if (!capture) {
-    VLM_FreeOBList(targets);
-    return 0;
-  }
-  const auto done = static_cast<int32_t>(
-      VLM_ObjectEvent(object, OBJEVENT_MAKEMASK, OBJTAG_Data, targets, OBJTAG_Capture, capture, TAG_END));
-  VLM_FreeOBList(targets);
-  if (!done) return group::failStep(document, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return framed::makeMaskCommand(
+      count, words, {KIND_EPS, TV_GetString(vlmApp, 101, kMakeEpsMaskStep), ERR_NOEPS, ERRSTR_NOEPS, false});
 }
+
+// ReleaseEPSMask: each EPS object's mask becomes a path object, both
+// recorded; the first that fails takes the step back.
+int32_t release_epsmask(int32_t count, char **words) {
+  return framed::maskCommand(
+      count, words, {KIND_EPS, TV_GetString(vlmApp, 101, kReleaseEpsMaskStep), OBJEVENT_RELEASEMASK, true, true});
+}
+
+// ClearEPSMask: each EPS object's mask goes, recorded so that Undo gives it
+// back.
+int32_t clear_epsmask(int32_t count, char **words) {
+  return framed::maskCommand(count, words,
+                             {KIND_EPS, TV_GetString(vlmApp, 101, kClearEpsMaskStep), OBJEVENT_CLEARMASK, true, false});
+}
+
+int32_t add_epsmaskpoint(int32_t count, char **words) { return framed::addMaskPoint(count, words, KIND_EPS, frameOf); }
 
 // GetEPS [keyword variable] ...: as GetPicture, with DRAWPAGE and
 // DRAWPAGECOUNT; the result is the object's id.
