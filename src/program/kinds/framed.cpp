@@ -4,15 +4,24 @@
 // object, and the mask commands. The kinds differ in their records and in
 // what their content does; their frames behave alike.
 #include <algorithm>
+#include <array>
 
+#include <string>
+#include <utility>
+
+#include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "documents/documents.h"
+#include "files/files.h"
 #include "kinds/emptied_internal.h"
 #include "kinds/framed_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
+#include "pages/pages.h"
 #include "paint/paint.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 
@@ -120,6 +129,34 @@ int32_t framed::boundOnParentPage(Object *object) {
   return done;
 }
 
+void framed::nudgeFrame(Object *object, const Frame &frame, int64_t dx, int64_t dy, uint16_t mode, bool display) {
+  auto moveFrame = [&] {
+    CBBox &f = frame.box;
+    f = {saturate(f.left + dx), saturate(f.top + dy), saturate(f.right + dx), saturate(f.bottom + dy)};
+    object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
+    if (!display) return;
+    CBBox &d = object->displaybox;
+    d = {saturate(d.left + dx), saturate(d.top + dy), saturate(d.right + dx), saturate(d.bottom + dy)};
+  };
+  auto moveContent = [&](int64_t x, int64_t y) {
+    frame.offset[0] = saturate(frame.offset[0] + x), frame.offset[1] = saturate(frame.offset[1] + y);
+  };
+  switch (mode) {
+    case 0: moveFrame(); break;
+    case 1:
+      object->flags |= OBFLAG_FRAMED;
+      moveFrame();
+      moveContent(-dx, -dy);
+      break;
+    case 2:
+      object->flags |= OBFLAG_FRAMED;
+      moveContent(dx, dy);
+      break;
+    default: break;
+  }
+  object->coordbox = orderedBox(frame.box);
+}
+
 MHandle framed::shownFramePath(const Frame &frame) {
   MHandle copy = VLM_DuplicatePath(frame.path);
   TM2D *map = copy ? frameMap(frame, nullptr) : nullptr;
@@ -192,7 +229,7 @@ int32_t deletePoint(Object *object, const framed::Frame &frame, const TagItem *t
 }  // namespace
 
 uintptr_t framed::pointEvent(Object *object, const Frame &frame, uint32_t event, const TagItem *tags,
-                             GeometryRecord record) {
+                             RecordGeometry record) {
   if (!frame.path) return 0;
   if (event != OBJEVENT_SELECTPART && !record(object, captureOf(tags))) return 0;
   switch (event) {
@@ -207,6 +244,30 @@ uintptr_t framed::pointEvent(Object *object, const Frame &frame, uint32_t event,
       return 1;
     default: return 0;
   }
+}
+
+void framed::takeOutlines(Object *object, MHandle path, List *list, const TM2D *t, UndoCapture *capture) {
+  Document *document = VLM_ParentDOC(object);
+  OBEntry *cursor = nullptr;
+  for (Object *other = VLM_FirstObject(list, &cursor); other; other = VLM_NextObject(&cursor)) {
+    if (other == object || !appendOutline(other, path, t)) continue;
+    VLM_DamageObject(other);
+    VLM_RemoveObjectFromSelection(other);
+    if (VLM_RemoveObject(other, capture)) VLM_ObjectEvent(other, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+    if (document) VLM_ClearTextSelection(document);
+  }
+}
+
+void framed::frameOnMask(Object *object, const Frame &frame, const TM2D *map, bool keepOffset) {
+  CBBox b{};
+  if (map && pathBox(frame.path, map, b)) {
+    const int64_t dx = int64_t{frame.box.left} - b.left, dy = int64_t{frame.box.top} - b.top;
+    frame.offset[0] = saturate(keepOffset ? frame.offset[0] + dx : dx);
+    frame.offset[1] = saturate(keepOffset ? frame.offset[1] + dy : dy);
+    frame.box = b;
+    object->coordbox = orderedBox(b);
+  }
+  recomputePathBox(frame);
 }
 
 Object *framed::releasedPath(Object *object, const Frame &frame, UndoCapture *capture, bool onlySelected) {
@@ -247,6 +308,34 @@ Object *framed::releasedPath(Object *object, const Frame &frame, UndoCapture *ca
   VLM_ObjectChanged(path);
   VLM_DamageObject(path);
   return path;
+}
+
+int32_t framed::releaseMask(Object *object, const Frame &frame, UndoCapture *capture, bool onlySelected) {
+  if (!frame.path) return 1;
+  if (hasPoints(frame.path) && !releasedPath(object, frame, capture, onlySelected)) return 0;
+  VLM_FreePath(frame.path);
+  frame.path = nullptr;
+  frame.pathbox = {0, 0, 0, 0};
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+bool framed::clearMask(Object *object, const Frame &frame) {
+  if (!frame.path) return false;
+  VLM_FreePath(frame.path);
+  frame.path = nullptr;
+  frame.pathbox = {0, 0, 0, 0};
+  unframe(object, frame);
+  return true;
+}
+
+void framed::unframe(Object *object, const Frame &frame) {
+  object->flags &= ~OBFLAG_FRAMED;
+  frame.box.left = saturate(int64_t{frame.box.left} + frame.offset[0]);
+  frame.box.top = saturate(int64_t{frame.box.top} + frame.offset[1]);
+  frame.offset[0] = frame.offset[1] = 0;
+  object->coordbox = orderedBox(frame.box);
 }
 
 int32_t framed::maskCommand(int32_t count, char **words, const MaskCommand &command) {
@@ -318,4 +407,173 @@ int32_t framed::addMaskPoint(int32_t count, char **words, int16_t kind, FrameOf 
   }
   followPath(object, frame);
   return VLM_EndObjectEdit(object, capture);
+}
+
+void framed::restoredGeometry(Object *object, const CBBox &frame, const CBBox &displaybox, COORD centerx, COORD centery,
+                              uint32_t flags, uint32_t flagBits) {
+  constexpr uint16_t kRecompose = 3;
+  constexpr int16_t kOnlyWhenWrapping = 1;
+  object->coordbox = orderedBox(frame);
+  object->displaybox = displaybox;
+  object->centerx = centerx, object->centery = centery;
+  object->flags = (object->flags & ~flagBits) | (flags & flagBits);
+  VLM_SetContainerFlags(object, kRecompose);
+  VLM_DamageContainers(object, kOnlyWhenWrapping);
+}
+
+// ------------------------------------------------ texts and linked file
+
+void framed::replaceText(char *&field, const char *value) {
+  char *copy = value ? TV_DuplicatePath(vlmApp, value) : nullptr;
+  if (value && !copy) return;
+  if (field) TV_FreePath(field);
+  field = copy;
+}
+
+bool framed::setPlacedTag(Object *object, const Frame &frame, const Placed &placed, uint32_t tag, uintptr_t data) {
+  auto copyIn = [data](void *field, uint32_t size) {
+    if (data) VStrCopy(static_cast<VStr *>(field), reinterpret_cast<const VStr *>(data), size);
+  };
+  switch (tag) {
+    case OBJATTR_ModuleName: replaceText(placed.format, reinterpret_cast<const char *>(data)); return true;
+    case OBJATTR_Name: copyIn(&placed.name, VSTR_NAMESIZE); return true;
+    case OBJATTR_Description: copyIn(&placed.description, VSTR_TEXTSIZE); return true;
+    case OBJATTR_Author: copyIn(&placed.author, VSTR_NAMESIZE); return true;
+    case OBJATTR_Copyright: copyIn(&placed.copyright, VSTR_TEXTSIZE); return true;
+    case OBJATTR_FileInfo: {
+      if (!data) return true;
+      // The record's 16-bit flags: a file set anew is not missing.
+      const auto record = takeField<VLMFileLink>(data);
+      placed.link = record.flags, placed.pathform = record.pathform;
+      placed.filedate = record.date, placed.filetime = record.time;
+      if (record.path) replaceText(placed.path, record.path);
+      if (placed.path) VLM_MakeNativeFilePath(&placed.path, &placed.pathform);
+      return true;
+    }
+    case OBJATTR_CoordBox:
+      if (data) {
+        frame.box = takeField<CBBox>(data);
+        object->coordbox = orderedBox(frame.box);
+        if (!(object->flags & OBFLAG_FIXEDCENTER)) {
+          object->centerx = static_cast<COORD>((int64_t{frame.box.left} + frame.box.right) >> 1);
+          object->centery = static_cast<COORD>((int64_t{frame.box.top} + frame.box.bottom) >> 1);
+        }
+      }
+      return true;
+    case OBJATTR_Framed:
+      object->flags = data ? object->flags | OBFLAG_FRAMED : object->flags & ~OBFLAG_FRAMED;
+      return true;
+    case OBJATTR_BaseSize:
+      if (!frame.placed) return false;
+      if (data) {
+        const auto size = takeField<std::array<COORD, 2>>(data);
+        frame.placed[0] = size[0], frame.placed[1] = size[1];
+      }
+      return true;
+    case OBJATTR_FramePath: {
+      auto *path = reinterpret_cast<MHandle>(data);
+      if (!path) return true;
+      if (!frame.path && !(frame.path = VLM_CreatePath())) return true;
+      if (VLM_CopyPathToPath(frame.path, path)) recomputePathBox(frame);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool framed::getPlacedTag(const Object *object, const Frame &frame, const Placed &placed, uint32_t tag, void *at) {
+  auto copyOut = [at](HostCopySlot slot, const void *text) {
+    putField(at, VLM_HostCopy(slot, static_cast<const VStr *>(text)));
+  };
+  switch (tag) {
+    case OBJATTR_ModuleName: putField(at, static_cast<const char *>(placed.format)); return true;
+    case OBJATTR_Name: copyOut(HOSTCOPY_NAME, &placed.name); return true;
+    case OBJATTR_Description: copyOut(HOSTCOPY_DESCRIPTION, &placed.description); return true;
+    case OBJATTR_Author: copyOut(HOSTCOPY_AUTHOR, &placed.author); return true;
+    case OBJATTR_Copyright: copyOut(HOSTCOPY_COPYRIGHT, &placed.copyright); return true;
+    case OBJATTR_FileInfo:
+      putField(at, VLMFileLink{static_cast<uint16_t>(placed.link), placed.pathform, placed.filedate, placed.filetime,
+                               placed.path});
+      return true;
+    case OBJATTR_CoordBox: putField(at, frame.box); return true;
+    case OBJATTR_Framed: putField<uint16_t>(at, (object->flags & OBFLAG_FRAMED) ? 1 : 0); return true;
+    case OBJATTR_BaseSize:
+      if (!frame.placed) return false;
+      putField(at, std::array<COORD, 2>{frame.placed[0], frame.placed[1]});
+      return true;
+    case OBJATTR_FramePath:
+      if (frame.path) VLM_CopyPathToPath(static_cast<MHandle>(at), frame.path);
+      return true;
+    default: return false;
+  }
+}
+
+int32_t framed::fileChanged(Object *object, const Placed &placed, const TagItem *tags, void (*drop)(Object *object)) {
+  auto *watch = tagValue<FileWatch *>(tags, OBJTAG_Data);
+  if (!(placed.link & kLinked) || !watch || watch != placed.watch) return 0;
+  drop(object);
+  placed.link &= ~kMissing;
+  VLM_ObjectChanged(object);
+  return VLM_DamageObject(object);
+}
+
+int32_t framed::setAttributes(Object *object, int16_t kind, const TagItem *tags,
+                              void (*set)(Object *object, uint32_t tag, uintptr_t data)) {
+  if (!object || object->kind != kind) return 0;
+  if (!tags) return 1;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor)) set(object, item->ti_Tag, item->ti_Data);
+  return Mset_objectattr(object, tags);
+}
+
+int32_t framed::getAttributes(void *node, int16_t kind, const TagItem *tags,
+                              void (*get)(Object *object, uint32_t tag, void *at)) {
+  Object *object = objectOfNode(node);
+  if (!object || object->kind != kind) return 0;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor))
+    if (item->ti_Data) get(object, item->ti_Tag, reinterpret_cast<void *>(item->ti_Data));
+  return Mget_objectattr(node, tags);
+}
+
+namespace {
+
+void setText(void *field, const char *native, uint32_t most) {
+  VStr *text = NativeToVStr(native);
+  if (!text) return;
+  VStrCopy2(static_cast<VStr *>(field), text, most);
+  VStrFree(text);
+}
+
+}  // namespace
+
+bool framed::setTexts(int32_t count, char **words, const Placed &placed, uint32_t spare) {
+  const char *name = keywordValue(count, words, "NAME");
+  if (name) setText(&placed.name, name, VSTR_NAMESIZE - spare);
+  if (const char *text = keywordValue(count, words, "DESC")) setText(&placed.description, text, VSTR_TEXTSIZE - spare);
+  if (const char *text = keywordValue(count, words, "AUTHOR")) setText(&placed.author, text, VSTR_NAMESIZE - spare);
+  if (const char *text = keywordValue(count, words, "COPYRIGHT"))
+    setText(&placed.copyright, text, VSTR_TEXTSIZE - spare);
+  return name != nullptr;
+}
+
+bool framed::getTexts(int32_t count, char **words, const Placed &placed) {
+  const std::pair<const char *, std::string> texts[] = {{"NAME", nameText(placed.name)},
+                                                        {"DESC", pageText(placed.description)},
+                                                        {"AUTHOR", nameText(placed.author)},
+                                                        {"COPYRIGHT", pageText(placed.copyright)}};
+  for (const auto &[keyword, text] : texts)
+    if (const char *variable = keywordValue(count, words, keyword))
+      if (!TV_SetMacroVarStr(vlmApp, variable, text.c_str())) return false;
+  const char *name = keywordValue(count, words, "FILEINFO");
+  return !name || setArray(name, [&](MacroArray *a) {
+    auto text = [a](const char *key, const char *value) { return TV_AddMacroArrayStr(a, key, value) != 0; };
+    auto number = [a](const char *key, uint32_t value) {
+      return TV_AddMacroArrayInt(a, key, static_cast<int32_t>(value)) != 0;
+    };
+    return text("MODE", (placed.link & kLinked) ? "EXTERNAL" : "INTERNAL") &&
+           (!placed.path || !*placed.path || text("FILE", placed.path)) &&
+           (!placed.format || !*placed.format || text("FORMAT", placed.format)) && number("DATE", placed.filedate) &&
+           number("TIME", placed.filetime);
+  });
 }
