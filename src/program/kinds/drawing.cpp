@@ -45,15 +45,11 @@ List *contentOf(Object *object) { return drw(object).container.objects; }
 bool hasContent(Object *object) { return contentOf(object) && !TV_IsListEmpty(contentOf(object)); }
 using framed::hasPoints;
 
-framed::Frame frameOf(Object *object) {
-  Drawing &d = drw(object);
-  return {d.frame, d.contentoffset, d.framepath, d.framepathbox};
-}
+framed::Frame frameOf(Object *object) { return framed::frameOfRecord(drw(object)); }
 
 framed::Placed placedOf(Object *object) {
   Drawing &d = drw(object);
-  return {d.name,     d.description, d.author, d.copyright, d.link, d.filedate,
-          d.filetime, d.pathstyle,   d.path,   d.format,    d.watch};
+  return framed::placedOfRecord(d, d.pathstyle);
 }
 
 COORD widthOf(const CBBox &box) { return saturate(int64_t{box.right} - box.left); }
@@ -235,10 +231,7 @@ namespace {
 
 using DrawingGeometry = framed::Geometry<int16_t>;
 
-framed::Content<int16_t> contentFields(Object *object) {
-  Drawing &d = drw(object);
-  return {d.frame, d.contentoffset, d.contentscale, d.contentslant, d.contenttwist};
-}
+auto contentFields(Object *object) { return framed::contentOfRecord(drw(object)); }
 
 void stopWatching(Object *object) { stopWatch(drw(object)); }
 using OwnedDrawing = framed::OwnedData<destroy_drawing, startWatch, stopWatching>;

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int16_t kFull = EPS_FULLSCALE;
 constexpr COORD kOneInchSquare = 1828800;
-constexpr uint16_t kNativePathForm = 5;
 constexpr uint32_t kAllRefreshed = 0x3F0FF3;
 constexpr uint32_t kGraphicKindsAttr = OUTATTR_GraphicKinds;
 constexpr uint32_t kTagPlacedSize = OBJATTR_BaseSize;
@@ -133,15 +132,11 @@ int32_t toPreview(Object *object, uint32_t event, const TM2D *outer) {
   return result;
 }
 
-framed::Frame frameOf(Object *object) {
-  EPSObj &e = eps(object);
-  return {e.frame, e.contentoffset, e.framepath, e.framepathbox, e.placedsize};
-}
+framed::Frame frameOf(Object *object) { return framed::frameOfRecord(eps(object)); }
 
 framed::Placed placedOf(Object *object) {
   EPSObj &e = eps(object);
-  return {e.name,     e.description, e.author, e.copyright, e.link, e.filedate,
-          e.filetime, e.filekind,    e.path,   e.format,    e.watch};
+  return framed::placedOfRecord(e, e.filekind);
 }
 
 // The frame path stretched onto the frame box, or the box.
@@ -160,10 +155,7 @@ namespace {
 
 using EpsGeometry = framed::Geometry<int16_t>;
 
-framed::Content<int16_t> contentFields(Object *object) {
-  EPSObj &e = eps(object);
-  return {e.frame, e.contentoffset, e.contentscale, e.contentslant, e.contenttwist};
-}
+auto contentFields(Object *object) { return framed::contentOfRecord(eps(object)); }
 
 int32_t undo_eps(void *data, int32_t mode, UndoCapture *redo);
 
@@ -636,15 +628,9 @@ using framed::takeField;
 
 void startRecord(Object *object, const CBBox &frame) {
   EPSObj &e = eps(object);
-  object->kind = KIND_EPS;
-  object->flags |= OBFLAG_CONSTRAINED;
-  e.frame = frame;
-  e.placedsize[0] = widthOf(frame), e.placedsize[1] = heightOf(frame);
-  e.contentscale[0] = e.contentscale[1] = kFull;
-  e.filekind = kNativePathForm;
+  framed::startPlaced(object, e, KIND_EPS, frame, kFull);
   e.datakind = EPSDATA_POSTSCRIPT;
   if (!e.preview) e.preview = TV_CreateList(vlmApp, TAG_END);
-  object->coordbox = orderedBox(frame);
 }
 
 FramedContent contentOf(EPSObj &e, COORD &width, COORD &height) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "common/common.h"
 #include "objects/objects.h"
@@ -286,6 +287,43 @@ struct Placed {
 };
 constexpr uint32_t kLinked = 1u;
 constexpr uint32_t kMissing = 0x80000000u;
+
+// The views of a kind's record: the fields bear the same names in the
+// three kinds, but for the path form; a drawing has no placed size.
+template <typename Record>
+Frame frameOfRecord(Record &r) {
+  if constexpr (requires { r.placedsize; })
+    return {r.frame, r.contentoffset, r.framepath, r.framepathbox, r.placedsize};
+  else
+    return {r.frame, r.contentoffset, r.framepath, r.framepathbox};
+}
+template <typename Record>
+auto contentOfRecord(Record &r) {
+  using Scale = std::remove_reference_t<decltype(r.contentscale[0])>;
+  return Content<Scale>{r.frame, r.contentoffset, r.contentscale, r.contentslant, r.contenttwist};
+}
+// A new placed record (a picture's or an EPS object's): the kind, CONSTRAIN,
+// the frame and the placed size from it, the content at 100 % and the
+// native path form.
+template <typename Record>
+void startPlaced(Object *object, Record &r, int16_t kind, const CBBox &frame,
+                 std::remove_reference_t<decltype(r.contentscale[0])> fullScale) {
+  constexpr uint16_t kNativePathForm = 5;
+  object->kind = kind;
+  object->flags |= OBFLAG_CONSTRAINED;
+  r.frame = frame;
+  r.placedsize[0] = saturate(int64_t{frame.right} - frame.left);
+  r.placedsize[1] = saturate(int64_t{frame.bottom} - frame.top);
+  r.contentscale[0] = r.contentscale[1] = fullScale;
+  r.filekind = kNativePathForm;
+  object->coordbox = {std::min(frame.left, frame.right), std::min(frame.top, frame.bottom),
+                      std::max(frame.left, frame.right), std::max(frame.top, frame.bottom)};
+}
+template <typename Record>
+Placed placedOfRecord(Record &r, uint16_t &pathform) {
+  return {r.name,     r.description, r.author, r.copyright, r.link, r.filedate,
+          r.filetime, pathform,      r.path,   r.format,    r.watch};
+}
 
 // A tag's data read as a record of the plug-in's, or a value put where the
 // plug-in's pointer points, without regard to alignment.

@@ -31,7 +31,6 @@ namespace {
 constexpr int32_t kFull = PICTURE_FULLSCALE;
 constexpr int64_t kInchUnits = 1828800;  // COORD units to the inch
 constexpr uint16_t kDefaultDpi = 72;
-constexpr uint16_t kNativePathForm = 5;
 constexpr uint32_t kRectModes = 0x18A;  // tool modes 1, 3, 7 and 8
 constexpr uint32_t kLastPictureToolMode = 8;
 constexpr uintptr_t kPicturesShown = 0x4;
@@ -134,15 +133,11 @@ namespace {
 
 using framed::hasPoints;
 
-framed::Frame frameOf(Object *object) {
-  PictureObj &p = pic(object);
-  return {p.frame, p.contentoffset, p.framepath, p.framepathbox, p.placedsize};
-}
+framed::Frame frameOf(Object *object) { return framed::frameOfRecord(pic(object)); }
 
 framed::Placed placedOf(Object *object) {
   PictureObj &p = pic(object);
-  return {p.name,     p.description, p.author, p.copyright, p.link, p.filedate,
-          p.filetime, p.filekind,    p.path,   p.format,    p.watch};
+  return framed::placedOfRecord(p, p.filekind);
 }
 
 }  // namespace
@@ -157,10 +152,7 @@ namespace {
 
 using PictureGeometry = framed::Geometry<int32_t>;
 
-framed::Content<int32_t> contentFields(Object *object) {
-  PictureObj &p = pic(object);
-  return {p.frame, p.contentoffset, p.contentscale, p.contentslant, p.contenttwist};
-}
+auto contentFields(Object *object) { return framed::contentOfRecord(pic(object)); }
 
 void stopWatching(Object *object) { stopWatch(pic(object)); }
 using OwnedPicture = framed::OwnedData<destroy_picture, startWatch, stopWatching>;
@@ -578,12 +570,7 @@ using framed::takeField;
 
 void startRecord(Object *object, const CBBox &frame) {
   PictureObj &p = pic(object);
-  object->kind = KIND_PICTURE;
-  object->flags |= OBFLAG_CONSTRAINED;
-  p.frame = frame;
-  p.placedsize[0] = widthOf(frame), p.placedsize[1] = heightOf(frame);
-  p.contentscale[0] = p.contentscale[1] = kFull;
-  p.filekind = kNativePathForm;
+  framed::startPlaced(object, p, KIND_PICTURE, frame, kFull);
   p.dpi[0] = p.dpi[1] = kDefaultDpi;
   p.fpodpi[0] = p.fpodpi[1] = kDefaultDpi;
   int32_t count = 0;
@@ -592,7 +579,6 @@ void startRecord(Object *object, const CBBox &frame) {
     p.dpi[0] = static_cast<uint16_t>(std::atoi(words[1]));
     p.dpi[1] = static_cast<uint16_t>(std::atoi(words[2]));
   }
-  object->coordbox = orderedBox(frame);
 }
 
 void setPictureTag(Object *object, uint32_t tag, uintptr_t data, bool &scaleInMillionths) {

@@ -32,10 +32,7 @@ PictureObj &pic(Object *object) { return *reinterpret_cast<PictureObj *>(object)
 bool isPicture(const Object *object) { return object && object->kind == KIND_PICTURE; }
 COORD widthOf(const CBBox &box) { return saturate(int64_t{box.right} - box.left); }
 COORD heightOf(const CBBox &box) { return saturate(int64_t{box.bottom} - box.top); }
-framed::Frame frameOf(Object *object) {
-  PictureObj &p = pic(object);
-  return {p.frame, p.contentoffset, p.framepath, p.framepathbox};
-}
+framed::Frame frameOf(Object *object) { return framed::frameOfRecord(pic(object)); }
 
 // The page area the content covers, in parent coordinates; empty without
 // a bitmap or a resolution.
