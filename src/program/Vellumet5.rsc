@@ -189,6 +189,8 @@ STRINGITEM #433 :Make Picture Mask
 STRINGITEM #434 :Release Picture Mask
 STRINGITEM #435 :Clear Picture Mask
 STRINGITEM #436 :Make EPS Mask
+STRINGITEM #437 :Release EPS Mask
+STRINGITEM #438 :Clear EPS Mask
 STRINGITEM #439 :New Chapter
 STRINGITEM #440 :Delete Chapter
 STRINGITEM #441 :Chapter Setup

@@ -10,13 +10,10 @@
 #include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
-#include "compose/compose.h"
 #include "documents/documents.h"
-#include "files/files.h"
-#include "kinds/emptied_internal.h"
+#include "kinds/framed_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
-#include "pages/pages.h"
 #include "paint/paint.h"
 #include "shell/shell.h"
 #include "text/text.h"
@@ -28,8 +25,6 @@ namespace {
 
 constexpr int16_t kFullScale = 1000;  // 100 %, in thousandths
 constexpr uint16_t kNativePathStyle = 5;
-constexpr uint16_t kRecompose = 3;
-constexpr int16_t kOnlyWhenWrapping = 1;
 constexpr uint32_t kLayerBits = OBFLAG_INVISIBLE | OBFLAG_NOTEDITABLE | OBFLAG_LAYER;
 constexpr uint32_t kLayerFlags = kLayerBits | OBFLAG_LAYEROPEN;
 constexpr uint32_t kDrawingsShown = 0x8;
@@ -48,7 +43,14 @@ const Drawing &drw(const Object *object) { return *reinterpret_cast<const Drawin
 bool isDrawing(const Object *object) { return object && object->kind == KIND_DRAWING; }
 List *contentOf(Object *object) { return drw(object).container.objects; }
 bool hasContent(Object *object) { return contentOf(object) && !TV_IsListEmpty(contentOf(object)); }
-bool hasPoints(MHandle path) { return path && VLM_GetPathLength(path) > 0; }
+using framed::hasPoints;
+
+framed::Frame frameOf(Object *object) { return framed::frameOfRecord(drw(object)); }
+
+framed::Placed placedOf(Object *object) {
+  Drawing &d = drw(object);
+  return framed::placedOfRecord(d, d.pathstyle);
+}
 
 COORD widthOf(const CBBox &box) { return saturate(int64_t{box.right} - box.left); }
 COORD heightOf(const CBBox &box) { return saturate(int64_t{box.bottom} - box.top); }
@@ -65,10 +67,7 @@ void centreOn(Object *object, const CBBox &box) {
   object->centery = middle(box.top, box.bottom);
 }
 
-void replaceString(char *&field, const char *value) {
-  if (field) TV_FreePath(field);
-  field = value ? TV_DuplicatePath(vlmApp, value) : nullptr;
-}
+using framed::replaceText;
 
 void stopWatch(Drawing &d) {
   if (d.watch) TV_EndFileNotify(d.watch);
@@ -131,28 +130,6 @@ bool placeContentOutput(TVD_Output *output, const Object *object) {
          TVD_Rotate(output, d.contentslant, d.contenttwist) &&
          TVD_ScaleAbout(output, d.contentscale[0], d.contentscale[1], d.contentbox.left, d.contentbox.top, d.frame.left,
                         d.frame.top);
-}
-
-// F: frame-path coordinates to parent coordinates, the path's bounds
-// stretched onto the frame box; an axis without extent is not scaled.
-TM2D *frameMap(const Object *object, const TM2D *outer) {
-  const Drawing &d = drw(object);
-  TM2D *map = outer ? TV_CloneTM2D(outer) : TV_CreateTM2D(vlmApp);
-  if (!map) return nullptr;
-  TV_TranslateTM2D(map, d.frame.left, d.frame.top);
-  const COORD pw = widthOf(d.framepathbox), ph = heightOf(d.framepathbox);
-  TV_ScaleTM2D(map, pw ? widthOf(d.frame) : 1, pw ? pw : 1, ph ? heightOf(d.frame) : 1, ph ? ph : 1);
-  TV_TranslateTM2D(map, -d.framepathbox.left, -d.framepathbox.top);
-  return map;
-}
-
-void recomputePathBox(Drawing &d) {
-  LBBox box{};
-  if (hasPoints(d.framepath) &&
-      TVD_CalcPathLBBox(&box, static_cast<uint8_t *>(d.framepath->data) + 4, VLM_GetPathLength(d.framepath), nullptr))
-    d.framepathbox = {box.left, box.top, box.right, box.bottom};
-  else
-    d.framepathbox = {0, 0, 0, 0};
 }
 
 bool contentBoxEmpty(const CBBox &box) { return box.left >= box.right || box.top >= box.bottom; }
@@ -231,20 +208,7 @@ int32_t placeOnPage(Object *object) {
 // ================================================================ shared
 
 int32_t fillpath_draw(Object *object, TVD_Output *output, int32_t mode) {
-  if (!isDrawing(object) || !output || !TVD_BeginSubPath(output)) return 0;
-  const Drawing &d = drw(object);
-  bool built = true;
-  if (hasPoints(d.framepath)) {
-    TM2D *map = frameMap(object, nullptr);
-    built = map && VLM_OutputPath(output, map, d.framepath, mode);
-    TV_FreeTM2D(map);
-  } else {
-    built = TVD_Moveto(output, d.frame.left, d.frame.top) && TVD_Lineto(output, d.frame.right, d.frame.top) &&
-            TVD_Lineto(output, d.frame.right, d.frame.bottom) && TVD_Lineto(output, d.frame.left, d.frame.bottom);
-  }
-  built = built && TVD_Closepath(output);
-  const int32_t ended = TVD_EndSubPath(output);
-  return built ? ended : 0;
+  return isDrawing(object) ? framed::frameShape(frameOf(object), output, mode) : 0;
 }
 
 void update_drawcontentbbox(Object *object) {
@@ -265,53 +229,25 @@ void update_drawcontentbbox(Object *object) {
 
 namespace {
 
-struct GeometryRecord {
-  Object *object;
-  CBBox frame;
-  COORD contentoffset[2];
-  int16_t contentscale[2];
-  int32_t contentslant, contenttwist;
-  CBBox displaybox;
-  COORD centerx, centery;
-  uint32_t layerflags;
-};
+using DrawingGeometry = framed::Geometry<int16_t>;
 
-struct OwnedDrawing {
-  Object *object;  // NULL once an undo gave the drawing back
-};
+auto contentFields(Object *object) { return framed::contentOfRecord(drw(object)); }
+
+void stopWatching(Object *object) { stopWatch(drw(object)); }
+using OwnedDrawing = framed::OwnedData<destroy_drawing, startWatch, stopWatching>;
 
 }  // namespace
 
 int32_t captureundo_drawing(Object *object, UndoCapture *capture) {
   if (!isDrawing(object)) return 0;
-  const Drawing &d = drw(object);
-  return captureRecord(capture, undo_drawing,
-                       GeometryRecord{object,
-                                      d.frame,
-                                      {d.contentoffset[0], d.contentoffset[1]},
-                                      {d.contentscale[0], d.contentscale[1]},
-                                      d.contentslant,
-                                      d.contenttwist,
-                                      object->displaybox,
-                                      object->centerx,
-                                      object->centery,
-                                      object->flags & kLayerFlags});
+  return captureRecord(capture, undo_drawing, framed::geometryOf(object, contentFields(object), kLayerFlags));
 }
 
+// The layer bits come back with the geometry: the layer palette shows them.
 int32_t undo_drawing(void *data, int32_t mode, UndoCapture *redo) {
-  return takeBackGeometry<GeometryRecord>(data, mode, redo, captureundo_drawing, [](const GeometryRecord &r) {
-    Drawing &d = drw(r.object);
-    d.frame = r.frame;
-    d.contentoffset[0] = r.contentoffset[0], d.contentoffset[1] = r.contentoffset[1];
-    d.contentscale[0] = r.contentscale[0], d.contentscale[1] = r.contentscale[1];
-    d.contentslant = r.contentslant, d.contenttwist = r.contenttwist;
-    r.object->coordbox = orderedBox(r.frame);
-    r.object->displaybox = r.displaybox;
-    r.object->centerx = r.centerx, r.object->centery = r.centery;
-    r.object->flags = (r.object->flags & ~kLayerFlags) | r.layerflags;
+  return takeBackGeometry<DrawingGeometry>(data, mode, redo, captureundo_drawing, [](const DrawingGeometry &r) {
+    framed::restoreGeometry(r, contentFields(r.object), kLayerFlags);
     RefreshFlags |= REFRESH_LAYERPALETTE;
-    VLM_SetContainerFlags(r.object, kRecompose);
-    VLM_DamageContainers(r.object, kOnlyWhenWrapping);
   });
 }
 
@@ -319,50 +255,28 @@ void destroy_drawing(Object *object) {
   if (!isDrawing(object)) return;
   Drawing &d = drw(object);
   stopWatch(d);
-  replaceString(d.path, nullptr);
-  replaceString(d.format, nullptr);
+  replaceText(d.path, nullptr);
+  replaceText(d.format, nullptr);
   VLM_FreePath(d.framepath);
   d.framepath = nullptr;
   TV_FreeList(d.container.objects);
   d.container.objects = nullptr;
 }
 
-// The deletion's record keeps the drawing's data while the step that can
-// bring it back lives; an undo gives the drawing back with its watch.
 int32_t undo_deletedrawing(void *data, int32_t mode, UndoCapture *redo) {
-  auto *record = static_cast<OwnedDrawing *>(data);
-  if (mode == UNDO_TAKEBACK) {
-    if (record->object) {
-      captureRecord(redo, undo_createdrawing, OwnedDrawing{record->object});
-      startWatch(record->object);
-    }
-    record->object = nullptr;
-  } else if (record->object) {
-    destroy_drawing(record->object);
-  }
-  return 1;
+  return OwnedDrawing::undoDelete(data, mode, redo);
 }
 
 int32_t captureundo_deletedrawing(Object *object, UndoCapture *capture) {
-  return captureRecord(capture, undo_deletedrawing, OwnedDrawing{object});
+  return captureRecord(capture, undo_deletedrawing, framed::Owned{object});
 }
 
-// Undone without a redo step, the creation record beside this one frees
-// the drawing: its owned data goes first.
 int32_t undo_createdrawing(void *data, int32_t mode, UndoCapture *redo) {
-  const auto *record = static_cast<const OwnedDrawing *>(data);
-  if (mode != UNDO_TAKEBACK || !record->object) return 1;
-  if (redo) {
-    captureRecord(redo, undo_deletedrawing, OwnedDrawing{record->object});
-    stopWatch(drw(record->object));
-  } else {
-    destroy_drawing(record->object);
-  }
-  return 1;
+  return OwnedDrawing::undoCreate(data, mode, redo);
 }
 
 int32_t captureundo_createdrawing(Object *object, UndoCapture *capture) {
-  return captureRecord(capture, undo_createdrawing, OwnedDrawing{object});
+  return captureRecord(capture, undo_createdrawing, framed::Owned{object});
 }
 
 // ================================================================ events
@@ -462,26 +376,7 @@ uintptr_t inRange(Object *object, const TagItem *tags) {
   return answer;
 }
 
-int32_t getSelection(Object *object, const TagItem *tags) {
-  auto *list = tagValue<List *>(tags, OBJTAG_Data);
-  const auto *rect = tagValue<const CBBox *>(tags, OBJTAG_Box);
-  if (!list || !rect) return 0;
-  if (inRange(object, tags) != 1) return 1;
-  if (!VLM_AddObjectToOBList(list, object)) return 0;
-  const Drawing &d = drw(object);
-  if (!hasPoints(d.framepath)) return 1;
-  CBBox box = *rect;
-  if (const auto *offset = tagValue<const COORD *>(tags, OBJTAG_Point))
-    box = {saturate(int64_t{box.left} + offset[0]), saturate(int64_t{box.top} + offset[1]),
-           saturate(int64_t{box.right} + offset[0]), saturate(int64_t{box.bottom} + offset[1])};
-  TM2D *page = VLM_CreateObjectTM2D(object);
-  TM2D *map = page ? frameMap(object, page) : nullptr;
-  TV_FreeTM2D(page);
-  if (!map) return 0;
-  VLM_GetSelectionPathPoint(list, object, d.framepath, map, &box);
-  TV_FreeTM2D(map);
-  return 1;
-}
+bool hitsContent(Object *object, const TagItem *tags) { return inRange(object, tags) == 1; }
 
 void moveFrame(Object *object, int64_t dx, int64_t dy) {
   CBBox &f = drw(object).frame;
@@ -502,27 +397,9 @@ int32_t nudge(Object *object, const TagItem *tags) {
   const auto *offset = tagValue<const COORD *>(tags, OBJTAG_Data);
   const TM2D *map = mapOf(tags);
   if (!offset || !map) return 0;
-  const auto mode = static_cast<uint16_t>(tagData(tags, OBJTAG_Mode, 0));
   if (!captureundo_drawing(object, captureOf(tags))) return 0;
-  Drawing &d = drw(object);
-  const int64_t dx = offset[0], dy = offset[1];
-  switch (mode) {
-    case 0:
-      moveFrame(object, dx, dy);
-      object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
-      break;
-    case 1:
-      object->flags |= OBFLAG_FRAMED;
-      moveFrame(object, dx, dy);
-      object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
-      d.contentoffset[0] = saturate(d.contentoffset[0] - dx), d.contentoffset[1] = saturate(d.contentoffset[1] - dy);
-      break;
-    case 2:
-      object->flags |= OBFLAG_FRAMED;
-      d.contentoffset[0] = saturate(d.contentoffset[0] + dx), d.contentoffset[1] = saturate(d.contentoffset[1] + dy);
-      break;
-    default: break;
-  }
+  framed::nudgeFrame(object, frameOf(object), offset[0], offset[1],
+                     static_cast<uint16_t>(tagData(tags, OBJTAG_Mode, 0)), false);
   return placeAll(object, map, nullptr, true);
 }
 
@@ -620,11 +497,11 @@ bool loadLinked(Object *object, TVD_Output *output) {
       continue;
     }
     if (called && (!d.format || std::strcmp(called, d.format) != 0)) {
-      replaceString(d.format, called);
+      replaceText(d.format, called);
       VLM_ObjectChanged(object);
     }
     if (candidate && (!d.path || std::strcmp(candidate, d.path) != 0)) {
-      replaceString(d.path, candidate);
+      replaceText(d.path, candidate);
       VLM_ObjectChanged(object);
     }
     FileInfo info{};
@@ -741,10 +618,7 @@ int32_t drawHandles(Object *object, const TagItem *tags) {
 int32_t deleteDrawing(Object *object, const TagItem *tags) {
   UndoCapture *capture = captureOf(tags);
   while (Object *child = VLM_RemoveOBHead(object, capture)) VLM_ObjectEventA(child, OBJEVENT_DELETE, tags);
-  stopWatch(drw(object));
-  if (capture) return captureundo_deletedrawing(object, capture);
-  destroy_drawing(object);
-  return 1;
+  return OwnedDrawing::deleted(object, capture);
 }
 
 uintptr_t duplicate(Object *object, const TagItem *tags) {
@@ -775,13 +649,7 @@ uintptr_t duplicate(Object *object, const TagItem *tags) {
 }
 
 int32_t fileNotify(Object *object, const TagItem *tags) {
-  Drawing &d = drw(object);
-  auto *watch = tagValue<FileWatch *>(tags, OBJTAG_Data);
-  if (!(d.link & DRAWING_EXTERNAL) || !watch || watch != d.watch) return 0;
-  dropContent(object);
-  d.link &= ~DRAWING_MISSING;
-  VLM_ObjectChanged(object);
-  return VLM_DamageObject(object);
+  return framed::fileChanged(object, placedOf(object), tags, dropContent);
 }
 
 int32_t buildReport(Object *object, const TagItem *tags) {
@@ -811,69 +679,7 @@ int32_t buildReport(Object *object, const TagItem *tags) {
 }  // namespace
 
 namespace {
-
 uintptr_t maskEvent(Object *object, uint32_t event, const TagItem *tags);
-
-// The window-page map of the drawing followed by F: where the frame path's
-// points show. NULL without memory; the caller frees it.
-TM2D *windowFrameMap(Object *object) {
-  TM2D *page = VLM_CreateObjectTM2D(object);
-  if (!page) return nullptr;
-  TM2D *map = frameMap(object, page);
-  TV_FreeTM2D(page);
-  return map;
-}
-
-// The frame path mapped through F into the drawing's own coordinates, as
-// the handles show it; NULL without memory. The caller frees it.
-MHandle shownFramePath(Object *object) {
-  MHandle copy = VLM_DuplicatePath(drw(object).framepath);
-  TM2D *map = copy ? frameMap(object, nullptr) : nullptr;
-  const bool mapped = map && VLM_TransformPath(copy, map, nullptr);
-  TV_FreeTM2D(map);
-  if (mapped) return copy;
-  VLM_FreePath(copy);
-  return nullptr;
-}
-
-int32_t drawPartHandles(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output || !hasPoints(drw(object).framepath) || !beginTurned(output, *object)) return 0;
-  MHandle shown = shownFramePath(object);
-  const bool done = shown && VLM_DrawPointHandles(output, shown, tags);
-  VLM_FreePath(shown);
-  return endTurned(output, done);
-}
-
-// Events 34, 35 and 37 on the frame path, the frame following the path.
-int32_t editFramePoint(Object *object, const TagItem *tags,
-                       int32_t (*edit)(Object *, MHandle, const TM2D *, const TagItem *)) {
-  Drawing &d = drw(object);
-  if (!d.framepath) return 0;
-  TM2D *map = windowFrameMap(object);
-  if (!map) return 0;
-  const int32_t edited = edit(object, d.framepath, map, tags);
-  TV_FreeTM2D(map);
-  if (!edited) return 0;
-  fix_DrawingFramePATH(object);
-  return placeOnPage(object);
-}
-
-// Event 36: deleting the frame path's last point deletes the drawing with
-// its content.
-int32_t deleteFramePoint(Object *object, const TagItem *tags) {
-  Drawing &d = drw(object);
-  if (!d.framepath) return 0;
-  int32_t empty = 0;
-  if (!VLM_DeletePathPoint(object, d.framepath, tags, &empty)) return 0;
-  VLM_ObjectChanged(object);
-  if (!empty) {
-    fix_DrawingFramePATH(object);
-    return placeOnPage(object);
-  }
-  return deleteEmptiedObject(object, tags);
-}
-
 }  // namespace
 
 uintptr_t objectevent_drawing(Object *object, uint32_t event, const TagItem *tags) {
@@ -905,7 +711,7 @@ uintptr_t objectevent_drawing(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_DISPLAYBBOX: return addDisplayBox(object, tags);
     case OBJEVENT_COORDBBOX: return coordBox(object, tags);
     case OBJEVENT_INRANGE: return inRange(object, tags);
-    case OBJEVENT_GETSELECTION: return getSelection(object, tags);
+    case OBJEVENT_GETSELECTION: return framed::getSelection(object, frameOf(object), tags, hitsContent);
     case OBJEVENT_ROTATE: return rotate(object, tags);
     case OBJEVENT_NUDGE: return nudge(object, tags);
     case OBJEVENT_SCALE: return scale(object, tags);
@@ -915,19 +721,13 @@ uintptr_t objectevent_drawing(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_OUTLINE:
     case OBJEVENT_TOPATH: return contentOutlines(object, event, tags);
     case OBJEVENT_DRAWHANDLES: return drawHandles(object, tags);
-    case OBJEVENT_DRAWPARTHANDLES: return drawPartHandles(object, tags);
-    case OBJEVENT_SELECTPART: {
-      MHandle path = drw(object).framepath;
-      return path ? VLM_SelectPathPoint(object, path, tags) : 0;
-    }
-    case OBJEVENT_CREATEPOINT: return editFramePoint(object, tags, VLM_CreatePathPoint);
-    case OBJEVENT_EDITPOINT: return editFramePoint(object, tags, VLM_EditPathPoint);
-    case OBJEVENT_NUDGEPOINT: return editFramePoint(object, tags, VLM_NudgePathPoint);
-    case OBJEVENT_DELETEPOINT: return deleteFramePoint(object, tags);
-    case OBJEVENT_SPLITPOINT:
-      if (!drw(object).framepath || !VLM_SplitPathPoint(object, drw(object).framepath, tags)) return 0;
-      fix_DrawingFramePATH(object);
-      return 1;
+    case OBJEVENT_DRAWPARTHANDLES: return framed::drawPartHandles(object, frameOf(object), tags);
+    case OBJEVENT_SELECTPART:
+    case OBJEVENT_CREATEPOINT:
+    case OBJEVENT_EDITPOINT:
+    case OBJEVENT_NUDGEPOINT:
+    case OBJEVENT_DELETEPOINT:
+    case OBJEVENT_SPLITPOINT: return framed::pointEvent(object, frameOf(object), event, tags, captureundo_drawing);
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, outlineOf);
     case OBJEVENT_LOADED: return loaded(object, tags);
@@ -1014,7 +814,7 @@ void readLinkKeywords(Object *object, int32_t count, char **words) {
     if (char *path = TV_CreatePathFromString(vlmApp, file)) {
       stopWatch(d);
       if (d.link & DRAWING_EXTERNAL) dropContent(object);
-      replaceString(d.path, nullptr);
+      replaceText(d.path, nullptr);
       d.path = path;
       d.link &= ~DRAWING_MISSING;
     }
@@ -1278,21 +1078,9 @@ namespace {
 bool editPosition(Object *object, int32_t count, char **words) {
   Drawing &d = drw(object);
   const CBBox now = positionOf(object, count, words);
-  const CBBox old = d.frame;
-  if ((object->flags & OBFLAG_FRAMED) && !hasKeyword(count, words, "SCALECONTENT")) {
-    d.contentoffset[0] = saturate(int64_t{d.contentoffset[0]} + old.left - now.left);
-    d.contentoffset[1] = saturate(int64_t{d.contentoffset[1]} + old.top - now.top);
-  } else {
-    const COORD w0 = widthOf(old), h0 = heightOf(old), w1 = widthOf(now), h1 = heightOf(now);
-    if (w0) {
-      d.contentoffset[0] = TV_MulsDivsCOORD(d.contentoffset[0], w1, w0);
-      d.contentscale[0] = toScale(TV_MulsDivsCOORD(d.contentscale[0], w1, w0));
-    }
-    if (h0) {
-      d.contentoffset[1] = TV_MulsDivsCOORD(d.contentoffset[1], h1, h0);
-      d.contentscale[1] = toScale(TV_MulsDivsCOORD(d.contentscale[1], h1, h0));
-    }
-  }
+  framed::followNewFrame<int16_t>(
+      object, contentFields(object), now, hasKeyword(count, words, "SCALECONTENT"),
+      [](int16_t scale, COORD to, COORD from) { return toScale(TV_MulsDivsCOORD(scale, to, from)); });
   d.frame = now;
   TM2D *parent = VLM_CreateObjectParentTM2D(object);
   if (!parent) return false;
@@ -1318,21 +1106,6 @@ Object *targetDrawing(int32_t count, char **words) {
     return nullptr;
   }
   return object;
-}
-
-void setText(void *field, const char *native, uint32_t most) {
-  VStr *text = NativeToVStr(native);
-  if (!text) return;
-  VStrCopy2(static_cast<VStr *>(field), text, most);
-  VStrFree(text);
-}
-
-bool addText(MacroArray *array, const char *name, const char *text) {
-  return TV_AddMacroArrayStr(array, name, text) != 0;
-}
-
-bool addNumber(MacroArray *array, const char *name, int64_t value) {
-  return TV_AddMacroArrayInt(array, name, static_cast<int32_t>(value)) != 0;
 }
 
 }  // namespace
@@ -1374,14 +1147,8 @@ int32_t edit_drawing(int32_t count, char **words) {
 int32_t set_drawing(int32_t count, char **words) {
   Object *object = targetDrawing(count, words);
   if (!object) return 0;
-  Drawing &d = drw(object);
-  if (const char *text = keywordValue(count, words, "NAME")) {
-    setText(&d.name, text, VSTR_NAMESIZE - 1);
-    RefreshFlags |= REFRESH_LAYERPALETTE;
-  }
-  if (const char *text = keywordValue(count, words, "DESC")) setText(&d.description, text, VSTR_TEXTSIZE - 1);
-  if (const char *text = keywordValue(count, words, "AUTHOR")) setText(&d.author, text, VSTR_NAMESIZE - 1);
-  if (const char *text = keywordValue(count, words, "COPYRIGHT")) setText(&d.copyright, text, VSTR_TEXTSIZE - 1);
+  // The name shows in the layer palette.
+  if (framed::setTexts(count, words, placedOf(object), 1)) RefreshFlags |= REFRESH_LAYERPALETTE;
   return VLM_ObjectChanged(object);
 }
 
@@ -1389,24 +1156,9 @@ int32_t set_drawing(int32_t count, char **words) {
 int32_t get_drawing(int32_t count, char **words) {
   Object *object = targetDrawing(count, words);
   if (!object) return 0;
-  Drawing &d = drw(object);
   ContentView view(object);
-  if (!getFramedArrays(count, words, object, d.frame, view.content)) return 0;
-  const std::pair<const char *, std::string> texts[] = {{"NAME", nameText(d.name)},
-                                                        {"DESC", pageText(d.description)},
-                                                        {"AUTHOR", nameText(d.author)},
-                                                        {"COPYRIGHT", pageText(d.copyright)}};
-  for (const auto &[keyword, text] : texts)
-    if (const char *variable = keywordValue(count, words, keyword))
-      if (!TV_SetMacroVarStr(vlmApp, variable, text.c_str())) return 0;
-  if (const char *name = keywordValue(count, words, "FILEINFO"))
-    if (!setArray(name, [&](MacroArray *a) {
-          return addText(a, "MODE", (d.link & DRAWING_EXTERNAL) ? "EXTERNAL" : "INTERNAL") &&
-                 (!d.path || !*d.path || addText(a, "FILE", d.path)) &&
-                 (!d.format || !*d.format || addText(a, "FORMAT", d.format)) && addNumber(a, "DATE", d.filedate) &&
-                 addNumber(a, "TIME", d.filetime);
-        }))
-      return 0;
+  if (!getFramedArrays(count, words, object, drw(object).frame, view.content)) return 0;
+  if (!framed::getTexts(count, words, placedOf(object))) return 0;
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }
 
@@ -1523,17 +1275,8 @@ int32_t remove_fromdrawing(int32_t, char **) {
 
 namespace {
 
-template <typename T>
-T takeField(uintptr_t where) {
-  T value{};
-  std::memcpy(&value, reinterpret_cast<const void *>(where), sizeof value);
-  return value;
-}
-
-template <typename T>
-void putField(void *where, const T &value) {
-  std::memcpy(where, &value, sizeof value);
-}
+using framed::putField;
+using framed::takeField;
 
 void setFlag(Object *object, uint32_t flag, uintptr_t on) {
   object->flags = on ? object->flags | flag : object->flags & ~flag;
@@ -1541,37 +1284,8 @@ void setFlag(Object *object, uint32_t flag, uintptr_t on) {
 
 void setDrawingTag(Object *object, uint32_t tag, uintptr_t data) {
   Drawing &d = drw(object);
+  if (framed::setPlacedTag(object, frameOf(object), placedOf(object), tag, data)) return;
   switch (tag) {
-    case OBJATTR_ModuleName: replaceString(d.format, reinterpret_cast<const char *>(data)); return;
-    case OBJATTR_Name:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&d.name), reinterpret_cast<const VStr *>(data), VSTR_NAMESIZE);
-      return;
-    case OBJATTR_Description:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&d.description), reinterpret_cast<const VStr *>(data), VSTR_TEXTSIZE);
-      return;
-    case OBJATTR_Author:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&d.author), reinterpret_cast<const VStr *>(data), VSTR_NAMESIZE);
-      return;
-    case OBJATTR_Copyright:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&d.copyright), reinterpret_cast<const VStr *>(data), VSTR_TEXTSIZE);
-      return;
-    case OBJATTR_FileInfo: {
-      if (!data) return;
-      const auto record = takeField<VLMFileLink>(data);
-      d.link = record.flags & ~DRAWING_MISSING, d.pathstyle = record.pathform;
-      d.filedate = record.date, d.filetime = record.time;
-      if (record.path) replaceString(d.path, record.path);
-      if (d.path) VLM_MakeNativeFilePath(&d.path, &d.pathstyle);
-      return;
-    }
-    case OBJATTR_CoordBox:
-      if (data) {
-        d.frame = takeField<CBBox>(data);
-        object->coordbox = orderedBox(d.frame);
-        centreOn(object, d.frame);
-      }
-      return;
-    case OBJATTR_Framed: setFlag(object, OBFLAG_FRAMED, data); return;
     case OBJATTR_ContentScale:
       if (data) std::memcpy(d.contentscale, reinterpret_cast<const void *>(data), sizeof d.contentscale);
       return;
@@ -1584,13 +1298,6 @@ void setDrawingTag(Object *object, uint32_t tag, uintptr_t data) {
         d.contentslant = angles[0], d.contenttwist = angles[1];
       }
       return;
-    case OBJATTR_FramePath: {
-      auto *path = reinterpret_cast<MHandle>(data);
-      if (!path) return;
-      if (!d.framepath && !(d.framepath = VLM_CreatePath())) return;
-      if (VLM_CopyPathToPath(d.framepath, path)) recomputePathBox(d);
-      return;
-    }
     case OBJATTR_Layer: setFlag(object, OBFLAG_LAYER, data); return;
     case OBJATTR_Invisible: setFlag(object, OBFLAG_INVISIBLE, data); return;
     case OBJATTR_NonEditable: setFlag(object, OBFLAG_NOTEDITABLE, data); return;
@@ -1600,26 +1307,11 @@ void setDrawingTag(Object *object, uint32_t tag, uintptr_t data) {
 
 void getDrawingTag(Object *object, uint32_t tag, void *at) {
   Drawing &d = drw(object);
-  auto copyOut = [&](HostCopySlot slot, const void *text) {
-    putField(at, VLM_HostCopy(slot, reinterpret_cast<const VStr *>(text)));
-  };
+  if (framed::getPlacedTag(object, frameOf(object), placedOf(object), tag, at)) return;
   switch (tag) {
-    case OBJATTR_ModuleName: putField(at, static_cast<const char *>(d.format)); return;
-    case OBJATTR_Name: copyOut(HOSTCOPY_NAME, &d.name); return;
-    case OBJATTR_Description: copyOut(HOSTCOPY_DESCRIPTION, &d.description); return;
-    case OBJATTR_Author: copyOut(HOSTCOPY_AUTHOR, &d.author); return;
-    case OBJATTR_Copyright: copyOut(HOSTCOPY_COPYRIGHT, &d.copyright); return;
-    case OBJATTR_FileInfo:
-      putField(at, VLMFileLink{static_cast<uint16_t>(d.link), d.pathstyle, d.filedate, d.filetime, d.path});
-      return;
-    case OBJATTR_CoordBox: putField(at, d.frame); return;
-    case OBJATTR_Framed: putField<uint16_t>(at, (object->flags & OBFLAG_FRAMED) ? 1 : 0); return;
     case OBJATTR_ContentScale: putField(at, std::array<int16_t, 2>{d.contentscale[0], d.contentscale[1]}); return;
     case OBJATTR_ContentOffset: putField(at, std::array<COORD, 2>{d.contentoffset[0], d.contentoffset[1]}); return;
     case OBJATTR_ContentRotation: putField(at, std::array<int32_t, 2>{d.contentslant, d.contenttwist}); return;
-    case OBJATTR_FramePath:
-      if (d.framepath) VLM_CopyPathToPath(static_cast<MHandle>(at), d.framepath);
-      return;
     case OBJATTR_Layer: putField<uint32_t>(at, (object->flags & OBFLAG_LAYER) ? 1 : 0); return;
     case OBJATTR_Invisible: putField<uint32_t>(at, (object->flags & OBFLAG_INVISIBLE) ? 1 : 0); return;
     case OBJATTR_NonEditable: putField<uint32_t>(at, (object->flags & OBFLAG_NOTEDITABLE) ? 1 : 0); return;
@@ -1642,42 +1334,17 @@ Object *Mnew_drawing(void *parent, COORD left, COORD top, COORD right, COORD bot
 }
 
 int32_t Mset_drawingattr(Object *object, const TagItem *tags) {
-  if (!isDrawing(object)) return 0;
-  if (!tags) return 1;
-  const TagItem *cursor = tags;
-  while (const TagItem *item = TV_NextTagItem(&cursor)) setDrawingTag(object, item->ti_Tag, item->ti_Data);
-  return Mset_objectattr(object, tags);
+  return framed::setAttributes(object, KIND_DRAWING, tags, setDrawingTag);
 }
 
 int32_t Mget_drawingattr(void *node, const TagItem *tags) {
-  Object *object = objectOfNode(node);
-  if (!isDrawing(object)) return 0;
-  const TagItem *cursor = tags;
-  while (const TagItem *item = TV_NextTagItem(&cursor))
-    if (item->ti_Data) getDrawingTag(object, item->ti_Tag, reinterpret_cast<void *>(item->ti_Data));
-  return Mget_objectattr(node, tags);
+  return framed::getAttributes(node, KIND_DRAWING, tags, getDrawingTag);
 }
 
 // ================================================================= masks
 
 void fix_DrawingFramePATH(Object *object) {
-  if (!isDrawing(object)) return;
-  Drawing &d = drw(object);
-  const CBBox old = d.framepathbox;
-  recomputePathBox(d);
-  const CBBox &now = d.framepathbox;
-  const COORD ow = widthOf(old), oh = heightOf(old), fw = widthOf(d.frame), fh = heightOf(d.frame);
-  auto scaled = [](int64_t delta, COORD frame, COORD path) {
-    return path ? saturate(delta * frame / path) : saturate(delta);
-  };
-  const COORD dl = scaled(int64_t{now.left} - old.left, fw, ow), dt = scaled(int64_t{now.top} - old.top, fh, oh);
-  const COORD dr = scaled(int64_t{now.right} - old.right, fw, ow);
-  const COORD db = scaled(int64_t{now.bottom} - old.bottom, fh, oh);
-  d.frame = {saturate(int64_t{d.frame.left} + dl), saturate(int64_t{d.frame.top} + dt),
-             saturate(int64_t{d.frame.right} + dr), saturate(int64_t{d.frame.bottom} + db)};
-  d.contentoffset[0] = saturate(int64_t{d.contentoffset[0]} - dl);
-  d.contentoffset[1] = saturate(int64_t{d.contentoffset[1]} - dt);
-  object->coordbox = orderedBox(d.frame);
+  if (isDrawing(object)) framed::followPath(object, frameOf(object));
 }
 
 namespace {
@@ -1693,14 +1360,6 @@ TM2D *maskMap(Object *object, bool withTurn) {
   TV_ScaleTM2D(map, d.contentscale[0], kFullScale, d.contentscale[1], kFullScale);
   if (d.contentslant || d.contenttwist) TV_RotateTM2D(map, d.contentslant, 360000, d.contenttwist, 360000, 0, 0);
   return map;
-}
-
-bool pathBox(MHandle path, const TM2D *map, CBBox &box) {
-  LBBox b{};
-  const int32_t length = VLM_GetPathLength(path);
-  if (length <= 0 || !TVD_CalcPathLBBox(&b, static_cast<uint8_t *>(path->data) + 4, length, map)) return false;
-  box = {b.left, b.top, b.right, b.bottom};
-  return true;
 }
 
 // Event 48: the other objects' outlines become the frame path; they go into
@@ -1720,26 +1379,12 @@ int32_t makeMask(Object *object, const TagItem *tags) {
   VLM_FreePath(d.framepath);
   d.framepath = path;
   object->flags |= OBFLAG_FRAMED;
-  Document *document = VLM_ParentDOC(object);
-  OBEntry *cursor = nullptr;
-  for (Object *other = VLM_FirstObject(list, &cursor); other; other = VLM_NextObject(&cursor)) {
-    if (other == object || !appendOutline(other, d.framepath, t)) continue;
-    VLM_DamageObject(other);
-    VLM_RemoveObjectFromSelection(other);
-    if (VLM_RemoveObject(other, capture)) VLM_ObjectEvent(other, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
-    if (document) VLM_ClearTextSelection(document);
-  }
+  framed::takeOutlines(object, d.framepath, list, t, capture);
   TV_FreeTM2D(t);
   TM2D *map = maskMap(object, false);
-  CBBox b{};
-  if (map && pathBox(d.framepath, map, b)) {
-    d.contentoffset[0] = saturate(int64_t{d.contentoffset[0]} + d.frame.left - b.left);
-    d.contentoffset[1] = saturate(int64_t{d.contentoffset[1]} + d.frame.top - b.top);
-    d.frame = b;
-    object->coordbox = orderedBox(b);
-  }
+  framed::frameOnMask(object, frameOf(object), map, true);
   TV_FreeTM2D(map);
-  recomputePathBox(d);
+  Document *document = VLM_ParentDOC(object);
   if (document) VLM_RefreshSelectionHandles(document);
   VLM_ObjectChanged(object);
   VLM_DamageObject(object);
@@ -1749,85 +1394,17 @@ int32_t makeMask(Object *object, const TagItem *tags) {
 // Event 49: the frame path becomes a path object in front of the drawing,
 // added to the selection; the drawing keeps its frame box.
 int32_t releaseMask(Object *object, const TagItem *tags) {
-  Drawing &d = drw(object);
-  if (!d.framepath) return 1;
-  if (VLM_GetPathLength(d.framepath) > 0) {
-    UndoCapture *capture = captureOf(tags);
-    Object *path = newPathRecord(VLM_DuplicatePath(d.framepath), capture);
-    if (!path) return 0;
-    path->node.parent = object->node.parent;
-    path->flags = object->flags & ~(kLayerFlags | OBFLAG_LOCKED);
-    if (!(path->flags & (OBFLAG_FILLED | OBFLAG_STROKED))) path->flags |= OBFLAG_STROKED;
-    path->displaybox = object->displaybox;
-    path->centerx = object->centerx, path->centery = object->centery;
-    path->angle1 = object->angle1, path->angle2 = object->angle2;
-    path->fsd = object->fsd ? VLM_DuplicateFSData(object->fsd) : nullptr;
-    PathObj &q = *reinterpret_cast<PathObj *>(path);
-    const COORD pw = widthOf(d.framepathbox), ph = heightOf(d.framepathbox);
-    q.frame = d.frame;
-    q.contentwidth = widthOf(d.frame), q.contentheight = heightOf(d.frame);
-    q.contentoffset[0] = pw ? saturate(-int64_t{d.framepathbox.left} * widthOf(d.frame) / pw) : 0;
-    q.contentoffset[1] = ph ? saturate(-int64_t{d.framepathbox.top} * heightOf(d.frame) / ph) : 0;
-    q.contentscale[0] = d.contentscale[0], q.contentscale[1] = d.contentscale[1];
-    if (!VLM_AddOBAfter(object->node.parent, object, path, capture)) return 0;
-    fix_PATH(path, capture);
-    TM2D *page = VLM_CreateObjectParentPageTM2D(path);
-    if (page) VLM_ObjectEvent(path, OBJEVENT_BOUND, OBJTAG_TM2D, page, TAG_END);
-    TV_FreeTM2D(page);
-    VLM_AddObjectToSelection(path);
-    VLM_ObjectChanged(path);
-    VLM_DamageObject(path);
-  }
-  VLM_FreePath(d.framepath);
-  d.framepath = nullptr;
-  d.framepathbox = {0, 0, 0, 0};
-  VLM_ObjectChanged(object);
-  VLM_DamageObject(object);
-  return 1;
+  return framed::releaseMask(object, frameOf(object), captureOf(tags), false);
 }
 
 // Event 50: the mask goes, the offset folds into the frame's corner and the
 // frame follows the content again.
 int32_t clearMask(Object *object) {
-  Drawing &d = drw(object);
-  if (!d.framepath) return 1;
-  VLM_FreePath(d.framepath);
-  d.framepath = nullptr;
-  d.framepathbox = {0, 0, 0, 0};
-  object->flags &= ~OBFLAG_FRAMED;
-  d.frame.left = saturate(int64_t{d.frame.left} + d.contentoffset[0]);
-  d.frame.top = saturate(int64_t{d.frame.top} + d.contentoffset[1]);
-  d.contentoffset[0] = d.contentoffset[1] = 0;
-  placeOnPage(object);
+  if (!framed::clearMask(object, frameOf(object))) return 1;
+  framed::boundOnParentPage(object);
   if (Document *document = VLM_ParentDOC(object)) VLM_RefreshSelectionHandles(document);
   VLM_ObjectChanged(object);
   VLM_DamageObject(object);
-  return 1;
-}
-
-// The drawings among the targets of a mask command in one step; each gets
-// the event with the step's capture; `stopAtFailure` takes the step back
-// at the first drawing that fails.
-int32_t maskCommand(int32_t count, char **words, ProgramStringId name, uint32_t event, bool record,
-                    bool stopAtFailure) {
-  Document *document = nullptr;
-  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
-  if (!targets) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
-  if (!capture) {
-    VLM_FreeOBList(targets);
-    return 0;
-  }
-  OBEntry *cursor = nullptr;
-  for (Object *object = VLM_FirstObject(targets, &cursor); object; object = VLM_NextObject(&cursor)) {
-    if (!isDrawing(object)) continue;
-    if (!VLM_ObjectEvent(object, event, OBJTAG_Capture, record ? capture : nullptr, TAG_END) && stopAtFailure) {
-      VLM_FreeOBList(targets);
-      return failStep(capture);
-    }
-  }
-  VLM_FreeOBList(targets);
-  VLM_EndUndoCapture(capture);
   return 1;
 }
 
@@ -1845,65 +1422,24 @@ uintptr_t maskEvent(Object *object, uint32_t event, const TagItem *tags) {
 // MakeDrawingMask: the first drawing of the targets, sorted back to front,
 // masked by the others, which go into the step.
 int32_t make_drawingmask(int32_t count, char **words) {
-  Document *document = nullptr;
-  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 2, 0);
-  if (!targets) return 0;
-  VLM_SortOBList(targets, OBORDER_DEPTH);
-  OBEntry *cursor = nullptr;
-  Object *object = VLM_FirstObject(targets, &cursor);
-  while (object && !isDrawing(object)) object = VLM_NextObject(&cursor);
-  if (!object) {
-    VLM_FreeOBList(targets);
-    return SetError(vlmApp, ERR_NODRAWING, 0, ERRSTR_NODRAWING);
-  }
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_MAKEDRAWINGMASK));
-  if (!capture) {
-    VLM_FreeOBList(targets);
-    return 0;
-  }
-  const auto done = static_cast<int32_t>(
-      VLM_ObjectEvent(object, OBJEVENT_MAKEMASK, OBJTAG_Data, targets, OBJTAG_Capture, capture, TAG_END));
-  VLM_FreeOBList(targets);
-  if (!done) return failStep(capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return framed::makeMaskCommand(
+      count, words, {KIND_DRAWING, programText(STR_UNDO_MAKEDRAWINGMASK), ERR_NODRAWING, ERRSTR_NODRAWING, false});
 }
 
 int32_t release_drawingmask(int32_t count, char **words) {
-  const int32_t done = maskCommand(count, words, STR_UNDO_RELEASEDRAWINGMASK, OBJEVENT_RELEASEMASK, true, true);
+  const int32_t done = framed::maskCommand(
+      count, words, {KIND_DRAWING, programText(STR_UNDO_RELEASEDRAWINGMASK), OBJEVENT_RELEASEMASK, true, true});
   if (done) RefreshFlags |= REFRESH_LAYERPALETTE;
   return done;
 }
 
 int32_t clear_drawingmask(int32_t count, char **words) {
-  return maskCommand(count, words, STR_UNDO_CLEARDRAWINGMASK, OBJEVENT_CLEARMASK, false, false);
+  return framed::maskCommand(count, words,
+                             {KIND_DRAWING, programText(STR_UNDO_CLEARDRAWINGMASK), OBJEVENT_CLEARMASK, false, false});
 }
 
 // AddDrawingMaskPoint: the command's points added to the frame path through
 // the drawing's window-page map and the frame map, in one edit.
 int32_t add_drawingmaskpoint(int32_t count, char **words) {
-  Object *object = VLM_GetObjectCV(count, words, KIND_DRAWING);
-  if (!object) return 0;
-  UndoCapture *capture = VLM_BeginObjectEdit(object);
-  if (!capture) return 0;
-  Drawing &d = drw(object);
-  if (!d.framepath && !(d.framepath = VLM_CreatePath())) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
-  TM2D *page = VLM_CreateObjectTM2D(object);
-  TM2D *map = page ? frameMap(object, page) : nullptr;
-  TV_FreeTM2D(page);
-  if (!map) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
-  const int32_t added = VLM_AddPointCV(object, d.framepath, map, count, words, capture);
-  TV_FreeTM2D(map);
-  if (!added) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
-  fix_DrawingFramePATH(object);
-  return VLM_EndObjectEdit(object, capture);
+  return framed::addMaskPoint(count, words, KIND_DRAWING, frameOf);
 }

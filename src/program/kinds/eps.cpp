@@ -15,13 +15,11 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
-#include "files/files.h"
+#include "kinds/framed_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
-#include "pages/pages.h"
 #include "paint/paint.h"
 #include "shell/shell.h"
-#include "text/text.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
@@ -30,7 +28,6 @@ namespace {
 
 constexpr int16_t kFull = EPS_FULLSCALE;
 constexpr COORD kOneInchSquare = 1828800;
-constexpr uint16_t kNativePathForm = 5;
 constexpr uint32_t kAllRefreshed = 0x3F0FF3;
 constexpr uint32_t kGraphicKindsAttr = OUTATTR_GraphicKinds;
 constexpr uint32_t kTagPlacedSize = OBJATTR_BaseSize;
@@ -41,7 +38,11 @@ constexpr uint32_t kTagPageCount = 0x800000E0u;
 constexpr uint32_t kDrawEpsStep = 406;  // the undo steps' names in the program's strings
 constexpr uint32_t kDissolveEpsStep = 411;
 constexpr uint32_t kMakeEpsMaskStep = 436;
+constexpr uint32_t kReleaseEpsMaskStep = 437;
+constexpr uint32_t kClearEpsMaskStep = 438;
 constexpr uint32_t kRefreshDissolved = 0x21;  // menus and the edit palette
+constexpr uint32_t kRectModes = 0x18A;        // tool modes 1, 3, 7 and 8: the frame's eight handles
+constexpr uint32_t kLastRectMode = 8;
 // What the linked-file search tells of its present candidate.
 constexpr uint32_t kSearchQuiet = 0x80000001u;  // no requester yet: a known filter is asked without interaction
 constexpr uint32_t kSearchNamed = 0x80000002u;  // the stored path's own places: the known filter is named
@@ -60,12 +61,7 @@ CBBox orderedBox(const CBBox &box) {
           std::max(box.top, box.bottom)};
 }
 
-void replaceString(char *&field, const char *value) {
-  char *copy = value ? TV_DuplicatePath(vlmApp, value) : nullptr;
-  if (value && !copy) return;
-  if (field) TV_FreePath(field);
-  field = copy;
-}
+using framed::replaceText;
 
 void stopWatch(EPSObj &e) {
   if (e.watch) TV_EndFileNotify(e.watch);
@@ -136,30 +132,16 @@ int32_t toPreview(Object *object, uint32_t event, const TM2D *outer) {
   return result;
 }
 
-bool hasPoints(MHandle path) { return path && VLM_GetPathLength(path) > 0; }
+framed::Frame frameOf(Object *object) { return framed::frameOfRecord(eps(object)); }
+
+framed::Placed placedOf(Object *object) {
+  EPSObj &e = eps(object);
+  return framed::placedOfRecord(e, e.filekind);
+}
 
 // The frame path stretched onto the frame box, or the box.
 int32_t frameShape(Object *object, TVD_Output *output, int32_t mode) {
-  if (!isEps(object) || !output || !TVD_BeginSubPath(output)) return 0;
-  const EPSObj &e = eps(object);
-  bool built = true;
-  if (hasPoints(e.framepath)) {
-    TM2D *map = TV_CreateTM2D(vlmApp);
-    if (map) {
-      TV_TranslateTM2D(map, e.frame.left, e.frame.top);
-      const COORD pw = widthOf(e.framepathbox), ph = heightOf(e.framepathbox);
-      TV_ScaleTM2D(map, pw ? widthOf(e.frame) : 1, pw ? pw : 1, ph ? heightOf(e.frame) : 1, ph ? ph : 1);
-      TV_TranslateTM2D(map, -e.framepathbox.left, -e.framepathbox.top);
-    }
-    built = map && VLM_OutputPath(output, map, e.framepath, mode);
-    TV_FreeTM2D(map);
-  } else {
-    built = TVD_Moveto(output, e.frame.left, e.frame.top) && TVD_Lineto(output, e.frame.right, e.frame.top) &&
-            TVD_Lineto(output, e.frame.right, e.frame.bottom) && TVD_Lineto(output, e.frame.left, e.frame.bottom);
-  }
-  built = built && TVD_Closepath(output);
-  const int32_t ended = TVD_EndSubPath(output);
-  return built ? ended : 0;
+  return isEps(object) ? framed::frameShape(frameOf(object), output, mode) : 0;
 }
 
 int32_t outlineOf(Object *object, TVD_Output *output) { return frameShape(object, output, 0); }
@@ -171,75 +153,26 @@ int32_t drawnOutline(Object *object, TVD_Output *output) { return frameShape(obj
 
 namespace {
 
-struct EpsRecord {
-  Object *object;
-  CBBox frame;
-  COORD contentoffset[2];
-  int16_t contentscale[2];
-  int32_t contentslant, contenttwist;
-  CBBox displaybox;
-  COORD centerx, centery;
-};
+using EpsGeometry = framed::Geometry<int16_t>;
 
-struct OwnedEps {
-  Object *object;  // NULL once an undo gave the object back
-};
+auto contentFields(Object *object) { return framed::contentOfRecord(eps(object)); }
 
 int32_t undo_eps(void *data, int32_t mode, UndoCapture *redo);
-int32_t undo_createeps(void *data, int32_t mode, UndoCapture *redo);
 
 int32_t captureundo_eps(Object *object, UndoCapture *capture) {
-  if (!object) return 0;
-  const EPSObj &e = eps(object);
-  return captureRecord(capture, undo_eps,
-                       EpsRecord{object,
-                                 e.frame,
-                                 {e.contentoffset[0], e.contentoffset[1]},
-                                 {e.contentscale[0], e.contentscale[1]},
-                                 e.contentslant,
-                                 e.contenttwist,
-                                 object->displaybox,
-                                 object->centerx,
-                                 object->centery});
+  return object ? captureRecord(capture, undo_eps, framed::geometryOf(object, contentFields(object), 0)) : 0;
 }
 
 int32_t undo_eps(void *data, int32_t mode, UndoCapture *redo) {
-  return takeBackGeometry<EpsRecord>(data, mode, redo, captureundo_eps, [](const EpsRecord &r) {
-    EPSObj &e = eps(r.object);
-    e.frame = r.frame;
-    e.contentoffset[0] = r.contentoffset[0], e.contentoffset[1] = r.contentoffset[1];
-    e.contentscale[0] = r.contentscale[0], e.contentscale[1] = r.contentscale[1];
-    e.contentslant = r.contentslant, e.contenttwist = r.contenttwist;
-    r.object->coordbox = orderedBox(r.frame);
-    r.object->displaybox = r.displaybox;
-    r.object->centerx = r.centerx, r.object->centery = r.centery;
+  return takeBackGeometry<EpsGeometry>(data, mode, redo, captureundo_eps, [](const EpsGeometry &r) {
+    framed::restoreGeometry(r, contentFields(r.object), 0);
   });
 }
 
-// The deletion's record keeps the object's data while the step that can
-// bring it back lives; an undo gives it back with its watch.
-int32_t undo_deleteeps(void *data, int32_t mode, UndoCapture *redo) {
-  auto *record = static_cast<OwnedEps *>(data);
-  if (mode == UNDO_TAKEBACK) {
-    if (record->object) {
-      captureRecord(redo, undo_createeps, OwnedEps{record->object});
-      startWatch(record->object);
-    }
-    record->object = nullptr;
-  } else if (record->object) {
-    destroy_eps(record->object);
-  }
-  return 1;
-}
+void stopWatching(Object *object) { stopWatch(eps(object)); }
+using OwnedEps = framed::OwnedData<destroy_eps, startWatch, stopWatching>;
 
-int32_t undo_createeps(void *data, int32_t mode, UndoCapture *redo) {
-  const auto *record = static_cast<const OwnedEps *>(data);
-  if (mode == UNDO_TAKEBACK && record->object) {
-    captureRecord(redo, undo_deleteeps, OwnedEps{record->object});
-    stopWatch(eps(record->object));
-  }
-  return 1;
-}
+int32_t undo_createeps(void *data, int32_t mode, UndoCapture *redo) { return OwnedEps::undoCreate(data, mode, redo); }
 
 // The frame path and framed flag a mask replaced: taken back, they swap
 // with the object's, so that redo can swap them again.
@@ -275,8 +208,8 @@ void destroy_eps(Object *object) {
   if (!isEps(object)) return;
   EPSObj &e = eps(object);
   stopWatch(e);
-  replaceString(e.path, nullptr);
-  replaceString(e.format, nullptr);
+  replaceText(e.path, nullptr);
+  replaceText(e.format, nullptr);
   VLM_FreePath(e.framepath);
   e.framepath = nullptr;
   freeData(e);
@@ -324,29 +257,9 @@ int32_t coordbbox_EPS(Object *object, const TagItem *tags) {
 int32_t nudge_EPS(Object *object, const TagItem *tags) {
   const auto *offset = tagValue<const COORD *>(tags, OBJTAG_Data);
   if (!offset) return 0;
-  const auto mode = static_cast<uint16_t>(tagData(tags, OBJTAG_Mode, 0));
   if (!captureundo_eps(object, captureOf(tags))) return 0;
-  EPSObj &e = eps(object);
-  const int64_t dx = offset[0], dy = offset[1];
-  auto moveFrame = [&] {
-    e.frame = {saturate(e.frame.left + dx), saturate(e.frame.top + dy), saturate(e.frame.right + dx),
-               saturate(e.frame.bottom + dy)};
-    object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
-    CBBox &d = object->displaybox;
-    d = {saturate(d.left + dx), saturate(d.top + dy), saturate(d.right + dx), saturate(d.bottom + dy)};
-  };
-  switch (mode) {
-    case 0: moveFrame(); break;
-    case 1:
-      moveFrame();
-      e.contentoffset[0] = saturate(e.contentoffset[0] - dx), e.contentoffset[1] = saturate(e.contentoffset[1] - dy);
-      break;
-    case 2:
-      e.contentoffset[0] = saturate(e.contentoffset[0] + dx), e.contentoffset[1] = saturate(e.contentoffset[1] + dy);
-      break;
-    default: break;
-  }
-  object->coordbox = orderedBox(e.frame);
+  framed::nudgeFrame(object, frameOf(object), offset[0], offset[1],
+                     static_cast<uint16_t>(tagData(tags, OBJTAG_Mode, 0)), true);
   return toPreview(object, OBJEVENT_BOUND, mapOf(tags));
 }
 
@@ -423,8 +336,8 @@ void readFile(Object *object, WindowHandle *window) {
       if (!VLM_NextPathSearch(search)) break;
       continue;
     }
-    if (called) replaceString(e.format, called);
-    if (!e.path || candidate != e.path) replaceString(e.path, candidate.c_str());
+    if (called) replaceText(e.format, called);
+    if (!e.path || candidate != e.path) replaceText(e.path, candidate.c_str());
     FileInfo info{};
     if (TV_GetExFileInfo(vlmApp, candidate.c_str(), &info)) e.filedate = info.date, e.filetime = info.time;
     if (TM2D *map = VLM_CreateObjectParentTM2D(object)) {
@@ -520,25 +433,15 @@ uintptr_t duplicate_EPS(Object *object, const TagItem *tags) {
   return made;
 }
 
-int32_t delete_EPS(Object *object, const TagItem *tags) {
-  stopWatch(eps(object));
-  UndoCapture *capture = captureOf(tags);
-  if (capture) return captureRecord(capture, undo_deleteeps, OwnedEps{object});
-  destroy_eps(object);
-  return 1;
-}
+int32_t delete_EPS(Object *object, const TagItem *tags) { return OwnedEps::deleted(object, captureOf(tags)); }
 
-// Event 9: the linked file changed; its data goes and the next drawing
-// reads the file again.
+// Event 9: the linked file changed; its data and preview go and the next
+// drawing reads the file again.
 int32_t filenotify_EPS(Object *object, const TagItem *tags) {
-  EPSObj &e = eps(object);
-  auto *watch = tagValue<FileWatch *>(tags, OBJTAG_Data);
-  if (!(e.link & EPS_EXTERNAL) || !watch || watch != e.watch) return 0;
-  freeData(e);
-  freePreview(e);
-  e.link &= ~EPS_MISSING;
-  VLM_ObjectChanged(object);
-  return VLM_DamageObject(object);
+  return framed::fileChanged(object, placedOf(object), tags, [](Object *o) {
+    freeData(eps(o));
+    freePreview(eps(o));
+  });
 }
 
 int32_t loaded_EPS(Object *object, const TagItem *tags) {
@@ -570,14 +473,6 @@ TM2D *maskMapOf(Object *object, bool withTurn) {
   return map;
 }
 
-bool pathBox(MHandle path, const TM2D *map, CBBox &box) {
-  LBBox b{};
-  const int32_t length = VLM_GetPathLength(path);
-  if (length <= 0 || !TVD_CalcPathLBBox(&b, static_cast<uint8_t *>(path->data) + 4, length, map)) return false;
-  box = {b.left, b.top, b.right, b.bottom};
-  return true;
-}
-
 // Event 48: the other objects' outlines become the frame path; they are
 // deleted into the capture, so that the step that records them can bring
 // them back. The content stays where it shows.
@@ -604,39 +499,73 @@ int32_t makemask_EPS(Object *object, const TagItem *tags) {
   if (!capture) VLM_FreePath(e.framepath);
   e.framepath = path;
   object->flags |= OBFLAG_FRAMED;
-  Document *document = VLM_ParentDOC(object);
-  OBEntry *cursor = nullptr;
-  for (Object *other = VLM_FirstObject(list, &cursor); other; other = VLM_NextObject(&cursor)) {
-    if (other == object || !appendOutline(other, e.framepath, t)) continue;
-    VLM_DamageObject(other);
-    VLM_RemoveObjectFromSelection(other);
-    if (VLM_RemoveObject(other, capture)) VLM_ObjectEvent(other, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
-    if (document) VLM_ClearTextSelection(document);
-  }
+  framed::takeOutlines(object, e.framepath, list, t, capture);
   TV_FreeTM2D(t);
   TM2D *map = maskMapOf(object, false);
-  CBBox b{};
-  if (map && pathBox(e.framepath, map, b)) {
-    e.contentoffset[0] = saturate(int64_t{e.contentoffset[0]} + e.frame.left - b.left);
-    e.contentoffset[1] = saturate(int64_t{e.contentoffset[1]} + e.frame.top - b.top);
-    e.frame = b;
-    object->coordbox = orderedBox(b);
-  }
+  framed::frameOnMask(object, frameOf(object), map, true);
   TV_FreeTM2D(map);
-  CBBox own{};
-  e.framepathbox = pathBox(e.framepath, nullptr, own) ? own : CBBox{0, 0, 0, 0};
   VLM_DamageObject(object);
   return 1;
 }
 
+// The mask handed to the step, which owns it from then on; without a step
+// it is freed. False when the record cannot be made.
+bool giveUpMask(Object *object, UndoCapture *capture) {
+  EPSObj &e = eps(object);
+  if (!captureRecord(capture, undo_epsmask,
+                     MaskRecord{object, e.framepath, e.framepathbox, object->flags & OBFLAG_FRAMED}))
+    return false;
+  if (!capture) VLM_FreePath(e.framepath);
+  e.framepath = nullptr;
+  e.framepathbox = {0, 0, 0, 0};
+  return true;
+}
+
+// Event 49: the mask becomes a path object in front of the object, joining
+// the selection; the object keeps its frame box. With a capture both the
+// path object and the mask are recorded, so that Undo gives the mask back.
+int32_t releasemask_EPS(Object *object, const TagItem *tags) {
+  if (!eps(object).framepath) return 1;
+  UndoCapture *capture = captureOf(tags);
+  if (framed::hasPoints(eps(object).framepath) && !framed::releasedPath(object, frameOf(object), capture, false))
+    return 0;
+  if (!giveUpMask(object, capture)) return 0;
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+// Event 50: the mask goes, the offset folds into the frame's corner and the
+// object is frameless again, its graphic fitted to the frame.
+int32_t clearmask_EPS(Object *object, const TagItem *tags) {
+  if (!eps(object).framepath) return 1;
+  UndoCapture *capture = captureOf(tags);
+  if (!captureundo_eps(object, capture) || !giveUpMask(object, capture)) return 0;
+  framed::unframe(object, frameOf(object));
+  framed::boundOnParentPage(object);
+  if (Document *document = VLM_ParentDOC(object)) VLM_RefreshSelectionHandles(document);
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+// Event 28: the frame's eight handles in the object tools' modes and in
+// reshaping without a mask; reshaping a mask shows its outline and points.
 int32_t drawhandles_EPS(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
-  if (!output) return 0;
-  const CBBox &f = eps(object).frame;
-  if (!beginTurned(output, *object)) return 0;
-  const CBBox box = orderedBox(f);
-  return endTurned(output, TVD_DrawCBBoxHandles(output, TVD_HANDLE_SQUARE, &box) != 0);
+  if (!output || !beginTurned(output, *object)) return 0;
+  const auto mode = static_cast<uint32_t>(tagData(tags, OBJTAG_Mode, 1));
+  const framed::Frame frame = frameOf(object);
+  const CBBox box = orderedBox(frame.box);
+  bool done = true;
+  if (mode == TOOL_RESHAPE && framed::hasPoints(frame.path))
+    done = framed::drawPathHandles(output, frame, tags);
+  else if (mode == TOOL_RESHAPE || (mode <= kLastRectMode && ((kRectModes >> mode) & 1)))
+    done = TVD_DrawCBBoxHandles(output, TVD_HANDLE_SQUARE, &box) != 0;
+  return endTurned(output, done);
 }
+
+bool hitsFrame(Object *object, const TagItem *tags) { return rectInRange(object, tags, outlineOf, false) != 0; }
 
 }  // namespace
 
@@ -650,9 +579,7 @@ uintptr_t objectevent_eps(Object *object, uint32_t event, const TagItem *tags) {
     case OBJEVENT_BOUND: return bound_EPS(object, tags);
     case OBJEVENT_COORDBBOX: return coordbbox_EPS(object, tags);
     case OBJEVENT_INRANGE: return rectInRange(object, tags, outlineOf, false);
-    case OBJEVENT_GETSELECTION:
-      return selectInRange(object, tags,
-                           [](Object *o, const TagItem *t) { return rectInRange(o, t, outlineOf, false); });
+    case OBJEVENT_GETSELECTION: return framed::getSelection(object, frameOf(object), tags, hitsFrame);
     case OBJEVENT_NUDGE: return nudge_EPS(object, tags);
     case OBJEVENT_ROTATE: return rotate_EPS(object, tags);
     case OBJEVENT_SCALE: return scale_EPS(object, tags);
@@ -660,12 +587,21 @@ uintptr_t objectevent_eps(Object *object, uint32_t event, const TagItem *tags) {
     case OBJEVENT_REFRESH: return refresh_EPS(object, tags);
     case OBJEVENT_OUTLINE: return outlineFeedback(object, tags, outlineOf);
     case OBJEVENT_DRAWHANDLES: return drawhandles_EPS(object, tags);
+    case OBJEVENT_DRAWPARTHANDLES: return framed::drawPartHandles(object, frameOf(object), tags);
+    case OBJEVENT_SELECTPART:
+    case OBJEVENT_CREATEPOINT:
+    case OBJEVENT_EDITPOINT:
+    case OBJEVENT_DELETEPOINT:
+    case OBJEVENT_NUDGEPOINT:
+    case OBJEVENT_SPLITPOINT: return framed::pointEvent(object, frameOf(object), event, tags, captureundo_eps);
     case OBJEVENT_TOPATH:
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, outlineOf);
     case OBJEVENT_INFO: return infoNote();
     case OBJEVENT_LOADED: return loaded_EPS(object, tags);
     case OBJEVENT_MAKEMASK: return makemask_EPS(object, tags);
+    case OBJEVENT_RELEASEMASK: return releasemask_EPS(object, tags);
+    case OBJEVENT_CLEARMASK: return clearmask_EPS(object, tags);
     case OBJEVENT_REFRESHQ:
       return VLM_RefreshQContainer(object, outputOf(tags), reinterpret_cast<void *>(tagData(tags, OBJTAG_Region, 0)));
     case OBJEVENT_COLORLIST:
@@ -679,35 +615,22 @@ uintptr_t objectevent_eps(Object *object, uint32_t event, const TagItem *tags) {
   }
 }
 
-bool talvenor::vlm::epsHasMask(const Object *object) { return isEps(object) && hasPoints(eps(object).framepath); }
+bool talvenor::vlm::epsHasMask(const Object *object) {
+  return isEps(object) && framed::hasPoints(eps(object).framepath);
+}
 
 // ====================================================== host functions
 
 namespace {
 
-template <typename T>
-T takeField(uintptr_t where) {
-  T value{};
-  std::memcpy(&value, reinterpret_cast<const void *>(where), sizeof value);
-  return value;
-}
-
-template <typename T>
-void putField(void *where, const T &value) {
-  std::memcpy(where, &value, sizeof value);
-}
+using framed::putField;
+using framed::takeField;
 
 void startRecord(Object *object, const CBBox &frame) {
   EPSObj &e = eps(object);
-  object->kind = KIND_EPS;
-  object->flags |= OBFLAG_CONSTRAINED;
-  e.frame = frame;
-  e.placedsize[0] = widthOf(frame), e.placedsize[1] = heightOf(frame);
-  e.contentscale[0] = e.contentscale[1] = kFull;
-  e.filekind = kNativePathForm;
+  framed::startPlaced(object, e, KIND_EPS, frame, kFull);
   e.datakind = EPSDATA_POSTSCRIPT;
   if (!e.preview) e.preview = TV_CreateList(vlmApp, TAG_END);
-  object->coordbox = orderedBox(frame);
 }
 
 FramedContent contentOf(EPSObj &e, COORD &width, COORD &height) {
@@ -716,59 +639,14 @@ FramedContent contentOf(EPSObj &e, COORD &width, COORD &height) {
 
 void setEpsTag(Object *object, uint32_t tag, uintptr_t data) {
   EPSObj &e = eps(object);
+  if (framed::setPlacedTag(object, frameOf(object), placedOf(object), tag, data)) return;
   switch (tag) {
-    case OBJATTR_ModuleName: replaceString(e.format, reinterpret_cast<const char *>(data)); return;
-    case OBJATTR_Name:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&e.name), reinterpret_cast<const VStr *>(data), VSTR_NAMESIZE);
-      return;
-    case OBJATTR_Description:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&e.description), reinterpret_cast<const VStr *>(data), VSTR_TEXTSIZE);
-      return;
-    case OBJATTR_Author:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&e.author), reinterpret_cast<const VStr *>(data), VSTR_NAMESIZE);
-      return;
-    case OBJATTR_Copyright:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&e.copyright), reinterpret_cast<const VStr *>(data), VSTR_TEXTSIZE);
-      return;
-    case OBJATTR_FileInfo: {
-      if (!data) return;
-      const auto record = takeField<VLMFileLink>(data);
-      e.link = record.flags, e.filekind = record.pathform, e.filedate = record.date, e.filetime = record.time;
-      if (record.path) replaceString(e.path, record.path);
-      if (e.path) VLM_MakeNativeFilePath(&e.path, &e.filekind);
-      return;
-    }
-    case kTagPlacedSize:
-      if (data) {
-        const auto size = takeField<std::array<COORD, 2>>(data);
-        e.placedsize[0] = size[0], e.placedsize[1] = size[1];
-      }
-      return;
-    case OBJATTR_CoordBox:
-      if (data) {
-        e.frame = takeField<CBBox>(data);
-        object->coordbox = orderedBox(e.frame);
-        centreEps(object);
-      }
-      return;
     case kTagGraphicBox:
       if (data) e.graphicbox = takeField<CBBox>(data);
       return;
     case kTagDataKind: e.datakind = static_cast<uint16_t>(data); return;
     case kTagPage: e.page = static_cast<int32_t>(data); return;
     case kTagPageCount: e.pagecount = static_cast<int32_t>(data); return;
-    case OBJATTR_FramePath: {
-      auto *path = reinterpret_cast<MHandle>(data);
-      if (!path) return;
-      if (!e.framepath && !(e.framepath = VLM_CreatePath())) return;
-      if (VLM_CopyPathToPath(e.framepath, path)) {
-        LBBox box{};
-        if (hasPoints(e.framepath) && TVD_CalcPathLBBox(&box, static_cast<uint8_t *>(e.framepath->data) + 4,
-                                                        VLM_GetPathLength(e.framepath), nullptr))
-          e.framepathbox = {box.left, box.top, box.right, box.bottom};
-      }
-      return;
-    }
     default: {
       COORD w = widthOf(e.graphicbox), h = heightOf(e.graphicbox);
       setContentTag(object, contentOf(e, w, h), tag, data);
@@ -779,27 +657,12 @@ void setEpsTag(Object *object, uint32_t tag, uintptr_t data) {
 
 void getEpsTag(Object *object, uint32_t tag, void *at) {
   EPSObj &e = eps(object);
-  auto copyOut = [&](HostCopySlot slot, const void *text) {
-    putField(at, VLM_HostCopy(slot, reinterpret_cast<const VStr *>(text)));
-  };
+  if (framed::getPlacedTag(object, frameOf(object), placedOf(object), tag, at)) return;
   switch (tag) {
-    case OBJATTR_ModuleName: putField(at, static_cast<const char *>(e.format)); return;
-    case OBJATTR_Name: copyOut(HOSTCOPY_NAME, &e.name); return;
-    case OBJATTR_Description: copyOut(HOSTCOPY_DESCRIPTION, &e.description); return;
-    case OBJATTR_Author: copyOut(HOSTCOPY_AUTHOR, &e.author); return;
-    case OBJATTR_Copyright: copyOut(HOSTCOPY_COPYRIGHT, &e.copyright); return;
-    case OBJATTR_FileInfo:
-      putField(at, VLMFileLink{static_cast<uint16_t>(e.link), e.filekind, e.filedate, e.filetime, e.path});
-      return;
-    case kTagPlacedSize: putField(at, std::array<COORD, 2>{e.placedsize[0], e.placedsize[1]}); return;
-    case OBJATTR_CoordBox: putField(at, e.frame); return;
     case kTagGraphicBox: putField(at, e.graphicbox); return;
     case kTagDataKind: putField<uint16_t>(at, e.datakind); return;
     case kTagPage: putField<int32_t>(at, e.page); return;
     case kTagPageCount: putField<int32_t>(at, e.pagecount); return;
-    case OBJATTR_FramePath:
-      if (e.framepath) VLM_CopyPathToPath(static_cast<MHandle>(at), e.framepath);
-      return;
     default: {
       COORD w = widthOf(e.graphicbox), h = heightOf(e.graphicbox);
       getContentTag(object, contentOf(e, w, h), tag, at);
@@ -824,21 +687,10 @@ Object *Mnew_eps(void *parent, COORD left, COORD top, COORD right, COORD bottom,
 }
 
 int32_t Mset_epsattr(Object *object, const TagItem *tags) {
-  if (!isEps(object)) return 0;
-  if (!tags) return 1;
-  const TagItem *cursor = tags;
-  while (const TagItem *item = TV_NextTagItem(&cursor)) setEpsTag(object, item->ti_Tag, item->ti_Data);
-  return Mset_objectattr(object, tags);
+  return framed::setAttributes(object, KIND_EPS, tags, setEpsTag);
 }
 
-int32_t Mget_epsattr(void *node, const TagItem *tags) {
-  Object *object = objectOfNode(node);
-  if (!isEps(object)) return 0;
-  const TagItem *cursor = tags;
-  while (const TagItem *item = TV_NextTagItem(&cursor))
-    if (item->ti_Data) getEpsTag(object, item->ti_Tag, reinterpret_cast<void *>(item->ti_Data));
-  return Mget_objectattr(node, tags);
-}
+int32_t Mget_epsattr(void *node, const TagItem *tags) { return framed::getAttributes(node, KIND_EPS, tags, getEpsTag); }
 
 // The handle grows by each write; a write that finds no memory leaves the
 // data as it was.
@@ -880,51 +732,8 @@ Object *targetEps(int32_t count, char **words) {
   return object;
 }
 
-// POSITION x1 y1 x2 y2: a framed object keeps its content where it shows
-// unless SCALECONTENT; otherwise the content follows the frame's size.
-void placeEpsFrame(Object *object, int32_t count, char **words, UndoCapture *capture) {
-  EPSObj &e = eps(object);
-  char **position = words + TV_FindArg(count, words, "POSITION") + 1;
-  const CBBox old = e.frame;
-  const COORD x1 = VLM_AtoObjectHC(object, position[0], nullptr, nullptr);
-  const COORD y1 = VLM_AtoObjectVC(object, position[1], nullptr, nullptr);
-  const COORD x2 = VLM_AtoObjectHC(object, position[2], nullptr, nullptr);
-  const COORD y2 = VLM_AtoObjectVC(object, position[3], nullptr, nullptr);
-  if ((object->flags & OBFLAG_FRAMED) && !hasKeyword(count, words, "SCALECONTENT")) {
-    e.contentoffset[0] = saturate(int64_t{e.contentoffset[0]} + old.left - x1);
-    e.contentoffset[1] = saturate(int64_t{e.contentoffset[1]} + old.top - y1);
-  } else {
-    const COORD w0 = widthOf(old), h0 = heightOf(old);
-    const COORD w1 = saturate(int64_t{x2} - x1), h1 = saturate(int64_t{y2} - y1);
-    if (w0) {
-      e.contentoffset[0] = TV_MulsDivsCOORD(e.contentoffset[0], w1, w0);
-      e.contentscale[0] = scale16(int64_t{w1} * e.contentscale[0] / w0);
-    }
-    if (h0) {
-      e.contentoffset[1] = TV_MulsDivsCOORD(e.contentoffset[1], h1, h0);
-      e.contentscale[1] = scale16(int64_t{h1} * e.contentscale[1] / h0);
-    }
-  }
-  placeCorners(object, CornerRect{e.frame.left, e.frame.top, e.frame.right, e.frame.bottom}, position,
-               hasKeyword(count, words, "ADJUST"), capture);
-  object->coordbox = orderedBox(e.frame);
-}
-
-// A text cut to what its field holds, at a whole character.
-void setText(void *field, const char *native, uint32_t most) {
-  VStr *text = NativeToVStr(native);
-  if (!text) return;
-  VStrCopy2(static_cast<VStr *>(field), text, most);
-  VStrFree(text);
-}
-
-bool addText(MacroArray *array, const char *name, const char *text) {
-  return TV_AddMacroArrayStr(array, name, text) != 0;
-}
-
-bool addNumber(MacroArray *array, const char *name, int64_t value) {
-  return TV_AddMacroArrayInt(array, name, static_cast<int32_t>(value)) != 0;
-}
+// The content scale following a frame of a new size, held to 16 bits.
+int16_t scaledEps(int16_t scale, COORD to, COORD from) { return scale16(int64_t{to} * scale / from); }
 
 }  // namespace
 
@@ -956,7 +765,8 @@ int32_t draw_eps(int32_t count, char **words) {
   COORD w = widthOf(e.graphicbox), h = heightOf(e.graphicbox);
   readContentKeywords(object, contentOf(e, w, h), count, words);
   if (const char *page = keywordValue(count, words, "DRAWPAGE")) e.page = std::atoi(page);
-  if (!captureRecord(capture, undo_createeps, OwnedEps{object})) return group::failStep(VLM_ParentDOC(object), capture);
+  if (!captureRecord(capture, undo_createeps, framed::Owned{object}))
+    return group::failStep(VLM_ParentDOC(object), capture);
   return endDraw(object, capture);
 }
 
@@ -975,7 +785,8 @@ int32_t edit_eps(int32_t count, char **words) {
     object->flags &= ~OBFLAG_FRAMED;
   else if (hasKeyword(count, words, "FRAMED"))
     object->flags |= OBFLAG_FRAMED;
-  if (hasKeyword(count, words, "POSITION", 4)) placeEpsFrame(object, count, words, capture);
+  if (hasKeyword(count, words, "POSITION", 4))
+    framed::placeFrame(object, contentFields(object), count, words, capture, scaledEps);
   if (hasKeyword(count, words, "INTERNAL")) {
     if (e.link & EPS_EXTERNAL) {
       stopWatch(e);
@@ -996,7 +807,7 @@ int32_t edit_eps(int32_t count, char **words) {
         freePreview(e);
         freeData(e);
       }
-      replaceString(e.path, nullptr);
+      replaceText(e.path, nullptr);
       e.path = path;
       path = nullptr;
     }
@@ -1017,11 +828,7 @@ int32_t edit_eps(int32_t count, char **words) {
 int32_t set_eps(int32_t count, char **words) {
   Object *object = targetEps(count, words);
   if (!object) return 0;
-  EPSObj &e = eps(object);
-  if (const char *text = keywordValue(count, words, "NAME")) setText(&e.name, text, VSTR_NAMESIZE);
-  if (const char *text = keywordValue(count, words, "DESC")) setText(&e.description, text, VSTR_TEXTSIZE);
-  if (const char *text = keywordValue(count, words, "AUTHOR")) setText(&e.author, text, VSTR_NAMESIZE);
-  if (const char *text = keywordValue(count, words, "COPYRIGHT")) setText(&e.copyright, text, VSTR_TEXTSIZE);
+  framed::setTexts(count, words, placedOf(object), 0);
   return VLM_ObjectChanged(object);
 }
 
@@ -1073,29 +880,25 @@ int32_t dissolve_eps(int32_t count, char **words) {
 // others. The step records the frame and the objects the mask consumes, so
 // that Undo brings them back.
 int32_t make_epsmask(int32_t count, char **words) {
-  Document *document = nullptr;
-  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 2, 0);
-  if (!targets) return 0;
-  VLM_SortOBList(targets, OBORDER_DEPTH);
-  OBEntry *cursor = nullptr;
-  Object *object = VLM_FirstObject(targets, &cursor);
-  while (object && !isEps(object)) object = VLM_NextObject(&cursor);
-  if (!object) {
-    VLM_FreeOBList(targets);
-    return SetError(vlmApp, ERR_NOEPS, 0, ERRSTR_NOEPS);
-  }
-  UndoCapture *capture = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, 101, kMakeEpsMaskStep));
-  if (!capture) {
-    VLM_FreeOBList(targets);
-    return 0;
-  }
-  const auto done = static_cast<int32_t>(
-      VLM_ObjectEvent(object, OBJEVENT_MAKEMASK, OBJTAG_Data, targets, OBJTAG_Capture, capture, TAG_END));
-  VLM_FreeOBList(targets);
-  if (!done) return group::failStep(document, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return framed::makeMaskCommand(
+      count, words, {KIND_EPS, TV_GetString(vlmApp, 101, kMakeEpsMaskStep), ERR_NOEPS, ERRSTR_NOEPS, false});
 }
+
+// ReleaseEPSMask: each EPS object's mask becomes a path object, both
+// recorded; the first that fails takes the step back.
+int32_t release_epsmask(int32_t count, char **words) {
+  return framed::maskCommand(
+      count, words, {KIND_EPS, TV_GetString(vlmApp, 101, kReleaseEpsMaskStep), OBJEVENT_RELEASEMASK, true, true});
+}
+
+// ClearEPSMask: each EPS object's mask goes, recorded so that Undo gives it
+// back.
+int32_t clear_epsmask(int32_t count, char **words) {
+  return framed::maskCommand(count, words,
+                             {KIND_EPS, TV_GetString(vlmApp, 101, kClearEpsMaskStep), OBJEVENT_CLEARMASK, true, false});
+}
+
+int32_t add_epsmaskpoint(int32_t count, char **words) { return framed::addMaskPoint(count, words, KIND_EPS, frameOf); }
 
 // GetEPS [keyword variable] ...: as GetPicture, with DRAWPAGE and
 // DRAWPAGECOUNT; the result is the object's id.
@@ -1105,20 +908,7 @@ int32_t get_eps(int32_t count, char **words) {
   EPSObj &e = eps(object);
   COORD w = widthOf(e.graphicbox), h = heightOf(e.graphicbox);
   if (!getFramedArrays(count, words, object, e.frame, contentOf(e, w, h))) return 0;
-  const std::pair<const char *, std::string> texts[] = {{"NAME", nameText(e.name)},
-                                                        {"DESC", pageText(e.description)},
-                                                        {"AUTHOR", nameText(e.author)},
-                                                        {"COPYRIGHT", pageText(e.copyright)}};
-  for (const auto &[keyword, text] : texts)
-    if (const char *variable = keywordValue(count, words, keyword))
-      if (!TV_SetMacroVarStr(vlmApp, variable, text.c_str())) return 0;
-  if (const char *name = keywordValue(count, words, "FILEINFO"))
-    if (!setArray(name, [&](MacroArray *a) {
-          return addText(a, "MODE", (e.link & EPS_EXTERNAL) ? "EXTERNAL" : "INTERNAL") &&
-                 (!e.path || addText(a, "FILE", e.path)) && (!e.format || addText(a, "FORMAT", e.format)) &&
-                 addNumber(a, "DATE", e.filedate) && addNumber(a, "TIME", e.filetime);
-        }))
-      return 0;
+  if (!framed::getTexts(count, words, placedOf(object))) return 0;
   const std::pair<const char *, int32_t> numbers[] = {{"DRAWPAGE", e.page}, {"DRAWPAGECOUNT", e.pagecount}};
   for (const auto &[keyword, value] : numbers)
     if (const char *variable = keywordValue(count, words, keyword))

@@ -936,6 +936,9 @@ int32_t edit_eps(int32_t count, char **words);
 int32_t set_eps(int32_t count, char **words);
 int32_t dissolve_eps(int32_t count, char **words);
 int32_t make_epsmask(int32_t count, char **words);
+int32_t release_epsmask(int32_t count, char **words);
+int32_t clear_epsmask(int32_t count, char **words);
+int32_t add_epsmaskpoint(int32_t count, char **words);
 /* Host ids 50 and 51: the data appended by an import filter, read by an
  * export filter. */
 int32_t Mwrite_epsdata(void *object, const uint8_t *bytes, uint32_t length);

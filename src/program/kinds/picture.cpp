@@ -16,13 +16,10 @@
 #include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
-#include "compose/compose.h"
 #include "documents/documents.h"
-#include "files/files.h"
-#include "kinds/emptied_internal.h"
+#include "kinds/framed_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
-#include "pages/pages.h"
 #include "paint/paint.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
@@ -34,11 +31,8 @@ namespace {
 constexpr int32_t kFull = PICTURE_FULLSCALE;
 constexpr int64_t kInchUnits = 1828800;  // COORD units to the inch
 constexpr uint16_t kDefaultDpi = 72;
-constexpr uint16_t kNativePathForm = 5;
 constexpr uint32_t kRectModes = 0x18A;  // tool modes 1, 3, 7 and 8
 constexpr uint32_t kLastPictureToolMode = 8;
-constexpr uint16_t kPictureRecompose = 3;
-constexpr int16_t kPictureWrapOnly = 1;
 constexpr uintptr_t kPicturesShown = 0x4;
 constexpr uintptr_t kFrameOutlines = 0x10;
 constexpr uint32_t kReportNode = 0x800001ACu;  // event 1: the report line's node
@@ -116,12 +110,7 @@ void freeBitmap(PictureObj &p) {
   delete handle;
 }
 
-void replaceString(char *&field, const char *value) {
-  char *copy = value ? TV_DuplicatePath(vlmApp, value) : nullptr;
-  if (value && !copy) return;
-  if (field) TV_FreePath(field);
-  field = copy;
-}
+using framed::replaceText;
 
 }  // namespace
 
@@ -142,106 +131,41 @@ void fitContent(Object *object) {
 
 namespace {
 
-// F: frame-path coordinates to parent coordinates, the path's bounds
-// stretched onto the frame box; an axis without extent is not scaled.
-TM2D *frameMap(const Object *object, const TM2D *outer) {
-  const PictureObj &p = pic(object);
-  TM2D *map = outer ? TV_CloneTM2D(outer) : TV_CreateTM2D(vlmApp);
-  if (!map) return nullptr;
-  TV_TranslateTM2D(map, p.frame.left, p.frame.top);
-  const COORD pw = widthOf(p.framepathbox), ph = heightOf(p.framepathbox);
-  TV_ScaleTM2D(map, pw ? widthOf(p.frame) : 1, pw ? pw : 1, ph ? heightOf(p.frame) : 1, ph ? ph : 1);
-  TV_TranslateTM2D(map, -p.framepathbox.left, -p.framepathbox.top);
-  return map;
-}
+using framed::hasPoints;
 
-bool hasPoints(MHandle path) { return path && VLM_GetPathLength(path) > 0; }
+framed::Frame frameOf(Object *object) { return framed::frameOfRecord(pic(object)); }
 
-void recomputePathBox(PictureObj &p) {
-  LBBox box{};
-  if (hasPoints(p.framepath) &&
-      TVD_CalcPathLBBox(&box, static_cast<uint8_t *>(p.framepath->data) + 4, VLM_GetPathLength(p.framepath), nullptr))
-    p.framepathbox = {box.left, box.top, box.right, box.bottom};
-  else
-    p.framepathbox = {0, 0, 0, 0};
-}
-
-// The window-page map of the object followed by F: where the frame path's
-// points show.
-TM2D *windowFrameMap(Object *object) {
-  TM2D *page = VLM_CreateObjectTM2D(object);
-  if (!page) return nullptr;
-  TM2D *map = frameMap(object, page);
-  TV_FreeTM2D(page);
-  return map;
+framed::Placed placedOf(Object *object) {
+  PictureObj &p = pic(object);
+  return framed::placedOfRecord(p, p.filekind);
 }
 
 }  // namespace
 
 int32_t fillpath_picture(Object *object, TVD_Output *output, int32_t mode) {
-  if (!isPicture(object) || !output || !TVD_BeginSubPath(output)) return 0;
-  const PictureObj &p = pic(object);
-  bool built = true;
-  if (hasPoints(p.framepath)) {
-    TM2D *map = frameMap(object, nullptr);
-    built = map && VLM_OutputPath(output, map, p.framepath, mode);
-    TV_FreeTM2D(map);
-  } else {
-    built = TVD_Moveto(output, p.frame.left, p.frame.top) && TVD_Lineto(output, p.frame.right, p.frame.top) &&
-            TVD_Lineto(output, p.frame.right, p.frame.bottom) && TVD_Lineto(output, p.frame.left, p.frame.bottom);
-  }
-  built = built && TVD_Closepath(output);
-  const int32_t ended = TVD_EndSubPath(output);
-  return built ? ended : 0;
+  return isPicture(object) ? framed::frameShape(frameOf(object), output, mode) : 0;
 }
 
 // ------------------------------------------------------------------ undo
 
 namespace {
 
-struct PictureRecord {
-  Object *object;
-  CBBox frame;
-  COORD contentoffset[2];
-  int32_t contentscale[2];
-  int32_t contentslant, contenttwist;
-  CBBox displaybox;
-  COORD centerx, centery;
-};
+using PictureGeometry = framed::Geometry<int32_t>;
 
-struct OwnedPicture {
-  Object *object;  // NULL once an undo gave the picture back
-};
+auto contentFields(Object *object) { return framed::contentOfRecord(pic(object)); }
+
+void stopWatching(Object *object) { stopWatch(pic(object)); }
+using OwnedPicture = framed::OwnedData<destroy_picture, startWatch, stopWatching>;
 
 }  // namespace
 
 int32_t captureundo_picture(Object *object, UndoCapture *capture) {
-  if (!object) return 0;
-  const PictureObj &p = pic(object);
-  return captureRecord(capture, undo_picture,
-                       PictureRecord{object,
-                                     p.frame,
-                                     {p.contentoffset[0], p.contentoffset[1]},
-                                     {p.contentscale[0], p.contentscale[1]},
-                                     p.contentslant,
-                                     p.contenttwist,
-                                     object->displaybox,
-                                     object->centerx,
-                                     object->centery});
+  return object ? captureRecord(capture, undo_picture, framed::geometryOf(object, contentFields(object), 0)) : 0;
 }
 
 int32_t undo_picture(void *data, int32_t mode, UndoCapture *redo) {
-  return takeBackGeometry<PictureRecord>(data, mode, redo, captureundo_picture, [](const PictureRecord &r) {
-    PictureObj &p = pic(r.object);
-    p.frame = r.frame;
-    p.contentoffset[0] = r.contentoffset[0], p.contentoffset[1] = r.contentoffset[1];
-    p.contentscale[0] = r.contentscale[0], p.contentscale[1] = r.contentscale[1];
-    p.contentslant = r.contentslant, p.contenttwist = r.contenttwist;
-    r.object->coordbox = orderedBox(r.frame);
-    r.object->displaybox = r.displaybox;
-    r.object->centerx = r.centerx, r.object->centery = r.centery;
-    VLM_SetContainerFlags(r.object, kPictureRecompose);
-    VLM_DamageContainers(r.object, kPictureWrapOnly);
+  return takeBackGeometry<PictureGeometry>(data, mode, redo, captureundo_picture, [](const PictureGeometry &r) {
+    framed::restoreGeometry(r, contentFields(r.object), 0);
   });
 }
 
@@ -249,44 +173,27 @@ void destroy_picture(Object *object) {
   if (!isPicture(object)) return;
   PictureObj &p = pic(object);
   stopWatch(p);
-  replaceString(p.path, nullptr);
-  replaceString(p.format, nullptr);
+  replaceText(p.path, nullptr);
+  replaceText(p.format, nullptr);
   VLM_FreePath(p.framepath);
   p.framepath = nullptr;
   freeBitmap(p);
 }
 
-// The deletion's record keeps the picture's data while the step that can
-// bring it back lives; an undo gives the picture back with its watch.
 int32_t undo_deletepicture(void *data, int32_t mode, UndoCapture *redo) {
-  auto *record = static_cast<OwnedPicture *>(data);
-  if (mode == UNDO_TAKEBACK) {
-    if (record->object) {
-      captureRecord(redo, undo_createpicture, OwnedPicture{record->object});
-      startWatch(record->object);
-    }
-    record->object = nullptr;
-  } else if (record->object) {
-    destroy_picture(record->object);
-  }
-  return 1;
+  return OwnedPicture::undoDelete(data, mode, redo);
 }
 
 int32_t captureundo_deletepicture(Object *object, UndoCapture *capture) {
-  return captureRecord(capture, undo_deletepicture, OwnedPicture{object});
+  return captureRecord(capture, undo_deletepicture, framed::Owned{object});
 }
 
 int32_t undo_createpicture(void *data, int32_t mode, UndoCapture *redo) {
-  const auto *record = static_cast<const OwnedPicture *>(data);
-  if (mode == UNDO_TAKEBACK && record->object) {
-    captureRecord(redo, undo_deletepicture, OwnedPicture{record->object});
-    stopWatch(pic(record->object));
-  }
-  return 1;
+  return OwnedPicture::undoCreate(data, mode, redo);
 }
 
 int32_t captureundo_createpicture(Object *object, UndoCapture *capture) {
-  return captureRecord(capture, undo_createpicture, OwnedPicture{object});
+  return captureRecord(capture, undo_createpicture, framed::Owned{object});
 }
 
 // ------------------------------------------------------------ the events
@@ -323,55 +230,16 @@ int32_t coordbbox_PICTURE(Object *object, const TagItem *tags) {
 
 int32_t inrange_PICTURE(Object *object, const TagItem *tags) { return rectInRange(object, tags, outlineOf, false); }
 
-int32_t getselection_PICTURE(Object *object, const TagItem *tags) {
-  auto *list = tagValue<List *>(tags, OBJTAG_Data);
-  const auto *rect = tagValue<const CBBox *>(tags, OBJTAG_Box);
-  if (!list || !rect) return 0;
-  if (!inrange_PICTURE(object, tags)) return 1;
-  if (!VLM_AddObjectToOBList(list, object)) return 0;
-  const PictureObj &p = pic(object);
-  if (!hasPoints(p.framepath)) return 1;
-  CBBox box = *rect;
-  if (const auto *offset = tagValue<const COORD *>(tags, OBJTAG_Point))
-    box = {saturate(int64_t{box.left} + offset[0]), saturate(int64_t{box.top} + offset[1]),
-           saturate(int64_t{box.right} + offset[0]), saturate(int64_t{box.bottom} + offset[1])};
-  TM2D *map = windowFrameMap(object);
-  if (!map) return 0;
-  VLM_GetSelectionPathPoint(list, object, p.framepath, map, &box);
-  TV_FreeTM2D(map);
-  return 1;
-}
+bool hitsPicture(Object *object, const TagItem *tags) { return inrange_PICTURE(object, tags) != 0; }
 
 // Event 22: mode 0 moves the whole picture, 1 the frame alone (the content
 // stays where it shows), 2 the content alone.
 int32_t nudge_PICTURE(Object *object, const TagItem *tags) {
   const auto *offset = tagValue<const COORD *>(tags, OBJTAG_Data);
   if (!offset) return 0;
-  const auto mode = static_cast<uint16_t>(tagData(tags, OBJTAG_Mode, 0));
   if (!captureundo_picture(object, captureOf(tags))) return 0;
-  PictureObj &p = pic(object);
-  const int64_t dx = offset[0], dy = offset[1];
-  auto moveFrame = [&] {
-    p.frame = {saturate(p.frame.left + dx), saturate(p.frame.top + dy), saturate(p.frame.right + dx),
-               saturate(p.frame.bottom + dy)};
-    object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
-    CBBox &d = object->displaybox;
-    d = {saturate(d.left + dx), saturate(d.top + dy), saturate(d.right + dx), saturate(d.bottom + dy)};
-  };
-  switch (mode) {
-    case 0: moveFrame(); break;
-    case 1:
-      object->flags |= OBFLAG_FRAMED;
-      moveFrame();
-      p.contentoffset[0] = saturate(p.contentoffset[0] - dx), p.contentoffset[1] = saturate(p.contentoffset[1] - dy);
-      break;
-    case 2:
-      object->flags |= OBFLAG_FRAMED;
-      p.contentoffset[0] = saturate(p.contentoffset[0] + dx), p.contentoffset[1] = saturate(p.contentoffset[1] + dy);
-      break;
-    default: break;
-  }
-  object->coordbox = orderedBox(p.frame);
+  framed::nudgeFrame(object, frameOf(object), offset[0], offset[1],
+                     static_cast<uint16_t>(tagData(tags, OBJTAG_Mode, 0)), true);
   return 1;
 }
 
@@ -504,18 +372,6 @@ int32_t refresh_PICTURE(Object *object, const TagItem *tags) {
   return endTurned(output, done);
 }
 
-// The frame path mapped through F into the picture's own coordinates, as
-// the handles show it; NULL without memory. The caller frees it.
-MHandle shownFramePath(const Object *object) {
-  MHandle copy = VLM_DuplicatePath(pic(object).framepath);
-  TM2D *map = copy ? frameMap(object, nullptr) : nullptr;
-  const bool mapped = map && VLM_TransformPath(copy, map, nullptr);
-  TV_FreeTM2D(map);
-  if (mapped) return copy;
-  VLM_FreePath(copy);
-  return nullptr;
-}
-
 int32_t drawhandles_PICTURE(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output || !beginTurned(output, *object)) return 0;
@@ -524,21 +380,10 @@ int32_t drawhandles_PICTURE(Object *object, const TagItem *tags) {
   const CBBox handles = orderedBox(p.frame);
   bool done = true;
   if (mode == TOOL_RESHAPE && hasPoints(p.framepath)) {
-    MHandle shown = shownFramePath(object);
-    done = shown && VLM_DrawPathOutlineAndHandles(output, shown, 1, tags);
-    VLM_FreePath(shown);
+    done = framed::drawPathHandles(output, frameOf(object), tags);
   } else if (mode == TOOL_RESHAPE || (mode <= kLastPictureToolMode && ((kRectModes >> mode) & 1))) {
     done = TVD_DrawCBBoxHandles(output, TVD_HANDLE_SQUARE, &handles) != 0;
   }
-  return endTurned(output, done);
-}
-
-int32_t drawparthandles_PICTURE(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output || !hasPoints(pic(object).framepath) || !beginTurned(output, *object)) return 0;
-  MHandle shown = shownFramePath(object);
-  const bool done = shown && VLM_DrawPointHandles(output, shown, tags);
-  VLM_FreePath(shown);
   return endTurned(output, done);
 }
 
@@ -572,24 +417,12 @@ uintptr_t duplicate_PICTURE(Object *object, const TagItem *tags) {
   return made;
 }
 
-int32_t delete_PICTURE(Object *object, const TagItem *tags) {
-  stopWatch(pic(object));
-  UndoCapture *capture = captureOf(tags);
-  if (capture) return captureundo_deletepicture(object, capture);
-  destroy_picture(object);
-  return 1;
-}
+int32_t delete_PICTURE(Object *object, const TagItem *tags) { return OwnedPicture::deleted(object, captureOf(tags)); }
 
 // Event 9: the linked file changed; its copy goes and the next drawing
 // reads the file again.
 int32_t filenotify_PICTURE(Object *object, const TagItem *tags) {
-  PictureObj &p = pic(object);
-  auto *watch = tagValue<FileWatch *>(tags, OBJTAG_Data);
-  if (!(p.link & PICTURE_LINKED) || !watch || watch != p.watch) return 0;
-  freeBitmap(p);
-  p.link &= ~PICTURE_MISSING;
-  VLM_ObjectChanged(object);
-  return VLM_DamageObject(object);
+  return framed::fileChanged(object, placedOf(object), tags, [](Object *o) { freeBitmap(pic(o)); });
 }
 
 // Event 52, after a document was read.
@@ -655,7 +488,7 @@ int32_t buildreport_PICTURE(Object *object, const TagItem *tags) {
 int32_t reshape_PICTURE(Object *object, const TagItem *tags) {
   PictureObj &p = pic(object);
   if (!hasPoints(p.framepath)) return 0;
-  TM2D *map = windowFrameMap(object);
+  TM2D *map = framed::windowFrameMap(object, frameOf(object));
   if (!map) return 0;
   const int32_t done = VLM_reshapePath(object, p.framepath, map, tags);
   TV_FreeTM2D(map);
@@ -664,68 +497,12 @@ int32_t reshape_PICTURE(Object *object, const TagItem *tags) {
 
 }  // namespace
 
-// After a path edit the frame follows the path, so that the points that
-// did not move stay where they showed.
 void fixPictureFrame(Object *object) {
-  PictureObj &p = pic(object);
-  const CBBox old = p.framepathbox;
-  recomputePathBox(p);
-  const CBBox &now = p.framepathbox;
-  const COORD ow = widthOf(old), oh = heightOf(old);
-  auto scaled = [](int64_t d, COORD frame, COORD path) { return path ? saturate(d * frame / path) : saturate(d); };
-  const COORD fw = widthOf(p.frame), fh = heightOf(p.frame);
-  const COORD dl = scaled(int64_t{now.left} - old.left, fw, ow), dt = scaled(int64_t{now.top} - old.top, fh, oh);
-  const COORD dr = scaled(int64_t{now.right} - old.right, fw, ow);
-  const COORD db = scaled(int64_t{now.bottom} - old.bottom, fh, oh);
-  p.frame = {saturate(int64_t{p.frame.left} + dl), saturate(int64_t{p.frame.top} + dt),
-             saturate(int64_t{p.frame.right} + dr), saturate(int64_t{p.frame.bottom} + db)};
-  p.contentoffset[0] = saturate(int64_t{p.contentoffset[0]} - dl);
-  p.contentoffset[1] = saturate(int64_t{p.contentoffset[1]} - dt);
-  object->coordbox = orderedBox(p.frame);
+  if (isPicture(object)) framed::followPath(object, frameOf(object));
 }
-
-namespace {
-
-int32_t boundOnParentPage(Object *object) {
-  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-  if (!map) return 0;
-  const TagItem tags[] = {{OBJTAG_TM2D, reinterpret_cast<uintptr_t>(map)}, {TAG_END, 0}};
-  const int32_t done = bound_PICTURE(object, tags);
-  TV_FreeTM2D(map);
-  return done;
-}
-
-int32_t editpoint_PICTURE(Object *object, const TagItem *tags,
-                          int32_t (*edit)(Object *, MHandle, const TM2D *, const TagItem *)) {
-  PictureObj &p = pic(object);
-  if (!p.framepath) return 0;
-  TM2D *map = windowFrameMap(object);
-  if (!map) return 0;
-  const int32_t edited = edit(object, p.framepath, map, tags);
-  TV_FreeTM2D(map);
-  if (!edited) return 0;
-  fixPictureFrame(object);
-  return boundOnParentPage(object);
-}
-
-int32_t deletepoint_PICTURE(Object *object, const TagItem *tags) {
-  PictureObj &p = pic(object);
-  if (!p.framepath) return 0;
-  int32_t empty = 0;
-  if (!VLM_DeletePathPoint(object, p.framepath, tags, &empty)) return 0;
-  VLM_ObjectChanged(object);
-  if (!empty) {
-    fixPictureFrame(object);
-    return boundOnParentPage(object);
-  }
-  return deleteEmptiedObject(object, tags);
-}
-
-}  // namespace
 
 uintptr_t objectevent_picture(Object *object, uint32_t event, const TagItem *tags) {
   if (!isPicture(object)) return 0;
-  PictureObj &p = pic(object);
   switch (event) {
     case OBJEVENT_BUILDREPORT: return buildreport_PICTURE(object, tags);
     case OBJEVENT_FILENOTIFY: return filenotify_PICTURE(object, tags);
@@ -735,7 +512,7 @@ uintptr_t objectevent_picture(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_BOUND: return bound_PICTURE(object, tags);
     case OBJEVENT_COORDBBOX: return coordbbox_PICTURE(object, tags);
     case OBJEVENT_INRANGE: return inrange_PICTURE(object, tags);
-    case OBJEVENT_GETSELECTION: return getselection_PICTURE(object, tags);
+    case OBJEVENT_GETSELECTION: return framed::getSelection(object, frameOf(object), tags, hitsPicture);
     case OBJEVENT_NUDGE: return nudge_PICTURE(object, tags);
     case OBJEVENT_ROTATE: return nudge_PICTURE(object, tags) ? boundAfter(object, tags, bound_PICTURE) : 0;
     case OBJEVENT_SCALE: return scale_PICTURE(object, tags);
@@ -745,19 +522,16 @@ uintptr_t objectevent_picture(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_REFRESH: return refresh_PICTURE(object, tags);
     case OBJEVENT_OUTLINE: return outlineFeedback(object, tags, outlineOf);
     case OBJEVENT_DRAWHANDLES: return drawhandles_PICTURE(object, tags);
-    case OBJEVENT_DRAWPARTHANDLES: return drawparthandles_PICTURE(object, tags);
+    case OBJEVENT_DRAWPARTHANDLES: return framed::drawPartHandles(object, frameOf(object), tags);
     case OBJEVENT_TOPATH:
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, outlineOf);
-    case OBJEVENT_SELECTPART: return p.framepath ? VLM_SelectPathPoint(object, p.framepath, tags) : 0;
-    case OBJEVENT_CREATEPOINT: return editpoint_PICTURE(object, tags, VLM_CreatePathPoint);
-    case OBJEVENT_EDITPOINT: return editpoint_PICTURE(object, tags, VLM_EditPathPoint);
-    case OBJEVENT_NUDGEPOINT: return editpoint_PICTURE(object, tags, VLM_NudgePathPoint);
-    case OBJEVENT_DELETEPOINT: return deletepoint_PICTURE(object, tags);
-    case OBJEVENT_SPLITPOINT:
-      if (!p.framepath || !VLM_SplitPathPoint(object, p.framepath, tags)) return 0;
-      fixPictureFrame(object);
-      return 1;
+    case OBJEVENT_SELECTPART:
+    case OBJEVENT_CREATEPOINT:
+    case OBJEVENT_EDITPOINT:
+    case OBJEVENT_NUDGEPOINT:
+    case OBJEVENT_DELETEPOINT:
+    case OBJEVENT_SPLITPOINT: return framed::pointEvent(object, frameOf(object), event, tags, captureundo_picture);
     case OBJEVENT_INFO: return infoNote();
     case OBJEVENT_RESHAPE: return reshape_PICTURE(object, tags);
     case OBJEVENT_RESHAPEMOVE: return 0;
@@ -791,26 +565,12 @@ bool talvenor::vlm::pictureHasMask(const Object *object) {
 
 namespace {
 
-template <typename T>
-T takeField(uintptr_t where) {
-  T value{};
-  std::memcpy(&value, reinterpret_cast<const void *>(where), sizeof value);
-  return value;
-}
-
-template <typename T>
-void putField(void *where, const T &value) {
-  std::memcpy(where, &value, sizeof value);
-}
+using framed::putField;
+using framed::takeField;
 
 void startRecord(Object *object, const CBBox &frame) {
   PictureObj &p = pic(object);
-  object->kind = KIND_PICTURE;
-  object->flags |= OBFLAG_CONSTRAINED;
-  p.frame = frame;
-  p.placedsize[0] = widthOf(frame), p.placedsize[1] = heightOf(frame);
-  p.contentscale[0] = p.contentscale[1] = kFull;
-  p.filekind = kNativePathForm;
+  framed::startPlaced(object, p, KIND_PICTURE, frame, kFull);
   p.dpi[0] = p.dpi[1] = kDefaultDpi;
   p.fpodpi[0] = p.fpodpi[1] = kDefaultDpi;
   int32_t count = 0;
@@ -819,47 +579,12 @@ void startRecord(Object *object, const CBBox &frame) {
     p.dpi[0] = static_cast<uint16_t>(std::atoi(words[1]));
     p.dpi[1] = static_cast<uint16_t>(std::atoi(words[2]));
   }
-  object->coordbox = orderedBox(frame);
 }
 
 void setPictureTag(Object *object, uint32_t tag, uintptr_t data, bool &scaleInMillionths) {
   PictureObj &p = pic(object);
+  if (framed::setPlacedTag(object, frameOf(object), placedOf(object), tag, data)) return;
   switch (tag) {
-    case OBJATTR_ModuleName: replaceString(p.format, reinterpret_cast<const char *>(data)); return;
-    case OBJATTR_Name:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&p.name), reinterpret_cast<const VStr *>(data), VSTR_NAMESIZE);
-      return;
-    case OBJATTR_Description:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&p.description), reinterpret_cast<const VStr *>(data), VSTR_TEXTSIZE);
-      return;
-    case OBJATTR_Author:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&p.author), reinterpret_cast<const VStr *>(data), VSTR_NAMESIZE);
-      return;
-    case OBJATTR_Copyright:
-      if (data) VStrCopy(reinterpret_cast<VStr *>(&p.copyright), reinterpret_cast<const VStr *>(data), VSTR_TEXTSIZE);
-      return;
-    case OBJATTR_FileInfo: {
-      if (!data) return;
-      const auto record = takeField<VLMFileLink>(data);
-      p.link = record.flags, p.filekind = record.pathform, p.filedate = record.date, p.filetime = record.time;
-      if (record.path) replaceString(p.path, record.path);
-      if (p.path) VLM_MakeNativeFilePath(&p.path, &p.filekind);
-      return;
-    }
-    case OBJATTR_BaseSize:
-      if (data) {
-        const auto size = takeField<std::array<COORD, 2>>(data);
-        p.placedsize[0] = size[0], p.placedsize[1] = size[1];
-      }
-      return;
-    case OBJATTR_CoordBox:
-      if (data) {
-        p.frame = takeField<CBBox>(data);
-        object->coordbox = orderedBox(p.frame);
-        centrePicture(object);
-      }
-      return;
-    case OBJATTR_Framed: object->flags = data ? object->flags | OBFLAG_FRAMED : object->flags & ~OBFLAG_FRAMED; return;
     case OBJATTR_ContentScale:
       if (data && !scaleInMillionths) {
         const auto scale = takeField<std::array<uint16_t, 2>>(data);
@@ -888,34 +613,14 @@ void setPictureTag(Object *object, uint32_t tag, uintptr_t data, bool &scaleInMi
     case OBJATTR_ReducedXResolution: p.fpodpi[0] = static_cast<uint16_t>(data); return;
     case OBJATTR_ReducedYResolution: p.fpodpi[1] = static_cast<uint16_t>(data); return;
     case OBJATTR_Reduction: p.fpolevel = static_cast<uint16_t>(data); return;
-    case OBJATTR_FramePath: {
-      auto *path = reinterpret_cast<MHandle>(data);
-      if (!path) return;
-      if (!p.framepath && !(p.framepath = VLM_CreatePath())) return;
-      if (VLM_CopyPathToPath(p.framepath, path)) recomputePathBox(p);
-      return;
-    }
     default: return;
   }
 }
 
 void getPictureTag(Object *object, uint32_t tag, void *at) {
   PictureObj &p = pic(object);
-  auto copyOut = [&](HostCopySlot slot, const void *text) {
-    putField(at, VLM_HostCopy(slot, reinterpret_cast<const VStr *>(text)));
-  };
+  if (framed::getPlacedTag(object, frameOf(object), placedOf(object), tag, at)) return;
   switch (tag) {
-    case OBJATTR_ModuleName: putField(at, static_cast<const char *>(p.format)); return;
-    case OBJATTR_Name: copyOut(HOSTCOPY_NAME, &p.name); return;
-    case OBJATTR_Description: copyOut(HOSTCOPY_DESCRIPTION, &p.description); return;
-    case OBJATTR_Author: copyOut(HOSTCOPY_AUTHOR, &p.author); return;
-    case OBJATTR_Copyright: copyOut(HOSTCOPY_COPYRIGHT, &p.copyright); return;
-    case OBJATTR_FileInfo:
-      putField(at, VLMFileLink{static_cast<uint16_t>(p.link), p.filekind, p.filedate, p.filetime, p.path});
-      return;
-    case OBJATTR_BaseSize: putField(at, std::array<COORD, 2>{p.placedsize[0], p.placedsize[1]}); return;
-    case OBJATTR_CoordBox: putField(at, p.frame); return;
-    case OBJATTR_Framed: putField<uint16_t>(at, (object->flags & OBFLAG_FRAMED) ? 1 : 0); return;
     case OBJATTR_ContentScale:
       putField(at, std::array<uint16_t, 2>{static_cast<uint16_t>(p.contentscale[0] / 1000),
                                            static_cast<uint16_t>(p.contentscale[1] / 1000)});
@@ -926,9 +631,6 @@ void getPictureTag(Object *object, uint32_t tag, void *at) {
     case OBJATTR_ReducedXResolution: putField<uint16_t>(at, p.fpodpi[0]); return;
     case OBJATTR_ReducedYResolution: putField<uint16_t>(at, p.fpodpi[1]); return;
     case OBJATTR_Reduction: putField<uint16_t>(at, p.fpolevel); return;
-    case OBJATTR_FramePath:
-      if (p.framepath) VLM_CopyPathToPath(static_cast<MHandle>(at), p.framepath);
-      return;
     default: return;
   }
 }
@@ -955,12 +657,7 @@ int32_t Mset_pictureattr(Object *object, const TagItem *tags) {
 }
 
 int32_t Mget_pictureattr(void *node, const TagItem *tags) {
-  Object *object = objectOfNode(node);
-  if (!isPicture(object)) return 0;
-  const TagItem *cursor = tags;
-  while (const TagItem *item = TV_NextTagItem(&cursor))
-    if (item->ti_Data) getPictureTag(object, item->ti_Tag, reinterpret_cast<void *>(item->ti_Data));
-  return Mget_objectattr(node, tags);
+  return framed::getAttributes(node, KIND_PICTURE, tags, getPictureTag);
 }
 
 // ============================================================== commands
@@ -1024,41 +721,9 @@ bool zeroDpi(int32_t count, char **words) {
 
 WindowHandle *currentWindow() { return CurDWindow ? CurDWindow->window : nullptr; }
 
-// The POSITION words of EditPicture: a framed picture's content keeps its
-// place on the page unless SCALECONTENT stretches it with the frame.
-void placePictureFrame(Object *object, int32_t count, char **words, UndoCapture *capture) {
-  PictureObj &p = pic(object);
-  char **position = words + TV_FindArg(count, words, "POSITION") + 1;
-  const CBBox old = p.frame;
-  const COORD x1 = VLM_AtoObjectHC(object, position[0], nullptr, nullptr);
-  const COORD y1 = VLM_AtoObjectVC(object, position[1], nullptr, nullptr);
-  const COORD x2 = VLM_AtoObjectHC(object, position[2], nullptr, nullptr);
-  const COORD y2 = VLM_AtoObjectVC(object, position[3], nullptr, nullptr);
-  if ((object->flags & OBFLAG_FRAMED) && !hasKeyword(count, words, "SCALECONTENT")) {
-    p.contentoffset[0] = saturate(int64_t{p.contentoffset[0]} + old.left - x1);
-    p.contentoffset[1] = saturate(int64_t{p.contentoffset[1]} + old.top - y1);
-  } else {
-    const COORD w0 = widthOf(old), h0 = heightOf(old);
-    const COORD w1 = saturate(int64_t{x2} - x1), h1 = saturate(int64_t{y2} - y1);
-    if (w0) {
-      p.contentoffset[0] = TV_MulsDivsCOORD(p.contentoffset[0], w1, w0);
-      p.contentscale[0] = saturate(static_cast<int64_t>(double(w1) * p.contentscale[0] / w0));
-    }
-    if (h0) {
-      p.contentoffset[1] = TV_MulsDivsCOORD(p.contentoffset[1], h1, h0);
-      p.contentscale[1] = saturate(static_cast<int64_t>(double(h1) * p.contentscale[1] / h0));
-    }
-  }
-  placeCorners(object, CornerRect{p.frame.left, p.frame.top, p.frame.right, p.frame.bottom}, position,
-               hasKeyword(count, words, "ADJUST"), capture);
-  object->coordbox = orderedBox(p.frame);
-}
-
-void setText(void *field, const char *native, uint32_t most) {
-  VStr *text = NativeToVStr(native);
-  if (!text) return;
-  VStrCopy2(static_cast<VStr *>(field), text, most);
-  VStrFree(text);
+// The content scale following a frame of a new size, truncated.
+int32_t scaledPicture(int32_t scale, COORD to, COORD from) {
+  return saturate(static_cast<int64_t>(double(to) * scale / from));
 }
 
 Object *targetPicture(int32_t count, char **words) {
@@ -1116,7 +781,8 @@ int32_t edit_picture(int32_t count, char **words) {
     object->flags &= ~OBFLAG_FRAMED;
   else if (hasKeyword(count, words, "FRAMED"))
     object->flags |= OBFLAG_FRAMED;
-  if (hasKeyword(count, words, "POSITION", 4)) placePictureFrame(object, count, words, capture);
+  if (hasKeyword(count, words, "POSITION", 4))
+    framed::placeFrame(object, contentFields(object), count, words, capture, scaledPicture);
   if (readDpi(object, count, words) && bitmapOf(object))
     TVD_SetBitmapAttr(bitmapOf(object), BMATTR_FullXResolution, p.dpi[0], BMATTR_FullYResolution, p.dpi[1], TAG_END);
   if (hasKeyword(count, words, "INTERNAL")) {
@@ -1134,7 +800,7 @@ int32_t edit_picture(int32_t count, char **words) {
     if (path && (!p.path || std::strcmp(p.path, path) != 0)) {
       stopWatch(p);
       if (p.link & PICTURE_LINKED) freeBitmap(p);
-      replaceString(p.path, nullptr);
+      replaceText(p.path, nullptr);
       p.path = path;
       path = nullptr;
     }
@@ -1155,11 +821,7 @@ int32_t edit_picture(int32_t count, char **words) {
 int32_t set_picture(int32_t count, char **words) {
   Object *object = targetPicture(count, words);
   if (!object) return 0;
-  PictureObj &p = pic(object);
-  if (const char *text = keywordValue(count, words, "NAME")) setText(&p.name, text, VSTR_NAMESIZE);
-  if (const char *text = keywordValue(count, words, "DESC")) setText(&p.description, text, VSTR_TEXTSIZE);
-  if (const char *text = keywordValue(count, words, "AUTHOR")) setText(&p.author, text, VSTR_NAMESIZE);
-  if (const char *text = keywordValue(count, words, "COPYRIGHT")) setText(&p.copyright, text, VSTR_TEXTSIZE);
+  framed::setTexts(count, words, placedOf(object), 0);
   return VLM_ObjectChanged(object);
 }
 
@@ -1205,20 +867,7 @@ bool fillPictureArrays(int32_t count, char **words, Object *object) {
                  addNumber(a, "YDPI", bitmapAttr(bitmap, BMATTR_ReducedYResolution));
         }))
       return false;
-  const std::pair<const char *, std::string> texts[] = {{"NAME", nameText(p.name)},
-                                                        {"DESC", pageText(p.description)},
-                                                        {"AUTHOR", nameText(p.author)},
-                                                        {"COPYRIGHT", pageText(p.copyright)}};
-  for (const auto &[keyword, text] : texts)
-    if (const char *variable = keywordValue(count, words, keyword))
-      if (!TV_SetMacroVarStr(vlmApp, variable, text.c_str())) return false;
-  if (const char *name = keywordValue(count, words, "FILEINFO"))
-    if (!setArray(name, [&](MacroArray *a) {
-          return addText(a, "MODE", (p.link & PICTURE_LINKED) ? "EXTERNAL" : "INTERNAL") &&
-                 (!p.path || addText(a, "FILE", p.path)) && (!p.format || addText(a, "FORMAT", p.format)) &&
-                 addNumber(a, "DATE", p.filedate) && addNumber(a, "TIME", p.filetime);
-        }))
-      return false;
+  if (!framed::getTexts(count, words, placedOf(object))) return false;
   if (const char *variable = keywordValue(count, words, "FRAME"))
     if (!TV_SetMacroVarStr(vlmApp, variable, (object->flags & OBFLAG_FRAMED) ? "ON" : "OFF")) return false;
   if (const char *name = keywordValue(count, words, "CONTENTOFFSET"))
@@ -1849,13 +1498,13 @@ TVD_Bitmap *loadpicture(WindowHandle *window, Object *object, int32_t temporary)
       continue;
     }
     if (called && (!p.format || std::strcmp(called, p.format) != 0)) {
-      replaceString(p.format, called);
+      replaceText(p.format, called);
       VLM_ObjectChanged(object);
     }
     if (!p.path || search->candidate != p.path) {
       char *path = TV_DuplicatePath(vlmApp, search->candidate.c_str());
       if (path) {
-        replaceString(p.path, nullptr);
+        replaceText(p.path, nullptr);
         p.path = path;
         VLM_ObjectChanged(object);
       }

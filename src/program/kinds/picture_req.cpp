@@ -8,12 +8,10 @@
 
 #include "common/common.h"
 #include "common/global.h"
-#include "documents/documents.h"
+#include "kinds/framed_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
-#include "paint/paint.h"
 #include "shell/shell.h"
-#include "text/text.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
@@ -34,6 +32,7 @@ PictureObj &pic(Object *object) { return *reinterpret_cast<PictureObj *>(object)
 bool isPicture(const Object *object) { return object && object->kind == KIND_PICTURE; }
 COORD widthOf(const CBBox &box) { return saturate(int64_t{box.right} - box.left); }
 COORD heightOf(const CBBox &box) { return saturate(int64_t{box.bottom} - box.top); }
+framed::Frame frameOf(Object *object) { return framed::frameOfRecord(pic(object)); }
 
 // The page area the content covers, in parent coordinates; empty without
 // a bitmap or a resolution.
@@ -759,42 +758,12 @@ TM2D *maskMapOf(Object *object, bool withTurn) {
   return map;
 }
 
-bool pathBox(MHandle path, const TM2D *map, CBBox &box) {
-  LBBox b{};
-  const int32_t length = VLM_GetPathLength(path);
-  if (length <= 0 || !TVD_CalcPathLBBox(&b, static_cast<uint8_t *>(path->data) + 4, length, map)) return false;
-  box = {b.left, b.top, b.right, b.bottom};
-  return true;
-}
-
-int32_t boundOnPage(Object *object) {
-  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-  if (!map) return 0;
-  const int32_t done = static_cast<int32_t>(VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END));
-  TV_FreeTM2D(map);
-  return done;
-}
-
 // The frame takes the mask's box under M, the content staying where it
 // shows; the frame path's box is its own.
 void frameOnMask(Object *object, bool keepOffset) {
-  PictureObj &p = pic(object);
   TM2D *map = maskMapOf(object, false);
-  CBBox b{};
-  if (map && pathBox(p.framepath, map, b)) {
-    if (keepOffset) {
-      p.contentoffset[0] = saturate(int64_t{p.contentoffset[0]} + p.frame.left - b.left);
-      p.contentoffset[1] = saturate(int64_t{p.contentoffset[1]} + p.frame.top - b.top);
-    } else {
-      p.contentoffset[0] = saturate(int64_t{p.frame.left} - b.left);
-      p.contentoffset[1] = saturate(int64_t{p.frame.top} - b.top);
-    }
-    p.frame = b;
-    object->coordbox = b;
-  }
+  framed::frameOnMask(object, frameOf(object), map, keepOffset);
   TV_FreeTM2D(map);
-  CBBox own{};
-  p.framepathbox = pathBox(p.framepath, nullptr, own) ? own : CBBox{0, 0, 0, 0};
 }
 
 int32_t makemask_PICTURE(Object *object, const TagItem *tags) {
@@ -809,18 +778,10 @@ int32_t makemask_PICTURE(Object *object, const TagItem *tags) {
   object->flags |= OBFLAG_FRAMED;
   TM2D *t = maskMapOf(object, true);
   if (!t) return 0;
-  Document *document = VLM_ParentDOC(object);
-  OBEntry *cursor = nullptr;
-  for (Object *other = VLM_FirstObject(list, &cursor); other; other = VLM_NextObject(&cursor)) {
-    if (other == object || !appendOutline(other, p.framepath, t)) continue;
-    VLM_DamageObject(other);
-    VLM_RemoveObjectFromSelection(other);
-    if (VLM_RemoveObject(other, capture)) VLM_ObjectEvent(other, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
-    if (document) VLM_ClearTextSelection(document);
-  }
+  framed::takeOutlines(object, p.framepath, list, t, capture);
   TV_FreeTM2D(t);
   frameOnMask(object, true);
-  boundOnPage(object);
+  framed::boundOnParentPage(object);
   VLM_DamageObject(object);
   return 1;
 }
@@ -876,7 +837,7 @@ int32_t generatemask_PICTURE(Object *object) {
   p.framepath = path;
   object->flags |= OBFLAG_FRAMED;
   frameOnMask(object, false);
-  boundOnPage(object);
+  framed::boundOnParentPage(object);
   VLM_ObjectChanged(object);
   VLM_DamageObject(object);
   return 1;
@@ -885,63 +846,16 @@ int32_t generatemask_PICTURE(Object *object) {
 // The mask becomes a path object of its shape in front of the picture;
 // the picture keeps its frame box.
 int32_t releasemask_PICTURE(Object *object, const TagItem *tags) {
-  PictureObj &p = pic(object);
-  if (!p.framepath) return 1;
-  if (VLM_GetPathLength(p.framepath) > 0) {
-    UndoCapture *capture = captureOf(tags);
-    Object *path = newPathRecord(VLM_DuplicatePath(p.framepath), capture);
-    if (!path) return 0;
-    path->node.parent = object->node.parent;
-    path->flags = object->flags;
-    if (!(path->flags & (OBFLAG_FILLED | OBFLAG_STROKED))) path->flags |= OBFLAG_STROKED;
-    path->displaybox = object->displaybox;
-    path->centerx = object->centerx, path->centery = object->centery;
-    path->angle1 = object->angle1, path->angle2 = object->angle2;
-    path->standoffx = object->standoffx, path->standoffy = object->standoffy;
-    path->fsd = object->fsd ? VLM_DuplicateFSData(object->fsd) : nullptr;
-    PathObj &q = *reinterpret_cast<PathObj *>(path);
-    // The path's own coordinates are those of the frame path: the frame
-    // map places it on the picture's frame box.
-    const COORD pw = widthOf(p.framepathbox), ph = heightOf(p.framepathbox);
-    q.frame = p.frame;
-    q.contentwidth = widthOf(p.frame), q.contentheight = heightOf(p.frame);
-    q.contentoffset[0] = pw ? saturate(-int64_t{p.framepathbox.left} * widthOf(p.frame) / pw) : 0;
-    q.contentoffset[1] = ph ? saturate(-int64_t{p.framepathbox.top} * heightOf(p.frame) / ph) : 0;
-    q.contentscale[0] =
-        static_cast<int16_t>(pw ? std::clamp<int64_t>(int64_t{widthOf(p.frame)} * 1000 / pw, 1, 32767) : 1000);
-    q.contentscale[1] =
-        static_cast<int16_t>(ph ? std::clamp<int64_t>(int64_t{heightOf(p.frame)} * 1000 / ph, 1, 32767) : 1000);
-    VLM_AddOBAfter(object->node.parent, object, path, capture);
-    fix_PATH(path, capture);
-    boundOnPage(path);
-    Document *document = VLM_ParentDOC(object);
-    if (document) VLM_ClearSelection(document);
-    VLM_AddObjectToSelection(path);
-    VLM_ObjectChanged(path);
-    VLM_DamageObject(path);
-  }
-  VLM_FreePath(p.framepath);
-  p.framepath = nullptr;
-  p.framepathbox = {0, 0, 0, 0};
-  VLM_ObjectChanged(object);
-  VLM_DamageObject(object);
-  return 1;
+  return framed::releaseMask(object, frameOf(object), captureOf(tags), true);
 }
 
 // The mask goes and the picture shows its content at 100 % from the
 // content's corner; without a bitmap the frame keeps its size.
 int32_t clearmask_PICTURE(Object *object) {
   PictureObj &p = pic(object);
-  if (!p.framepath) return 1;
-  VLM_FreePath(p.framepath);
-  p.framepath = nullptr;
-  p.framepathbox = {0, 0, 0, 0};
-  object->flags &= ~OBFLAG_FRAMED;
   const CBBox content = contentBox(object);
   const COORD w = widthOf(p.frame), h = heightOf(p.frame);
-  p.frame.left = saturate(int64_t{p.frame.left} + p.contentoffset[0]);
-  p.frame.top = saturate(int64_t{p.frame.top} + p.contentoffset[1]);
-  p.contentoffset[0] = p.contentoffset[1] = 0;
+  if (!framed::clearMask(object, frameOf(object))) return 1;
   uint32_t fw = 0, fh = 0, xdpi = 0, ydpi = 0;
   TVD_Bitmap *bitmap = p.bitmap ? p.bitmap->bitmap : nullptr;
   if (bitmap)
@@ -951,7 +865,7 @@ int32_t clearmask_PICTURE(Object *object) {
   p.frame.right = saturate(int64_t{p.frame.left} + (natural ? int64_t{fw} * kInch / xdpi : w));
   p.frame.bottom = saturate(int64_t{p.frame.top} + (natural ? int64_t{fh} * kInch / ydpi : h));
   object->coordbox = p.frame;
-  boundOnPage(object);
+  framed::boundOnParentPage(object);
   VLM_ObjectChanged(object);
   VLM_DamageObject(object);
   return 1;
@@ -971,102 +885,30 @@ uintptr_t maskEvent_PICTURE(Object *object, uint32_t event, const TagItem *tags)
 
 // ------------------------------------------------------- mask commands
 
-namespace {
-
-// The targets of a mask command in one step named `name`; each picture
-// gets the event; `stopAtFailure` ends at the first picture that fails.
-int32_t maskCommand(int32_t count, char **words, ProgramStringId name, uint32_t event, bool stopAtFailure) {
-  Document *document = nullptr;
-  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
-  if (!targets) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
-  if (!capture) {
-    VLM_FreeOBList(targets);
-    return 0;
-  }
-  OBEntry *cursor = nullptr;
-  for (Object *object = VLM_FirstObject(targets, &cursor); object; object = VLM_NextObject(&cursor)) {
-    if (!isPicture(object)) continue;
-    if (!VLM_ObjectEvent(object, event, TAG_END) && stopAtFailure) {
-      VLM_FreeOBList(targets);
-      VLM_AbortUndoCapture(capture);
-      return 0;
-    }
-  }
-  VLM_FreeOBList(targets);
-  VLM_EndUndoCapture(capture);
-  return 1;
-}
-
-}  // namespace
-
 // MakePictureMask: the first picture of the targets, sorted back to
 // front, masked by the others, which go into the step.
 int32_t make_picturemask(int32_t count, char **words) {
-  Document *document = nullptr;
-  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 2, 0);
-  if (!targets) return 0;
-  VLM_SortOBList(targets, OBORDER_DEPTH);
-  OBEntry *cursor = nullptr;
-  Object *picture = VLM_FirstObject(targets, &cursor);
-  while (picture && !isPicture(picture)) picture = VLM_NextObject(&cursor);
-  if (!picture) {
-    VLM_FreeOBList(targets);
-    return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE);
-  }
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_MAKEPICMASK));
-  if (!capture) {
-    VLM_FreeOBList(targets);
-    return 0;
-  }
-  const int32_t done = static_cast<int32_t>(
-      VLM_ObjectEvent(picture, OBJEVENT_MAKEMASK, OBJTAG_Data, targets, OBJTAG_Capture, capture, TAG_END));
-  VLM_FreeOBList(targets);
-  VLM_EndUndoCapture(capture);
-  return done;
+  return framed::makeMaskCommand(
+      count, words, {KIND_PICTURE, programText(STR_UNDO_MAKEPICMASK), ERR_NOPICTURE, ERRSTR_NOPICTURE, true});
 }
 
 int32_t release_picturemask(int32_t count, char **words) {
-  return maskCommand(count, words, STR_UNDO_RELEASEPICMASK, OBJEVENT_RELEASEMASK, true);
+  return framed::maskCommand(count, words,
+                             {KIND_PICTURE, programText(STR_UNDO_RELEASEPICMASK), OBJEVENT_RELEASEMASK, false, true});
 }
 
 int32_t generate_picturemask(int32_t count, char **words) {
-  return maskCommand(count, words, STR_UNDO_GENERATEPICMASK, OBJEVENT_GENERATEMASK, true);
+  return framed::maskCommand(count, words,
+                             {KIND_PICTURE, programText(STR_UNDO_GENERATEPICMASK), OBJEVENT_GENERATEMASK, false, true});
 }
 
 int32_t clear_picturemask(int32_t count, char **words) {
-  return maskCommand(count, words, STR_UNDO_CLEARPICMASK, OBJEVENT_CLEARMASK, false);
+  return framed::maskCommand(count, words,
+                             {KIND_PICTURE, programText(STR_UNDO_CLEARPICMASK), OBJEVENT_CLEARMASK, false, false});
 }
 
 // AddPictureMaskPoint: the command's points added to the frame path through
 // the object's window-page map and the frame map, in one edit.
 int32_t add_picturemaskpoint(int32_t count, char **words) {
-  Object *object = VLM_GetObjectCV(count, words, KIND_PICTURE);
-  if (!object) return 0;
-  UndoCapture *capture = VLM_BeginObjectEdit(object);
-  if (!capture) return 0;
-  PictureObj &p = pic(object);
-  if (!p.framepath && !(p.framepath = VLM_CreatePath())) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
-  TM2D *page = VLM_CreateObjectTM2D(object);
-  TM2D *map = page ? TV_CloneTM2D(page) : nullptr;
-  TV_FreeTM2D(page);
-  if (!map) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
-  const COORD pw = widthOf(p.framepathbox), ph = heightOf(p.framepathbox);
-  TV_TranslateTM2D(map, p.frame.left, p.frame.top);
-  TV_ScaleTM2D(map, pw ? widthOf(p.frame) : 1, pw ? pw : 1, ph ? heightOf(p.frame) : 1, ph ? ph : 1);
-  TV_TranslateTM2D(map, -p.framepathbox.left, -p.framepathbox.top);
-  const int32_t added = VLM_AddPointCV(object, p.framepath, map, count, words, capture);
-  TV_FreeTM2D(map);
-  if (!added) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
-  fixPictureFrame(object);
-  return VLM_EndObjectEdit(object, capture);
+  return framed::addMaskPoint(count, words, KIND_PICTURE, frameOf);
 }

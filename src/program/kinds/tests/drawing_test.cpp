@@ -2,7 +2,9 @@
 // script, their content placed through the content transform, hidden
 // layers, and the active layer that takes new objects.
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,11 +12,13 @@
 #include "VellumetHost.h"
 #include "TalvenorApp_testing.h"
 #include "Vellumet_testing.h"
+#include "host_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
+#include "tests/filter_fixture.h"
 #include "tests/object_fixture.h"
 
 namespace drawing_test {
@@ -506,6 +510,115 @@ TEST_F(Drawings, HostTagsReadAndWriteTheDrawing) {
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(contentOf(d), std::vector<Object *>{inner});
   EXPECT_EQ(Mset_drawingattr(inner, nullptr), 0) << "a box is no drawing";
+}
+
+// ----------------------------------------------------------- linked files
+
+namespace driver = talvenor::host::test;
+
+// The program started with the native vector filter (iff-ilus) alone; the
+// locate requester is cancelled and counted.
+class LinkedDrawings : public Drawings {
+ protected:
+  void SetUp() override {
+    SettingsFolder::SetUp();
+    std::vector<std::string> filters;
+    for (const char *name : {"iff-ilus.gfl", "iff-ilus.rsc"})
+      filters.push_back(std::string(TALVENOR_RUN_DIR) + "/Filters/" + name);
+    filters_.emplace("TALVENOR_RESOURCES", filterResources(path("resources"), filters));
+    ASSERT_NE(start(), nullptr) << said();
+    makeDocument();
+    CurDocument = document;
+    driver::SetFileDialogAnswerer(cancel, this);
+  }
+  void TearDown() override {
+    driver::SetFileDialogAnswerer(nullptr, nullptr);
+    Drawings::TearDown();
+    filters_.reset();
+  }
+
+  static talvenor::host::FileDialogAnswer cancel(const talvenor::host::FileDialogRequest &, void *data) {
+    ++static_cast<LinkedDrawings *>(data)->asked;
+    return {};
+  }
+
+  // The drawing drawn as an export draws it (drawings shown), at 72 dpi:
+  // the colour of the bitmap's pixel at (x, y) of the object's box, in
+  // eighths of its width and height.
+  uint32_t pixel(Object *object, uint16_t x8, uint16_t y8) {
+    List *list = VLM_CreateOBList();
+    VLM_AddObjectToOBList(list, object);
+    TVD_Bitmap *bitmap = VLM_RenderObjects(document, list, 3, 0, 72, 72);
+    VLM_FreeOBList(list);
+    if (!bitmap) return 0;
+    uint32_t width = 0, height = 0, colour = 0;
+    TVD_GetBitmapAttr(bitmap, BMATTR_Width, &width, BMATTR_Height, &height, TAG_END);
+    TVD_ReadBitmapRow(bitmap, static_cast<uint16_t>(width * x8 / 8), static_cast<uint16_t>(height * y8 / 8), 1,
+                      &colour);
+    TVD_FreeBitmap(bitmap);
+    return colour & 0xFFFFFF;
+  }
+
+  // The items of the drawing's report line.
+  static std::vector<uint8_t> reportItems(Object *object) {
+    std::vector<uint8_t> types;
+    auto keep = [](Object *, const TagItem *tags) -> int32_t {
+      auto *node = reinterpret_cast<void *>(talvenor::vlm::tagData(tags, 0x800001ACu, 0));
+      auto *out = reinterpret_cast<std::vector<uint8_t> *>(talvenor::vlm::tagData(tags, kKeepTag, 0));
+      if (!node || !out) return 0;
+      for (const auto *item = reinterpret_cast<const NodeRecord *>(TV_GetNodeAttr(node, NODEATTR_Record));
+           item && item->type; ++item)
+        out->push_back(item->type);
+      TV_FreeNode(node);
+      return 1;
+    };
+    VLM_ObjectEvent(object, OBJEVENT_BUILDREPORT, OBJTAG_Callback, static_cast<ObjectCallback>(keep), kKeepTag, &types,
+                    TAG_END);
+    return types;
+  }
+  static constexpr uint32_t kKeepTag = 0x8FFF0001u;
+
+  std::optional<ScopedEnv> filters_;
+  int asked = 0;
+};
+
+// A drawing linked to a file written by ExportGraphic reads its content
+// when it is first drawn on an output that shows drawings; a touched file
+// empties it and the next drawing reads it again; a file that is gone
+// leaves the crossed placeholder, the missing mark and the report's icon.
+TEST_F(LinkedDrawings, ALinkedDrawingReadsItsFileAndAVanishedOneIsMarkedMissing) {
+  std::vector<Object *> art = boxes({"1 1 2 2", "2.5 1 3.5 2"});
+  const std::string file = path("art.ilu");
+  ASSERT_EQ(run("ExportGraphic FILTER iff-ilus FILE \"" + file + "\" " + idList(art)), 1) << errorText();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  Object *d = drawing({boxes({"1 3 3.5 4"})[0]});
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(run("EditDrawing EXTERNAL FILE \"" + file + "\"" + id(d)), 1) << errorText();
+  EXPECT_TRUE(contentOf(d).empty()) << "a drawing made EXTERNAL loses its content";
+  ASSERT_NE(drw(d).watch, nullptr);
+
+  pixel(d, 4, 4);
+  ASSERT_EQ(contentOf(d).size(), 2u) << "the file's two boxes, read at the first drawing";
+  EXPECT_STREQ(drw(d).format, "iff-ilus");
+  EXPECT_EQ(drw(d).link & DRAWING_MISSING, 0u);
+  EXPECT_EQ(reportItems(d), (std::vector<uint8_t>{1, NRTYPE_TEXT})) << "no icon while the file is there";
+
+  ASSERT_EQ(VLM_ObjectEvent(d, OBJEVENT_FILENOTIFY, OBJTAG_Data, drw(d).watch, TAG_END), 1u);
+  EXPECT_TRUE(contentOf(d).empty()) << "a touched file empties the drawing";
+  pixel(d, 4, 4);
+  EXPECT_EQ(contentOf(d).size(), 2u) << "and the next drawing reads it again";
+
+  const std::string gone = path("gone.ilu");
+  ASSERT_EQ(run("EditDrawing FILE \"" + gone + "\"" + id(d)), 1) << errorText();
+  EXPECT_TRUE(contentOf(d).empty());
+  EXPECT_NE(pixel(d, 4, 4), 0xFFFFFFu) << "the diagonals cross in the middle";
+  EXPECT_EQ(pixel(d, 4, 2), 0xFFFFFFu) << "and nothing else is drawn";
+  EXPECT_TRUE(drw(d).link & DRAWING_MISSING);
+  EXPECT_GE(asked, 1) << "the locate requester was offered";
+  EXPECT_EQ(reportItems(d), (std::vector<uint8_t>{1, NRTYPE_ICON, NRTYPE_TEXT}));
+  const int before = asked;
+  pixel(d, 4, 4);
+  EXPECT_EQ(asked, before) << "a file marked missing is not looked for again";
 }
 
 }  // namespace

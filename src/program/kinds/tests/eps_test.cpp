@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -270,6 +271,122 @@ TEST_F(EpsObjects, MakeEpsMaskThenUndoBringsTheMaskObjectsBack) {
   EXPECT_FALSE(talvenor::vlm::epsHasMask(object));
   EXPECT_EQ(run("MakeEPSMask " + idList({box, drawBox("4 4 5 5")})), 0) << "no EPS object";
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOEPS));
+}
+
+// The mask as points added to a bare frame, then each mask command and
+// point event on it: what it leaves, and one Undo giving back the object
+// and its mask as they were.
+TEST_F(EpsObjects, MaskCommandsAndPointEventsFollowTheMaskAndUndoGivesItBack) {
+  constexpr COORD kHalf = kInch / 2;
+  const std::string kSquare = "MOVETO 1.5 1.5 LINETO 2.5 1.5 LINETO 2.5 2.5 LINETO 1.5 2.5 CLOSEPATH";
+  struct Case {
+    const char *name;
+    std::string mask;
+    std::vector<std::string> commands;  // "{id}" stands for the object's id
+    std::function<void(Object *object)> check;
+  };
+  auto frameIs = [](Object *object, COORD left, COORD top, COORD right, COORD bottom) {
+    const CBBox &f = eps(object).frame;
+    EXPECT_EQ(f.left, left);
+    EXPECT_EQ(f.top, top);
+    EXPECT_EQ(f.right, right);
+    EXPECT_EQ(f.bottom, bottom);
+  };
+  const Case cases[] = {
+      {"release",
+       kSquare,
+       {"ReleaseEPSMask OBJECTID {id}"},
+       [&](Object *object) {
+         EXPECT_FALSE(talvenor::vlm::epsHasMask(object));
+         frameIs(object, 3 * kHalf, 3 * kHalf, 5 * kHalf, 5 * kHalf);
+         auto *path = static_cast<Object *>(TV_NextNode(object));
+         ASSERT_NE(path, nullptr);
+         ASSERT_EQ(path->kind, KIND_PATH) << "a path object directly in front";
+         const CBBox &shape = reinterpret_cast<const PathObj *>(path)->frame;
+         EXPECT_NEAR(shape.left, 3 * kHalf, 2) << "where the mask showed";
+         EXPECT_NEAR(shape.right, 5 * kHalf, 2);
+         EXPECT_NEAR(shape.bottom, 5 * kHalf, 2);
+         const std::vector<Object *> chosen = selected();
+         EXPECT_NE(std::find(chosen.begin(), chosen.end(), path), chosen.end()) << "selected";
+       }},
+      {"clear",
+       kSquare,
+       {"ClearEPSMask OBJECTID {id}"},
+       [&](Object *object) {
+         EXPECT_FALSE(talvenor::vlm::epsHasMask(object));
+         EXPECT_FALSE(object->flags & OBFLAG_FRAMED);
+         frameIs(object, kInch, kInch, 5 * kHalf, 5 * kHalf);
+         EXPECT_EQ(eps(object).contentoffset[0], 0);
+         EXPECT_EQ(eps(object).contentscale[0], 1500) << "frameless: the graphic fitted to the frame";
+       }},
+      {"move a point",
+       kSquare,
+       {"SelectPoint POINTINDEX 2 OBJECTID {id}", "MovePoint OFFSET 0.5 0.5"},
+       [&](Object *object) {
+         frameIs(object, 3 * kHalf, 3 * kHalf, 3 * kInch, 3 * kInch);
+         EXPECT_EQ(eps(object).contentoffset[0], -kHalf) << "the content stays";
+         EXPECT_EQ(object->coordbox.right, 3 * kInch);
+       }},
+      {"delete a point",
+       kSquare,
+       {"SelectPoint POINTINDEX 0 OBJECTID {id}", "DeletePoint"},
+       [&](Object *object) {
+         EXPECT_TRUE(talvenor::vlm::epsHasMask(object));
+         EXPECT_EQ(VLM_GetPathLength(eps(object).framepath), 3 * 12 + 2) << "three points and the close";
+         frameIs(object, 3 * kHalf, 3 * kHalf, 5 * kHalf, 5 * kHalf);
+       }},
+      {"delete the last point",
+       "MOVETO 1.5 1.5 LINETO 2.5 2.5",
+       {"SelectPoint POINTINDEX 1 OBJECTID {id}", "DeletePoint"},
+       [&](Object *object) {
+         EXPECT_EQ(talvenor::vlm::objectOfId(idOf(object).c_str()), nullptr) << "gone with its mask";
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Object *object = draw("1 1 3 3");
+    ASSERT_NE(object, nullptr) << errorText();
+    const std::string id = idOf(object);
+    ASSERT_EQ(run("AddEPSMaskPoint " + c.mask + " OBJECTID " + id), 1) << errorText();
+    ASSERT_TRUE(talvenor::vlm::epsHasMask(object));
+    const CBBox mask = eps(object).frame;
+    EXPECT_EQ(mask.left, 3 * kHalf) << "the points show where they were given";
+    EXPECT_EQ(mask.bottom, 5 * kHalf);
+    EXPECT_EQ(eps(object).contentoffset[0], -kHalf) << "the content stays";
+    const std::vector<uint8_t> path(
+        static_cast<uint8_t *>(eps(object).framepath->data),
+        static_cast<uint8_t *>(eps(object).framepath->data) + 4 + VLM_GetPathLength(eps(object).framepath));
+    const uint32_t flags = object->flags;
+    const size_t objects = objectsOf(page1->objects).size();
+    for (std::string command : c.commands) {
+      if (const size_t at = command.find("{id}"); at != std::string::npos) command.replace(at, 4, id);
+      ASSERT_EQ(run(command), 1) << command << ": " << errorText();
+    }
+    c.check(object);
+    ASSERT_EQ(run("Undo"), 1) << errorText();
+    ASSERT_EQ(talvenor::vlm::objectOfId(id.c_str()), object);
+    EXPECT_EQ(objectsOf(page1->objects).size(), objects);
+    EXPECT_EQ(object->flags & OBFLAG_FRAMED, flags & OBFLAG_FRAMED);
+    ASSERT_TRUE(talvenor::vlm::epsHasMask(object)) << "the mask is back";
+    const CBBox &now = eps(object).frame;
+    EXPECT_EQ(now.left, mask.left);
+    EXPECT_EQ(now.right, mask.right);
+    EXPECT_EQ(eps(object).contentoffset[0], -kHalf);
+    const auto *data = static_cast<uint8_t *>(eps(object).framepath->data);
+    EXPECT_TRUE(std::vector<uint8_t>(data, data + 4 + VLM_GetPathLength(eps(object).framepath)) == path);
+    run("DeleteObject OBJECTID " + id);
+  }
+  // Without a mask the commands change nothing; other kinds are passed
+  // over, and a point can only be added to an EPS object.
+  Object *bare = draw("1 1 3 3");
+  ASSERT_NE(bare, nullptr);
+  Object *box = drawBox("4 4 5 5");
+  ASSERT_EQ(run("ReleaseEPSMask " + idList({bare, box})), 1) << errorText();
+  ASSERT_EQ(run("ClearEPSMask " + idList({bare, box})), 1) << errorText();
+  EXPECT_TRUE(bare->flags & OBFLAG_FRAMED);
+  EXPECT_EQ(eps(bare).frame.left, kInch);
+  EXPECT_EQ(TV_NextNode(bare), static_cast<void *>(box)) << "nothing made";
+  EXPECT_EQ(run("AddEPSMaskPoint MOVETO 4 4 LINETO 5 5 OBJECTID " + idOf(box)), 0);
 }
 
 // ------------------------------------------------------------ placing
