@@ -313,12 +313,24 @@ bool readPixData(State &s, bool withNode) {
   const bool planes = im.packType != 2;
   if (im.rowBytes >= 8 && im.packType != 1) {
     uint64_t total = 0;
+    // Counts are words above 250 row bytes. Some writers (ImageMagick)
+    // decide by the bytes the planes take instead, and count a 32-bit row
+    // of 63 to 83 pixels in a byte: a first word larger than any packing of
+    // the row can be is such a byte and its row's first byte.
+    bool words = im.rowBytes > 250;
+    const uint32_t largest = im.rowBytes + (im.rowBytes + 127u) / 128;
     for (int32_t row = 0; row < rows; ++row) {
       uint16_t count = 0;
-      if (im.rowBytes > 250) {
+      if (words) {
         if (!u16(s, count)) return false;
-        total += 2;
-      } else {
+        if (row == 0 && count > largest) {
+          words = false;
+          if (!s.file->seek(s.file->position() - 2)) return false;
+        } else {
+          total += 2;
+        }
+      }
+      if (!words) {
         uint8_t byte = 0;
         if (!u8(s, byte)) return false;
         count = byte;
