@@ -22,7 +22,10 @@
 // the ratios pixels (GIF) or file bytes (BMP, PCX) a second over the
 // peer's. Both GIF sides' bitmaps are compared before the rounds.
 //
-//   bench_bitmapformats [--rounds=N]
+//   bench_bitmapformats [--rounds=N] [--outputs=FOLDER]
+//
+// --outputs keeps every file of the run in FOLDER (the filter's GIF files
+// are ours<i>.gif), so that two builds' files can be compared.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -213,11 +216,16 @@ void line(const char *what, const std::vector<double> &seconds, double amount, c
 int main(int argc, char **argv) {
   using namespace talvenor::bench;
   int rounds = 3;
-  for (int i = 1; i < argc; ++i)
+  fs::path root;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--outputs=", 10) == 0) root = fs::absolute(argv[i] + 10);
+  }
+  const bool keep = !root.empty();
   char pattern[] = "/tmp/talvenor-bench-bitmapformats-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const fs::path root = pattern;
+  if (!keep && !mkdtemp(pattern)) return 1;
+  if (!keep) root = pattern;
+  fs::create_directories(root);
   BenchApp app("BenchBitmapFormats");
   if (!app.get()) return std::fprintf(stderr, "no application record\n"), 1;
   Filter gif(app.get(), "GIF"), bmp(app.get(), "BMP"), pcx(app.get(), "PCX");
@@ -327,6 +335,6 @@ int main(int argc, char **argv) {
                   median(bigNetpbm[i]) / median(bigOurs[i]), bigs[i].netpbm, median(bigMagick[i]) / median(bigOurs[i]));
   }
   std::printf("load average at the end %.1f\n", loadAverage());
-  fs::remove_all(root);
+  if (!keep) fs::remove_all(root);
   return 0;
 }

@@ -1,5 +1,7 @@
 // The GIF reader: the screen descriptor and colour tables, the blocks up to
 // the first image, and the image's LZW data decoded into the bitmap's rows.
+#include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -24,15 +26,11 @@ struct Reader {
   uint32_t width = 0, height = 0;
   uint32_t pixelMask = 0;
   bool interlaced = false;
-  uint32_t pass = 0, row = 0, rowsWritten = 0, column = 0;
+  uint32_t pass = 0, row = 0, rowsWritten = 0;
   std::vector<uint32_t> rowBuffer;
   bool stopped = false;
 
-  // The data sub-blocks and the bits taken from them.
-  uint8_t block[255];
-  uint32_t blockLength = 0, blockAt = 0;
-  bool dataEnded = false;
-  uint32_t bits = 0, bitCount = 0;
+  uint8_t block[255];  // the data sub-block being decoded
 };
 
 struct Palette {
@@ -56,28 +54,6 @@ bool skipSubBlocks(Reader &reader) {
   }
 }
 
-// The next code of `width` bits, least significant bit first across the
-// sub-blocks; the end of the data reads as `eoi`.
-uint32_t nextCode(Reader &reader, uint32_t width, uint32_t eoi) {
-  while (reader.bitCount < width) {
-    if (reader.blockAt == reader.blockLength) {
-      uint8_t length = 0;
-      if (reader.dataEnded || !reader.file->byte(length) || !length || !reader.file->read(reader.block, length)) {
-        reader.dataEnded = true;
-        return eoi;
-      }
-      reader.blockLength = length;
-      reader.blockAt = 0;
-    }
-    reader.bits |= static_cast<uint32_t>(reader.block[reader.blockAt++]) << reader.bitCount;
-    reader.bitCount += 8;
-  }
-  const uint32_t code = reader.bits & ((1u << width) - 1);
-  reader.bits >>= width;
-  reader.bitCount -= width;
-  return code;
-}
-
 // The row after reader.row: the next one, or the next of the interlace
 // pass (rows 0, 8, ...; 4, 12, ...; 2, 6, ...; 1, 3, ...).
 void advanceRow(Reader &reader) {
@@ -90,12 +66,13 @@ void advanceRow(Reader &reader) {
   while (reader.row >= reader.height && reader.pass < 3) reader.row = kStart[++reader.pass];
 }
 
-// Hands a full row to the host; false once every row is in or the user
-// stopped.
-bool finishRow(Reader &reader) {
-  reader.column = 0;
+// Hands a full row of pixels to the host; false once every row is in or
+// the user stopped.
+bool finishRow(Reader &reader, const uint8_t *pixels) {
   if (reader.row < reader.height) {
-    reader.writeRow(reader.bitmap, 0, reader.row, reader.width, reader.rowBuffer.data());
+    uint32_t *words = reader.rowBuffer.data();
+    for (uint32_t x = 0; x < reader.width; ++x) words[x] = pixels[x];
+    reader.writeRow(reader.bitmap, 0, reader.row, reader.width, words);
     ++reader.rowsWritten;
     if (!reader.progress->row(reader.rowsWritten)) {
       reader.stopped = true;
@@ -106,87 +83,117 @@ bool finishRow(Reader &reader) {
   return reader.rowsWritten < reader.height;
 }
 
-// Decodes the image data into the rows. Malformed data ends the image as
-// the end of the data does: a code beyond the next free entry has no string
-// yet, and a chain longer than the table cannot be a string of it.
+// The LZW table: each entry's string is its prefix entry's string and one
+// pixel more; `length` counts its pixels. Roots are the codes below the
+// clear code, a pixel each.
+struct Table {
+  uint16_t prefix[kMaxCodes];
+  uint16_t length[kMaxCodes];
+  uint8_t suffix[kMaxCodes];
+};
+
+// Decodes the image data into the rows. Each string is written straight
+// into the pixel buffer from its end back (the buffer has room for the
+// longest string past the row's end; what runs past is the next row's
+// start). Malformed data ends the image as the end of the data does: a
+// code beyond the next free entry has no string yet.
 void decode(Reader &reader, uint32_t minimumSize) {
   if (minimumSize > 11) return;  // no code width could hold a clear code and its table
-  const uint32_t clear = 1u << minimumSize, eoi = clear + 1;
-  uint32_t width = minimumSize + 1, next = clear + 2, limit = 1u << width;
-  std::vector<uint16_t> prefix(kMaxCodes), stack(kMaxCodes), length(kMaxCodes, 1);
-  std::vector<uint8_t> suffix(kMaxCodes);
-  int32_t previous = -1;
-  uint32_t firstPixel = 0;
+  const uint32_t clear = 1u << minimumSize, eoi = clear + 1, firstFree = clear + 2;
+  constexpr uint32_t kNone = 0xFFFF;
+  const auto table = std::make_unique<Table>();
+  uint16_t *const prefix = table->prefix, *const length = table->length;
+  uint8_t *const suffix = table->suffix;
+  for (uint32_t code = 0; code < clear; ++code) length[code] = 1;
+  const uint32_t rowWidth = reader.width;
+  std::vector<uint8_t> buffer(size_t{rowWidth} + kMaxCodes);
+  uint8_t *const pixels = buffer.data();
+  const uint8_t mask = static_cast<uint8_t>(reader.pixelMask);
+  uint32_t width = minimumSize + 1, next = firstFree, limit = 1u << width;
+  uint32_t previous = kNone, column = 0;
+
+  // The bits of the sub-blocks, least significant first.
+  uint64_t bits = 0;
+  uint32_t count = 0;
+  const uint8_t *in = reader.block, *inEnd = reader.block;
+  bool ended = false;
   for (;;) {
-    uint32_t code = nextCode(reader, width, eoi);
-    if (code == eoi) return;
+    if (count < width) {
+      for (;;) {
+        while (in != inEnd && count <= 56) {
+          bits |= uint64_t{*in++} << count;
+          count += 8;
+        }
+        if (count >= width || ended) break;
+        uint8_t size = 0;
+        if (!reader.file->byte(size) || !size || !reader.file->read(reader.block, size)) {
+          ended = true;
+          break;
+        }
+        in = reader.block;
+        inEnd = reader.block + size;
+      }
+      if (count < width) return;  // the end of the data reads as the end code
+    }
+    const uint32_t code = static_cast<uint32_t>(bits) & (limit - 1);
+    bits >>= width;
+    count -= width;
+
     if (code == clear) {
       width = minimumSize + 1;
-      next = clear + 2;
+      next = firstFree;
       limit = 1u << width;
-      previous = -1;
+      previous = kNone;
       continue;
     }
-    // A string that ends inside the row is written in place from its end;
-    // one that runs into the next row goes through the stack.
-    if (code < next || (code == next && previous >= 0)) {
-      const bool repeat = code == next;
-      uint32_t link = repeat ? static_cast<uint32_t>(previous) : code;
-      const uint32_t size = length[link] + (repeat ? 1u : 0u);
-      if (reader.column + size < reader.width) {
-        uint32_t *out = reader.rowBuffer.data() + reader.column + size - 1;
-        if (repeat) *out-- = firstPixel;
-        while (link >= clear + 2) {
-          *out-- = suffix[link];
-          link = prefix[link];
-        }
-        firstPixel = link & reader.pixelMask;
-        *out = firstPixel;
-        reader.column += size;
-        if (previous >= 0 && next < kMaxCodes) {
-          prefix[next] = static_cast<uint16_t>(previous);
-          suffix[next] = static_cast<uint8_t>(firstPixel);
-          length[next] = static_cast<uint16_t>(length[previous] + 1);
-          ++next;
-          if (next == limit && width < 12) {
-            ++width;
-            limit <<= 1;
-          }
-        }
-        previous = static_cast<int32_t>(code);
-        continue;
+    if (code == eoi) return;
+    uint32_t size;
+    uint8_t first;
+    if (code < next) {
+      size = length[code];
+      uint8_t *out = pixels + column + size - 1;
+      uint32_t link = code;
+      while (link >= firstFree) {
+        *out-- = suffix[link];
+        link = prefix[link];
       }
+      first = static_cast<uint8_t>(link) & mask;
+      *out = first;
+    } else if (code == next && previous != kNone) {
+      // The previous string and its own first pixel.
+      size = length[previous] + 1u;
+      uint8_t *out = pixels + column + size - 2;
+      uint32_t link = previous;
+      while (link >= firstFree) {
+        *out-- = suffix[link];
+        link = prefix[link];
+      }
+      first = static_cast<uint8_t>(link) & mask;
+      *out = first;
+      pixels[column + size - 1] = first;
+    } else {
+      return;
     }
-    uint32_t depth = 0;
-    uint32_t start = code;
-    if (code >= next) {
-      if (code > next || previous < 0) return;
-      stack[depth++] = static_cast<uint16_t>(firstPixel);
-      start = static_cast<uint32_t>(previous);
-    }
-    while (start >= clear + 2 && start < next) {
-      if (depth == kMaxCodes - 1) return;
-      stack[depth++] = suffix[start];
-      start = prefix[start];
-    }
-    if (start >= clear) return;  // the clear or end code inside a string
-    firstPixel = start & reader.pixelMask;
-    stack[depth++] = static_cast<uint16_t>(firstPixel);
-    while (depth) {
-      reader.rowBuffer[reader.column++] = stack[--depth];
-      if (reader.column == reader.width && !finishRow(reader)) return;
-    }
-    if (previous >= 0 && next < kMaxCodes) {
+    if (previous != kNone && next < kMaxCodes) {
       prefix[next] = static_cast<uint16_t>(previous);
-      suffix[next] = static_cast<uint8_t>(firstPixel);
+      suffix[next] = first;
       length[next] = static_cast<uint16_t>(length[previous] + 1);
-      ++next;
-      if (next == limit && width < 12) {
+      if (++next == limit && width < 12) {
         ++width;
         limit <<= 1;
       }
     }
-    previous = static_cast<int32_t>(code);
+    previous = code;
+    column += size;
+    if (column >= rowWidth) {
+      uint32_t start = 0;
+      while (column - start >= rowWidth) {
+        if (!finishRow(reader, pixels + start)) return;
+        start += rowWidth;
+      }
+      column -= start;
+      std::memmove(pixels, pixels + start, column);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // The GIF, BMP, PCX, PICT and Mac paint fixtures of
 // scripts/gen-bitmap-fixtures.sh read through their filters: each gives
-// exactly the pixels netpbm (ImageMagick for PICT) reads from it, in the colour model and at the resolution its format
-// asks for, and the forms a filter refuses are refused.
+// exactly the pixels netpbm (ImageMagick for PICT) reads from it, in the
+// colour model and at the resolution its format asks for, and the forms a
+// filter refuses are refused.
 #include <gtest/gtest.h>
 
 #include <string>
