@@ -22,8 +22,9 @@
 // the ratios pixels (GIF) or file bytes (BMP, PCX) a second over the
 // peer's. Both GIF sides' bitmaps are compared before the rounds.
 //
-//   bench_bitmapformats [--rounds=N] [--outputs=FOLDER]
+//   bench_bitmapformats [--rounds=N] [--outputs=FOLDER] [--gif-only]
 //
+// --gif-only times the GIF sides alone (BMP and PCX are left out).
 // --outputs keeps every file of the run in FOLDER (the filter's GIF files
 // are ours<i>.gif), so that two builds' files can be compared.
 #include <gif_lib.h>
@@ -217,7 +218,9 @@ int main(int argc, char **argv) {
   using namespace talvenor::bench;
   int rounds = 3;
   fs::path root;
+  bool gifOnly = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--gif-only") == 0) gifOnly = true;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--outputs=", 10) == 0) root = fs::absolute(argv[i] + 10);
   }
@@ -296,7 +299,7 @@ int main(int argc, char **argv) {
         written = giflibWrite(root / ("giflib" + std::to_string(i) + ".gif"), images[i], false) && written;
     }));
     if (!written) return std::printf("  a GIF write failed\n"), 1;
-    for (size_t i = 0; i < bigs.size(); ++i) {
+    for (size_t i = 0; i < (gifOnly ? 0 : bigs.size()); ++i) {
       bigOurs[i].push_back(timed([&] {
         bigs[i].filter->read(bigs[i].file);
         bigs[i].filter->forget();

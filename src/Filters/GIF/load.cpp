@@ -97,14 +97,14 @@ struct Table {
 // longest string past the row's end; what runs past is the next row's
 // start). Malformed data ends the image as the end of the data does: a
 // code beyond the next free entry has no string yet.
-void decode(Reader &reader, uint32_t minimumSize) {
+// Kept out of its caller, so that its loop has the registers to itself.
+[[gnu::noinline]] void decode(Reader &reader, uint32_t minimumSize) {
   if (minimumSize > 11) return;  // no code width could hold a clear code and its table
   const uint32_t clear = 1u << minimumSize, eoi = clear + 1, firstFree = clear + 2;
   constexpr uint32_t kNone = 0xFFFF;
-  const auto table = std::make_unique<Table>();
-  uint16_t *const prefix = table->prefix, *const length = table->length;
-  uint8_t *const suffix = table->suffix;
-  for (uint32_t code = 0; code < clear; ++code) length[code] = 1;
+  const auto owned = std::make_unique<Table>();
+  Table &t = *owned;
+  for (uint32_t code = 0; code < clear; ++code) t.length[code] = 1;
   const uint32_t rowWidth = reader.width;
   std::vector<uint8_t> buffer(size_t{rowWidth} + kMaxCodes);
   uint8_t *const pixels = buffer.data();
@@ -147,37 +147,27 @@ void decode(Reader &reader, uint32_t minimumSize) {
       continue;
     }
     if (code == eoi) return;
-    uint32_t size;
-    uint8_t first;
-    if (code < next) {
-      size = length[code];
-      uint8_t *out = pixels + column + size - 1;
-      uint32_t link = code;
-      while (link >= firstFree) {
-        *out-- = suffix[link];
-        link = prefix[link];
-      }
-      first = static_cast<uint8_t>(link) & mask;
-      *out = first;
-    } else if (code == next && previous != kNone) {
-      // The previous string and its own first pixel.
-      size = length[previous] + 1u;
-      uint8_t *out = pixels + column + size - 2;
-      uint32_t link = previous;
-      while (link >= firstFree) {
-        *out-- = suffix[link];
-        link = prefix[link];
-      }
-      first = static_cast<uint8_t>(link) & mask;
-      *out = first;
-      pixels[column + size - 1] = first;
-    } else {
-      return;
+    // A code of the table is its string; the next free one is the previous
+    // string and that string's own first pixel.
+    uint32_t link = code;
+    const bool repeat = code >= next;
+    if (repeat) {
+      if (code > next || previous == kNone) return;
+      link = previous;
     }
+    const uint32_t size = t.length[link] + (repeat ? 1u : 0u);
+    uint8_t *out = pixels + column + t.length[link] - 1;
+    while (link >= firstFree) {
+      *out-- = t.suffix[link];
+      link = t.prefix[link];
+    }
+    const uint8_t first = static_cast<uint8_t>(link) & mask;
+    *out = first;
+    if (repeat) pixels[column + size - 1] = first;
     if (previous != kNone && next < kMaxCodes) {
-      prefix[next] = static_cast<uint16_t>(previous);
-      suffix[next] = first;
-      length[next] = static_cast<uint16_t>(length[previous] + 1);
+      t.prefix[next] = static_cast<uint16_t>(previous);
+      t.suffix[next] = first;
+      t.length[next] = static_cast<uint16_t>(t.length[previous] + 1);
       if (++next == limit && width < 12) {
         ++width;
         limit <<= 1;
