@@ -71,7 +71,8 @@ void advanceRow(Reader &reader) {
 bool finishRow(Reader &reader, const uint8_t *pixels) {
   if (reader.row < reader.height) {
     uint32_t *words = reader.rowBuffer.data();
-    for (uint32_t x = 0; x < reader.width; ++x) words[x] = pixels[x];
+    const uint32_t width = reader.width;  // the stores below could alias the field
+    for (uint32_t x = 0; x < width; ++x) words[x] = pixels[x];
     reader.writeRow(reader.bitmap, 0, reader.row, reader.width, words);
     ++reader.rowsWritten;
     if (!reader.progress->row(reader.rowsWritten)) {
