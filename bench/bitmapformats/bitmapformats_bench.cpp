@@ -18,7 +18,8 @@
 //                  ImageMagick's convert to PPM on standard output (thrown
 //                  away) as whole processes.
 //
-// Each round times every side in turn; the figures are the median rounds,
+// Each round times every side in turn (the GIF sides in the other order
+// every second round); the figures are the median rounds,
 // the ratios pixels (GIF) or file bytes (BMP, PCX) a second over the
 // peer's. Both GIF sides' bitmaps are compared before the rounds.
 //
@@ -277,27 +278,48 @@ int main(int argc, char **argv) {
   std::vector<double> oursDecode, theirsDecode, oursEncode, theirsEncode;
   std::vector<std::vector<double>> bigOurs(bigs.size()), bigNetpbm(bigs.size()), bigMagick(bigs.size());
   for (int round = 0; round < rounds; ++round) {
-    oursDecode.push_back(timed([&] {
-      for (const fs::path &file : gifs) {
-        gif.read(file);
-        gif.forget();
-      }
-    }));
-    theirsDecode.push_back(timed([&] {
-      for (const fs::path &file : gifs) {
-        bitmaphost::Bitmap b;
-        giflibRead(file, b);
-      }
-    }));
+    // The sides take turns at going first, so that neither always starts
+    // where the peers' processes of the round before left the machine.
+    const auto ourDecoding = [&] {
+      oursDecode.push_back(timed([&] {
+        for (const fs::path &file : gifs) {
+          gif.read(file);
+          gif.forget();
+        }
+      }));
+    };
+    const auto theirDecoding = [&] {
+      theirsDecode.push_back(timed([&] {
+        for (const fs::path &file : gifs) {
+          bitmaphost::Bitmap b;
+          giflibRead(file, b);
+        }
+      }));
+    };
     bool written = true;
-    oursEncode.push_back(timed([&] {
-      for (size_t i = 0; i < images.size(); ++i)
-        written = gif.write(root / ("ours" + std::to_string(i) + ".gif"), images[i]) && written;
-    }));
-    theirsEncode.push_back(timed([&] {
-      for (size_t i = 0; i < images.size(); ++i)
-        written = giflibWrite(root / ("giflib" + std::to_string(i) + ".gif"), images[i], false) && written;
-    }));
+    const auto ourEncoding = [&] {
+      oursEncode.push_back(timed([&] {
+        for (size_t i = 0; i < images.size(); ++i)
+          written = gif.write(root / ("ours" + std::to_string(i) + ".gif"), images[i]) && written;
+      }));
+    };
+    const auto theirEncoding = [&] {
+      theirsEncode.push_back(timed([&] {
+        for (size_t i = 0; i < images.size(); ++i)
+          written = giflibWrite(root / ("giflib" + std::to_string(i) + ".gif"), images[i], false) && written;
+      }));
+    };
+    if (round % 2) {
+      theirDecoding();
+      ourDecoding();
+      theirEncoding();
+      ourEncoding();
+    } else {
+      ourDecoding();
+      theirDecoding();
+      ourEncoding();
+      theirEncoding();
+    }
     if (!written) return std::printf("  a GIF write failed\n"), 1;
     for (size_t i = 0; i < (gifOnly ? 0 : bigs.size()); ++i) {
       bigOurs[i].push_back(timed([&] {
