@@ -177,7 +177,11 @@ class Filter {
   Filter &operator=(const Filter &) = delete;
   bool ready() const { return modules_ != nullptr; }
 
+  // The host's functions keep their bitmaps in the host made last: each
+  // call points them at this filter's own, so that forget() frees what the
+  // call made.
   bitmaphost::Bitmap *read(const fs::path &file) {
+    bitmaphost::current = &host_;
     FileHandle *in = TV_OpenFile(app_, file.c_str(), OSFILE_MODE_READ, TAG_END);
     if (!in) return nullptr;
     const uintptr_t answer =
@@ -187,6 +191,7 @@ class Filter {
     return reinterpret_cast<bitmaphost::Bitmap *>(answer);
   }
   bool write(const fs::path &file, bitmaphost::Bitmap &b) {
+    bitmaphost::current = &host_;
     FileHandle *out = TV_OpenFile(app_, file.c_str(), OSFILE_MODE_CREATE, TAG_END);
     if (!out) return false;
     const uintptr_t saved =

@@ -84,32 +84,44 @@ bool finishRow(Reader &reader, const uint8_t *pixels) {
   return reader.rowsWritten < reader.height;
 }
 
-// The LZW table: each entry's string is its prefix entry's string and one
-// pixel more; `length` counts its pixels. Roots are the codes below the
-// clear code, a pixel each.
+// The LZW table. A string is kept as pieces of 8 pixels from its start,
+// the last piece shorter: each entry holds its string's last piece (`tail`
+// pixels of `piece`), the entry of the string before that piece (kNone when
+// there is none), its length and its first pixel. A string is then written
+// a piece at a time, 8 bytes a store, and an entry is made from the one
+// before it in one step.
 struct Table {
-  uint16_t prefix[kMaxCodes];
+  static constexpr uint16_t kNone = 0xFFFF;
+  uint8_t piece[kMaxCodes][8];
+  uint16_t before[kMaxCodes];
   uint16_t length[kMaxCodes];
-  uint8_t suffix[kMaxCodes];
+  uint8_t tail[kMaxCodes];
+  uint8_t first[kMaxCodes];
 };
 
 // Decodes the image data into the rows. Each string is written straight
-// into the pixel buffer from its end back (the buffer has room for the
-// longest string past the row's end; what runs past is the next row's
-// start). Malformed data ends the image as the end of the data does: a
-// code beyond the next free entry has no string yet.
-// Kept out of its caller, so that its loop has the registers to itself.
+// into the pixel buffer from its end back; the buffer has room past the
+// row's end for the longest string and a piece's spare bytes, and what runs
+// past the row is the next row's start. Malformed data ends the image as
+// the end of the data does: a code beyond the next free entry has no string
+// yet. Kept out of its caller, so that its loop has the registers to
+// itself.
 [[gnu::noinline]] void decode(Reader &reader, uint32_t minimumSize) {
   if (minimumSize > 11) return;  // no code width could hold a clear code and its table
   const uint32_t clear = 1u << minimumSize, eoi = clear + 1, firstFree = clear + 2;
-  constexpr uint32_t kNone = 0xFFFF;
+  constexpr uint32_t kNone = Table::kNone;
   const auto owned = std::make_unique<Table>();
   Table &t = *owned;
-  for (uint32_t code = 0; code < clear; ++code) t.length[code] = 1;
-  const uint32_t rowWidth = reader.width;
-  std::vector<uint8_t> buffer(size_t{rowWidth} + kMaxCodes);
-  uint8_t *const pixels = buffer.data();
   const uint8_t mask = static_cast<uint8_t>(reader.pixelMask);
+  for (uint32_t code = 0; code < clear; ++code) {
+    t.piece[code][0] = t.first[code] = static_cast<uint8_t>(code) & mask;
+    t.before[code] = kNone;
+    t.length[code] = 1;
+    t.tail[code] = 1;
+  }
+  const uint32_t rowWidth = reader.width;
+  std::vector<uint8_t> buffer(size_t{rowWidth} + kMaxCodes + 8);
+  uint8_t *const pixels = buffer.data();
   uint32_t width = minimumSize + 1, next = firstFree, limit = 1u << width;
   uint32_t previous = kNone, column = 0;
 
@@ -156,26 +168,37 @@ struct Table {
       if (code > next || previous == kNone) return;
       link = previous;
     }
-    const uint32_t size = t.length[link] + (repeat ? 1u : 0u);
-    uint8_t *out = pixels + column + t.length[link] - 1;
-    while (link >= firstFree) {
-      *out-- = t.suffix[link];
-      link = t.prefix[link];
+    const uint32_t length = t.length[link];
+    uint8_t *out = pixels + column + length - t.tail[link];
+    std::memcpy(out, t.piece[link], 8);
+    for (uint32_t piece = t.before[link]; piece != kNone; piece = t.before[piece]) {
+      out -= 8;
+      std::memcpy(out, t.piece[piece], 8);
     }
-    const uint8_t first = static_cast<uint8_t>(link) & mask;
-    *out = first;
-    if (repeat) pixels[column + size - 1] = first;
+    const uint8_t first = t.first[link];
+    if (repeat) pixels[column + length] = first;
     if (previous != kNone && next < kMaxCodes) {
-      t.prefix[next] = static_cast<uint16_t>(previous);
-      t.suffix[next] = first;
+      // The previous string and one pixel more.
+      const uint32_t tail = t.tail[previous];
+      if (tail < 8) {
+        std::memcpy(t.piece[next], t.piece[previous], 8);
+        t.piece[next][tail] = first;
+        t.tail[next] = static_cast<uint8_t>(tail + 1);
+        t.before[next] = t.before[previous];
+      } else {
+        t.piece[next][0] = first;
+        t.tail[next] = 1;
+        t.before[next] = static_cast<uint16_t>(previous);
+      }
       t.length[next] = static_cast<uint16_t>(t.length[previous] + 1);
+      t.first[next] = t.first[previous];
       if (++next == limit && width < 12) {
         ++width;
         limit <<= 1;
       }
     }
     previous = code;
-    column += size;
+    column += length + (repeat ? 1u : 0u);
     if (column >= rowWidth) {
       uint32_t start = 0;
       while (column - start >= rowWidth) {
