@@ -3,7 +3,7 @@
 # ImageMagick's, netpbm's and giflib's tools in each form the readers take
 # (and the forms they refuse), with the pixels netpbm or ImageMagick read
 # from each: the TIFF filter's into src/Filters/TIFF/tests/fixtures/, the
-# GIF, BMP and PCX filters' into src/Filters/bitmap-common/tests/fixtures/.
+# GIF, BMP, PCX, Mac paint and PICT filters' into src/Filters/bitmap-common/tests/fixtures/.
 # VERSIONS in each names the tools. The EPS filter's fixtures go to
 # src/Filters/EPS/tests/fixtures/: Ghostscript's and ImageMagick's EPS files
 # (plain, and DOS EPS with a TIFF preview), macutils' MacBinary, and a FORM
@@ -32,7 +32,7 @@ for candidate in /usr/share/color/icc/ghostscript/default_cmyk.icc /usr/share/gh
   [[ -f $candidate ]] && profile=$candidate && break
 done
 for tool in tiffcp tifftopnm pnmtotiff ppmquant pamtopnm pgmtopbm cc python3 giftopnm bmptopnm pcxtoppm ppmtopcx \
-  gifbuild pbmtomacp macptopbm macstream gs; do
+  gifbuild pbmtomacp macptopbm macstream gs ppmtopict; do
   command -v "$tool" >/dev/null || { echo "gen-bitmap-fixtures: $tool is missing" >&2; exit 77; }
 done
 if [[ -z $convert || -z $profile ]] || ! pkg-config --exists libtiff-4; then
@@ -248,7 +248,7 @@ python3 -c 'import sys; b = bytearray(open("mac.bin", "rb").read()); b[91:99] = 
   echo "netpbm $(dpkg-query -W -f='${Version}' netpbm 2>/dev/null || echo unknown)"
 } >"$out/VERSIONS"
 
-# GIF, BMP and PCX: the forms ImageMagick, netpbm and giflib write, and
+# GIF, BMP, PCX and PICT: the forms ImageMagick, netpbm and giflib write, and
 # copies the script changes by a byte or a header. Each readable file's
 # pixels are RGB triples (rgb.py) from netpbm's reader of its format.
 "$convert" palette.ppm gif87:"$out2/gif87.gif"
@@ -268,6 +268,13 @@ ppmtopcx bw.pbm >"$out2/pcx-1.pcx" 2>/dev/null
 ppmtopcx -planes 4 palette.ppm >"$out2/pcx-planes4.pcx" 2>/dev/null
 ppmtopcx -8bit palette.ppm >"$out2/pcx-8bit.pcx" 2>/dev/null
 ppmtopcx -24bit rgb.ppm >"$out2/pcx-24bit.pcx" 2>/dev/null
+# PICT: netpbm's 8-bit indexed picture, ImageMagick's 8-bit indexed and
+# 32-bit direct ones (three planes, and four with alpha first). Debian's
+# netpbm leaves picttoppm out: their pixels are ImageMagick's reading.
+ppmtopict palette.ppm >"$out2/pict-ppmtopict.pict" 2>/dev/null
+"$convert" palette.ppm -type palette PICT:"$out2/pict-8.pict"
+"$convert" rgb.ppm PICT:"$out2/pict-32.pict"
+"$convert" rgb.ppm -alpha set -channel A -evaluate set 50% +channel PICT:"$out2/pict-32-alpha.pict"
 # Mac paint, plain and in macutils' MacBinary wrapper. The wrapper's dates
 # would change from run to run: its modification date comes from the file's,
 # fixed here, and its creation date (the clock's) is made the same.
@@ -341,6 +348,7 @@ for file in "$out2"/*; do
     pcx-1-v0.pcx) python3 rgb.py --invert <bw.pbm >"$out2/${base%.*}.pixels" ;;
     pcx-1-v3.pcx) python3 rgb.py <bw.pbm >"$out2/${base%.*}.pixels" ;;
     pcx-*) pcxtoppm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    pict-*) "$convert" PICT:"$file" -alpha off ppm:- | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
     # 576 x 720 pixels: the reference stays a PBM file.
     macpaint.mac) macptopbm "$file" >"$out2/macpaint.pbm" 2>/dev/null ;;
   esac

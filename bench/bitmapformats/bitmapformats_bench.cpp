@@ -18,11 +18,16 @@
 //                  ImageMagick's convert to PPM on standard output (thrown
 //                  away) as whole processes.
 //
-// Each round times every side in turn; the figures are the median rounds,
+// Each round times every side in turn (the GIF sides in the other order
+// every second round); the figures are the median rounds,
 // the ratios pixels (GIF) or file bytes (BMP, PCX) a second over the
 // peer's. Both GIF sides' bitmaps are compared before the rounds.
 //
-//   bench_bitmapformats [--rounds=N]
+//   bench_bitmapformats [--rounds=N] [--outputs=FOLDER] [--gif-only]
+//
+// --gif-only times the GIF sides alone (BMP and PCX are left out).
+// --outputs keeps every file of the run in FOLDER (the filter's GIF files
+// are ours<i>.gif), so that two builds' files can be compared.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -172,7 +177,11 @@ class Filter {
   Filter &operator=(const Filter &) = delete;
   bool ready() const { return modules_ != nullptr; }
 
+  // The host's functions keep their bitmaps in the host made last: each
+  // call points them at this filter's own, so that forget() frees what the
+  // call made.
   bitmaphost::Bitmap *read(const fs::path &file) {
+    bitmaphost::current = &host_;
     FileHandle *in = TV_OpenFile(app_, file.c_str(), OSFILE_MODE_READ, TAG_END);
     if (!in) return nullptr;
     const uintptr_t answer =
@@ -182,6 +191,7 @@ class Filter {
     return reinterpret_cast<bitmaphost::Bitmap *>(answer);
   }
   bool write(const fs::path &file, bitmaphost::Bitmap &b) {
+    bitmaphost::current = &host_;
     FileHandle *out = TV_OpenFile(app_, file.c_str(), OSFILE_MODE_CREATE, TAG_END);
     if (!out) return false;
     const uintptr_t saved =
@@ -213,11 +223,18 @@ void line(const char *what, const std::vector<double> &seconds, double amount, c
 int main(int argc, char **argv) {
   using namespace talvenor::bench;
   int rounds = 3;
-  for (int i = 1; i < argc; ++i)
+  fs::path root;
+  bool gifOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--gif-only") == 0) gifOnly = true;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--outputs=", 10) == 0) root = fs::absolute(argv[i] + 10);
+  }
+  const bool keep = !root.empty();
   char pattern[] = "/tmp/talvenor-bench-bitmapformats-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const fs::path root = pattern;
+  if (!keep && !mkdtemp(pattern)) return 1;
+  if (!keep) root = pattern;
+  fs::create_directories(root);
   BenchApp app("BenchBitmapFormats");
   if (!app.get()) return std::fprintf(stderr, "no application record\n"), 1;
   Filter gif(app.get(), "GIF"), bmp(app.get(), "BMP"), pcx(app.get(), "PCX");
@@ -266,29 +283,50 @@ int main(int argc, char **argv) {
   std::vector<double> oursDecode, theirsDecode, oursEncode, theirsEncode;
   std::vector<std::vector<double>> bigOurs(bigs.size()), bigNetpbm(bigs.size()), bigMagick(bigs.size());
   for (int round = 0; round < rounds; ++round) {
-    oursDecode.push_back(timed([&] {
-      for (const fs::path &file : gifs) {
-        gif.read(file);
-        gif.forget();
-      }
-    }));
-    theirsDecode.push_back(timed([&] {
-      for (const fs::path &file : gifs) {
-        bitmaphost::Bitmap b;
-        giflibRead(file, b);
-      }
-    }));
+    // The sides take turns at going first, so that neither always starts
+    // where the peers' processes of the round before left the machine.
+    const auto ourDecoding = [&] {
+      oursDecode.push_back(timed([&] {
+        for (const fs::path &file : gifs) {
+          gif.read(file);
+          gif.forget();
+        }
+      }));
+    };
+    const auto theirDecoding = [&] {
+      theirsDecode.push_back(timed([&] {
+        for (const fs::path &file : gifs) {
+          bitmaphost::Bitmap b;
+          giflibRead(file, b);
+        }
+      }));
+    };
     bool written = true;
-    oursEncode.push_back(timed([&] {
-      for (size_t i = 0; i < images.size(); ++i)
-        written = gif.write(root / ("ours" + std::to_string(i) + ".gif"), images[i]) && written;
-    }));
-    theirsEncode.push_back(timed([&] {
-      for (size_t i = 0; i < images.size(); ++i)
-        written = giflibWrite(root / ("giflib" + std::to_string(i) + ".gif"), images[i], false) && written;
-    }));
+    const auto ourEncoding = [&] {
+      oursEncode.push_back(timed([&] {
+        for (size_t i = 0; i < images.size(); ++i)
+          written = gif.write(root / ("ours" + std::to_string(i) + ".gif"), images[i]) && written;
+      }));
+    };
+    const auto theirEncoding = [&] {
+      theirsEncode.push_back(timed([&] {
+        for (size_t i = 0; i < images.size(); ++i)
+          written = giflibWrite(root / ("giflib" + std::to_string(i) + ".gif"), images[i], false) && written;
+      }));
+    };
+    if (round % 2) {
+      theirDecoding();
+      ourDecoding();
+      theirEncoding();
+      ourEncoding();
+    } else {
+      ourDecoding();
+      theirDecoding();
+      ourEncoding();
+      theirEncoding();
+    }
     if (!written) return std::printf("  a GIF write failed\n"), 1;
-    for (size_t i = 0; i < bigs.size(); ++i) {
+    for (size_t i = 0; i < (gifOnly ? 0 : bigs.size()); ++i) {
       bigOurs[i].push_back(timed([&] {
         bigs[i].filter->read(bigs[i].file);
         bigs[i].filter->forget();
@@ -327,6 +365,6 @@ int main(int argc, char **argv) {
                   median(bigNetpbm[i]) / median(bigOurs[i]), bigs[i].netpbm, median(bigMagick[i]) / median(bigOurs[i]));
   }
   std::printf("load average at the end %.1f\n", loadAverage());
-  fs::remove_all(root);
+  if (!keep) fs::remove_all(root);
   return 0;
 }

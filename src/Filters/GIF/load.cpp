@@ -1,5 +1,7 @@
 // The GIF reader: the screen descriptor and colour tables, the blocks up to
 // the first image, and the image's LZW data decoded into the bitmap's rows.
+#include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -24,15 +26,11 @@ struct Reader {
   uint32_t width = 0, height = 0;
   uint32_t pixelMask = 0;
   bool interlaced = false;
-  uint32_t pass = 0, row = 0, rowsWritten = 0, column = 0;
+  uint32_t pass = 0, row = 0, rowsWritten = 0;
   std::vector<uint32_t> rowBuffer;
   bool stopped = false;
 
-  // The data sub-blocks and the bits taken from them.
-  uint8_t block[255];
-  uint32_t blockLength = 0, blockAt = 0;
-  bool dataEnded = false;
-  uint32_t bits = 0, bitCount = 0;
+  uint8_t block[255];  // the data sub-block being decoded
 };
 
 struct Palette {
@@ -56,28 +54,6 @@ bool skipSubBlocks(Reader &reader) {
   }
 }
 
-// The next code of `width` bits, least significant bit first across the
-// sub-blocks; the end of the data reads as `eoi`.
-uint32_t nextCode(Reader &reader, uint32_t width, uint32_t eoi) {
-  while (reader.bitCount < width) {
-    if (reader.blockAt == reader.blockLength) {
-      uint8_t length = 0;
-      if (reader.dataEnded || !reader.file->byte(length) || !length || !reader.file->read(reader.block, length)) {
-        reader.dataEnded = true;
-        return eoi;
-      }
-      reader.blockLength = length;
-      reader.blockAt = 0;
-    }
-    reader.bits |= static_cast<uint32_t>(reader.block[reader.blockAt++]) << reader.bitCount;
-    reader.bitCount += 8;
-  }
-  const uint32_t code = reader.bits & ((1u << width) - 1);
-  reader.bits >>= width;
-  reader.bitCount -= width;
-  return code;
-}
-
 // The row after reader.row: the next one, or the next of the interlace
 // pass (rows 0, 8, ...; 4, 12, ...; 2, 6, ...; 1, 3, ...).
 void advanceRow(Reader &reader) {
@@ -90,12 +66,14 @@ void advanceRow(Reader &reader) {
   while (reader.row >= reader.height && reader.pass < 3) reader.row = kStart[++reader.pass];
 }
 
-// Hands a full row to the host; false once every row is in or the user
-// stopped.
-bool finishRow(Reader &reader) {
-  reader.column = 0;
+// Hands a full row of pixels to the host; false once every row is in or
+// the user stopped.
+bool finishRow(Reader &reader, const uint8_t *pixels) {
   if (reader.row < reader.height) {
-    reader.writeRow(reader.bitmap, 0, reader.row, reader.width, reader.rowBuffer.data());
+    uint32_t *words = reader.rowBuffer.data();
+    const uint32_t width = reader.width;  // the stores below could alias the field
+    for (uint32_t x = 0; x < width; ++x) words[x] = pixels[x];
+    reader.writeRow(reader.bitmap, 0, reader.row, reader.width, words);
     ++reader.rowsWritten;
     if (!reader.progress->row(reader.rowsWritten)) {
       reader.stopped = true;
@@ -106,87 +84,130 @@ bool finishRow(Reader &reader) {
   return reader.rowsWritten < reader.height;
 }
 
-// Decodes the image data into the rows. Malformed data ends the image as
+// The LZW table. A string is kept as pieces of 8 pixels from its start,
+// the last piece shorter: each entry holds its string's last piece (`tail`
+// pixels of `piece`), the entry of the string before that piece (kNone when
+// there is none), its length and its first pixel. A string is then written
+// a piece at a time, 8 bytes a store, and an entry is made from the one
+// before it in one step.
+struct Table {
+  static constexpr uint16_t kNone = 0xFFFF;
+  uint8_t piece[kMaxCodes][8];
+  uint16_t before[kMaxCodes];
+  uint16_t length[kMaxCodes];
+  uint8_t tail[kMaxCodes];
+  uint8_t first[kMaxCodes];
+};
+
+// Decodes the image data into the rows. Each string is written straight
+// into the pixel buffer from its end back; the buffer has room past the
+// row's end for the longest string and a piece's spare bytes, and what runs
+// past the row is the next row's start. Malformed data ends the image as
 // the end of the data does: a code beyond the next free entry has no string
-// yet, and a chain longer than the table cannot be a string of it.
-void decode(Reader &reader, uint32_t minimumSize) {
+// yet. Kept out of its caller, so that its loop has the registers to
+// itself.
+[[gnu::noinline]] void decode(Reader &reader, uint32_t minimumSize) {
   if (minimumSize > 11) return;  // no code width could hold a clear code and its table
-  const uint32_t clear = 1u << minimumSize, eoi = clear + 1;
-  uint32_t width = minimumSize + 1, next = clear + 2, limit = 1u << width;
-  std::vector<uint16_t> prefix(kMaxCodes), stack(kMaxCodes), length(kMaxCodes, 1);
-  std::vector<uint8_t> suffix(kMaxCodes);
-  int32_t previous = -1;
-  uint32_t firstPixel = 0;
+  const uint32_t clear = 1u << minimumSize, eoi = clear + 1, firstFree = clear + 2;
+  constexpr uint32_t kNone = Table::kNone;
+  const auto owned = std::make_unique<Table>();
+  Table &t = *owned;
+  const uint8_t mask = static_cast<uint8_t>(reader.pixelMask);
+  for (uint32_t code = 0; code < clear; ++code) {
+    t.piece[code][0] = t.first[code] = static_cast<uint8_t>(code) & mask;
+    t.before[code] = kNone;
+    t.length[code] = 1;
+    t.tail[code] = 1;
+  }
+  const uint32_t rowWidth = reader.width;
+  std::vector<uint8_t> buffer(size_t{rowWidth} + kMaxCodes + 8);
+  uint8_t *const pixels = buffer.data();
+  uint32_t width = minimumSize + 1, next = firstFree, limit = 1u << width;
+  uint32_t previous = kNone, column = 0;
+
+  // The bits of the sub-blocks, least significant first.
+  uint64_t bits = 0;
+  uint32_t count = 0;
+  const uint8_t *in = reader.block, *inEnd = reader.block;
+  bool ended = false;
   for (;;) {
-    uint32_t code = nextCode(reader, width, eoi);
-    if (code == eoi) return;
+    if (count < width) {
+      for (;;) {
+        while (in != inEnd && count <= 56) {
+          bits |= uint64_t{*in++} << count;
+          count += 8;
+        }
+        if (count >= width || ended) break;
+        uint8_t size = 0;
+        if (!reader.file->byte(size) || !size || !reader.file->read(reader.block, size)) {
+          ended = true;
+          break;
+        }
+        in = reader.block;
+        inEnd = reader.block + size;
+      }
+      if (count < width) return;  // the end of the data reads as the end code
+    }
+    const uint32_t code = static_cast<uint32_t>(bits) & (limit - 1);
+    bits >>= width;
+    count -= width;
+
     if (code == clear) {
       width = minimumSize + 1;
-      next = clear + 2;
+      next = firstFree;
       limit = 1u << width;
-      previous = -1;
+      previous = kNone;
       continue;
     }
-    // A string that ends inside the row is written in place from its end;
-    // one that runs into the next row goes through the stack.
-    if (code < next || (code == next && previous >= 0)) {
-      const bool repeat = code == next;
-      uint32_t link = repeat ? static_cast<uint32_t>(previous) : code;
-      const uint32_t size = length[link] + (repeat ? 1u : 0u);
-      if (reader.column + size < reader.width) {
-        uint32_t *out = reader.rowBuffer.data() + reader.column + size - 1;
-        if (repeat) *out-- = firstPixel;
-        while (link >= clear + 2) {
-          *out-- = suffix[link];
-          link = prefix[link];
-        }
-        firstPixel = link & reader.pixelMask;
-        *out = firstPixel;
-        reader.column += size;
-        if (previous >= 0 && next < kMaxCodes) {
-          prefix[next] = static_cast<uint16_t>(previous);
-          suffix[next] = static_cast<uint8_t>(firstPixel);
-          length[next] = static_cast<uint16_t>(length[previous] + 1);
-          ++next;
-          if (next == limit && width < 12) {
-            ++width;
-            limit <<= 1;
-          }
-        }
-        previous = static_cast<int32_t>(code);
-        continue;
+    if (code == eoi) return;
+    // A code of the table is its string; the next free one is the previous
+    // string and that string's own first pixel.
+    uint32_t link = code;
+    const bool repeat = code >= next;
+    if (repeat) {
+      if (code > next || previous == kNone) return;
+      link = previous;
+    }
+    const uint32_t length = t.length[link];
+    uint8_t *out = pixels + column + length - t.tail[link];
+    std::memcpy(out, t.piece[link], 8);
+    for (uint32_t piece = t.before[link]; piece != kNone; piece = t.before[piece]) {
+      out -= 8;
+      std::memcpy(out, t.piece[piece], 8);
+    }
+    const uint8_t first = t.first[link];
+    if (repeat) pixels[column + length] = first;
+    if (previous != kNone && next < kMaxCodes) {
+      // The previous string and one pixel more.
+      const uint32_t tail = t.tail[previous];
+      if (tail < 8) {
+        std::memcpy(t.piece[next], t.piece[previous], 8);
+        t.piece[next][tail] = first;
+        t.tail[next] = static_cast<uint8_t>(tail + 1);
+        t.before[next] = t.before[previous];
+      } else {
+        t.piece[next][0] = first;
+        t.tail[next] = 1;
+        t.before[next] = static_cast<uint16_t>(previous);
       }
-    }
-    uint32_t depth = 0;
-    uint32_t start = code;
-    if (code >= next) {
-      if (code > next || previous < 0) return;
-      stack[depth++] = static_cast<uint16_t>(firstPixel);
-      start = static_cast<uint32_t>(previous);
-    }
-    while (start >= clear + 2 && start < next) {
-      if (depth == kMaxCodes - 1) return;
-      stack[depth++] = suffix[start];
-      start = prefix[start];
-    }
-    if (start >= clear) return;  // the clear or end code inside a string
-    firstPixel = start & reader.pixelMask;
-    stack[depth++] = static_cast<uint16_t>(firstPixel);
-    while (depth) {
-      reader.rowBuffer[reader.column++] = stack[--depth];
-      if (reader.column == reader.width && !finishRow(reader)) return;
-    }
-    if (previous >= 0 && next < kMaxCodes) {
-      prefix[next] = static_cast<uint16_t>(previous);
-      suffix[next] = static_cast<uint8_t>(firstPixel);
-      length[next] = static_cast<uint16_t>(length[previous] + 1);
-      ++next;
-      if (next == limit && width < 12) {
+      t.length[next] = static_cast<uint16_t>(t.length[previous] + 1);
+      t.first[next] = t.first[previous];
+      if (++next == limit && width < 12) {
         ++width;
         limit <<= 1;
       }
     }
-    previous = static_cast<int32_t>(code);
+    previous = code;
+    column += length + (repeat ? 1u : 0u);
+    if (column >= rowWidth) {
+      uint32_t start = 0;
+      while (column - start >= rowWidth) {
+        if (!finishRow(reader, pixels + start)) return;
+        start += rowWidth;
+      }
+      column -= start;
+      std::memmove(pixels, pixels + start, column);
+    }
   }
 }
 

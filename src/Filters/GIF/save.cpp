@@ -2,6 +2,7 @@
 // LZW data, from palette, grey and black-and-white bitmaps of up to 8 bits.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -15,29 +16,46 @@ namespace {
 
 namespace bm = talvenor::bitmap;
 
-constexpr uint32_t kHashSize = 5003;
-
 // Packs codes least significant bit first into sub-blocks of 255 bytes.
 class CodeWriter {
  public:
   explicit CodeWriter(bm::FileWriter &out) : out_(out) {}
   void put(uint32_t code, uint32_t width) {
-    bits_ |= static_cast<uint64_t>(code) << count_;
+    bits_ |= uint64_t{code} << count_;
     count_ += width;
-    while (count_ >= 8) {
-      block_[held_++] = static_cast<uint8_t>(bits_);
-      bits_ >>= 8;
-      count_ -= 8;
+    if (count_ < 32) return;
+    // Four whole bytes at once while the block has room for them.
+    if (held_ <= 255 - 4) {
+      const auto word = static_cast<uint32_t>(bits_);
+      block_[held_] = static_cast<uint8_t>(word);
+      block_[held_ + 1] = static_cast<uint8_t>(word >> 8);
+      block_[held_ + 2] = static_cast<uint8_t>(word >> 16);
+      block_[held_ + 3] = static_cast<uint8_t>(word >> 24);
+      held_ += 4;
+      bits_ >>= 32;
+      count_ -= 32;
       if (held_ == 255) flushBlock();
+      return;
     }
+    while (count_ >= 8) byte();
   }
   void finish() {
-    if (count_) block_[held_++] = static_cast<uint8_t>(bits_);
+    while (count_ >= 8) byte();
+    if (count_) {
+      block_[held_++] = static_cast<uint8_t>(bits_);
+      if (held_ == 255) flushBlock();
+    }
     bits_ = count_ = 0;
     if (held_) flushBlock();
   }
 
  private:
+  void byte() {
+    block_[held_++] = static_cast<uint8_t>(bits_);
+    bits_ >>= 8;
+    count_ -= 8;
+    if (held_ == 255) flushBlock();
+  }
   void flushBlock() {
     out_.byte(static_cast<uint8_t>(held_));
     out_.bytes(block_, held_);
@@ -49,30 +67,34 @@ class CodeWriter {
   uint8_t block_[255];
 };
 
-// The encoder's table: (prefix, pixel) pairs found by hashing, probing on
-// by 1, 3, 5 ... slots. A slot holds its pair as one key (0 when free)
-// beside its code, so that a probe reads one place.
-struct HashTable {
-  struct Slot {
-    uint32_t key;
-    uint32_t code;
-  };
-  std::vector<Slot> slots = std::vector<Slot>(kHashSize);
-  void clear() { std::fill(slots.begin(), slots.end(), Slot{0, 0}); }
-  static uint32_t keyOf(uint32_t first, uint32_t pixel) { return (first << 16 | pixel) + 1; }
-  // The slot of the pair, or of the free place for it; -1 when the probes
-  // found neither (the odd steps reach only half the slots).
-  int32_t find(uint32_t first, uint32_t pixel) const {
-    const uint32_t key = keyOf(first, pixel);
-    uint32_t slot = ((pixel << 5) ^ first) % kHashSize;
-    for (uint32_t step = 1; step < 2 * kHashSize; step += 2) {
-      const uint32_t held = slots[slot].key;
-      if (held == key || !held) return static_cast<int32_t>(slot);
-      slot += step % kHashSize;
-      if (slot >= kHashSize) slot -= kHashSize;
+// The encoder's table of (prefix code, pixel) pairs: open addressing in
+// twice the slots the codes can fill, so that a probe seldom goes past the
+// first slot. A slot holds its pair and its code in one word; all bits set
+// is a free slot (no pair of the last prefix code has a code of its own).
+class PairTable {
+ public:
+  PairTable() { clear(); }
+  void clear() { std::memset(slots_, 0xFF, sizeof slots_); }
+  static uint32_t keyOf(uint32_t prefix, uint32_t pixel) { return prefix << 8 | pixel; }
+  // The code of the pair, or kNone with `slot` the free place for it.
+  uint32_t find(uint32_t key, uint32_t &slot) const {
+    uint32_t at = (key * 0x9E3779B1u) >> (32 - kBits);
+    for (;;) {
+      const uint32_t held = slots_[at];
+      if (held == kFree) {
+        slot = at;
+        return kNone;
+      }
+      if (held >> 12 == key) return held & 0xFFF;
+      at = (at + 1) & (kSlots - 1);
     }
-    return -1;
   }
+  void put(uint32_t slot, uint32_t key, uint32_t code) { slots_[slot] = key << 12 | code; }
+  static constexpr uint32_t kNone = 0xFFFFFFFF;
+
+ private:
+  static constexpr uint32_t kBits = 13, kSlots = 1u << kBits, kFree = 0xFFFFFFFF;
+  uint32_t slots_[kSlots];
 };
 
 struct Image {
@@ -91,43 +113,46 @@ bool encode(bm::FileWriter &out, const Image &image, bm::Progress &progress) {
   out.byte(static_cast<uint8_t>(size));
   CodeWriter codes(out);
   codes.put(clear, width);
-  HashTable table;
+  const auto table = std::make_unique<PairTable>();
   std::vector<uint32_t> row(image.width);
   bool started = false;
   uint32_t prefix = 0;
+  // A value beyond the table's codes would read as a code of the stream.
+  const uint32_t mask = (clear - 1) & 0xFFFF;
   for (uint32_t y = 0; y < image.height; ++y) {
     image.readRow(image.bitmap, 0, y, image.width, row.data());
     if (y && !progress.row(y)) return false;
-    for (uint32_t x = 0; x < image.width; ++x) {
-      // A value beyond the table's codes would read as a code of the stream.
-      const uint32_t pixel = row[x] & 0xFFFF & (clear - 1);
-      if (!started) {
-        prefix = pixel;
-        started = true;
-        continue;
-      }
-      const int32_t slot = table.find(prefix, pixel);
-      if (slot >= 0 && table.slots[slot].key) {
-        prefix = table.slots[slot].code;
+    uint32_t x = 0;
+    if (!started) {
+      prefix = row[0] & mask;
+      started = true;
+      x = 1;
+    }
+    for (; x < image.width; ++x) {
+      const uint32_t pixel = row[x] & mask;
+      const uint32_t key = PairTable::keyOf(prefix, pixel);
+      uint32_t slot = 0;
+      const uint32_t found = table->find(key, slot);
+      if (found != PairTable::kNone) {
+        prefix = found;
         continue;
       }
       codes.put(prefix, width);
       const uint32_t stored = next++;
-      if (slot >= 0) table.slots[slot] = {HashTable::keyOf(prefix, pixel), stored};
       prefix = pixel;
-      // A table the probes cannot place a pair in starts again as a full
-      // one does.
-      if (stored == limit || slot < 0) {
-        if (width < 12 && slot >= 0) {
-          ++width;
-          limit = 1u << width;
-        } else {
-          codes.put(clear, width);
-          table.clear();
-          width = size + 1;
-          next = clear + 2;
-          limit = 1u << width;
-        }
+      if (stored != limit) {
+        table->put(slot, key, stored);
+      } else if (width < 12) {
+        table->put(slot, key, stored);
+        ++width;
+        limit = 1u << width;
+      } else {
+        // The table is full: the entry just made goes with it.
+        codes.put(clear, width);
+        table->clear();
+        width = size + 1;
+        next = clear + 2;
+        limit = 1u << width;
       }
     }
   }

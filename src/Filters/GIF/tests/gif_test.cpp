@@ -194,6 +194,22 @@ TEST_F(GifTest, ALargeOneColourImageDecodes) {
   EXPECT_EQ(b->pixels, Bytes(1000000, 3));
 }
 
+// Strings longer than a row: one code's pixels fill this row, whole rows
+// after it and the start of another.
+TEST_F(GifTest, NarrowRowsTakeStringsLongerThanThemselves) {
+  for (const auto &[width, height] : {std::pair{1, 5000}, std::pair{3, 2000}, std::pair{7, 700}}) {
+    Bytes pixels(size_t(width) * height, 2);
+    for (size_t i = pixels.size() / 2; i < pixels.size(); ++i) pixels[i] = i % 97 ? 1 : 3;
+    Gif g;
+    g.width = static_cast<uint16_t>(width);
+    g.height = static_cast<uint16_t>(height);
+    g.data = lzw(pixels, 2);
+    Bitmap *b = load(g.bytes());
+    ASSERT_NE(b, nullptr) << width;
+    EXPECT_EQ(indexes(*b), pixels) << width;
+  }
+}
+
 TEST_F(GifTest, DamagedStreamsEndTheImageOrTheLoad) {
   const Bytes eight = {0, 1, 2, 3, 3, 2, 1, 0};
   Gif g;
@@ -328,6 +344,35 @@ TEST_F(GifTest, WrittenBitmapsComeBackAsTheyWere) {
       const Bytes pnm = filtertest::runTool(file, "giftopnm %IN");
       EXPECT_EQ(filtertest::rgbOfPnm(pnm), filtertest::rgbOf(source)) << c.name << ": giftopnm";
     }
+  }
+}
+
+// The writer's bytes for two images, as they were before its table was
+// made faster: noise that fills the table many times over, and bands.
+TEST_F(GifTest, TheWriterKeepsItsBytes) {
+  std::mt19937 random(11);
+  Bytes noise(300 * 200), bands(640 * 100);
+  for (auto &p : noise) p = static_cast<uint8_t>(random() % 256);
+  for (size_t i = 0; i < bands.size(); ++i) bands[i] = static_cast<uint8_t>((i % 640 / 9 + i / 640 / 7) % 40);
+  Bytes palette(768, 0);
+  const auto fnv = [](const Bytes &bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+  };
+  const struct {
+    Bitmap bitmap;
+    size_t size;
+    uint64_t hash;
+  } cases[] = {
+      {make(TVD_BITMAP_PALETTE, 8, 300, 200, noise, palette), 83151, 15002807751088976101ull},
+      {make(TVD_BITMAP_PALETTE, 6, 640, 100, bands, Bytes(192, 0)), 10050, 267081858028239969ull},
+  };
+  for (const auto &c : cases) {
+    Bitmap source = c.bitmap;
+    const Bytes file = save(source);
+    EXPECT_EQ(file.size(), c.size);
+    EXPECT_EQ(fnv(file), c.hash);
   }
 }
 

@@ -1,7 +1,8 @@
-// The GIF, BMP, PCX and Mac paint fixtures of scripts/gen-bitmap-fixtures.sh read
-// through their filters: each gives exactly the pixels netpbm reads from
-// it, in the colour model and at the resolution its format asks for, and
-// the forms a filter refuses are refused.
+// The GIF, BMP, PCX, PICT and Mac paint fixtures of
+// scripts/gen-bitmap-fixtures.sh read through their filters: each gives
+// exactly the pixels netpbm (ImageMagick for PICT) reads from it, in the
+// colour model and at the resolution its format asks for, and the forms a
+// filter refuses are refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +72,10 @@ TEST_F(FixtureTest, EachFixtureGivesTheToolsPixels) {
       {"pcx-planes4.pcx", "PCX", TVD_BITMAP_PALETTE, 64},
       {"pcx-8bit.pcx", "PCX", TVD_BITMAP_PALETTE, 64},
       {"pcx-24bit.pcx", "PCX", TVD_BITMAP_RGB, 64},
+      {"pict-ppmtopict.pict", "pict-raster", TVD_BITMAP_PALETTE, 72},
+      {"pict-8.pict", "pict-raster", TVD_BITMAP_PALETTE, 72},
+      {"pict-32.pict", "pict-raster", TVD_BITMAP_RGB, 72},
+      {"pict-32-alpha.pict", "pict-raster", TVD_BITMAP_RGB, 72},
   };
   const std::string folder = BITMAP_FIXTURES;
   for (const auto &c : cases) {

@@ -1534,14 +1534,16 @@ TEST_F(TiffPictures, ACancelledExportGraphicItemRecordsNothing) {
   EXPECT_EQ(std::string(gd->graphicpath), folder);
 }
 
-// ------------------------------------------- GIF, BMP, PCX and Mac paint
+// ------------------------------------- GIF, BMP, PCX, PICT and Mac paint
 
-// The program started with the plain bitmap filters; their fixtures hold
-// the pixels netpbm reads from each as RGB triples (Mac paint's as a PBM
-// file).
+// The program started with the plain bitmap filters and pict-raster; their
+// fixtures hold the pixels netpbm (ImageMagick for PICT) reads from each as
+// RGB triples (Mac paint's as a PBM file).
 class BitmapFormatPictures : public TiffPictures {
  protected:
-  BitmapFormatPictures() { extraFilters_ = {"GIF.gfl", "BMP.gfl", "PCX.gfl", "Pixmural.gfl"}; }
+  BitmapFormatPictures() {
+    extraFilters_ = {"GIF.gfl", "BMP.gfl", "PCX.gfl", "Pixmural.gfl", "pict-raster.gfl", "pict-raster.rsc"};
+  }
 
   static std::string fixture(const std::string &name) {
     return std::string(TALVENOR_PROGRAM_SOURCE) + "/../Filters/bitmap-common/tests/fixtures/" + name;
@@ -1595,6 +1597,10 @@ TEST_F(BitmapFormatPictures, PlacingEachFixtureGivesTheToolsPixels) {
       {"pcx-planes4.pcx", "PCX", TVD_BITMAP_PALETTE, 64},
       {"pcx-8bit.pcx", "PCX", TVD_BITMAP_PALETTE, 64},
       {"pcx-24bit.pcx", "PCX", TVD_BITMAP_RGB, 64},
+      {"pict-ppmtopict.pict", "pict-raster", TVD_BITMAP_PALETTE, 72},
+      {"pict-8.pict", "pict-raster", TVD_BITMAP_PALETTE, 72},
+      {"pict-32.pict", "pict-raster", TVD_BITMAP_RGB, 72},
+      {"pict-32-alpha.pict", "pict-raster", TVD_BITMAP_RGB, 72},
   };
   for (const auto &c : cases) {
     const std::string name = c.file;
