@@ -1363,7 +1363,8 @@ TM2D *maskMap(Object *object, bool withTurn) {
 }
 
 // Event 48: the other objects' outlines become the frame path; they go into
-// the step; the content stays where it showed.
+// the step, after the drawing's geometry and the mask it had, so that one
+// Undo gives all back; the content stays where it showed.
 int32_t makeMask(Object *object, const TagItem *tags) {
   auto *list = tagValue<List *>(tags, OBJTAG_Data);
   if (!list) return 0;
@@ -1372,13 +1373,11 @@ int32_t makeMask(Object *object, const TagItem *tags) {
   VLM_DamageObject(object);
   MHandle path = VLM_CreatePath();
   TM2D *t = path ? maskMap(object, true) : nullptr;
-  if (!t) {
+  if (!t || !framed::putMask(object, frameOf, path, capture, captureundo_drawing)) {
+    TV_FreeTM2D(t);
     VLM_FreePath(path);
     return 0;
   }
-  VLM_FreePath(d.framepath);
-  d.framepath = path;
-  object->flags |= OBFLAG_FRAMED;
   framed::takeOutlines(object, d.framepath, list, t, capture);
   TV_FreeTM2D(t);
   TM2D *map = maskMap(object, false);
@@ -1392,15 +1391,17 @@ int32_t makeMask(Object *object, const TagItem *tags) {
 }
 
 // Event 49: the frame path becomes a path object in front of the drawing,
-// added to the selection; the drawing keeps its frame box.
+// added to the selection; the drawing keeps its frame box. Both the path
+// object and the mask are recorded, so that Undo gives the mask back.
 int32_t releaseMask(Object *object, const TagItem *tags) {
-  return framed::releaseMask(object, frameOf(object), captureOf(tags), false);
+  return framed::releaseMask(object, frameOf, captureOf(tags), false);
 }
 
 // Event 50: the mask goes, the offset folds into the frame's corner and the
-// frame follows the content again.
-int32_t clearMask(Object *object) {
-  if (!framed::clearMask(object, frameOf(object))) return 1;
+// frame follows the content again; the geometry and the mask are recorded.
+int32_t clearMask(Object *object, const TagItem *tags) {
+  if (!drw(object).framepath) return 1;
+  if (!framed::clearMask(object, frameOf, captureOf(tags), captureundo_drawing)) return 0;
   framed::boundOnParentPage(object);
   if (Document *document = VLM_ParentDOC(object)) VLM_RefreshSelectionHandles(document);
   VLM_ObjectChanged(object);
@@ -1412,7 +1413,7 @@ uintptr_t maskEvent(Object *object, uint32_t event, const TagItem *tags) {
   switch (event) {
     case OBJEVENT_MAKEMASK: return makeMask(object, tags);
     case OBJEVENT_RELEASEMASK: return releaseMask(object, tags);
-    case OBJEVENT_CLEARMASK: return clearMask(object);
+    case OBJEVENT_CLEARMASK: return clearMask(object, tags);
     default: return 0;
   }
 }
@@ -1433,9 +1434,11 @@ int32_t release_drawingmask(int32_t count, char **words) {
   return done;
 }
 
+// ClearDrawingMask: each drawing's mask goes, recorded so that Undo gives it
+// back.
 int32_t clear_drawingmask(int32_t count, char **words) {
   return framed::maskCommand(count, words,
-                             {KIND_DRAWING, programText(STR_UNDO_CLEARDRAWINGMASK), OBJEVENT_CLEARMASK, false, false});
+                             {KIND_DRAWING, programText(STR_UNDO_CLEARDRAWINGMASK), OBJEVENT_CLEARMASK, true, false});
 }
 
 // AddDrawingMaskPoint: the command's points added to the frame path through

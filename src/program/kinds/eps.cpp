@@ -174,34 +174,6 @@ using OwnedEps = framed::OwnedData<destroy_eps, startWatch, stopWatching>;
 
 int32_t undo_createeps(void *data, int32_t mode, UndoCapture *redo) { return OwnedEps::undoCreate(data, mode, redo); }
 
-// The frame path and framed flag a mask replaced: taken back, they swap
-// with the object's, so that redo can swap them again.
-struct MaskRecord {
-  Object *object;
-  MHandle framepath;
-  CBBox framepathbox;
-  uint32_t framed;
-};
-
-int32_t undo_epsmask(void *data, int32_t mode, UndoCapture *redo) {
-  auto *record = static_cast<MaskRecord *>(data);
-  if (mode == UNDO_TAKEBACK) {
-    EPSObj &e = eps(record->object);
-    std::swap(e.framepath, record->framepath);
-    std::swap(e.framepathbox, record->framepathbox);
-    const uint32_t framed = record->object->flags & OBFLAG_FRAMED;
-    record->object->flags = (record->object->flags & ~OBFLAG_FRAMED) | record->framed;
-    record->framed = framed;
-    // A record taken back is freed without being released: the path it now
-    // holds goes to the redo step, or is freed here.
-    if (!captureRecord(redo, undo_epsmask, *record) || !redo) VLM_FreePath(record->framepath);
-  } else {
-    VLM_FreePath(record->framepath);
-  }
-  record->framepath = nullptr;
-  return 1;
-}
-
 }  // namespace
 
 void destroy_eps(Object *object) {
@@ -489,16 +461,11 @@ int32_t makemask_EPS(Object *object, const TagItem *tags) {
     VLM_FreePath(path);
     return 0;
   }
-  if (!captureundo_eps(object, capture) ||
-      !captureRecord(capture, undo_epsmask,
-                     MaskRecord{object, e.framepath, e.framepathbox, object->flags & OBFLAG_FRAMED})) {
+  if (!framed::putMask(object, frameOf, path, capture, captureundo_eps)) {
     TV_FreeTM2D(t);
     VLM_FreePath(path);
     return 0;
   }
-  if (!capture) VLM_FreePath(e.framepath);
-  e.framepath = path;
-  object->flags |= OBFLAG_FRAMED;
   framed::takeOutlines(object, e.framepath, list, t, capture);
   TV_FreeTM2D(t);
   TM2D *map = maskMapOf(object, false);
@@ -508,40 +475,18 @@ int32_t makemask_EPS(Object *object, const TagItem *tags) {
   return 1;
 }
 
-// The mask handed to the step, which owns it from then on; without a step
-// it is freed. False when the record cannot be made.
-bool giveUpMask(Object *object, UndoCapture *capture) {
-  EPSObj &e = eps(object);
-  if (!captureRecord(capture, undo_epsmask,
-                     MaskRecord{object, e.framepath, e.framepathbox, object->flags & OBFLAG_FRAMED}))
-    return false;
-  if (!capture) VLM_FreePath(e.framepath);
-  e.framepath = nullptr;
-  e.framepathbox = {0, 0, 0, 0};
-  return true;
-}
-
 // Event 49: the mask becomes a path object in front of the object, joining
 // the selection; the object keeps its frame box. With a capture both the
 // path object and the mask are recorded, so that Undo gives the mask back.
 int32_t releasemask_EPS(Object *object, const TagItem *tags) {
-  if (!eps(object).framepath) return 1;
-  UndoCapture *capture = captureOf(tags);
-  if (framed::hasPoints(eps(object).framepath) && !framed::releasedPath(object, frameOf(object), capture, false))
-    return 0;
-  if (!giveUpMask(object, capture)) return 0;
-  VLM_ObjectChanged(object);
-  VLM_DamageObject(object);
-  return 1;
+  return framed::releaseMask(object, frameOf, captureOf(tags), false);
 }
 
 // Event 50: the mask goes, the offset folds into the frame's corner and the
 // object is frameless again, its graphic fitted to the frame.
 int32_t clearmask_EPS(Object *object, const TagItem *tags) {
   if (!eps(object).framepath) return 1;
-  UndoCapture *capture = captureOf(tags);
-  if (!captureundo_eps(object, capture) || !giveUpMask(object, capture)) return 0;
-  framed::unframe(object, frameOf(object));
+  if (!framed::clearMask(object, frameOf, captureOf(tags), captureundo_eps)) return 0;
   framed::boundOnParentPage(object);
   if (Document *document = VLM_ParentDOC(object)) VLM_RefreshSelectionHandles(document);
   VLM_ObjectChanged(object);

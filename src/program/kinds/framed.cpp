@@ -310,23 +310,78 @@ Object *framed::releasedPath(Object *object, const Frame &frame, UndoCapture *ca
   return path;
 }
 
-int32_t framed::releaseMask(Object *object, const Frame &frame, UndoCapture *capture, bool onlySelected) {
-  if (!frame.path) return 1;
-  if (hasPoints(frame.path) && !releasedPath(object, frame, capture, onlySelected)) return 0;
-  VLM_FreePath(frame.path);
+namespace {
+
+struct MaskRecord {
+  Object *object;
+  framed::FrameOf frameOf;
+  MHandle path;
+  CBBox pathbox;
+  uint32_t framed;
+};
+
+int32_t undoMask(void *data, int32_t mode, UndoCapture *redo) {
+  auto *record = static_cast<MaskRecord *>(data);
+  if (mode == UNDO_TAKEBACK) {
+    Object *object = record->object;
+    const framed::Frame frame = record->frameOf(object);
+    VLM_DamageObject(object);
+    std::swap(frame.path, record->path);
+    std::swap(frame.pathbox, record->pathbox);
+    const uint32_t framed = object->flags & OBFLAG_FRAMED;
+    object->flags = (object->flags & ~OBFLAG_FRAMED) | record->framed;
+    record->framed = framed;
+    VLM_ObjectChanged(object);
+    VLM_DamageObject(object);
+    // A record taken back is freed without being released: the path it now
+    // holds goes to the redo step, or is freed here.
+    if (!captureRecord(redo, undoMask, *record) || !redo) VLM_FreePath(record->path);
+  } else {
+    VLM_FreePath(record->path);
+  }
+  record->path = nullptr;
+  return 1;
+}
+
+bool recordMask(Object *object, const framed::Frame &frame, framed::FrameOf frameOf, UndoCapture *capture) {
+  if (!captureRecord(capture, undoMask,
+                     MaskRecord{object, frameOf, frame.path, frame.pathbox, object->flags & OBFLAG_FRAMED}))
+    return false;
+  if (!capture) VLM_FreePath(frame.path);
+  return true;
+}
+
+}  // namespace
+
+bool framed::putMask(Object *object, FrameOf frameOf, MHandle path, UndoCapture *capture, RecordGeometry record) {
+  const Frame frame = frameOf(object);
+  if (!record(object, capture) || !recordMask(object, frame, frameOf, capture)) return false;
+  frame.path = path;
+  object->flags |= OBFLAG_FRAMED;
+  return true;
+}
+
+bool framed::giveUpMask(Object *object, FrameOf frameOf, UndoCapture *capture) {
+  const Frame frame = frameOf(object);
+  if (!recordMask(object, frame, frameOf, capture)) return false;
   frame.path = nullptr;
   frame.pathbox = {0, 0, 0, 0};
+  return true;
+}
+
+int32_t framed::releaseMask(Object *object, FrameOf frameOf, UndoCapture *capture, bool onlySelected) {
+  const Frame frame = frameOf(object);
+  if (!frame.path) return 1;
+  if (hasPoints(frame.path) && !releasedPath(object, frame, capture, onlySelected)) return 0;
+  if (!giveUpMask(object, frameOf, capture)) return 0;
   VLM_ObjectChanged(object);
   VLM_DamageObject(object);
   return 1;
 }
 
-bool framed::clearMask(Object *object, const Frame &frame) {
-  if (!frame.path) return false;
-  VLM_FreePath(frame.path);
-  frame.path = nullptr;
-  frame.pathbox = {0, 0, 0, 0};
-  unframe(object, frame);
+bool framed::clearMask(Object *object, FrameOf frameOf, UndoCapture *capture, RecordGeometry record) {
+  if (!record(object, capture) || !giveUpMask(object, frameOf, capture)) return false;
+  unframe(object, frameOf(object));
   return true;
 }
 

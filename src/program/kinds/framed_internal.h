@@ -99,14 +99,24 @@ void frameOnMask(Object *object, const Frame &frame, const TM2D *map, bool keepO
 // it cannot be made (the mask is then left as it was).
 Object *releasedPath(Object *object, const Frame &frame, UndoCapture *capture, bool onlySelected);
 
-// Event 49 of a kind whose mask goes unrecorded: the released path as
-// above, then the frame path freed (the frame box stays); 0, the mask
-// left, when the path object cannot be made.
-int32_t releaseMask(Object *object, const Frame &frame, UndoCapture *capture, bool onlySelected);
-// Event 50's start: the frame path freed and the object unframed (the
-// object frameless, the offset folded into the frame's corner); false
-// without a frame path.
-bool clearMask(Object *object, const Frame &frame);
+// The mask undo record: the frame path, its box and the framed flag the
+// object had, taken back by swapping them with the object's, so that Redo
+// swaps them again; the step owns the path it holds. `putMask` gives the
+// object the new mask `path` (framed), recording its geometry (`record`)
+// and the mask it had first; `giveUpMask` records the mask and leaves the
+// object without one. Without a capture the old mask is freed. False,
+// nothing changed (and `path` still the caller's), when a record cannot be
+// made.
+bool putMask(Object *object, FrameOf frameOf, MHandle path, UndoCapture *capture, RecordGeometry record);
+bool giveUpMask(Object *object, FrameOf frameOf, UndoCapture *capture);
+
+// Event 49: the released path as above, then the mask given up (the frame
+// box stays); 0, the mask left, when the path object cannot be made.
+int32_t releaseMask(Object *object, FrameOf frameOf, UndoCapture *capture, bool onlySelected);
+// Event 50's start, on an object with a frame path: the geometry recorded,
+// the mask given up and the object unframed (frameless, the offset folded
+// into the frame's corner); false when a record cannot be made.
+bool clearMask(Object *object, FrameOf frameOf, UndoCapture *capture, RecordGeometry record);
 void unframe(Object *object, const Frame &frame);
 
 // The mask commands of a kind over the modifiable selection, in one step

@@ -766,19 +766,22 @@ void frameOnMask(Object *object, bool keepOffset) {
   TV_FreeTM2D(map);
 }
 
+// Event 48: the other objects' outlines become the frame path; they go into
+// the step, after the picture's geometry and the mask it had, so that one
+// Undo gives all back.
 int32_t makemask_PICTURE(Object *object, const TagItem *tags) {
   auto *list = tagValue<List *>(tags, OBJTAG_Data);
   if (!list) return 0;
   UndoCapture *capture = captureOf(tags);
-  PictureObj &p = pic(object);
   VLM_DamageObject(object);
-  VLM_FreePath(p.framepath);
-  p.framepath = VLM_CreatePath();
-  if (!p.framepath) return 0;
-  object->flags |= OBFLAG_FRAMED;
-  TM2D *t = maskMapOf(object, true);
-  if (!t) return 0;
-  framed::takeOutlines(object, p.framepath, list, t, capture);
+  MHandle path = VLM_CreatePath();
+  TM2D *t = path ? maskMapOf(object, true) : nullptr;
+  if (!t || !framed::putMask(object, frameOf, path, capture, captureundo_picture)) {
+    TV_FreeTM2D(t);
+    VLM_FreePath(path);
+    return 0;
+  }
+  framed::takeOutlines(object, path, list, t, capture);
   TV_FreeTM2D(t);
   frameOnMask(object, true);
   framed::boundOnParentPage(object);
@@ -844,18 +847,21 @@ int32_t generatemask_PICTURE(Object *object) {
 }
 
 // The mask becomes a path object of its shape in front of the picture;
-// the picture keeps its frame box.
+// the picture keeps its frame box. Both the path object and the mask are
+// recorded, so that Undo gives the mask back.
 int32_t releasemask_PICTURE(Object *object, const TagItem *tags) {
-  return framed::releaseMask(object, frameOf(object), captureOf(tags), true);
+  return framed::releaseMask(object, frameOf, captureOf(tags), true);
 }
 
 // The mask goes and the picture shows its content at 100 % from the
-// content's corner; without a bitmap the frame keeps its size.
-int32_t clearmask_PICTURE(Object *object) {
+// content's corner; without a bitmap the frame keeps its size. The
+// geometry and the mask are recorded.
+int32_t clearmask_PICTURE(Object *object, const TagItem *tags) {
   PictureObj &p = pic(object);
+  if (!p.framepath) return 1;
   const CBBox content = contentBox(object);
   const COORD w = widthOf(p.frame), h = heightOf(p.frame);
-  if (!framed::clearMask(object, frameOf(object))) return 1;
+  if (!framed::clearMask(object, frameOf, captureOf(tags), captureundo_picture)) return 0;
   uint32_t fw = 0, fh = 0, xdpi = 0, ydpi = 0;
   TVD_Bitmap *bitmap = p.bitmap ? p.bitmap->bitmap : nullptr;
   if (bitmap)
@@ -877,7 +883,7 @@ uintptr_t maskEvent_PICTURE(Object *object, uint32_t event, const TagItem *tags)
   switch (event) {
     case OBJEVENT_MAKEMASK: return makemask_PICTURE(object, tags);
     case OBJEVENT_RELEASEMASK: return releasemask_PICTURE(object, tags);
-    case OBJEVENT_CLEARMASK: return clearmask_PICTURE(object);
+    case OBJEVENT_CLEARMASK: return clearmask_PICTURE(object, tags);
     case OBJEVENT_GENERATEMASK: return generatemask_PICTURE(object);
     default: return 0;
   }
@@ -892,9 +898,11 @@ int32_t make_picturemask(int32_t count, char **words) {
       count, words, {KIND_PICTURE, programText(STR_UNDO_MAKEPICMASK), ERR_NOPICTURE, ERRSTR_NOPICTURE, true});
 }
 
+// ReleasePictureMask and ClearPictureMask pass their step on, so that Undo
+// gives each picture its mask back (and takes a released path away).
 int32_t release_picturemask(int32_t count, char **words) {
   return framed::maskCommand(count, words,
-                             {KIND_PICTURE, programText(STR_UNDO_RELEASEPICMASK), OBJEVENT_RELEASEMASK, false, true});
+                             {KIND_PICTURE, programText(STR_UNDO_RELEASEPICMASK), OBJEVENT_RELEASEMASK, true, true});
 }
 
 int32_t generate_picturemask(int32_t count, char **words) {
@@ -904,7 +912,7 @@ int32_t generate_picturemask(int32_t count, char **words) {
 
 int32_t clear_picturemask(int32_t count, char **words) {
   return framed::maskCommand(count, words,
-                             {KIND_PICTURE, programText(STR_UNDO_CLEARPICMASK), OBJEVENT_CLEARMASK, false, false});
+                             {KIND_PICTURE, programText(STR_UNDO_CLEARPICMASK), OBJEVENT_CLEARMASK, true, false});
 }
 
 // AddPictureMaskPoint: the command's points added to the frame path through

@@ -1,6 +1,8 @@
 // The frame path the framed kinds share (pictures, drawings, EPS objects):
 // points added to a bare frame show where they were given, a moved point
-// takes the frame along, and one Undo gives the frame back.
+// takes the frame along, and one Undo gives the frame back; the mask
+// commands are each taken back and repeated whole.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +76,96 @@ TEST_F(FramedKinds, PointsShowWhereGivenAndTheFrameFollowsThem) {
     ASSERT_EQ(run("Undo"), 1) << errorText();
     EXPECT_EQ(f.right, 5 * kHalf) << "one step";
     EXPECT_EQ(f.bottom, 5 * kHalf);
+  }
+}
+
+// What one Undo of a mask command must give back.
+struct State {
+  CBBox frame;
+  COORD offset[2];
+  bool framed;
+  std::vector<uint8_t> mask;  // the frame path's bytes, empty without one
+  size_t objects;             // on the page
+};
+
+template <typename Record>
+State stateOf(Object *object, size_t objects) {
+  auto &r = *reinterpret_cast<Record *>(object);
+  State s{r.frame, {r.contentoffset[0], r.contentoffset[1]}, (object->flags & OBFLAG_FRAMED) != 0, {}, objects};
+  if (r.framepath) {
+    const auto *data = static_cast<const uint8_t *>(r.framepath->data);
+    s.mask.assign(data, data + 4 + VLM_GetPathLength(r.framepath));
+  }
+  return s;
+}
+
+void expectSame(const State &now, const State &was, const char *when) {
+  SCOPED_TRACE(when);
+  EXPECT_EQ(now.frame.left, was.frame.left);
+  EXPECT_EQ(now.frame.top, was.frame.top);
+  EXPECT_EQ(now.frame.right, was.frame.right);
+  EXPECT_EQ(now.frame.bottom, was.frame.bottom);
+  EXPECT_EQ(now.offset[0], was.offset[0]);
+  EXPECT_EQ(now.offset[1], was.offset[1]);
+  EXPECT_EQ(now.framed, was.framed);
+  EXPECT_EQ(now.mask.size(), was.mask.size());
+  EXPECT_TRUE(now.mask == was.mask) << "the mask's bytes";
+  EXPECT_EQ(now.objects, was.objects);
+}
+
+TEST_F(FramedKinds, EachMaskCommandIsTakenBackAndRepeatedWhole) {
+  struct Kind {
+    const char *name;  // as the commands spell it
+    std::function<Object *()> make;
+    std::function<State(Object *object, size_t objects)> state;
+  };
+  const Kind kinds[] = {
+      {"Picture", [this] { return made("DrawPicture 1 1 3 3 INTERNAL"); }, stateOf<PictureObj>},
+      {"Drawing",
+       [this] {
+         Object *box = drawBox("1 1 3 3");
+         return box ? made("CreateDrawing FRAMED OBJECTID " + idOf(box)) : nullptr;
+       },
+       stateOf<Drawing>},
+      {"EPS", [this] { return made("DrawEPS 1 1 3 3"); }, stateOf<EPSObj>},
+  };
+  struct Command {
+    const char *verb;
+    bool masked;  // the object has a mask before the command
+  };
+  const Command commands[] = {{"Make", false}, {"Release", true}, {"Clear", true}};
+  for (const Kind &k : kinds) {
+    for (const Command &c : commands) {
+      SCOPED_TRACE(std::string(c.verb) + k.name + "Mask");
+      Object *object = k.make();
+      ASSERT_NE(object, nullptr) << errorText();
+      const std::string id = idOf(object);
+      std::string targets = " OBJECTID " + id;
+      if (c.masked) {
+        ASSERT_EQ(run(std::string("Add") + k.name + "MaskPoint MOVETO 1.5 1.5 LINETO 2.5 1.5 LINETO 2.5 2.5 CLOSEPATH" +
+                      targets),
+                  1)
+            << errorText();
+      } else {
+        // A box in front of it becomes its mask.
+        Object *shape = drawBox("1.5 1.25 2.75 2.5");
+        ASSERT_NE(shape, nullptr) << errorText();
+        targets = " " + idList({object, shape});
+      }
+      auto now = [&] { return k.state(object, objectsOf(page1->objects).size()); };
+      const State before = now();
+      ASSERT_EQ(run(std::string(c.verb) + k.name + "Mask" + targets), 1) << errorText();
+      const State after = now();
+      EXPECT_NE(after.mask, before.mask) << "the command changed the mask";
+      ASSERT_EQ(run("Undo"), 1) << errorText();
+      ASSERT_EQ(talvenor::vlm::objectOfId(id.c_str()), object);
+      expectSame(now(), before, "after Undo");
+      ASSERT_EQ(run("Redo"), 1) << errorText();
+      expectSame(now(), after, "after Redo");
+      ASSERT_EQ(run("Undo"), 1) << errorText();
+      expectSame(now(), before, "after Undo again");
+      ASSERT_EQ(run("DeleteObject " + idList(objectsOf(page1->objects))), 1) << errorText();
+    }
   }
 }
 
