@@ -487,9 +487,11 @@ TEST_F(LayerPalette, AClickOnTheRowOfADrawingDeletedMeanwhileIssuesNothing) {
   const std::string lines = recordedBy([&] { clickItem(row, 2); });
   EXPECT_EQ(lines, "");
   EXPECT_EQ(sky->flags & OBFLAG_LAYEROPEN, 0u) << "the deleted drawing, which its undo step keeps, is left alone";
-  EXPECT_NE(RefreshFlags & REFRESH_LAYERPALETTE, 0u) << "the rows are built again";
+  // The event loop may already have run the refresh the click asked for.
+  const std::vector<std::string> rebuilt{"Page 1", "13 objects", "Pasteboard"};
+  EXPECT_TRUE((RefreshFlags & REFRESH_LAYERPALETTE) != 0 || texts() == rebuilt) << "the rows are built again";
   refreshed();
-  EXPECT_EQ(texts(), (std::vector<std::string>{"Page 1", "13 objects", "Pasteboard"}));
+  EXPECT_EQ(texts(), rebuilt);
 }
 
 // ------------------------------------------------------------ life and refresh
