@@ -419,6 +419,10 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/text/formula_req.cpp
   src/program/text/type_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/framed.cpp
+  src/program/kinds/textobjcompose.cpp
+  src/program/windows/layerpalette.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -466,6 +470,9 @@ talvenor_unity_group(app_tests
 talvenor_unity_group(app_tests
   src/libs/app/tests/drawlibs_test.cpp
   src/libs/app/tests/rsrcindex_test.cpp)
+talvenor_unity_group(ascii_tests
+  src/Filters/ASCII/tests/ascii_test.cpp
+  src/Filters/ASCII/tests/leak_suppressions.cpp)
 talvenor_unity_group(bitmapcommon
   src/Filters/bitmap-common/packbits.cpp
   src/Filters/bitmap-common/frame.cpp)
@@ -536,6 +543,9 @@ talvenor_unity_group(disp_tests
 talvenor_unity_group(disp_tests
   src/libs/disp/tests/quickdraw_test.cpp
   src/libs/disp/tests/rasterpaint_test.cpp)
+talvenor_unity_group(ftxt_tests
+  src/Filters/iff-ftxt/tests/ftxt_test.cpp
+  src/Filters/iff-ftxt/tests/leak_suppressions.cpp)
 talvenor_unity_group(host_gtk_tests
   src/libs/app/tests/gtk/clipboard_gtk_test.cpp
   src/libs/app/tests/gtk/event_gtk_test.cpp
@@ -563,6 +573,13 @@ talvenor_unity_group(iffctxt_tests
 talvenor_unity_group(iffdoc_tests
   src/Filters/iff-doc/tests/iffdoc_test.cpp
   src/Filters/iff-doc/tests/leak_suppressions.cpp)
+talvenor_unity_group(iffforeign
+  src/Filters/iff-foreign/walker.cpp
+  src/Filters/iff-foreign/options.cpp
+  src/Filters/iff-foreign/save.cpp)
+talvenor_unity_group(iffforeign_tests
+  src/Filters/iff-foreign/tests/iffforeign_test.cpp
+  src/Filters/iff-foreign/tests/leak_suppressions.cpp)
 talvenor_unity_group(langengine
   src/Engines/common/words.cpp
   src/Engines/common/except.cpp
@@ -591,6 +608,9 @@ talvenor_unity_group(os_tests
   src/libs/os/tests/memory_test.cpp
   src/libs/os/tests/prefs_test.cpp
   src/libs/os/tests/sort_test.cpp)
+talvenor_unity_group(plugin_ASCII
+  src/Filters/ASCII/main.cpp
+  src/Filters/ASCII/load.cpp)
 talvenor_unity_group(plugin_BMP
   src/Filters/BMP/main.cpp
   src/Filters/BMP/load.cpp
@@ -626,6 +646,10 @@ talvenor_unity_group(plugin_iff-ilus
   src/Filters/iff-ilus/load.cpp
   src/Filters/iff-ilus/pathdata.cpp
   src/Filters/iff-ilus/media.cpp)
+talvenor_unity_group(plugin_pict-raster
+  src/Filters/pict-raster/main.cpp
+  src/Filters/pict-raster/load.cpp
+  src/Filters/pict-raster/save.cpp)
 talvenor_unity_group(ppd_gtk_tests
   src/Printers/PostScript/tests/gtk/panel_gtk_test.cpp
   src/Printers/PostScript/tests/gtk/setup_gtk_test.cpp)
@@ -848,6 +872,9 @@ talvenor_unity_group(program_tests
   src/program/kinds/tests/picturefx_test.cpp
   src/program/kinds/tests/textobj_test.cpp
   src/program/print/tests/render_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/kinds/tests/framed_test.cpp
+  src/program/windows/tests/layerpalette_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
