@@ -210,6 +210,7 @@ struct Side {
 
 struct Ours {
   Side import, exportRtf, exportHtml;
+  Side whole;  // the child's whole process: start, import, exports, end
   std::vector<std::pair<std::string, double>> last;  // the last child's figures
   double figure(const std::string &name) const {
     for (const auto &[n, v] : last)
@@ -236,6 +237,7 @@ bool runOurs(const fs::path &exe, const fs::path &folder, const fs::path &file, 
     return false;
   }
   ours.import.add(ours.figure("import"), static_cast<long>(ours.figure("peak")));
+  ours.whole.add(done->seconds, done->peakKiB);
   ours.exportRtf.add(ours.figure("exportRTF"), 0);
   ours.exportHtml.add(ours.figure("exportHTML"), 0);
   return true;
@@ -328,6 +330,7 @@ int main(int argc, char **argv) {
     printSide((std::string("Vellumet5 InsertText FILTER ") + round.filter + ", in-process").c_str(), ours.import);
     std::printf("  %-44s %.1f MiB\n", "  the child's resident peak before it",
                 ours.figure("start") / 1024.0);
+    printSide("  the child, whole process, for information", ours.whole);
     printSide("pandoc 2.17 to its syntax tree, whole process", pandoc);
     if (ours.import.median() > 0 && pandoc.median() > 0) {
       std::printf("  %-44s %.1f (goal 10)\n", "speed: pandoc's time over ours", pandoc.median() / ours.import.median());
