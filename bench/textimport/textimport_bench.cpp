@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "common/global.h"
+#include "compose/compose.h"
 #include "text/text.h"
 #include "text_article.h"
 
@@ -53,11 +54,11 @@ namespace {
 using namespace talvenor::bench;
 
 struct Round {
-  const char *name;      // --only's word
-  const char *filter;    // the filter InsertText names
-  const char *file;      // the file pandoc writes from the Markdown
-  const char *write;     // pandoc's output format for it
-  const char *read;      // pandoc's input format when it reads it back
+  const char *name;    // --only's word
+  const char *filter;  // the filter InsertText names
+  const char *file;    // the file pandoc writes from the Markdown
+  const char *write;   // pandoc's output format for it
+  const char *read;    // pandoc's input format when it reads it back
 };
 
 constexpr Round kRounds[] = {
@@ -210,7 +211,7 @@ struct Side {
 
 struct Ours {
   Side import, exportRtf, exportHtml;
-  Side whole;  // the child's whole process: start, import, exports, end
+  Side whole;                                        // the child's whole process: start, import, exports, end
   std::vector<std::pair<std::string, double>> last;  // the last child's figures
   double figure(const std::string &name) const {
     for (const auto &[n, v] : last)
@@ -318,7 +319,8 @@ int main(int argc, char **argv) {
     for (int r = 0; r < rounds; ++r) {
       if (!runOurs(exe, folder, file, round, ours)) break;
       if (!peers) continue;
-      const std::string line = std::string("pandoc -f ") + round.read + " -t native -o /dev/null '" + file.string() + "'";
+      const std::string line =
+          std::string("pandoc -f ") + round.read + " -t native -o /dev/null '" + file.string() + "'";
       if (const std::optional<Finished> done = runMeasured(folder, line, 600))
         pandoc.add(done->seconds, done->peakKiB);
       else
@@ -328,8 +330,7 @@ int main(int argc, char **argv) {
                 ours.figure("characters"), ours.figure("paragraphs"), ours.figure("bold"), ours.figure("italic"),
                 ours.figure("commands"));
     printSide((std::string("Vellumet5 InsertText FILTER ") + round.filter + ", in-process").c_str(), ours.import);
-    std::printf("  %-44s %.1f MiB\n", "  the child's resident peak before it",
-                ours.figure("start") / 1024.0);
+    std::printf("  %-44s %.1f MiB\n", "  the child's resident peak before it", ours.figure("start") / 1024.0);
     printSide("  the child, whole process, for information", ours.whole);
     printSide("pandoc 2.17 to its syntax tree, whole process", pandoc);
     if (ours.import.median() > 0 && pandoc.median() > 0) {
