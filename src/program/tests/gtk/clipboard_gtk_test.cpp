@@ -22,6 +22,7 @@ namespace clipboard_gtk_test {
 namespace {
 
 using screen::ScreenTest;
+namespace host = talvenor::host;
 
 constexpr const char *kCtxtType = "application/x-vellumet-ctxt";
 
@@ -60,6 +61,8 @@ class GtkClipboard : public ScreenTest {
   }
 
   // A shell command run while the loop serves the selection; its output.
+  // A command that leaves a process behind (xclip offering the selection)
+  // sends that process's output elsewhere, or the output never ends.
   std::string shell(const std::string &command) {
     std::string output;
     bool done = false;
@@ -122,8 +125,8 @@ TEST_F(GtkClipboard, HtmlOfAnotherClientPastesWithItsHeadingStyle) {
   const std::string page = path("page.html");
   std::ofstream(page) << "<html><body><h1>Head</h1><p>Body text</p></body></html>";
   // xclip goes on offering the page in the background until the
-  // selection is taken from it.
-  shell("xclip -selection clipboard -t text/html -i " + page);
+  // selection is taken from it (TearDown takes it).
+  shell("xclip -selection clipboard -t text/html -i " + page + " >/dev/null");
   ASSERT_EQ(run("PasteText"), 1) << errorText();
   EXPECT_EQ(characters(target), "HeadBody text");
   EXPECT_TRUE(hasCommand(target, 1, "H1")) << "the heading's style tag";
@@ -139,7 +142,7 @@ TEST_F(GtkClipboard, TheProgramsTextHeldByAnotherClientPastesWithItsAttributes) 
   const std::string copy = path("copy.ctx");
   shell(std::string("xclip -o -selection clipboard -t ") + kCtxtType + " > " + copy);
   ASSERT_GT(std::filesystem::file_size(copy), 12u) << "another client read the program's text";
-  shell(std::string("xclip -selection clipboard -t ") + kCtxtType + " -i " + copy);
+  shell(std::string("xclip -selection clipboard -t ") + kCtxtType + " -i " + copy + " >/dev/null");
   Article *target = frameWith("");
   ASSERT_NE(target, nullptr) << errorText();
   ASSERT_EQ(run("PasteText"), 1) << errorText();
