@@ -279,6 +279,43 @@ TEST_F(Arrangement, WithoutAClipboardModuleNothingIsCutCopiedOrPasted) {
   EXPECT_EQ(document->undocount, steps) << "no step is left behind";
 }
 
+// The clipboard module opens only when each of its kinds (drawings,
+// bitmaps, text) has a filter in the filters folder: TIFF alone serves
+// the bitmaps.
+TEST_F(Arrangement, TheClipboardModuleOpensOnlyWithAFilterForEachKind) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char *what;
+    std::vector<std::string> left;  // filters left out of the folder
+    bool opens;
+  };
+  const Case cases[] = {
+      {"every filter", {}, true},
+      {"TIFF the only bitmap filter", {"BMP.gfl", "JPEG.gfl"}, true},
+      {"no bitmap filter", {"TIFF.gfl", "BMP.gfl", "JPEG.gfl"}, false},
+      {"no text filter", {"iff-ctxt.tfl", "RTF.tfl", "HTML.tfl"}, false},
+      {"no drawing filter", {"iff-ilus.gfl", "EPS.gfl"}, false},
+  };
+  const fs::path run(TALVENOR_RUN_DIR);
+  int index = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root(path("filters" + std::to_string(index++)));
+    fs::create_directories(root / "Filters");
+    for (const fs::directory_entry &entry : fs::directory_iterator(run))
+      if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const fs::directory_entry &entry : fs::directory_iterator(run / "Filters")) {
+      const std::string name = entry.path().filename();
+      if (std::find(c.left.begin(), c.left.end(), name) == c.left.end())
+        fs::create_symlink(entry.path(), root / "Filters" / name);
+    }
+    VLM_TestEndProgram();
+    const ScopedEnv resources("TALVENOR_RESOURCES", root.string());
+    ASSERT_NE(start(), nullptr) << said();
+    EXPECT_EQ(gd->clipboardmodules && !TV_IsListEmpty(gd->clipboardmodules), c.opens);
+  }
+}
+
 // The clipboard commands through the run tree's clipboard module on the
 // in-process clipboard.
 class ObjectClipboard : public Arrangement {
