@@ -95,7 +95,8 @@ struct FileHandleMemory {
  * written and read as FH_MHANDLE handles are; the clipboard is read when the
  * handle opens (mode OSFILE_MODE_READ) and written when it closes (any other
  * mode: OSFILE_MODE_CREATE replaces the clipboard's contents, the others add
- * the flavour to them). */
+ * the flavour to them), unless a write to it failed: a flavour short of its
+ * data leaves the clipboard as it was. */
 struct FileHandleClipboard {
   uint16_t flavour;
   const char *type;             /* the flavour's MIME type */

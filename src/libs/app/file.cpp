@@ -348,11 +348,17 @@ int32_t writeBlock(FileHandle &file, const void *buffer, uint32_t length) {
 int32_t writeHandle(FileHandle &file, const void *buffer, uint32_t length) {
   if (file.kind == FH_MHANDLE && file.mode == OSFILE_MODE_READ) return 0;
   FileHandleMemory &memory = memoryOf(file);
-  if (length > UINT32_MAX - memory.position) return 0;
+  const auto refused = [&file] {
+    // A clipboard flavour short of what its writer wrote is not whole: it
+    // never goes on the clipboard (see closeClipboard).
+    if (file.kind == FH_CLIPBOARD) file.clipboard.type = nullptr;
+    return 0;
+  };
+  if (length > UINT32_MAX - memory.position) return refused();
   const uint64_t end = uint64_t{memory.position} + length;
   if (end > memory.handle->size) {
     const uint64_t grown = (end + FH_MHANDLEGROWTH) & ~uint64_t{FH_MHANDLEGROWTH - 1};
-    if (grown > UINT32_MAX || !TV_MHRealloc(memory.handle, grown)) return 0;
+    if (grown > UINT32_MAX || !TV_MHRealloc(memory.handle, grown)) return refused();
     memory.capacity = static_cast<uint32_t>(grown);
   }
   return copyIn(file, buffer, length);
@@ -464,7 +470,9 @@ bool putFlavour(FileHandle &file) {
 }
 
 void closeClipboard(FileHandle &file) {
-  if (file.mode != OSFILE_MODE_READ && !putFlavour(file))
+  if (file.mode != OSFILE_MODE_READ && !file.clipboard.type)
+    TV_dprintf(file.app, "TV_CloseFile: a write failed, the clipboard keeps what it held\n");
+  else if (file.mode != OSFILE_MODE_READ && !putFlavour(file))
     TV_dprintf(file.app, "TV_CloseFile: the clipboard did not take %s\n", file.clipboard.type);
   TV_MHFree(file.clipboard.data.handle);
 }

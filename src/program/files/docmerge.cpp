@@ -118,6 +118,7 @@ int32_t VLM_MergeDocuments(Document *target, Document *source, UndoCapture *capt
     if (VLM_AddHNodeTail(&target->le, target->le.chapters, chapter, capture))
       VLM_UniqueChapterName(&target->le, chapter);
   while (auto *object = static_cast<Object *>(TV_FirstNode(source->le.pasteboard))) {
+    if (!captureundo_createobject(object, capture)) return 0;
     VLM_RemoveObject(object, nullptr);
     VLM_AddOBTail(&target->le, object, capture);
   }
@@ -148,8 +149,11 @@ int32_t VLM_MergePage(Document *target, void *container, Document *source, void 
   mergeTagsAndVariables(*target, *source, capture);
   if (LayoutElement *element = VLM_ParentLE(container)) moveArticles(*element, source->le, sourcecontainer, capture);
   // A temporary article brings no objects: its caller inserts its text.
+  // The objects are new to the target: undone, the step owns them as it
+  // owns objects made in it, and frees them when it goes.
   List *objects = objectsOf(sourcecontainer);
   while (auto *object = static_cast<Object *>(TV_FirstNode(objects))) {
+    if (!captureundo_createobject(object, capture)) return 0;
     VLM_RemoveObject(object, nullptr);
     VLM_AddOBTail(container, object, capture);
   }

@@ -9,6 +9,7 @@
 
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "clipboard_fixture.h"
 #include "host.h"
 
@@ -97,6 +98,37 @@ TEST_F(ClipboardTest, NothingReachesTheClipboardBeforeTheWriterCloses) {
   EXPECT_EQ(take(10), "before");
   TV_CloseFile(file);
   EXPECT_EQ(take(10), "after");
+}
+
+// A flavour whose writer could not write all it meant to is never
+// offered: its handle closes leaving the clipboard as it was, whether the
+// flavour was to replace the contents or join them.
+TEST_F(ClipboardTest, AFlavourShortOfItsDataNeverReachesTheClipboard) {
+  const std::string large(1 << 16, 'x');  // past the handle's first growth
+  struct Case {
+    const char *what;
+    int32_t mode;
+    bool memoryRunsOut;
+    uint32_t length;
+  };
+  const Case cases[] = {
+      {"replacing, memory running out", OSFILE_MODE_CREATE, true, static_cast<uint32_t>(large.size())},
+      {"adding, memory running out", OSFILE_MODE_APPEND, true, static_cast<uint32_t>(large.size())},
+      {"replacing, past a handle's length", OSFILE_MODE_CREATE, false, UINT32_MAX},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(put(CLIPFLAVOUR_TEXT, "before"));
+    FileHandle *file = TV_OpenClipboard(app, CLIPFLAVOUR_RTF, c.mode);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(TV_WriteFile(file, "{\\rtf1", 6), 1);
+    if (c.memoryRunsOut) OS_TestFailAllocationsAfter(0);
+    EXPECT_EQ(TV_WriteFile(file, large.data(), c.length), 0);
+    OS_TestFailAllocationsAfter(-1);
+    TV_CloseFile(file);
+    EXPECT_EQ(take(CLIPFLAVOUR_TEXT), "before");
+    EXPECT_EQ(host::ClipboardTypes(host::SystemClipboard()).size(), 1u) << "nothing joined it";
+  }
 }
 
 // Writes and seeks on "abcdef": the seek, then "XY" written where it left

@@ -1,16 +1,17 @@
 // Loaded content placed and exported content handed out: text copied and
-// pasted through the memory clipboard (the test plug-in in
-// plugins/clipboard.cpp) and the import and export contexts under it,
+// pasted through the run tree's clipboard module on the in-process
+// clipboard, and the import and export contexts under it,
 // loose objects placed at a drop point and fitted, the ranges an export of
 // objects hands a plug-in, and the walks that prepare a loaded document
 // (the size-up count, the clean-up, the fonts gathered and replaced).
-#include <dlfcn.h>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "VellumetHost.h"
 #include "common/common.h"
@@ -18,6 +19,7 @@
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "host.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "shell/shell.h"
@@ -29,7 +31,7 @@ using namespace talvenor::vlm;
 
 namespace {
 
-const std::string kClipboard = std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Clipboard/clipboard.spl";
+namespace hostlayer = talvenor::host;
 
 // Host functions as plug-ins reach them, through the table.
 template <typename F>
@@ -47,46 +49,59 @@ const Box &boxOf(const Object *object) { return *reinterpret_cast<const Box *>(o
 
 class Placing : public TextCommandTest {};
 
-// The program started with the memory clipboard beside its special
-// plug-ins.
+// The program as it starts, with the run tree's clipboard module, and the
+// in-process clipboard emptied.
 class ClipboardText : public TextCommandTest {
  protected:
+  using Offered = std::vector<std::pair<std::string, std::string>>;  // type, data
+
+  static constexpr const char *kCtxtType = "application/x-vellumet-ctxt";
+  static constexpr const char *kUtf8Type = "text/plain;charset=utf-8";
+
   void SetUp() override {
-    SettingsFolder::SetUp();
-    resources_.emplace("TALVENOR_RESOURCES", withClipboard());
-    ASSERT_NE(start(), nullptr) << said();
-    ASSERT_NE(gd->clipboardmodules, nullptr);
-    makeDocument();
-    clear();
-  }
-  void TearDown() override {
-    TextCommandTest::TearDown();
-    resources_.reset();
+    TextCommandTest::SetUp();
+    ASSERT_TRUE(gd->clipboardmodules && !TV_IsListEmpty(gd->clipboardmodules)) << "the clipboard module opens";
+    hostlayer::ClearClipboard(hostlayer::SystemClipboard());
   }
 
-  std::string withClipboard() {
-    namespace fs = std::filesystem;
-    const fs::path run(TALVENOR_RUN_DIR), root(path("clipresources"));
-    fs::create_directories(root / "Special");
-    for (const fs::directory_entry &entry : fs::directory_iterator(run))
-      if (entry.path().filename() != "Special") fs::create_symlink(entry.path(), root / entry.path().filename());
-    for (const fs::directory_entry &entry : fs::directory_iterator(run / "Special"))
-      fs::create_symlink(entry.path(), root / "Special" / entry.path().filename());
-    fs::create_symlink(kClipboard, root / "Special" / "clipboard.spl");
-    return root;
+  // Whether the run tree has a filter, by its file.
+  static bool hasFilter(const char *file) {
+    return std::filesystem::exists(std::filesystem::path(TALVENOR_RUN_DIR) / "Filters" / file);
   }
 
-  static void clear() {
-    void *handle = dlopen(kClipboard.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr);
-    auto empty = reinterpret_cast<void (*)()>(dlsym(handle, "clipboard_clear"));
-    ASSERT_NE(empty, nullptr);
-    empty();
-    dlclose(handle);
+  static std::vector<std::string> types() { return hostlayer::ClipboardTypes(hostlayer::SystemClipboard()); }
+  static std::map<std::string, std::string> contents() {
+    std::map<std::string, std::string> all;
+    for (const std::string &type : types())
+      hostlayer::ClipboardData(hostlayer::SystemClipboard(), type.c_str(), all[type]);
+    return all;
+  }
+  // The clipboard holds these, as another program offers them.
+  static void offer(const Offered &items) {
+    std::vector<hostlayer::ClipboardItem> list;
+    for (const auto &[type, data] : items) list.push_back({type.c_str(), data.data(), data.size()});
+    ASSERT_TRUE(hostlayer::SetClipboardItems(hostlayer::SystemClipboard(), list.data(), list.size()));
   }
 
- private:
-  std::optional<ScopedEnv> resources_;
+  // The printable characters of a text, its commands left out.
+  static std::string characters(const Bytes &text) {
+    std::string out;
+    for (const talvenor::vlm::TextItem &item : itemsOf(text))
+      if (item.character >= 32 && item.character < 127) out += static_cast<char>(item.character);
+    return out;
+  }
+
+  // The text of a copy of `text` as the program writes it on the clipboard.
+  std::string copied(const std::string &text, const std::string &type) {
+    Article *source = article(chars(text));
+    if (!source) return {};
+    select(source, 0, static_cast<uint32_t>(text.size()));
+    const int32_t answer = run("CopyText");
+    VLM_ClearTextSelection(document);
+    std::string data;
+    if (answer == 1) hostlayer::ClipboardData(hostlayer::SystemClipboard(), type.c_str(), data);
+    return data;
+  }
 };
 
 TEST_F(ClipboardText, CopyThenPasteGivesTheSameBytesInOneUndoStep) {
@@ -172,6 +187,143 @@ TEST_F(ClipboardText, FailedPastesChangeNothing) {
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOARTICLE));
   EXPECT_EQ(textOf(made), chars("abc"));
   EXPECT_EQ(document->undocount, steps);
+}
+
+// A paste reads the most faithful text flavour on offer: the program's
+// own text, then HTML; RTF is never read, even alone.
+TEST_F(ClipboardText, PasteTakesTheProgramsTextThenHtmlAndNeverRtf) {
+  const std::string ctxt = copied("ctxt", kCtxtType);
+  ASSERT_EQ(ctxt.compare(0, 4, "FORM"), 0) << "a copy writes the program's text";
+  const std::string html = "<html><body><p>html</p></body></html>";
+  const std::string rtf = "{\\rtf1\\ansi rtf\\par}";
+  struct Case {
+    const char *what;
+    Offered offered;
+    int32_t answer;
+    std::string pasted;
+  };
+  const Case cases[] = {
+      {"the program's text, HTML and RTF", {{"text/rtf", rtf}, {"text/html", html}, {kCtxtType, ctxt}}, 1, "ctxt"},
+      {"HTML and RTF", {{"text/rtf", rtf}, {"text/html", html}}, 1, "html"},
+      {"RTF alone", {{"text/rtf", rtf}}, 0, ""},
+      {"nothing", {}, 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    offer(c.offered);
+    Article *target = article({});
+    ASSERT_NE(target, nullptr);
+    select(target, 0, 0);
+    EXPECT_EQ(run("PasteText"), c.answer) << errorText();
+    EXPECT_EQ(characters(textOf(target)), c.pasted);
+    VLM_ClearTextSelection(document);
+  }
+}
+
+// Plain text comes after HTML, UTF-8 before Mac Roman.
+TEST_F(ClipboardText, PlainTextIsPastedAfterHtmlUtf8BeforeMacRoman) {
+  if (!hasFilter("ASCII.tfl"))
+    GTEST_SKIP() << "the ASCII filter (plain text) is not built: the UTF-8 and Mac Roman flavours have no reader";
+  struct Case {
+    const char *what;
+    Offered offered;
+    std::string pasted;
+  };
+  const Case cases[] = {
+      {"HTML and UTF-8", {{kUtf8Type, "utf"}, {"text/html", "<html><body><p>html</p></body></html>"}}, "html"},
+      {"UTF-8 and Mac Roman", {{"text/plain;charset=macintosh", "mac"}, {kUtf8Type, "utf"}}, "utf"},
+      {"Mac Roman and RTF", {{"text/rtf", "{\\rtf1\\ansi rtf\\par}"}, {"text/plain;charset=macintosh", "mac"}}, "mac"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    offer(c.offered);
+    Article *target = article({});
+    ASSERT_NE(target, nullptr);
+    select(target, 0, 0);
+    EXPECT_EQ(run("PasteText"), 1) << errorText();
+    EXPECT_EQ(characters(textOf(target)), c.pasted);
+    VLM_ClearTextSelection(document);
+  }
+}
+
+// One copy replaces what the clipboard held with every text flavour at
+// once: the program's text, RTF and UTF-8 text, in that order.
+TEST_F(ClipboardText, CopyTextPutsEveryTextFlavourOnTheClipboardInOneChange) {
+  offer({{"text/x-older", "older"}});
+  Article *source = article(chars("Copied words"));
+  ASSERT_NE(source, nullptr);
+  select(source, 0, 12);
+  ASSERT_EQ(run("CopyText"), 1) << errorText();
+  std::vector<std::string> expected = {kCtxtType, "text/rtf"};
+  if (hasFilter("ASCII.tfl")) expected.push_back(kUtf8Type);
+  EXPECT_EQ(types(), expected);
+  const std::map<std::string, std::string> held = contents();
+  EXPECT_EQ(held.at(kCtxtType).substr(8, 4), "CTXT");
+  EXPECT_EQ(held.at("text/rtf").rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(held.at("text/rtf").find("Copied words"), std::string::npos);
+  if (!hasFilter("ASCII.tfl")) std::printf("UTF-8 flavour not checked: the ASCII filter is not built\n");
+}
+
+// A flavour goes on the clipboard whole or not at all: with memory running
+// out at every step of a copy in turn, each flavour left on the clipboard
+// is the one a whole copy writes, and a copy that wrote none leaves the
+// former contents.
+TEST_F(ClipboardText, AFlavourWhoseFilterFailsIsDroppedNotOffered) {
+  Article *source = article(chars("Copied words"));
+  ASSERT_NE(source, nullptr);
+  select(source, 0, 12);
+  ASSERT_EQ(run("CopyText"), 1) << errorText();
+  const std::map<std::string, std::string> whole = contents();
+  ASSERT_GE(whole.size(), 2u);
+  bool succeeded = false;
+  int32_t dropped = 0;
+  for (int32_t allowed = 0; allowed < 20000 && !succeeded; ++allowed) {
+    offer({{"text/x-older", "older"}});
+    const int32_t answer = runAfterError("CopyText", 0, allowed);
+    const std::map<std::string, std::string> held = contents();
+    if (held.count("text/x-older")) {
+      EXPECT_EQ(held.size(), 1u) << "a copy adds to nothing it did not replace; after " << allowed;
+      EXPECT_EQ(answer, 0) << allowed;
+      continue;
+    }
+    for (const auto &[type, data] : held) {
+      ASSERT_TRUE(whole.count(type)) << type << " after " << allowed;
+      EXPECT_EQ(data, whole.at(type)) << type << " is offered part-written after " << allowed;
+    }
+    dropped += held.size() < whole.size();
+    succeeded = answer == 1 && held == whole;
+  }
+  EXPECT_TRUE(succeeded) << "the copy never came through whole";
+  EXPECT_GT(dropped, 0) << "no copy lost a flavour to a failing filter";
+}
+
+// The kind mask of a paste says which flavours it may read: none, none.
+TEST_F(ClipboardText, APasteOfNoKindAnswersZeroAndReadsNothing) {
+  ASSERT_FALSE(copied("abc", kCtxtType).empty());
+  for (const uint32_t mask : {0u, static_cast<uint32_t>(MODSUB_FILTER_TEXT)}) {
+    SCOPED_TRACE(mask);
+    Article *target = article({});
+    ASSERT_NE(target, nullptr);
+    TextSelect *caret = select(target, 0, 0);
+    ASSERT_NE(caret, nullptr);
+    void *owner = nullptr;
+    VLM_TextSelectEvent(caret, TSE_GETPOSITION, TAG_USER + 0x21, &owner, TAG_END);
+    const TagItem contextTags[] = {{TAG_USER + 0x01, 0}, {TAG_END, 0}};
+    LoadContext *context = VLM_BeginLoadA(MODSUB_FILTER_TEXT, document, owner, contextTags);
+    ASSERT_NE(context, nullptr);
+    const TagItem tags[] = {{MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(modfunctbl)},
+                            {MODINFO_Name, reinterpret_cast<uintptr_t>("Clipboard")},
+                            {MODTAG_NoInteraction, 1},
+                            {TAG_END, 0}};
+    const uintptr_t answer = TV_DoModuleA(gd->clipboardmodules, MODCMD_Load, mask, context, tags);
+    if (answer)
+      VLM_EndLoadA(context, tags);
+    else
+      VLM_AbortLoad(context);
+    EXPECT_EQ(answer != 0, mask != 0);
+    EXPECT_EQ(characters(textOf(target)), mask ? "abc" : "");
+    VLM_ClearTextSelection(document);
+  }
 }
 
 // ------------------------------------------------------------ placing

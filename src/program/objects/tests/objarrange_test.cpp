@@ -2,12 +2,18 @@
 // restacking, moving to another page and the clipboard commands, each
 // checked by the objects' places, stacking order, selection, undo list and
 // results.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "host.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
@@ -256,6 +262,11 @@ TEST_F(Arrangement, DissolveObjectHandsTheTargetToItsKind) {
 }
 
 TEST_F(Arrangement, WithoutAClipboardModuleNothingIsCutCopiedOrPasted) {
+  // The program again with the test plug-ins' Special folder: no clipboard module.
+  VLM_TestEndProgram();
+  const ScopedEnv resources("TALVENOR_RESOURCES", this->resources("Special"));
+  ASSERT_NE(start(), nullptr) << said();
+  makeDocument();
   ASSERT_TRUE(!gd->clipboardmodules || TV_IsListEmpty(gd->clipboardmodules)) << "the test needs no clipboard";
   Object *made = drawBox("1 1 2 2");
   ASSERT_NE(made, nullptr);
@@ -266,6 +277,170 @@ TEST_F(Arrangement, WithoutAClipboardModuleNothingIsCutCopiedOrPasted) {
   EXPECT_EQ(run("PasteObject PAGE 1"), 0);
   EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{made});
   EXPECT_EQ(document->undocount, steps) << "no step is left behind";
+}
+
+// The clipboard module opens only when each of its kinds (drawings,
+// bitmaps, text) has a filter in the filters folder: TIFF alone serves
+// the bitmaps.
+TEST_F(Arrangement, TheClipboardModuleOpensOnlyWithAFilterForEachKind) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char *what;
+    std::vector<std::string> left;  // filters left out of the folder
+    bool opens;
+  };
+  const Case cases[] = {
+      {"every filter", {}, true},
+      {"TIFF the only bitmap filter", {"BMP.gfl", "JPEG.gfl"}, true},
+      {"no bitmap filter", {"TIFF.gfl", "BMP.gfl", "JPEG.gfl"}, false},
+      {"no text filter", {"iff-ctxt.tfl", "RTF.tfl", "HTML.tfl"}, false},
+      {"no drawing filter", {"iff-ilus.gfl", "EPS.gfl"}, false},
+  };
+  const fs::path run(TALVENOR_RUN_DIR);
+  int index = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root(path("filters" + std::to_string(index++)));
+    fs::create_directories(root / "Filters");
+    for (const fs::directory_entry &entry : fs::directory_iterator(run))
+      if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const fs::directory_entry &entry : fs::directory_iterator(run / "Filters")) {
+      const std::string name = entry.path().filename();
+      if (std::find(c.left.begin(), c.left.end(), name) == c.left.end())
+        fs::create_symlink(entry.path(), root / "Filters" / name);
+    }
+    VLM_TestEndProgram();
+    const ScopedEnv resources("TALVENOR_RESOURCES", root.string());
+    ASSERT_NE(start(), nullptr) << said();
+    EXPECT_EQ(gd->clipboardmodules && !TV_IsListEmpty(gd->clipboardmodules), c.opens);
+  }
+}
+
+// The clipboard commands through the run tree's clipboard module on the
+// in-process clipboard.
+class ObjectClipboard : public Arrangement {
+ protected:
+  using Offered = std::vector<std::pair<std::string, std::string>>;  // type, data
+  static constexpr const char *kIlusType = "application/x-vellumet-ilus";
+
+  void SetUp() override {
+    Arrangement::SetUp();
+    ASSERT_TRUE(gd->clipboardmodules && !TV_IsListEmpty(gd->clipboardmodules)) << "the clipboard module opens";
+    talvenor::host::ClearClipboard(clipboard());
+  }
+  static talvenor::host::Clipboard *clipboard() { return talvenor::host::SystemClipboard(); }
+  static std::vector<std::string> types() { return talvenor::host::ClipboardTypes(clipboard()); }
+  static std::string held(const std::string &type) {
+    std::string data;
+    talvenor::host::ClipboardData(clipboard(), type.c_str(), data);
+    return data;
+  }
+  static void offer(const Offered &items) {
+    std::vector<talvenor::host::ClipboardItem> list;
+    for (const auto &[type, data] : items) list.push_back({type.c_str(), data.data(), data.size()});
+    ASSERT_TRUE(talvenor::host::SetClipboardItems(clipboard(), list.data(), list.size()));
+  }
+  static std::string fileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static std::string tiffFixture() {
+    return std::string(TALVENOR_PROGRAM_SOURCE) + "/../Filters/TIFF/tests/fixtures/grey-none.tif";
+  }
+  static std::string bmpFixture() {
+    return std::string(TALVENOR_PROGRAM_SOURCE) + "/../Filters/bitmap-common/tests/fixtures/bmp-8.bmp";
+  }
+  // The objects on page 1 that were not there before.
+  std::vector<Object *> pasted(const std::vector<Object *> &before) {
+    std::vector<Object *> added;
+    for (Object *o : objectsOf(page1->objects))
+      if (std::find(before.begin(), before.end(), o) == before.end()) added.push_back(o);
+    return added;
+  }
+  static std::string typeList() {
+    std::string list;
+    for (const std::string &type : types()) list += type + " ";
+    return list;
+  }
+};
+
+TEST_F(ObjectClipboard, ABoxCopiedOrCutIsPastedAsTheSameBox) {
+  for (const std::string command : {"CopyObject", "CutObject"}) {
+    SCOPED_TRACE(command);
+    talvenor::host::ClearClipboard(clipboard());
+    Object *made = drawBox("1 1 2 3");
+    ASSERT_NE(made, nullptr);
+    const size_t count = objectsOf(page1->objects).size();
+    ASSERT_EQ(run(command + " OBJECTID " + idOf(made)), 1) << errorText();
+    EXPECT_EQ(types(), std::vector<std::string>{kIlusType}) << "a box is a drawing alone";
+    EXPECT_EQ(objectsOf(page1->objects).size(), command == "CutObject" ? count - 1 : count);
+    const std::vector<Object *> before = objectsOf(page1->objects);
+    ASSERT_EQ(run("PasteObject PAGE 1"), 1) << errorText();
+    const std::vector<Object *> added = pasted(before);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0]->kind, KIND_BOX);
+    EXPECT_EQ(box(added[0]).x2 - box(added[0]).x1, kInch);
+    EXPECT_EQ(box(added[0]).y2 - box(added[0]).y1, 2 * kInch);
+    EXPECT_EQ(newestStep(), programText(STR_UNDO_PASTE));
+    ASSERT_EQ(run("Undo"), 1);
+    EXPECT_EQ(objectsOf(page1->objects), before);
+  }
+}
+
+// A paste takes the drawing before any bitmap, TIFF before BMP (the TIFF
+// here is grey, the BMP has a palette).
+TEST_F(ObjectClipboard, PasteTakesTheDrawingThenTiffThenBmp) {
+  Object *made = drawBox("1 1 2 3");
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(run("CopyObject OBJECTID " + idOf(made)), 1) << errorText();
+  const std::string ilus = held(kIlusType), tiff = fileBytes(tiffFixture()), bmp = fileBytes(bmpFixture());
+  ASSERT_FALSE(ilus.empty() || tiff.empty() || bmp.empty());
+  struct Case {
+    const char *what;
+    Offered offered;
+    int16_t kind;
+    uint16_t model;  // of a picture's bitmap
+  };
+  const Case cases[] = {
+      {"a drawing and TIFF", {{"image/tiff", tiff}, {kIlusType, ilus}}, KIND_BOX, 0},
+      {"TIFF and BMP", {{"image/bmp", bmp}, {"image/tiff", tiff}}, KIND_PICTURE, TVD_BITMAP_GREY},
+      {"BMP alone", {{"image/bmp", bmp}}, KIND_PICTURE, TVD_BITMAP_PALETTE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    offer(c.offered);
+    const std::vector<Object *> before = objectsOf(page1->objects);
+    ASSERT_EQ(run("PasteObject PAGE 1"), 1) << errorText();
+    const std::vector<Object *> added = pasted(before);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0]->kind, c.kind);
+    if (added[0]->kind != KIND_PICTURE || c.kind != KIND_PICTURE) continue;
+    const auto *picture = reinterpret_cast<const PictureObj *>(added[0]);
+    ASSERT_TRUE(picture->bitmap && picture->bitmap->bitmap);
+    uint16_t model = 99;
+    TVD_GetBitmapAttr(picture->bitmap->bitmap, BMATTR_ColorModel, &model, TAG_END);
+    EXPECT_EQ(model, c.model);
+  }
+}
+
+// A picture is copied as a drawing first (replacing the clipboard), then
+// as TIFF and BMP, all on the clipboard together; when the drawing cannot
+// be written, nothing is, and the clipboard keeps what it held.
+TEST_F(ObjectClipboard, CopyingAPictureWritesTheDrawingThenTiffThenBmp) {
+  offer({{"text/x-older", "older"}});
+  ASSERT_EQ(run("PlaceGraphic FILE \"" + tiffFixture() + "\" NOSTATUS"), 1) << errorText();
+  ASSERT_EQ(selected().size(), 1u);
+  ASSERT_EQ(selected().front()->kind, KIND_PICTURE);
+  const bool drawingWritten = run("ExportGraphic FILE \"" + path("picture.ilus") + "\" FILTER iff-ilus NOSTATUS") == 1;
+  const int32_t answer = run("CopyObject");
+  if (!drawingWritten) {
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(types(), std::vector<std::string>{"text/x-older"}) << "the failed drawing ended the copy";
+    GTEST_SKIP() << "the iff-ilus filter does not write pictures yet: the order of a whole copy is not seen";
+  }
+  ASSERT_EQ(answer, 1) << errorText() << "; on the clipboard: " << typeList();
+  EXPECT_EQ(types(), (std::vector<std::string>{kIlusType, "image/tiff", "image/bmp"}));
+  EXPECT_EQ(held("image/bmp").substr(0, 2), "BM");
 }
 
 TEST_F(Arrangement, BadTargetsAndArgumentsChangeNothing) {

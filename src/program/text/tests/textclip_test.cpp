@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/common.h"
+#include "common/global.h"
 #include "compose/compose.h"
 #include "tests/textcmd_fixture.h"
 #include "text/text.h"
@@ -90,10 +91,15 @@ TEST_F(TextDeletion, WithoutASelectionNothingIsDeleted) {
   EXPECT_EQ(textOf(made), chars("abc"));
 }
 
-// Until documents are saved and loaded there is no context for the
-// clipboard plug-in to fill: the clipboard commands fail and change
-// nothing, and a cut deletes nothing.
-TEST_F(TextDeletion, ClipboardCommandsFailCleanlyWithoutAContext) {
+// Without a clipboard module the clipboard commands fail and change
+// nothing, and a cut deletes nothing (the commands through the run tree's
+// module: files/tests/placing_test.cpp).
+TEST_F(TextDeletion, ClipboardCommandsFailCleanlyWithoutAClipboardModule) {
+  VLM_TestEndProgram();
+  const ScopedEnv resources("TALVENOR_RESOURCES", this->resources("Special"));
+  ASSERT_NE(start(), nullptr) << said();
+  makeDocument();
+  ASSERT_TRUE(!gd->clipboardmodules || TV_IsListEmpty(gd->clipboardmodules)) << "the test needs no clipboard";
   Article *made = article(chars("abc"));
   ASSERT_NE(made, nullptr);
   TextSelect *range = select(made, 1, 2);
