@@ -1116,13 +1116,7 @@ int16_t kernAmount(const glyphdata &data, uint32_t left, uint32_t right) {
   // Most pairs of one-byte codes are not kerned, and the others are found
   // where they are: they need no search.
   const font::QuickLookups &quick = font::quickLookupsOf(*data.fontdata);
-  if (left < TVD_WIDTHTABLE_SIZE && right < TVD_WIDTHTABLE_SIZE) {
-    if (!quick.isKerned(left, right)) return 0;
-    if (!quick.kernedat.empty()) {
-      const size_t at = quick.kernedAt(left, right);
-      if (at < pairs.size() && pairs[at].left == left && pairs[at].right == right) return pairs[at].amount;
-    }
-  }
+  if (left < TVD_WIDTHTABLE_SIZE && right < TVD_WIDTHTABLE_SIZE && !quick.isKerned(left, right)) return 0;
   if (const std::span<const uint32_t> slots = quick.kernslots; !slots.empty()) {
     for (size_t slot = font::QuickLookups::kernSlot(left, right, slots.size()); slots[slot];
          slot = (slot + 1) & (slots.size() - 1)) {

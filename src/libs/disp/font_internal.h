@@ -7,7 +7,6 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -242,13 +241,6 @@ struct QuickLookups {
   uint32_t firstcount = 0;
   uint32_t firsts[kFirsts] = {};
   uint64_t kerned[TVD_WIDTHTABLE_SIZE * TVD_WIDTHTABLE_SIZE / 64] = {};
-  // While the pairs are in their order, each once: where each pair of two
-  // one-byte codes is, in the order of their bits in `kerned`, and how many
-  // such pairs come before each word of it; empty otherwise. A kerned pair
-  // of two letters is then found without a search, in tables a tenth the
-  // size of the slots below.
-  uint32_t kernedbefore[TVD_WIDTHTABLE_SIZE * TVD_WIDTHTABLE_SIZE / 64] = {};
-  std::vector<uint32_t> kernedat;
   // Where each kern pair is, by its two codes, while the pairs are in their
   // order, each once: slots of a position plus one, 0 for a free slot, a
   // power of two of them; empty otherwise.
@@ -271,13 +263,6 @@ struct QuickLookups {
   }
   // Of two codes below 256 only.
   bool isKerned(uint32_t left, uint32_t right) const { return bitOf(kerned, left * TVD_WIDTHTABLE_SIZE + right); }
-  // Of a kerned pair of two codes below 256, while `kernedat` is made: the
-  // position its pair had in the table.
-  uint32_t kernedAt(uint32_t left, uint32_t right) const {
-    const uint32_t bit = left * TVD_WIDTHTABLE_SIZE + right;
-    const uint64_t below = kerned[bit / 64] & ((uint64_t{1} << (bit % 64)) - 1);
-    return kernedat[kernedbefore[bit / 64] + static_cast<uint32_t>(std::popcount(below))];
-  }
 };
 
 // The face's quick look-ups, made or made again when they no longer match

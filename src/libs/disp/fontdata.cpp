@@ -756,20 +756,6 @@ const font::QuickLookups &font::makeQuickLookups(fontdata &data) {
       while (quick.kernslots[slot]) slot = (slot + 1) & (quick.kernslots.size() - 1);
       quick.kernslots[slot] = static_cast<uint32_t>(at + 1);
     }
-    // In their order the pairs of one-byte codes come in the order of
-    // their bits.
-    quick.kernedat.clear();
-    const auto listKerned = [&] {
-      for (size_t at = 0; at < pairs.size(); ++at)
-        if (pairs[at].left < TVD_WIDTHTABLE_SIZE && pairs[at].right < TVD_WIDTHTABLE_SIZE)
-          quick.kernedat.push_back(static_cast<uint32_t>(at));
-    };
-    if (!quick.kernslots.empty() && !font::tryAll(listKerned)) quick.kernedat.clear();
-    uint32_t counted = 0;
-    for (size_t word = 0; word < std::size(quick.kerned); ++word) {
-      quick.kernedbefore[word] = counted;
-      counted += static_cast<uint32_t>(std::popcount(quick.kerned[word]));
-    }
   }
   quick.kerncount = data.kerncount;
   quick.ligaturecount = data.ligaturecount;
