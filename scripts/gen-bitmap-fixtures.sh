@@ -40,6 +40,12 @@ if [[ -z $convert || -z $profile ]] || ! pkg-config --exists libtiff-4; then
   exit 77
 fi
 
+# A version manager's python3 on the PATH may be a shim that starts a dozen
+# shells at each call, and the script calls it some fifty times: the
+# interpreter it stands for is found once and called directly.
+python=$(command python3 -c 'import sys; print(sys.executable)')
+python3() { "$python" "$@"; }
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$work/fixtures

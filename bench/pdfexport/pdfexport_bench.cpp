@@ -32,9 +32,11 @@
 // settings folder beside FOLDER.
 // bench/text/install-peers.sh installs the peers; one that is missing or
 // cannot run here is reported as such.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,10 +62,19 @@ constexpr const char *kText = "text.txt";
 // as a user's process would.
 int child(const fs::path &folder) {
   std::ofstream failed(folder / "vellumet.err");
+  // Read whole and split, as pdfTeX reads its file: a line at a time
+  // through the stream grew each paragraph's string from nothing.
   std::vector<std::string> texts;
   {
-    std::ifstream in(folder / kText);
-    for (std::string line; std::getline(in, line);) texts.push_back(std::move(line));
+    std::ifstream in(folder / kText, std::ios::binary);
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string all = std::move(whole).str();
+    for (size_t at = 0; at < all.size();) {
+      const size_t end = std::min(all.find('\n', at), all.size());
+      texts.emplace_back(all, at, end - at);
+      at = end + 1;
+    }
   }
   if (texts.empty()) return failed << "no text from the parent\n", 1;
   Program program(false, {}, folder.parent_path() / "settings");

@@ -4,10 +4,15 @@
 #ifndef TALVENOR_APP_INTERNAL_H
 #define TALVENOR_APP_INTERNAL_H
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <list>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -120,6 +125,76 @@ int32_t freeConversion(CSetConversion *conv);
 bool shownLength(const char *text, COORD &value);
 void fieldLengthRead(const void *field, const char *text, COORD value);
 void forgetFieldLengths(const void *field);
+
+// What a settings file read whole holds (the module descriptions, the
+// resource index), read once in a process while the file stays the one
+// read, though each family's scan or each resource file of a start asks
+// for it; a change is made in a copy, written as a new file renamed over
+// the old, and kept as what the file now holds. The file is known by its
+// path and, as it was when read or written, its device, serial number,
+// size and modification time: since every process renames a new file over
+// it, a file that keeps its serial number is the file known. What was
+// handed out stays valid while the process runs, as a caller may still
+// hold it when the file is read or written again (a module's start may
+// scan another family): a process keeps the few versions of the file it
+// read or wrote.
+template <class T>
+class SettingsFileMemo {
+ public:
+  // What `read` makes of the file at `path` (nothing when there is none),
+  // read again only when it is not the file known. Its status is taken
+  // before it is read: a file replaced meanwhile is read again the next
+  // time.
+  template <class Read>
+  const T &get(const std::string &path, Read read) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return missing_;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!holds(path, status)) {
+      versions_.push_back(read(path));
+      identify(path, status);
+    }
+    return versions_.back();
+  }
+  // What the file at `path` holds now that it was written; the version
+  // kept, which the caller may go on with.
+  const T &written(const std::string &path, T value) {
+    struct stat status {};
+    const bool known = stat(path.c_str(), &status) == 0;
+    std::lock_guard<std::mutex> hold(lock_);
+    versions_.push_back(std::move(value));
+    if (known)
+      identify(path, status);
+    else
+      path_.clear();
+    return versions_.back();
+  }
+
+ private:
+  static int64_t nanoseconds(const timespec &time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+  }
+  bool holds(const std::string &path, const struct stat &status) const {
+    return !versions_.empty() && !path_.empty() && path_ == path && device_ == status.st_dev &&
+           serial_ == status.st_ino && size_ == status.st_size && modified_ == nanoseconds(status.st_mtim);
+  }
+  void identify(const std::string &path, const struct stat &status) {
+    path_ = path;
+    device_ = status.st_dev;
+    serial_ = status.st_ino;
+    size_ = status.st_size;
+    modified_ = nanoseconds(status.st_mtim);
+  }
+
+  std::mutex lock_;
+  std::string path_;  // empty: nothing known
+  dev_t device_ = 0;
+  ino_t serial_ = 0;
+  off_t size_ = -1;
+  int64_t modified_ = 0;
+  std::list<T> versions_;  // the last is what the file known holds
+  const T missing_{};      // what a file that is not there holds
+};
 
 }  // namespace talvenor::app
 

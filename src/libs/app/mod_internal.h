@@ -120,7 +120,11 @@ std::optional<Description> describeModule(const TagItem *mi, const FileStamp &st
 // and its lists of texts into `lists`, which must live as long.
 std::vector<TagItem> infoList(const Description &description, std::vector<std::vector<const char *>> &lists);
 
-// The descriptions file of an application's settings folder.
+using Descriptions = std::map<std::string, Description>;
+
+// The descriptions file of an application's settings folder. Each family's
+// scan at a start opens it: what it holds is read once in a process while
+// the file stays the one read, and shared until a scan changes it.
 class DescriptionFile {
  public:
   explicit DescriptionFile(apphandle app);
@@ -135,8 +139,11 @@ class DescriptionFile {
  private:
   apphandle app_;
   std::string file_;
-  std::map<std::string, Description> descriptions_;
+  const Descriptions *descriptions_;
+  std::unique_ptr<Descriptions> own_;  // descriptions_ once changed here
   bool changed_ = false;
+
+  Descriptions &own();
 };
 
 // Loads the library of a module made from its description and takes its

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <span>
 
 #include "mod_internal.h"
@@ -183,6 +184,11 @@ std::map<std::string, Description> readDescriptions(const std::string &file) {
 
 int64_t nanoseconds(const timespec &time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
+SettingsFileMemo<Descriptions> &knownDescriptions() {
+  static SettingsFileMemo<Descriptions> known;
+  return known;
+}
+
 }  // namespace
 
 std::optional<FileStamp> stampOf(const char *path, int64_t folderModified) {
@@ -256,30 +262,44 @@ std::string DescriptionFile::pathFor(apphandle app) {
   return file;
 }
 
-DescriptionFile::DescriptionFile(apphandle app) : app_(app), file_(pathFor(app)) {
-  if (!file_.empty()) descriptions_ = readDescriptions(file_);
+DescriptionFile::DescriptionFile(apphandle app) : app_(app), file_(pathFor(app)), descriptions_(nullptr) {
+  static const Descriptions kNone;
+  descriptions_ = file_.empty() ? &kNone : &knownDescriptions().get(file_, readDescriptions);
+}
+
+Descriptions &DescriptionFile::own() {
+  if (!own_) {
+    own_ = std::make_unique<Descriptions>(*descriptions_);
+    descriptions_ = own_.get();
+  }
+  return *own_;
 }
 
 const Description *DescriptionFile::find(const std::string &path, const FileStamp &stamp) const {
-  auto found = descriptions_.find(path);
-  return found != descriptions_.end() && found->second.stamp == stamp ? &found->second : nullptr;
+  auto found = descriptions_->find(path);
+  return found != descriptions_->end() && found->second.stamp == stamp ? &found->second : nullptr;
 }
 
 void DescriptionFile::keep(const std::string &path, Description description) {
-  auto found = descriptions_.find(path);
-  if (found != descriptions_.end() && found->second == description) return;
-  descriptions_[path] = std::move(description);
+  auto found = descriptions_->find(path);
+  if (found != descriptions_->end() && found->second == description) return;
+  own()[path] = std::move(description);
   changed_ = true;
 }
 
-void DescriptionFile::forget(const std::string &path) { changed_ = descriptions_.erase(path) != 0 || changed_; }
+void DescriptionFile::forget(const std::string &path) {
+  if (!descriptions_->contains(path)) return;
+  own().erase(path);
+  changed_ = true;
+}
 
 // Written beside and renamed over, so that a run that stops half-way leaves
 // the old file or none; descriptions of files that are gone are dropped.
 void DescriptionFile::save() {
   if (!changed_ || file_.empty() || !TV_CreateFolder(app_, FOLDER_PREFERENCES)) return;
   changed_ = false;
-  std::erase_if(descriptions_, [](const auto &entry) {
+  Descriptions &kept = own();
+  std::erase_if(kept, [](const auto &entry) {
     struct stat status {};
     return stat(entry.first.c_str(), &status) != 0;
   });
@@ -287,11 +307,14 @@ void DescriptionFile::save() {
   {
     std::ofstream out(written, std::ios::binary | std::ios::trunc);
     out << kHeader << '\n';
-    for (const auto &[path, description] : descriptions_) writeDescription(out, path, description);
-    out << "end\t" << descriptions_.size() << '\n';
+    for (const auto &[path, description] : kept) writeDescription(out, path, description);
+    out << "end\t" << kept.size() << '\n';
     if (!out.flush()) return (void)std::remove(written.c_str());
   }
-  if (std::rename(written.c_str(), file_.c_str()) != 0) std::remove(written.c_str());
+  if (std::rename(written.c_str(), file_.c_str()) != 0) return (void)std::remove(written.c_str());
+  // Further changes here go into a copy of their own.
+  descriptions_ = &knownDescriptions().written(file_, std::move(kept));
+  own_.reset();
 }
 
 }  // namespace talvenor::app::mod

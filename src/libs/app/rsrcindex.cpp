@@ -194,35 +194,48 @@ std::string writeEntries(const std::map<std::string, Entry> &entries) {
   return out;
 }
 
-// The index file of a settings folder. It is read for every handle: a
-// file changed within the clock's tick keeps its time.
+// The index file of a settings folder, as each resource file's parse finds
+// it: read once while it stays the file read (SettingsFileMemo), so that
+// a resource file changed within the clock's tick, which keeps its time,
+// is still told by its hash.
+using Entries = std::map<std::string, Entry>;
+
 struct KeptIndex {
   std::string file;
-  std::map<std::string, Entry> entries;
+  const Entries *entries;
 };
 
-KeptIndex readIndex(const std::string &file) {
+talvenor::app::SettingsFileMemo<Entries> &knownIndex() {
+  static talvenor::app::SettingsFileMemo<Entries> known;
+  return known;
+}
+
+Entries readIndexFile(const std::string &file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return {file, {}};
+  if (!in) return {};
   std::ostringstream text;
   text << in.rdbuf();
-  return {file, readEntries(text.str())};
+  return readEntries(text.str());
 }
+
+KeptIndex readIndex(const std::string &file) { return {file, &knownIndex().get(file, readIndexFile)}; }
 
 // Written beside and renamed over, so that a run that stops half-way leaves
 // the old file or none; entries of files that are gone are dropped.
 void keep(KeptIndex &kept, const std::string &path, Entry entry) {
-  auto found = kept.entries.find(path);
-  if (found != kept.entries.end() && found->second == entry) return;
-  kept.entries[path] = std::move(entry);
-  std::erase_if(kept.entries, [](const auto &item) { return !stampOf(item.first); });
+  auto found = kept.entries->find(path);
+  if (found != kept.entries->end() && found->second == entry) return;
+  Entries entries = *kept.entries;
+  entries[path] = std::move(entry);
+  std::erase_if(entries, [](const auto &item) { return !stampOf(item.first); });
   const std::string written = kept.file + ".new";
   {
     std::ofstream out(written, std::ios::binary | std::ios::trunc);
-    out << writeEntries(kept.entries);
+    out << writeEntries(entries);
     if (!out.flush()) return (void)std::remove(written.c_str());
   }
-  if (std::rename(written.c_str(), kept.file.c_str()) != 0) std::remove(written.c_str());
+  if (std::rename(written.c_str(), kept.file.c_str()) != 0) return (void)std::remove(written.c_str());
+  kept.entries = &knownIndex().written(kept.file, std::move(entries));
 }
 
 // The index file of the handle's settings folder, or none when the folder
@@ -484,8 +497,8 @@ int32_t rsrc::parseFileText(RsrcHandle *handle) {
   const std::string_view text(handle->text);
   KeptIndex kept = readIndex(file);
   const uint64_t hash = textHash(text);
-  auto found = kept.entries.find(handle->path);
-  if (found != kept.entries.end() && found->second.stamp == *stamp && found->second.hash == hash &&
+  auto found = kept.entries->find(handle->path);
+  if (found != kept.entries->end() && found->second.stamp == *stamp && found->second.hash == hash &&
       spansFit(found->second.spans, text)) {
     if (parsePassing(handle, found->second)) return freeText(handle, 1);
     clearRecords(handle);

@@ -490,16 +490,19 @@ int32_t TVD_BeginTextLine(TVD_Output *output) {
 void TVD_OutputChar(TVD_Output *output, COORD x, COORD y, uint32_t code, COORD advance) {
   if (!output) return;
   TVD_Output &o = *output;
+  // Every glyph asks: the current font that is there is taken without a
+  // call.
+  const auto hasFont = [&o] { return o.glyphdata || currentfont(&o); };
   if (!o.enabled) {
     // A gathering pass only learns which characters the job's fonts need.
-    if (!isVector(o) || !currentfont(&o)) return;
+    if (!isVector(o) || !hasFont()) return;
     const glyphdata &data = *o.glyphdata;
     if ((data.synthetic & TVD_FONTSTYLE_SMALLCAPS) && font::drawnAsSmallCapital(data.smallcapscase, code))
       code = TV_MakeUnicodeUpper(code);
     usescharacter(&o, data.fontdata, code);
     return;
   }
-  if (!o.textline || !currentfont(&o)) return;
+  if (!o.textline || !hasFont()) return;
   TVD_TextLine &line = *o.textline;
   uint32_t used = code;
   const uint16_t width = getcharwidth(o.glyphdata, code, &used);

@@ -22,6 +22,10 @@ TVTESTAPI void OS_TestFailAllocationsAfter(int32_t count);
  * turn learns from it how many there are. */
 TVTESTAPI uint32_t OS_TestAllocationCount(void);
 
+/* How many times the layer has started the writing of a new file's data
+ * to the disk ahead of its flush, since it started. */
+TVTESTAPI uint32_t OS_TestWritebackCount(void);
+
 /* Fix the layer's clock at `now` (seconds since the epoch); NULL returns to
  * the real clock. */
 TVTESTAPI void OS_TestSetClock(const struct timespec *now);

@@ -65,6 +65,19 @@ int platformOpenFolder(const char *path) { return open(path, O_RDONLY | O_DIRECT
 
 constexpr OSTestFileCalls kPlatformCalls{platformWrite, fsync, rename, platformOpenFolder};
 
+// A new file's data start for the disk as each block this large is
+// written, while the writer goes on with the next: the flush that makes
+// the file durable before it takes its name (an exported PDF's, a saved
+// document's) then finds little left to wait for. Small writes, which
+// settings and the like are made of, start nothing.
+constexpr uint32_t kWritebackBlock = 32 * 1024;
+uint32_t writebacks = 0;  // started, for the tests
+
+void startWriteback(int fd) {
+  ++writebacks;
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 OSTestFileCalls &fileCalls() {
   static OSTestFileCalls calls = kPlatformCalls;
   return calls;
@@ -404,7 +417,11 @@ int32_t OS_ReadFileV(OSFile *file, void *buffer, uint32_t length, uint32_t *coun
 int32_t OS_WriteFile(OSFile *file, const void *buffer, uint32_t length) {
   if (!file) return 0;
   if (length == 0) return 1;
-  return buffer && writeFully(file->fd, static_cast<const char *>(buffer), length) ? 1 : 0;
+  if (!buffer || !writeFully(file->fd, static_cast<const char *>(buffer), length)) return 0;
+  // Only a hint: whether the disk takes the data now or at the flush, the
+  // write has succeeded.
+  if (file->mode == OSFILE_MODE_CREATE && length >= kWritebackBlock) startWriteback(file->fd);
+  return 1;
 }
 
 int32_t OS_SeekFile(OSFile *file, int32_t offset, int32_t mode) {
@@ -648,3 +665,5 @@ void OS_TestSetFileCalls(const OSTestFileCalls *calls) {
   if (calls->rename) used.rename = calls->rename;
   if (calls->openFolder) used.openFolder = calls->openFolder;
 }
+
+uint32_t OS_TestWritebackCount() { return writebacks; }

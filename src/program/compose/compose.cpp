@@ -58,6 +58,10 @@ struct RestartTable {
 // again costs less than keeping the state of each.
 constexpr int32_t kRestartSpacing = 4;
 
+// The entries a line table has room for beyond those kept when a
+// composition starts.
+constexpr size_t kLinesAhead = 64;
+
 RestartTable *restartsOf(const Container *container) { return static_cast<RestartTable *>(container->restarts); }
 
 int32_t composeLines(FormatStruct *format, const RestartPoint *from, RestartTable *table);
@@ -881,6 +885,10 @@ int32_t composeLines(FormatStruct *format, const RestartPoint *from, RestartTabl
     TV_MHUnlock(view->text);
     return 0;
   }
+  // Room for a frame's worth of lines at once, zeroed as the table grows:
+  // each step of growth may move the table, and the allocator's search for
+  // a block costs more than the lines' own composition of a short frame.
+  if (TV_MHRealloc(view->lines, sizeof(LineEntry) * (room + kLinesAhead))) room += kLinesAhead;
   format->paragraphstart = format->paragraphline == 0;
   format->dropcaplines = 0;
   uint16_t result = 0;

@@ -769,7 +769,20 @@ bool countWalkDropCap(PositionStruct *position);
 struct GlyphSize {
   COORD vertical, across, rise;
 };
-GlyphSize glyphSize(const TextAttributes &attributes);
+// Asked for every glyph drawn: inline.
+inline GlyphSize glyphSize(const TextAttributes &a) {
+  GlyphSize g{a.typeSize, scaled(a.typeSize, a.typeWidth), -a.baselineShift};
+  if (a.styleBits & TEXTSTYLE_SUPERSCRIPT) {
+    g.rise -= static_cast<COORD>(static_cast<int64_t>(a.typeSize) * a.superscriptOffset / 10000);
+    g.vertical = scaled(a.typeSize, a.superscriptSize);
+    g.across = scaled(g.across, a.superscriptWidth);
+  } else if (a.styleBits & TEXTSTYLE_SUBSCRIPT) {
+    g.rise += static_cast<COORD>(static_cast<int64_t>(a.typeSize) * a.subscriptOffset / 10000);
+    g.vertical = scaled(a.typeSize, a.subscriptSize);
+    g.across = scaled(g.across, a.subscriptWidth);
+  }
+  return g;
+}
 // A numbered line's number as characters, with the space after it; their
 // count.
 size_t numberCodes(uint16_t paragraphs, uint32_t (&codes)[12]);

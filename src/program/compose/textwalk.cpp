@@ -107,20 +107,6 @@ bool talvenor::vlm::countWalkDropCap(PositionStruct *p) {
   return true;
 }
 
-GlyphSize talvenor::vlm::glyphSize(const TextAttributes &a) {
-  GlyphSize g{a.typeSize, scaled(a.typeSize, a.typeWidth), -a.baselineShift};
-  if (a.styleBits & TEXTSTYLE_SUPERSCRIPT) {
-    g.rise -= static_cast<COORD>(static_cast<int64_t>(a.typeSize) * a.superscriptOffset / 10000);
-    g.vertical = scaled(a.typeSize, a.superscriptSize);
-    g.across = scaled(g.across, a.superscriptWidth);
-  } else if (a.styleBits & TEXTSTYLE_SUBSCRIPT) {
-    g.rise += static_cast<COORD>(static_cast<int64_t>(a.typeSize) * a.subscriptOffset / 10000);
-    g.vertical = scaled(a.typeSize, a.subscriptSize);
-    g.across = scaled(g.across, a.subscriptWidth);
-  }
-  return g;
-}
-
 size_t talvenor::vlm::numberCodes(uint16_t paragraphs, uint32_t (&codes)[12]) {
   char digits[sizeof codes / sizeof codes[0] - 1];
   const int count = std::snprintf(digits, sizeof digits, "%d", paragraphs + 1);

@@ -5,6 +5,7 @@
 // that differs. Font, size, scaling and spacing are written only when they
 // change.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -30,6 +31,18 @@ constexpr int32_t kItalicSlant = 10000;  // italic mode 2 slants by 10 degrees
 constexpr double kUnitsPerPoint = 25400.0;
 constexpr uint32_t kBlank = 0x20;
 constexpr uint16_t kCIDType2 = 6, kCIDType0 = 7;
+
+// Where each spacing counted for one line sits in its list, found by a
+// hash of the value and of the list: a line of kerned characters has
+// dozens of spacings, which a search of the list would go through for
+// every character. A slot is valid for the line whose stamp it holds.
+struct SpacingSlot {
+  uint32_t stamp;
+  int32_t value;
+  uint16_t at;  // in its list
+  bool blanks;  // of the list of blanks
+};
+constexpr size_t kSpacingSlots = 1024;  // a power of two, over twice a line's characters
 
 struct RunCharacter {
   uint32_t unicode;
@@ -70,6 +83,8 @@ struct PDFLineStart {
   FillStrokeEdit fsedit;
   FillEdit textfill;
   std::vector<PDFSpacing> characterList, wordList;
+  std::array<SpacingSlot, kSpacingSlots> spacingSlots{};
+  uint32_t spacingStamp = 0;
   std::string text;
 };
 
@@ -277,16 +292,44 @@ void realText(std::string &out, double value) {
 
 double radians(int32_t thousandths) { return thousandths / 1000.0 * std::numbers::pi / 180.0; }
 
-// Counts each distinct value, then orders them most frequent first; ties
-// keep the order the values came in.
-void count(std::vector<PDFSpacing> &list, int32_t value) {
-  for (PDFSpacing &entry : list)
-    if (entry.value == value) {
-      if (entry.count < UINT16_MAX) ++entry.count;
-      return;
+// Counts each distinct value of a line in its list, in the order the
+// values first came, the lists and their index emptied first; then
+// sortFalling orders them most frequent first, ties in that order.
+class SpacingCounter {
+ public:
+  explicit SpacingCounter(PDFLineStart &scratch) : scratch_(scratch) {
+    scratch.characterList.clear();
+    scratch.wordList.clear();
+    // A new stamp empties every slot; when the stamps wrap the slots are
+    // emptied once.
+    if (++scratch.spacingStamp == 0) {
+      scratch.spacingSlots.fill({});
+      scratch.spacingStamp = 1;
     }
-  list.push_back({value, 1});
-}
+  }
+
+  void count(bool blank, int32_t value) {
+    std::vector<PDFSpacing> &list = blank ? scratch_.wordList : scratch_.characterList;
+    const uint32_t stamp = scratch_.spacingStamp;
+    size_t slot = (static_cast<uint32_t>(value) * 0x9E3779B1u ^ (blank ? 0x85EBCA77u : 0)) >> 22;
+    for (;; slot = (slot + 1) & (kSpacingSlots - 1)) {
+      SpacingSlot &s = scratch_.spacingSlots[slot];
+      if (s.stamp != stamp) {
+        s = {stamp, value, static_cast<uint16_t>(list.size()), blank};
+        list.push_back({value, 1});
+        return;
+      }
+      if (s.value == value && s.blanks == blank) {
+        PDFSpacing &entry = list[s.at];
+        if (entry.count < UINT16_MAX) ++entry.count;
+        return;
+      }
+    }
+  }
+
+ private:
+  PDFLineStart &scratch_;
+};
 
 void sortFalling(std::vector<PDFSpacing> &list) {
   std::stable_sort(list.begin(), list.end(),
@@ -436,12 +479,11 @@ bool writeSpacing(PDFWriter *writer, const TextRun &run, const PDFFont &font, Li
   // two-byte codes a blank spaces like any other character.
   spacing.words = !font.twobyte;
   std::vector<PDFSpacing> &characterList = scratch.characterList, &wordList = scratch.wordList;
-  characterList.clear();
-  wordList.clear();
   try {
+    SpacingCounter counter(scratch);
     for (size_t i = 0; i + 1 < run.count; ++i) {
       const RunCharacter &c = run.characters[i];
-      count(spacing.words && c.unicode == kBlank ? wordList : characterList, c.spacing);
+      counter.count(spacing.words && c.unicode == kBlank, c.spacing);
     }
   } catch (const std::bad_alloc &) {
     return false;

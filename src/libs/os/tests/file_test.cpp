@@ -600,6 +600,43 @@ TEST_F(Replacing, AFileThatHoldsTheSameSettingsIsLeftAlone) {
   EXPECT_EQ(names(root()), Strings{"prefs"});
 }
 
+// A new file's large blocks start for the disk as they are written, so that
+// the flush before it takes its name finds little left; small writes, and
+// writes to a file that was there, start nothing. Whatever is started, the
+// file holds what was written.
+TEST_F(Files, LargeWritesToANewFileStartItsWriteback) {
+  const std::string block(32 * 1024, 'b'), small(32 * 1024 - 1, 's');
+  writeFile(path("kept"), "old");
+  struct Case {
+    const char *name;
+    int32_t mode;
+    const std::string *data;
+    uint32_t writes;
+    uint32_t started;
+  };
+  const Case cases[] = {
+      {"new", OSFILE_MODE_CREATE, &block, 3, 3},
+      {"new", OSFILE_MODE_CREATE, &small, 3, 0},
+      {"kept", OSFILE_MODE_APPEND, &block, 2, 0},
+      {"kept", OSFILE_MODE_UPDATE, &block, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode) + " of " + std::to_string(c.data->size()));
+    const std::string before = readFile(path(c.name)).value_or("");
+    OSFile *file = open(c.name, c.mode);
+    ASSERT_NE(file, nullptr);
+    const uint32_t counted = OS_TestWritebackCount();
+    for (uint32_t i = 0; i < c.writes; ++i)
+      EXPECT_EQ(OS_WriteFile(file, c.data->data(), static_cast<uint32_t>(c.data->size())), 1);
+    OS_CloseFile(file);
+    EXPECT_EQ(OS_TestWritebackCount() - counted, c.started);
+    std::string expected = c.mode == OSFILE_MODE_APPEND ? before : "";
+    for (uint32_t i = 0; i < c.writes; ++i) expected += *c.data;
+    if (c.mode == OSFILE_MODE_UPDATE && before.size() > expected.size()) expected += before.substr(expected.size());
+    EXPECT_EQ(readFile(path(c.name)), expected);
+  }
+}
+
 // However little memory there is, the answer says whether the target was
 // replaced: 0 leaves the old file, 1 holds the new one.
 TEST_F(Files, ReplacingShortOfMemoryAnswersWhatHappenedToTheTarget) {
