@@ -286,14 +286,14 @@ TEST_F(Arrangement, TheClipboardModuleOpensOnlyWithAFilterForEachKind) {
   namespace fs = std::filesystem;
   struct Case {
     const char *what;
-    std::vector<std::string> left;  // filters left out of the folder
+    std::vector<std::string> left;  // filters left out of the folder ("*.tfl": every one so named)
     bool opens;
   };
   const Case cases[] = {
       {"every filter", {}, true},
       {"TIFF the only bitmap filter", {"BMP.gfl", "JPEG.gfl"}, true},
       {"no bitmap filter", {"TIFF.gfl", "BMP.gfl", "JPEG.gfl"}, false},
-      {"no text filter", {"iff-ctxt.tfl", "RTF.tfl", "HTML.tfl"}, false},
+      {"no text filter", {"*.tfl"}, false},
       {"no drawing filter", {"iff-ilus.gfl", "EPS.gfl"}, false},
   };
   const fs::path run(TALVENOR_RUN_DIR);
@@ -306,7 +306,9 @@ TEST_F(Arrangement, TheClipboardModuleOpensOnlyWithAFilterForEachKind) {
       if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), root / entry.path().filename());
     for (const fs::directory_entry &entry : fs::directory_iterator(run / "Filters")) {
       const std::string name = entry.path().filename();
-      if (std::find(c.left.begin(), c.left.end(), name) == c.left.end())
+      const std::string every = "*" + entry.path().extension().string();
+      if (std::find(c.left.begin(), c.left.end(), name) == c.left.end() &&
+          std::find(c.left.begin(), c.left.end(), every) == c.left.end())
         fs::create_symlink(entry.path(), root / "Filters" / name);
     }
     VLM_TestEndProgram();
