@@ -144,34 +144,6 @@ struct GuiRecord {
   List *codecs;
 };
 
-// The entry that names no codec, then the codecs by name without regard
-// to case.
-List *codecEntries(apphandle app, const TagItem *tags, const TagItem *moduleTags) {
-  char **texts = nullptr;
-  int32_t count = 0;
-  TV_GetStringTableAH(app, &texts, &count, kPanelTexts, moduleTags);
-  const std::string none = texts && kNoCodecEntry < count ? texts[kNoCodecEntry] : "";
-  TV_FreeStringTable(&texts, &count);
-  const auto *instance = reinterpret_cast<const tf::TextFilterInstance *>(TVModule_Tag(tags, MODTAG_Instance, 0));
-  std::vector<std::pair<std::string, void *>> codecs;
-  if (instance && instance->codecs)
-    for (void *codec = TV_FirstNode(instance->codecs); codec; codec = TV_NextNode(codec))
-      if (const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(codec, NODEATTR_Name)))
-        codecs.emplace_back(name, codec);
-  std::stable_sort(codecs.begin(), codecs.end(),
-                   [](const auto &a, const auto &b) { return OS_stricmp(a.first.c_str(), b.first.c_str()) < 0; });
-  List *list = TV_CreateListA(app, nullptr);
-  bool made = list && TV_CreateNode(app, 0, NODEATTR_Name, none.c_str(), NODEATTR_AddTail, list, TAG_END);
-  for (const auto &[name, codec] : codecs) {
-    if (!made) break;
-    made = TV_CreateNode(app, 0, NODEATTR_Name, name.c_str(), NODEATTR_UserData, codec, NODEATTR_AddTail, list,
-                         TAG_END) != nullptr;
-  }
-  if (made) return list;
-  TV_FreeList(list);
-  return nullptr;
-}
-
 void freeGui(GuiRecord *gui, WindowHandle *panel) {
   TV_FreeSubRequester(panel);
   if (!gui) return;
@@ -197,7 +169,7 @@ uintptr_t createGui(apphandle app, const TagItem *tags, bool load) {
   gui->module = TV_ModuleInitA(app, modtags);
   WindowHandle *panel =
       gui->module ? TV_CreateSubRequester(gui->module, load ? tf::kLoadPanel : tf::kSavePanel) : nullptr;
-  gui->codecs = panel ? codecEntries(app, tags, modtags) : nullptr;
+  gui->codecs = panel ? tf::namedCodecEntries(app, tags, modtags, kPanelTexts, kNoCodecEntry) : nullptr;
   gui->charsets = gui->codecs ? TV_CreateListA(app, nullptr) : nullptr;
   if (!gui->charsets) {
     freeGui(gui, panel);

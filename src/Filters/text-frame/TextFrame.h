@@ -105,6 +105,12 @@ void getSaveParam(apphandle app, const TagItem *tags, TextSaveParams &params);
 // The options panels, by the action of the call (create, free, read, drop).
 uintptr_t optionsGui(apphandle app, const TagItem *tags, const TagItem *moduleTags, bool load);
 
+// The codec list of a filter's own options panel: entry `noCodecEntry` of
+// its string table `table`, then the call's codecs by name without regard
+// to case; null when it cannot be made.
+List *namedCodecEntries(apphandle app, const TagItem *tags, const TagItem *moduleTags, uint32_t table,
+                        uint16_t noCodecEntry);
+
 // The progress requester of a load, when the call gives one.
 class Progress {
  public:
