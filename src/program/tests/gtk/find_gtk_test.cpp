@@ -61,12 +61,16 @@ TEST_F(GtkFind, ThePaletteShowsItsControlsApartAndFindsWhileItStaysOpen) {
   expectUsable(layout, "find and replace", 12);
   ASSERT_TRUE(layout.controls.count(kFindField) && layout.controls.count(kReplaceField));
   // On a loaded machine GTK may draw the fields' texts after the window
-  // shows: shots are taken until the replacement's text is in one.
+  // shows: shots are taken until the replacement's text is in one, for
+  // longer than the usual wait since a load above twenty has been seen to
+  // need it.
   std::unique_ptr<Picture> picture;
-  runUntil([&] {
-    picture = shot(palette, "findreplace.png");
-    return picture && inkIn(*picture, layout.controls[kReplaceField].placed) > 0;
-  });
+  runUntil(
+      [&] {
+        picture = shot(palette, "findreplace.png");
+        return picture && inkIn(*picture, layout.controls[kReplaceField].placed) > 0;
+      },
+      20000);
   ASSERT_NE(picture, nullptr);
   EXPECT_GE(picture->width(), layout.size.width);
   EXPECT_GT(inkIn(*picture, layout.controls[kReplaceField].placed), 0) << "the stored replacement is shown";
