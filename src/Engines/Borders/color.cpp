@@ -1,0 +1,2 @@
+// The colours of a border object.
+#include "borders.h"

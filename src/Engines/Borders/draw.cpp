@@ -1,0 +1,2 @@
+// Drawing a border design around a rectangle.
+#include "borders.h"
