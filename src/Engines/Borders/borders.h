@@ -229,7 +229,6 @@ inline void writeBE16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v >> 8), p[1] = u
 // --------------------------------------------------- main.cpp: the frame
 
 uintptr_t extensionevent(apphandle app, const TagItem *tags);
-BorderInstance *instanceOf(const TagItem *tags);
 
 // ------------------------------------- object.cpp: the border object kind
 
@@ -278,7 +277,7 @@ COORD getpartwidth(MHandle path, uint8_t part, float factor);
 COORD getpartheight(MHandle path, uint8_t part, float factor);
 COORD *boundpoint(const TM2D *matrix, COORD box[4], COORD x, COORD y);
 // The part header with the reference's number, or NULL (walking from the
-// start of the path).
+// start of the path). It may lie unaligned: read it with memcpy.
 const PartHeader *findPart(MHandle path, uint8_t part);
 
 // ---------------------------------------------------- color.cpp: colours
@@ -289,12 +288,12 @@ uint8_t *BuildColorEdit(apphandle app, const BorderColor *record, uint32_t *leng
 int32_t parsebordercolor(apphandle app, BorderInstance *instance, int32_t argc, char **argv, struct Object *object,
                          uint8_t **string, uint32_t *length);
 int32_t apply_setcolor(BorderInstance *instance, struct MacroCmd *command, const BorderColor *record);
-int32_t remove_linefill_color(void *dialog, struct WindowHandle *requester, struct List *styles, BorderColor *record,
-                              uint16_t control);
-int32_t install_linefill_color(void *dialog, struct WindowHandle *requester, struct List *styles, BorderColor *record,
-                               uint16_t control);
-int32_t edit_linefill_color(void *dialog, struct WindowHandle *requester, struct List *styles, BorderColor *record,
-                            uint16_t control);
+int32_t remove_linefill_color(BorderInstance *instance, struct WindowHandle *requester, struct List *styles,
+                              BorderColor *record, uint16_t control);
+int32_t install_linefill_color(BorderInstance *instance, struct WindowHandle *requester, struct List *styles,
+                               BorderColor *record, uint16_t control);
+int32_t edit_linefill_color(BorderInstance *instance, struct WindowHandle *requester, struct List *styles,
+                            BorderColor *record, uint16_t control);
 int32_t XK_AddCmdDec(struct MacroCmd *command, int32_t value, int32_t scale, const char *suffix);
 
 // -------------------------- temp.cpp: the object interface to the host
@@ -345,6 +344,8 @@ struct WindowHandle *TVO_GetParentWH(apphandle app, struct Object *object);
 int16_t TVO_GetObjectAttr(apphandle app, struct Object *object, ...);
 int16_t TVO_SetObjectAttr(apphandle app, struct Object *object, ...);
 MHandle TVO_CreatePath(apphandle app);
+// The instance a call of the module list carries.
+BorderInstance *instanceOf(const TagItem *tags);
 
 // The plug-in's own versions of routines of the program: they never call
 // the host.

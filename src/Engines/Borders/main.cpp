@@ -8,10 +8,6 @@
 
 namespace talvenor::borders {
 
-BorderInstance *instanceOf(const TagItem *tags) {
-  return reinterpret_cast<BorderInstance *>(TVModule_Tag(tags, MODTAG_Instance, 0));
-}
-
 // Borders offers nothing through extension events.
 uintptr_t extensionevent(apphandle, const TagItem *) { return 0; }
 

@@ -4,6 +4,7 @@
 // The VLM_ routines are the plug-in's own versions of the program's.
 #include <cstdarg>
 
+#include "TalvenorModule.h"
 #include "borders.h"
 
 namespace talvenor::borders {
@@ -66,6 +67,10 @@ void packTags(apphandle app, TagItem (&list)[kMaxPairs + 1], va_list args, const
 }
 
 }  // namespace
+
+BorderInstance *instanceOf(const TagItem *tags) {
+  return reinterpret_cast<BorderInstance *>(TVModule_Tag(tags, MODTAG_Instance, 0));
+}
 
 // ------------------------------------------------------------ host calls
 
