@@ -373,7 +373,7 @@ int32_t save_borders(apphandle app, BorderInstance *instance, int32_t, Words) {
 void changedLibrary(BorderInstance *instance) { instance->librarychanged = 1; }
 
 int32_t add_border(apphandle app, BorderInstance *instance, int32_t argc, Words argv) {
-  if (argc < 2) return invalidParameter(app);
+  if (argc < 2) return 0;
   loadborderpaths(instance);
   BorderDesign *design = newDesign(instance, argv[1]);
   if (!design) return 0;
@@ -385,8 +385,8 @@ int32_t add_border(apphandle app, BorderInstance *instance, int32_t argc, Words 
   return 1;
 }
 
-int32_t duplicate_border(apphandle app, BorderInstance *instance, int32_t argc, Words argv) {
-  if (argc < 3) return invalidParameter(app);
+int32_t duplicate_border(apphandle, BorderInstance *instance, int32_t argc, Words argv) {
+  if (argc < 3) return 0;
   loadborderpaths(instance);
   const BorderDesign *design = findDesign(instance, argv[1]);
   if (!design) return 1;
@@ -401,7 +401,7 @@ int32_t duplicate_border(apphandle app, BorderInstance *instance, int32_t argc, 
 }
 
 int32_t add_borderpath(apphandle app, BorderInstance *instance, int32_t argc, Words argv) {
-  if (argc < 5) return invalidParameter(app);
+  if (argc < 5) return 0;
   Object *object = TVO_GetObjectCV(app, static_cast<int16_t>(argc), argv);
   if (!object) return 0;
   uint32_t length = 0;
@@ -503,8 +503,8 @@ int32_t set_border(apphandle app, BorderInstance *instance, int32_t argc, Words 
   return 1;
 }
 
-int32_t set_borderpath(apphandle app, BorderInstance *instance, int32_t argc, Words argv) {
-  if (argc < 3) return invalidParameter(app);
+int32_t set_borderpath(apphandle, BorderInstance *instance, int32_t argc, Words argv) {
+  if (argc < 3) return 0;
   loadborderpaths(instance);
   BorderDesign *design = findDesign(instance, argv[1]);
   if (!design) return 0;
@@ -537,7 +537,7 @@ int32_t delete_border(apphandle app, BorderInstance *instance, int32_t argc, Wor
 }
 
 int32_t delete_borderpath(apphandle app, BorderInstance *instance, int32_t argc, Words argv) {
-  if (argc < 3) return invalidParameter(app);
+  if (argc < 3) return 0;
   loadborderpaths(instance);
   BorderDesign *design = findDesign(instance, argv[1]);
   if (!design || !delborderpath(app, instance, design, static_cast<uint16_t>(TV_AtoI(argv[2])))) return 0;
