@@ -48,39 +48,44 @@ def fresh(design):
     border("AddBorder", design)
 
 
-# Each design: its parts drawn at a quarter inch, then its part table.
+# Each design: its parts drawn at a quarter inch, then its part table. A
+# part is placed by the point (0, 0) of its own drawing: a corner's outer
+# corner is there, a dash or middle piece is centred on x = 0 and runs down
+# from y = 0 (the outer edge), so each is drawn about the page's origin.
 def classic():
     fresh("Classic")
-    part("Classic", 1, "0.25i", "0.25i", DrawBox("1i", "1i", "1.25i", "1.25i"))
-    part("Classic", 2, "0.25i", "0.25i", DrawPolygon("2.125i", "1.125i", "0.125i", "0.125i", "SIDES", "4"))
-    part("Classic", 3, "0.25i", "0.25i", DrawEllipse("3.125i", "1.125i", "0.0625i", "0.0625i"))
+    part("Classic", 1, "0.25i", "0.25i", DrawBox("0i", "0i", "0.25i", "0.25i"))
+    part("Classic", 2, "0.25i", "0.25i", DrawPolygon("0i", "0.125i", "0.125i", "0.125i", "SIDES", "4"))
+    part("Classic", 3, "0.25i", "0.25i", DrawEllipse("0i", "0.125i", "0.0625i", "0.0625i"))
+    part("Classic", 4, "0.25i", "0.25i", DrawEllipse("0.125i", "0.125i", "0.0625i", "0.0625i"))
     border("SetBorder", "Classic", "CORNER", "ALL", "1")
     border("SetBorder", "Classic", "DASH", "ALL", "2")
     border("SetBorder", "Classic", "MIDDLE", "ALL", "3", "DONTSCALE")
-    border("SetBorder", "Classic", "CORNER2", "ALL", "3")
+    border("SetBorder", "Classic", "CORNER2", "ALL", "4")
 
 
 def rope():
     fresh("Rope")
-    part("Rope", 1, "0.25i", "0.125i", DrawEllipse("1.125i", "2.0625i", "0.125i", "0.0625i"))
-    part("Rope", 2, "0.25i", "0.25i", DrawEllipse("2.125i", "2.125i", "0.125i", "0.125i"))
+    part("Rope", 1, "0.25i", "0.25i", DrawEllipse("0i", "0.125i", "0.125i", "0.0625i"))
+    part("Rope", 2, "0.25i", "0.25i", DrawEllipse("0.125i", "0.125i", "0.125i", "0.125i"))
     border("SetBorder", "Rope", "DASH", "ALL", "1")
     border("SetBorder", "Rope", "CORNER", "ALL", "2")
 
 
 def stars():
     fresh("Stars")
-    part("Stars", 1, "0.25i", "0.25i", DrawPolygon("1.125i", "3.125i", "0.125i", "0.125i", "SIDES", "5", "STAR"))
-    part("Stars", 2, "0.5i", "0.0625i", DrawBox("2i", "3i", "2.5i", "3.0625i"))
+    part("Stars", 1, "0.25i", "0.25i", DrawPolygon("0.125i", "0.125i", "0.125i", "0.125i", "SIDES", "5", "STAR"))
+    part("Stars", 2, "0.25i", "0.25i", DrawBox("-0.125i", "0.09375i", "0.125i", "0.15625i"))
+    part("Stars", 3, "0.25i", "0.25i", DrawPolygon("0i", "0.125i", "0.0625i", "0.0625i", "SIDES", "5", "STAR"))
     border("SetBorder", "Stars", "CORNER", "ALL", "1", "DONTFLIP")
     border("SetBorder", "Stars", "DASH", "ALL", "2")
-    border("SetBorder", "Stars", "DASH2", "ALL", "1")
+    border("SetBorder", "Stars", "MIDDLE", "ALL", "3", "DONTSCALE")
 
 
 def double():
     fresh("Double Rule")
-    part("Double Rule", 1, "0.25i", "0.25i", DrawBox("1i", "4i", "1.25i", "4.0625i"))
-    part("Double Rule", 2, "0.25i", "0.25i", DrawBox("2i", "4.1875i", "2.25i", "4.25i"))
+    part("Double Rule", 1, "0.25i", "0.25i", DrawBox("-0.125i", "0i", "0.125i", "0.0625i"))
+    part("Double Rule", 2, "0.25i", "0.25i", DrawBox("-0.125i", "0.1875i", "0.125i", "0.25i"))
     border("SetBorder", "Double Rule", "DASH", "ALL", "1")
     border("SetBorder", "Double Rule", "DASH2", "ALL", "2")
     border("SetBorder", "Double Rule", "DEFAULTSIZE", "0.125i")
