@@ -355,6 +355,88 @@ TEST_F(Drawing, HostileDesignsDrawBoundedWork) {
   }
 }
 
+// A border object's refresh: the box filled under the border, the border's
+// pieces, then the box stroked over them; each only when its flag is set.
+TEST_F(Drawing, TheFillLiesUnderTheBorderAndTheStrokeOverIt) {
+  TV_SetAppAttr(app_, APPATTR_UserData, kFakeHost, TAG_END);
+  BorderInstance instance{};
+  instance.scratch = TV_MHAlloc(app_, 0, 0);
+  for (const uint32_t flags : {0u, kBorderFill | kBorderStroke}) {
+    FakeObject object;
+    defaultBorderData(app_, object.data);
+    Design d;
+    d.dash(1, 100);
+    d.design.parts[kDashes + 0] = 1;
+    const BorderDesign &design = d.done();
+    TV_MHFree(object.data.design.path);
+    object.data.design = design;
+    object.data.design.path = pathHandle(d.elements);
+    object.data.width = 1000;
+    object.data.flags = flags;
+    const COORD box[4] = {0, 0, 1000, 1000};
+    std::memcpy(object.box, box, sizeof box);
+    Recorded r;
+    TVD_Output *output = open(r);
+    ASSERT_NE(output, nullptr);
+    int region = 0;
+    EXPECT_EQ(sendEvent(app_, 26, &object,
+                        {{kTagOutput, reinterpret_cast<uintptr_t>(output)},
+                         {kTagRegion, reinterpret_cast<uintptr_t>(&region)}},
+                        &instance),
+              1u);
+    EXPECT_EQ(sendEvent(app_, 26, &object, {{kTagOutput, reinterpret_cast<uintptr_t>(output)}}, &instance), 0u)
+        << "no region";
+    TVD_CloseOutput(output);
+    std::vector<std::string> want;
+    if (flags & kBorderFill) want.push_back("fill");
+    want.insert(want.end(), 10, "fill");
+    if (flags & kBorderStroke) want.push_back("stroke");
+    EXPECT_EQ(r.commands, want) << flags;
+    if (flags & kBorderFill) {
+      ASSERT_FALSE(r.fills.empty());
+      EXPECT_NEAR(r.fills[0].right() - r.fills[0].left(), 1000, kSlack) << "the box first";
+    }
+    freeBorderData(object.data);
+  }
+  TV_MHFree(instance.scratch);
+}
+
+// A filled border is hit inside its box; one that is only stroked is hit
+// near its edge alone (in mode 0), and anywhere in the box in mode 1.
+TEST_F(Drawing, HitTestsFollowTheFlags) {
+  TV_SetAppAttr(app_, APPATTR_UserData, kFakeHost, TAG_END);
+  FakeObject object;
+  defaultBorderData(app_, object.data);
+  const COORD box[4] = {0, 0, 100000, 100000}, display[4] = {-457200, -457200, 557200, 557200};
+  std::memcpy(object.box, box, sizeof box);
+  std::memcpy(object.display, display, sizeof display);
+  Recorded r;
+  TVD_Output *output = open(r);
+  ASSERT_NE(output, nullptr);
+  const CBBox centre{49000, 49000, 51000, 51000}, edge{99000, 49000, 101000, 51000},
+      away{900000, 900000, 900001, 900001};
+  const struct {
+    uint32_t flags;
+    uintptr_t mode;
+    const CBBox &region;
+    uintptr_t hit;
+  } cases[] = {
+      {kBorderFill, 0, centre, 1},   {kBorderStroke, 0, centre, 0}, {kBorderStroke, 0, edge, 1},
+      {kBorderStroke, 1, centre, 1}, {kBorderFill, 2, centre, 0},   {kBorderFill, 0, away, 0},
+  };
+  for (const auto &c : cases) {
+    object.data.flags = c.flags;
+    EXPECT_EQ(sendEvent(app_, 18, &object,
+                        {{kTagBox, reinterpret_cast<uintptr_t>(&c.region)},
+                         {kTagOutput, reinterpret_cast<uintptr_t>(output)},
+                         {kTagMode, c.mode}}),
+              c.hit)
+        << "flags " << c.flags << " mode " << c.mode << " region " << c.region.left;
+  }
+  TVD_CloseOutput(output);
+  freeBorderData(object.data);
+}
+
 TEST_F(Drawing, PartsAreMeasuredAndBoxesGrown) {
   Design d;
   d.dash(1, 100, 40);
