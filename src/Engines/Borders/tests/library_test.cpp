@@ -473,8 +473,8 @@ TEST(Parts, RemovingAPartTakesItsHeaderAndElementsOnly) {
   Bytes before;
   memBoxPart(before, 1, 100, 100);
   memPart(before, 2, 50, 50, 0, 0, 50, 50);
-  memPoint(before, kCloseCurve, {1, 2, 3, 4});
-  memPart(before, 2, 60, 60, 0, 0, 60, 60);  // a second part of the number stays
+  memPoint(before, kCloseCurve, {16, 16, 16, 16});  // words that read as part headers if stepped into
+  memPart(before, 2, 60, 60, 0, 0, 60, 60);         // a second part of the number stays
   Bytes afterFirstTwo;
   memBoxPart(afterFirstTwo, 1, 100, 100);
   memPart(afterFirstTwo, 2, 60, 60, 0, 0, 60, 60);
