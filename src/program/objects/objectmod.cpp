@@ -343,7 +343,9 @@ uintptr_t Mload_objectdata(Object *object, void *data, uint32_t size) {
   return VLM_ObjectEvent(object, OBJEVENT_LOAD, OBJTAG_Data, data, OBJTAG_Size, size, TAG_END);
 }
 
-uintptr_t Msave_objectdata(void *object, void *output, uint32_t size) {
+// The kind writes its data into `output` and the byte count through `size`:
+// the filters pass where the count goes, which a 32-bit value would cut.
+uintptr_t Msave_objectdata(void *object, void *output, uint32_t *size) {
   return VLM_ObjectEvent(objectOfNode(object), OBJEVENT_SAVE, OBJTAG_Data, output, OBJTAG_Size, size, TAG_END);
 }
 
