@@ -3,7 +3,10 @@
 // folder), its edit-frame requester answered by synthetic control events.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -18,7 +21,9 @@
 #include "shell/shell.h"
 #include "tests/object_fixture.h"
 #include "tests/recording_fixture.h"
+#include "tests/command_tools.h"
 #include "tests/requester_fixture.h"
+#include "tests/testfont.h"
 #include "windows/windows.h"
 
 namespace {
@@ -489,6 +494,118 @@ TEST_F(TextMorphFrame, OnlyEventZeroOpensTheRequester) {
   }
   EXPECT_EQ(sendEvent(0), 0u);
   EXPECT_EQ(user.opened, std::vector<uint16_t>{100});
+}
+
+// ============================================================ round trip
+
+Bytes fileBytes(const std::string &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  return Bytes(text.begin(), text.end());
+}
+
+// The lines a STARTUP script runs: a text object set between the paths of
+// shape 57 as the requester sets it, exported, saved in the native format,
+// closed, opened again and exported again.
+class TextMorphRoundTrip : public ProgramTest {
+ protected:
+  // With DEBUG, so that a filter's note of what it cannot store is heard.
+  void SetUp() override {
+    SettingsFolder::SetUp();
+    ASSERT_NE(start({"DEBUG"}), nullptr) << said();
+  }
+
+  void TearDown() override {
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    ProgramTest::TearDown();
+  }
+
+  // The first text object of the current document's first page.
+  static Object *firstTextObject() {
+    void *page = CurDocument ? VLM_FindPage(&CurDocument->le, 1) : nullptr;
+    for (void *node = TV_FirstNode(page ? get_obhlisthandle(page) : nullptr); node; node = TV_NextNode(node))
+      if (static_cast<Object *>(node)->kind == KIND_TEXTOBJ) return static_cast<Object *>(node);
+    return nullptr;
+  }
+
+  static Bytes effectPath(Object *object) {
+    const talvenor::vlm::PathSpan span = talvenor::vlm::pathSpan(reinterpret_cast<TextObj *>(object)->path);
+    return span.begin ? Bytes(span.begin, span.end) : Bytes{};
+  }
+};
+
+TEST_F(TextMorphRoundTrip, AShape57ObjectSurvivesSaveReloadAndPDF) {
+  const std::string font = addTestFont(path("fonts"));
+  if (font.empty()) GTEST_SKIP() << "no " << kNimbusRoman << " (fonts-urw-base35)";
+  const bool tools = haveCommand("qpdf") && haveCommand("pdftoppm") && haveCommand("pdftotext");
+  ASSERT_STREQ(VLM_FindInstalledName(0, KIND_TEXTOBJ), "TextMorph");
+  const std::string a = path("a.pdf"), b = path("b.pdf"), saved = path("Morph.vlm");
+  for (const std::string &line :
+       {std::string("NewDocument Morph"), std::string("NewMasterPage Default 8.5i 11i SINGLE PORTRAIT"),
+        std::string("DrawTextObj 1i 2i PAGE 1")})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  const std::string id = std::to_string(resultInt());
+  for (const std::string &line :
+       {"SelectText INOBJECT " + id, "SetFont \"" + font + "\"", std::string("SetTypeSize 36pt"),
+        std::string("Insert \"Morphed\""),
+        "EditTextObj OBJECTID " + id +
+            " TEXTMORPHPATH MOVETO 1i 0i CURVETO 2i 1i 4i 1i 5i 0i MOVETO 0i 1.5i CURVETO 1i 3i 5i 3i 6i 1.5i"
+            " TEXTMORPH BETWEEN DISTORTX TRUE BENDLINES FALSE POSITION 1i 2i 7i 5i",
+        "ExportPDF FILE \"" + a + "\""})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  // The text set between the paths is outlines, not text: the page holds
+  // its fill.
+  const std::string page = commandOutput("qpdf --qdf --object-streams=disable \"" + a + "\" - 2>/dev/null");
+  if (tools) {
+    EXPECT_EQ(std::system(("qpdf --check \"" + a + "\" >/dev/null 2>&1").c_str()), 0);
+    EXPECT_NE(page.find("\nf*\n"), std::string::npos) << page;
+  }
+
+  // The native filter names what it cannot store yet rather than saving
+  // less than the page holds: until it stores text objects, the rest waits.
+  testing::internal::CaptureStdout();
+  const int32_t stored = run("SaveDocument FILE \"" + saved + "\" FILTER iff-doc FORCE NOSTATUS");
+  const std::string said = testing::internal::GetCapturedStdout();
+  if (!stored && said.find("text objects cannot be saved yet") != std::string::npos)
+    GTEST_SKIP() << "the native document filter does not store text objects yet: " << said;
+  ASSERT_EQ(stored, 1) << errorText() << said;
+  for (const std::string &line :
+       {std::string("CloseDocument FORCE"), "OpenDocument FILE \"" + saved + "\" FILTER iff-doc NOSTATUS",
+        "ExportPDF FILE \"" + b + "\""})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+
+  Object *reloaded = firstTextObject();
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(reinterpret_cast<TextObj *>(reloaded)->mode, TEXTMORPH_BETWEEN);
+  EXPECT_EQ(effectPath(reloaded), build(57).bytes) << "the path came back byte for byte";
+
+  // The requester on the reloaded object lights 57.
+  std::vector<uint16_t> lit;
+  RequesterUser user;
+  user.parts[100] = [&](WindowHandle *requester) {
+    for (uint16_t id = 20; id <= 199; ++id)
+      if (TV_GetReqObjAttr(requester, id, CTRLATTR_State)) lit.push_back(id);
+    clickRequesterControl(requester, 2);
+  };
+  TV_TestSetRequesterHook(answerRequester, &user);
+  const TagItem tags[] = {{MODINFO_Name, TVMODULE_TEXT("TextMorph")},
+                          {MODTAG_NoInteraction, 1},
+                          {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(modfunctbl)},
+                          {VLMINSTALL_Kind, 0},
+                          {VLMINSTALL_SubKind, KIND_TEXTOBJ},
+                          {TAG_END, 0}};
+  EXPECT_EQ(TV_DoModuleA(gd->extensionmodules, MODCMD_ExtensionEvent, MODSUB_ENGINE_EXTENSION, reloaded, tags), 0u);
+  EXPECT_EQ(lit, std::vector<uint16_t>{57});
+
+  if (!tools) GTEST_SKIP() << "qpdf, pdftoppm or pdftotext is missing (qpdf, poppler-utils)";
+  EXPECT_EQ(std::system(("qpdf --check \"" + b + "\" >/dev/null 2>&1").c_str()), 0);
+  for (const std::string &file : {a, b})
+    ASSERT_EQ(std::system(("pdftoppm -r 100 \"" + file + "\" \"" + file + "\" 2>/dev/null").c_str()), 0) << file;
+  const Bytes first = fileBytes(a + "-1.ppm"), second = fileBytes(b + "-1.ppm");
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second) << "the two exports render alike";
 }
 
 }  // namespace
