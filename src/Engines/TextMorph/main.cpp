@@ -571,7 +571,6 @@ const TagItem mi[] = {
     {MODINFO_Name, TVMODULE_TEXT("TextMorph")},
     {MODINFO_DisplayName, TVMODULE_TEXT("TextMorph")},
     {MODINFO_Author, TVMODULE_TEXT("The Vellumet5 authors")},
-    {MODINFO_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},
     {MODINFO_Functions, TVMODULE_LIST(cmd)},
     {TAG_END, 0},
 };
@@ -588,6 +587,9 @@ const TagItem modtags[] = {
 
 // The extension starts only beside its resource file: string table 100
 // must read; its texts are read later through the module's own record.
+// Table 100 is the framework's automatic table, which any file that reads
+// answers, the module's own library included when no resource file lies
+// beside it: only a table with texts counts as read.
 const TagItem *newinit(apphandle app, uint32_t interface) {
   if (!TV_SystemInit()) return nullptr;
   if (interface != TVMODULE_INTERFACE) {
@@ -596,10 +598,11 @@ const TagItem *newinit(apphandle app, uint32_t interface) {
   }
   char **strtable = nullptr;
   int32_t strcount = 0;
-  if (!TV_GetStringTableAH(app, &strtable, &strcount, 100, modtags)) {
+  const bool read = TV_GetStringTableAH(app, &strtable, &strcount, 100, modtags) && strcount > 0;
+  TV_FreeStringTable(&strtable, &strcount);
+  if (!read) {
     TV_SystemCleanup();
     return nullptr;
   }
-  TV_FreeStringTable(&strtable, &strcount);
   return mi;
 }

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,9 @@
 #include "host_testing.h"
 #include "kinds/kinds.h"
 #include "shell/shell.h"
+#include "tests/command_tools.h"
 #include "tests/object_fixture.h"
 #include "tests/recording_fixture.h"
-#include "tests/command_tools.h"
 #include "tests/requester_fixture.h"
 #include "tests/testfont.h"
 #include "windows/windows.h"
@@ -494,6 +496,43 @@ TEST_F(TextMorphFrame, OnlyEventZeroOpensTheRequester) {
   }
   EXPECT_EQ(sendEvent(0), 0u);
   EXPECT_EQ(user.opened, std::vector<uint16_t>{100});
+}
+
+// ============================================================ the frame
+
+class TextMorphStart : public ProgramTest {
+ protected:
+  void TearDown() override {
+    ProgramTest::TearDown();
+    resources_.reset();
+  }
+  std::optional<ScopedEnv> resources_;
+};
+
+// Beside its resource file the extension installs its two items; without
+// the file (its string table 100) it is not loaded at all.
+TEST_F(TextMorphStart, TheExtensionStartsOnlyBesideItsResourceFile) {
+  ASSERT_NE(TV_FindNodeName(gd->extensionmodules, "TextMorph", 0, nullptr), nullptr);
+  EXPECT_STREQ(VLM_FindInstalledName(0, KIND_TEXTOBJ), "TextMorph");
+
+  namespace fs = std::filesystem;
+  const fs::path run(TALVENOR_RUN_DIR), root(path("bare"));
+  fs::create_directories(root / "Engines");
+  for (const fs::directory_entry &entry : fs::directory_iterator(run))
+    if (entry.path().filename() != "Engines") fs::create_symlink(entry.path(), root / entry.path().filename());
+  // The extension itself copied, so that nothing finds the run tree's
+  // folder through it.
+  for (const fs::directory_entry &entry : fs::directory_iterator(run / "Engines"))
+    if (entry.path().filename() == "TextMorph.ext")
+      fs::copy_file(entry.path(), root / "Engines" / entry.path().filename());
+    else if (entry.path().filename() != "TextMorph.rsc")
+      fs::create_symlink(entry.path(), root / "Engines" / entry.path().filename());
+  VLM_TestEndProgram();
+  resources_.emplace("TALVENOR_RESOURCES", root.string());
+  ASSERT_NE(start(), nullptr) << said();
+  EXPECT_EQ(TV_FindNodeName(gd->extensionmodules, "TextMorph", 0, nullptr), nullptr);
+  EXPECT_EQ(VLM_FindInstalledName(0, KIND_TEXTOBJ), nullptr);
+  EXPECT_EQ(VLM_FindInstalledName(1, KIND_TEXTOBJ), nullptr);
 }
 
 // ============================================================ round trip
