@@ -25,9 +25,11 @@ class ObjectTest : public ProgramTest {
   }
 
   void TearDown() override {
+    // The run tree's own extensions are there without the log plug-in:
+    // its absence is no cause for an alert.
     if (gd && gd->extensionmodules)
       TV_DoModule(gd->extensionmodules, MODCMD_Perform, MODSUB_ENGINE_EXTENSION, nullptr, MODINFO_Name, OBJECTLOG_NAME,
-                  TAG_END);
+                  MODTAG_NoInteraction, 1, TAG_END);
     ProgramTest::TearDown();
     resources_.reset();
   }

@@ -36,6 +36,9 @@ class TextObjects : public ComposeTest {
   void SetUp() override {
     ComposeTest::SetUp();
     if (IsSkipped()) return;
+    // The run tree's text-effect extension installed its items as the
+    // program started; these tests install them as each needs.
+    VLM_FreeInstalledItems();
     ASSERT_NE(gd->textdefaults, nullptr);
     TV_strncpy(gd->textdefaults->fontName, fontName.c_str(), TEXT_NAMESIZE - 1);
   }
@@ -68,7 +71,8 @@ class TextObjects : public ComposeTest {
   }
 
   // The run tree as a resources folder whose extensions are the run
-  // tree's and the test plug-in of the text effects.
+  // tree's, with the test plug-in of the text effects in place of the
+  // real one.
   std::string withTextMorph() {
     namespace fs = std::filesystem;
     const fs::path run(TALVENOR_RUN_DIR), root(path("morphresources"));
@@ -77,7 +81,8 @@ class TextObjects : public ComposeTest {
     for (const fs::directory_entry &entry : fs::directory_iterator(run))
       if (entry.path().filename() != "Engines") fs::create_symlink(entry.path(), root / entry.path().filename());
     for (const fs::directory_entry &entry : fs::directory_iterator(run / "Engines"))
-      fs::create_symlink(entry.path(), root / "Engines" / entry.path().filename());
+      if (entry.path().stem() != "TextMorph")
+        fs::create_symlink(entry.path(), root / "Engines" / entry.path().filename());
     fs::create_symlink(fs::path(TALVENOR_TEST_PLUGIN_DIR) / "TextMorph" / "textmorph.ext",
                        root / "Engines" / "textmorph.ext");
     return root;

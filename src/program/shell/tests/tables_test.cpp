@@ -816,6 +816,9 @@ TEST_F(Tables, InstallingNeedsAKindAndANameAndKeepsWhatItWasGiven) {
   ASSERT_NE(handler, nullptr);
   EXPECT_STREQ(handler->modulename, "Borders");
 
+  // The run tree's text-effect extension installed items of that name as
+  // the program started: only the one made here is to be found.
+  VLM_FreeInstalledItems();
   const TagItem item[] = {{VLMINSTALL_Kind, 0x80000070u},
                           {VLMINSTALL_Name, reinterpret_cast<uintptr_t>("TextMorph")},
                           {VLMINSTALL_SubKind, 14},
