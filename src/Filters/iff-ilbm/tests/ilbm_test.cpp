@@ -356,15 +356,15 @@ TEST_F(IlbmTest, ShortCmapsAndLongRunsAreCut) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->palette, Bytes({0x12, 0x34, 0x56, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   // A repeat run of 10 and a literal of 4 into plane rows of 2 bytes: each
-  // cut at the row's end; the next row starts at the next count byte.
-  // Row 2 is 0x0F, then 0xAA of the literal 0xAA 0xBB 0xCC 0xDD.
-  Header w{16, 2, 1, 0, 1};
-  const Bytes runs = {0xF7, 0xFF, 0x00, 0x0F, 0x03, 0xAA, 0xBB, 0xCC, 0xDD};
+  // cut at the row's end, the rest of the run passed over, so that row 3
+  // starts at its count byte; a count of 128 is passed over.
+  Header w{16, 3, 1, 0, 1};
+  const Bytes runs = {0xF7, 0xFF, 0x80, 0x00, 0x0F, 0x03, 0xAA, 0xBB, 0xCC, 0xDD, 0x01, 0x12, 0x34};
   b = load(form("FORM", "ILBM", cat({bmhd(w), chunk("BODY", runs)})));
   ASSERT_NE(b, nullptr);
-  Bytes expected(16, 1);
-  for (int x = 0; x < 8; ++x) expected.push_back(x >= 4);
-  for (int x = 0; x < 8; ++x) expected.push_back(x % 2 == 0);
+  Bytes expected;
+  for (const uint8_t byte : {0xFF, 0xFF, 0x0F, 0xAA, 0x12, 0x34})
+    for (int x = 0; x < 8; ++x) expected.push_back(byte >> (7 - x) & 1);
   EXPECT_EQ(b->pixels, expected);
 }
 
