@@ -101,7 +101,7 @@ bool readCMAP(Reader &r, uint32_t size) {
   if (r.ham) {
     // Planes other than 6 and 8 fail at the body; the count only has to
     // stay inside the table meanwhile.
-    entries = r.hamPlanes >= 2 && r.hamPlanes <= 10 ? 1u << (r.hamPlanes - 2) : 256;
+    entries = r.planes >= 2 && r.planes <= 10 ? 1u << (r.planes - 2) : 256;
   } else if (r.planes <= 8) {
     r.model = TVD_BITMAP_PALETTE;
     entries = 1u << r.planes;
@@ -364,9 +364,20 @@ bool readRows(Reader &r) {
 void *readBody(Reader &r, uint32_t size) {
   // A picture without a usable header: no planes or more than the 32 of a
   // pixel word, HAM other than HAM6 and HAM8, no size, or no depth.
+  if (r.ham) {
+    // HAM pixels are RGB whatever an XBMI said, of the planes the header
+    // gave, whichever came first.
+    r.hamPlanes = r.planes;
+    r.model = TVD_BITMAP_RGB;
+    r.alpha = false;
+    r.depth = r.planes * 3 >= 6 ? r.planes * 3 - 6 : 0;
+    if (r.hamPlanes != 6 && r.hamPlanes != 8) return nullptr;
+  }
   if (!r.header || r.planes == 0 || r.planes > 32 || !r.width || !r.height || !r.depth) return nullptr;
-  if (r.ham && r.hamPlanes != 6 && r.hamPlanes != 8) return nullptr;
-  if (r.model > TVD_BITMAP_CMYK) return nullptr;
+  // Black and white is one bit a pixel, a palette at most eight.
+  if (r.model > TVD_BITMAP_CMYK || (r.model == TVD_BITMAP_BW && r.depth != 1) ||
+      (r.model == TVD_BITMAP_PALETTE && r.depth > 8))
+    return nullptr;
   r.rowBytes = (r.width + 15) / 16 * 2;
   r.bodyLeft = size;
   const bool palette = r.model == TVD_BITMAP_PALETTE;
