@@ -7,6 +7,7 @@
 #include <string>
 
 #include "filter_test.h"
+#include "host.h"
 
 namespace {
 
@@ -439,6 +440,65 @@ TEST_F(IlbmTest, LoadcheckWantsAFormIlbm) {
       {"LIST", form("LIST", "ILBM", picture), -1, MODCHECK_NO},
   };
   for (const auto &c : cases) EXPECT_EQ(loadcheck(c.header, c.length), c.answer) << c.name;
+}
+
+// The reader's own progress requester counts rows to the height; a calling
+// filter's is moved from its start across its span alone; a Stop ends the
+// load and frees the bitmap.
+TEST_F(IlbmTest, ProgressIsMovedAndStopEndsTheLoad) {
+  ASSERT_EQ(talvenor::host::Start({.noDisplay = true}), talvenor::host::Backend::NoDisplay);
+  const TagItem own[] = {{RSRCINIT_OwnFile, 0}, {TAG_END, 0}};
+  ASSERT_EQ(initapprsrc(app, own), 1) << "the framework's resource file";
+  void *progress = TV_CreateProgressRequester(app, PROGREQ_Delayed, 0, TAG_END);
+  ASSERT_NE(progress, nullptr);
+  const Header h{8, 40, 2, 0, 1};
+  const Bytes bytes = ilbm(h, ramp(320, 4));
+  // The loader would put a requester of its own in MODTAG_Progress: the
+  // filter's load is called as the loader calls it, with this one.
+  const char *folder = getenv("TALVENOR_RESOURCES");
+  ASSERT_NE(folder, nullptr);
+  void *library = dlopen((std::string(folder) + "/Filters/iff-ilbm.gfl").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  const auto init = reinterpret_cast<const TagItem *(*)(apphandle, uint32_t)>(dlsym(library, "newinit"));
+  dlclose(library);
+  const TagItem *functions = OS_FindTagItem(MODINFO_Functions, init(app, TVMODULE_INTERFACE));
+  ASSERT_NE(functions, nullptr);
+  using Command = uintptr_t (*)(apphandle, const TagItem *);
+  const auto loadFunction = reinterpret_cast<Command>(
+      TV_FindModuleFunc(reinterpret_cast<const ModuleFunction *>(functions->ti_Data), MODCMD_Load));
+  ASSERT_NE(loadFunction, nullptr);
+  const auto load = [&](std::vector<TagItem> extra) {
+    MHandle handle = TV_MHAlloc(app, bytes.size(), 0);
+    std::memcpy(handle->data, bytes.data(), bytes.size());
+    FileHandle *file = TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, bytes.size(), TAG_END);
+    const std::vector<ModuleFunction> table = host.table();
+    extra.push_back({MODTAG_File, reinterpret_cast<uintptr_t>(file)});
+    extra.push_back({MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(table.data())});
+    extra.push_back({TAG_END, 0});
+    const uintptr_t answer = loadFunction(app, extra.data());
+    TV_CloseFile(file);
+    TV_MHFree(handle);
+    return reinterpret_cast<Bitmap *>(answer);
+  };
+
+  ASSERT_NE(load({{MODTAG_Progress, reinterpret_cast<uintptr_t>(progress)}}), nullptr);
+  EXPECT_EQ(TV_GetProgressRequesterAttr(progress, PROGREQ_Total), 40u);
+  EXPECT_EQ(TV_GetProgressRequesterAttr(progress, PROGREQ_Current), 40u);
+
+  TV_SetProgressRequesterAttr(progress, PROGREQ_Total, 1000, TAG_END);
+  ASSERT_NE(
+      load({{TAG_USER + 0x97, reinterpret_cast<uintptr_t>(progress)}, {TAG_USER + 0x98, 100}, {TAG_USER + 0x99, 50}}),
+      nullptr);
+  EXPECT_EQ(TV_GetProgressRequesterAttr(progress, PROGREQ_Total), 1000u) << "the caller's maximum is left";
+  EXPECT_EQ(TV_GetProgressRequesterAttr(progress, PROGREQ_Current), 150u);
+
+  TV_SetProgressRequesterAttr(progress, PROGREQ_Cancelled, 1, TAG_END);
+  EXPECT_EQ(load({{MODTAG_Progress, reinterpret_cast<uintptr_t>(progress)}}), nullptr);
+  EXPECT_EQ(host.live(), 2u) << "the stopped load's bitmap is freed";
+  EXPECT_LT(TV_GetProgressRequesterAttr(progress, PROGREQ_Current), 40u);
+  TV_DestroyProgressRequester(progress);
+  cleanupapprsrc(app);
+  talvenor::host::Stop();
 }
 
 // ------------------------------------------------------------ writing
