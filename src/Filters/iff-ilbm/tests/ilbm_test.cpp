@@ -738,4 +738,123 @@ TEST_F(IlbmTest, NetpbmFilesGiveIlbmtoppmsPixels) {
   }
 }
 
+// The command function of a loaded module, as the loader finds it.
+using Command = uintptr_t (*)(apphandle, const TagItem *);
+Command moduleCommand(apphandle app, const char *name, uint32_t command) {
+  const char *folder = getenv("TALVENOR_RESOURCES");
+  if (!folder) return nullptr;
+  void *library = dlopen((std::string(folder) + "/Filters/" + name + ".gfl").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return nullptr;
+  const auto init = reinterpret_cast<const TagItem *(*)(apphandle, uint32_t)>(dlsym(library, "newinit"));
+  dlclose(library);
+  const TagItem *functions = init ? OS_FindTagItem(MODINFO_Functions, init(app, TVMODULE_INTERFACE)) : nullptr;
+  return functions ? reinterpret_cast<Command>(
+                         TV_FindModuleFunc(reinterpret_cast<const ModuleFunction *>(functions->ti_Data), command))
+                   : nullptr;
+}
+
+// What the host was handed and what it hands out of colour profiles.
+TVD_ColorProfile *profileMade = nullptr;   // the profile tag of the last new bitmap
+uint32_t profileMadeSize = 0;              // its ICC data's size then (the reader closes it after)
+TVD_ColorProfile *profileGiven = nullptr;  // what the bitmap's attribute answers (a use the caller closes)
+void *newBitmapSeeingProfile(void *target, uint32_t width, uint32_t height, uint32_t depth, const TagItem *tags) {
+  const TagItem *profile = OS_FindTagItem(MOD_ColorProfileHandle, tags);
+  profileMade = profile ? reinterpret_cast<TVD_ColorProfile *>(profile->ti_Data) : nullptr;
+  profileMadeSize = profileMade ? profileMade->iccsize : 0;
+  return bitmaphost::newBitmap(target, width, height, depth, tags);
+}
+int32_t getAttrGivingProfile(void *node, const TagItem *tags) {
+  const int32_t answer = bitmaphost::getAttr(node, tags);
+  for (const TagItem *item = tags; item->ti_Tag != TAG_END; ++item)
+    if (item->ti_Tag == MOD_ColorProfileHandle)
+      *reinterpret_cast<TVD_ColorProfile **>(item->ti_Data) =
+          profileGiven ? TVD_CloneColorProfile(profileGiven) : nullptr;
+  return answer;
+}
+
+// iff-ilbm reads and writes an ICC chunk when it has a display; iff-anim
+// never does, nor iff-ilbm without a display.
+TEST_F(IlbmTest, ColourProfilesTravelThroughIffIlbmWithADisplay) {
+  // A display context as the program starts one, without the system's
+  // fonts.
+  TV_SetAppAttr(app, APPATTR_Name, "IlbmTests", TAG_END);
+  InitCharacterSets(app);
+  const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
+  TV_SetAppArgCV(app, 2, words);
+  TVD_Display *display = TVD_DisplayInitA(app, nullptr);
+  ASSERT_NE(display, nullptr);
+  List *anim = TV_OpenModule(app, MODTYPE_FILTER, MODSUB_FILTER_ANIMATION, MODINFO_Name, "iff-anim", TAG_END);
+  ASSERT_NE(anim, nullptr);
+  TVD_ColorProfile *srgb = TVD_OpenColorProfile(display, "*srgb", 0);
+  ASSERT_NE(srgb, nullptr);
+  uint32_t size = 0;
+  const auto *icc = static_cast<const uint8_t *>(TVD_BuildColorProfileData(srgb, &size));
+  ASSERT_NE(icc, nullptr);
+  const Bytes profile(icc, icc + size);
+  std::vector<ModuleFunction> table = host.table();
+  for (ModuleFunction &f : table) {
+    if (f.mf_ID == 53) f.mf_Func = reinterpret_cast<const void *>(&newBitmapSeeingProfile);
+    if (f.mf_ID == 16) f.mf_Func = reinterpret_cast<const void *>(&getAttrGivingProfile);
+  }
+  const Bytes picture = ilbm(Header{4, 1, 4, 0, 1}, {1, 2, 3, 4}, chunk("ICC ", profile));
+  const auto read = [&](const char *filter, bool withDisplay) {
+    const Command load = moduleCommand(app, filter, MODCMD_Load);
+    if (!load) return false;
+    MHandle handle = TV_MHAlloc(app, picture.size(), 0);
+    std::memcpy(handle->data, picture.data(), picture.size());
+    FileHandle *file = TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, picture.size(), TAG_END);
+    const TagItem tags[] = {{MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+                            {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(table.data())},
+                            {withDisplay ? TAG_USER + 0xEE : TAG_IGNORE, reinterpret_cast<uintptr_t>(display)},
+                            {TAG_END, 0}};
+    profileMade = nullptr;
+    const bool loaded = load(app, tags) != 0;
+    TV_CloseFile(file);
+    TV_MHFree(handle);
+    return loaded;
+  };
+  ASSERT_TRUE(read("iff-ilbm", true));
+  ASSERT_NE(profileMade, nullptr) << "the profile reaches the new bitmap";
+  EXPECT_EQ(profileMadeSize, size);
+  ASSERT_TRUE(read("iff-ilbm", false));
+  EXPECT_EQ(profileMade, nullptr);
+  ASSERT_TRUE(read("iff-anim", true));
+  EXPECT_EQ(profileMade, nullptr);
+
+  profileGiven = srgb;
+  Bitmap source = make(TVD_BITMAP_RGB, 24, 3, 2, Bytes(18, 9));
+  const auto write = [&](const char *filter) {
+    const Command save = moduleCommand(app, filter, MODCMD_Save);
+    Bytes block(4096);
+    if (!save) return Bytes{};
+    FileHandle *file = TV_OpenMemoryFile(app, block.data(), OSFILE_MODE_CREATE, FHOPEN_Capacity,
+                                         static_cast<uint32_t>(block.size()), TAG_END);
+    const TagItem tags[] = {{MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+                            {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(table.data())},
+                            {MODTAG_Object, reinterpret_cast<uintptr_t>(&source)},
+                            {TAG_USER + 0xEE, reinterpret_cast<uintptr_t>(display)},
+                            {TAG_END, 0}};
+    const bool saved = save(app, tags) != 0;
+    block.resize(saved ? TV_GetFilePos(file) : 0);
+    TV_CloseFile(file);
+    return block;
+  };
+  const Bytes withProfile = write("iff-ilbm"), withoutProfile = write("iff-anim");
+  profileGiven = nullptr;
+  std::vector<std::string> ids;
+  for (const Chunk &c : chunksOf(withProfile)) {
+    ids.push_back(c.id);
+    if (c.id == "ICC ") {
+      EXPECT_EQ(c.data, profile);
+    }
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"BMHD", "XBMI", "DPI ", "ICC ", "BODY"}));
+  ids.clear();
+  for (const Chunk &c : chunksOf(withoutProfile)) ids.push_back(c.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"BMHD", "XBMI", "DPI ", "BODY"}));
+  EXPECT_EQ(srgb->usecount, 1) << "each use the host gave is closed";
+  TV_CloseModule(anim);
+  TVD_DisplayExit(display);
+}
+
 }  // namespace
