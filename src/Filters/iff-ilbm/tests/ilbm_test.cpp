@@ -440,6 +440,43 @@ TEST_F(IlbmTest, LoadcheckWantsAFormIlbm) {
       {"LIST", form("LIST", "ILBM", picture), -1, MODCHECK_NO},
   };
   for (const auto &c : cases) EXPECT_EQ(loadcheck(c.header, c.length), c.answer) << c.name;
+
+  // With the file the contents are searched, and the file is left at its
+  // start. A picture inside another kind of FORM leaves the file to that
+  // form's filter, which is sure of it.
+  const TV_ModuleCheckFunc check = checkFunction(MODCMD_Load);
+  ASSERT_NE(check, nullptr);
+  const struct {
+    const char *name;
+    Bytes file;
+    uintptr_t answer;
+  } files[] = {
+      {"FORM ANIM", anim, MODCHECK_YES},
+      {"CAT of mixed forms", form("CAT ", "    ", cat({chunk("ANNO", Bytes(5, 'a')), picture})), MODCHECK_YES},
+      {"a drawing embedding a picture", form("FORM", "ILUS", cat({chunk("ILHD", Bytes(8, 0)), picture})),
+       MODCHECK_MAYBE},
+      {"FORM ANIM without a picture", form("FORM", "ANIM", form("FORM", "DLTA", Bytes(4, 0))), MODCHECK_NO},
+      {"nesting 17 deep",
+       [&] {
+         Bytes file = picture;
+         for (int i = 1; i < 17; ++i) file = form("CAT ", "    ", file);
+         return file;
+       }(),
+       MODCHECK_NO},
+  };
+  for (const auto &c : files) {
+    MHandle handle = TV_MHAlloc(app, c.file.size(), 0);
+    std::memcpy(handle->data, c.file.data(), c.file.size());
+    FileHandle *file = TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, c.file.size(), TAG_END);
+    const TagItem tags[] = {{MODTAG_Header, reinterpret_cast<uintptr_t>(c.file.data())},
+                            {MODTAG_HeaderLength, c.file.size()},
+                            {MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+                            {TAG_END, 0}};
+    EXPECT_EQ(check(app, tags), c.answer) << c.name;
+    EXPECT_EQ(TV_GetFilePos(file), 0u) << c.name;
+    TV_CloseFile(file);
+    TV_MHFree(handle);
+  }
 }
 
 // The reader's own progress requester counts rows to the height; a calling
