@@ -281,7 +281,7 @@ TEST_F(Arrangement, WithoutAClipboardModuleNothingIsCutCopiedOrPasted) {
 
 // The clipboard module opens only when each of its kinds (drawings,
 // bitmaps, text) has a filter in the filters folder: TIFF alone serves
-// the bitmaps.
+// the bitmaps, and so does iff-ilbm alone.
 TEST_F(Arrangement, TheClipboardModuleOpensOnlyWithAFilterForEachKind) {
   namespace fs = std::filesystem;
   struct Case {
@@ -291,8 +291,9 @@ TEST_F(Arrangement, TheClipboardModuleOpensOnlyWithAFilterForEachKind) {
   };
   const Case cases[] = {
       {"every filter", {}, true},
-      {"TIFF the only bitmap filter", {"BMP.gfl", "JPEG.gfl"}, true},
-      {"no bitmap filter", {"TIFF.gfl", "BMP.gfl", "JPEG.gfl"}, false},
+      {"TIFF the only bitmap filter", {"iff-ilbm.gfl", "BMP.gfl", "JPEG.gfl"}, true},
+      {"iff-ilbm the only bitmap filter", {"TIFF.gfl", "BMP.gfl", "JPEG.gfl"}, true},
+      {"no bitmap filter", {"iff-ilbm.gfl", "TIFF.gfl", "BMP.gfl", "JPEG.gfl"}, false},
       {"no text filter", {"*.tfl"}, false},
       {"no drawing filter", {"iff-ilus.gfl", "EPS.gfl"}, false},
   };
