@@ -32,7 +32,7 @@ for candidate in /usr/share/color/icc/ghostscript/default_cmyk.icc /usr/share/gh
   [[ -f $candidate ]] && profile=$candidate && break
 done
 for tool in tiffcp tifftopnm pnmtotiff ppmquant pamtopnm pgmtopbm cc python3 giftopnm bmptopnm pcxtoppm ppmtopcx \
-  gifbuild pbmtomacp macptopbm macstream gs ppmtopict; do
+  gifbuild pbmtomacp macptopbm macstream gs ppmtopict ppmtoilbm ilbmtoppm; do
   command -v "$tool" >/dev/null || { echo "gen-bitmap-fixtures: $tool is missing" >&2; exit 77; }
 done
 if [[ -z $convert || -z $profile ]] || ! pkg-config --exists libtiff-4; then
@@ -254,7 +254,7 @@ python3 -c 'import sys; b = bytearray(open("mac.bin", "rb").read()); b[91:99] = 
   echo "netpbm $(dpkg-query -W -f='${Version}' netpbm 2>/dev/null || echo unknown)"
 } >"$out/VERSIONS"
 
-# GIF, BMP, PCX and PICT: the forms ImageMagick, netpbm and giflib write, and
+# GIF, BMP, PCX, PICT and IFF ILBM: the forms ImageMagick, netpbm and giflib write, and
 # copies the script changes by a byte or a header. Each readable file's
 # pixels are RGB triples (rgb.py) from netpbm's reader of its format.
 "$convert" palette.ppm gif87:"$out2/gif87.gif"
@@ -274,6 +274,35 @@ ppmtopcx bw.pbm >"$out2/pcx-1.pcx" 2>/dev/null
 ppmtopcx -planes 4 palette.ppm >"$out2/pcx-planes4.pcx" 2>/dev/null
 ppmtopcx -8bit palette.ppm >"$out2/pcx-8bit.pcx" 2>/dev/null
 ppmtopcx -24bit rgb.ppm >"$out2/pcx-24bit.pcx" 2>/dev/null
+# IFF ILBM: netpbm's pictures of 1, 4, 5 and 8 planes with a CMAP, 24
+# planes and HAM6 and HAM8, ByteRun1-packed and plain; the 8-plane one as
+# the first frame of a FORM ANIM and the 24-plane one first in a CAT, both
+# wrapped here.
+ppmquant 32 rgb.ppm >palette32.ppm 2>/dev/null
+ppmquant 200 rgb.ppm >palette200.ppm 2>/dev/null
+for packing in compress nocompress; do
+  suffix=
+  [[ $packing == nocompress ]] && suffix=-plain
+  ppmtoilbm -$packing bw.pbm >"$out2/ilbm-1$suffix.iff" 2>/dev/null
+  ppmtoilbm -$packing palette.ppm >"$out2/ilbm-4$suffix.iff" 2>/dev/null
+  ppmtoilbm -$packing palette32.ppm >"$out2/ilbm-5$suffix.iff" 2>/dev/null
+  ppmtoilbm -$packing -maxplanes 8 palette200.ppm >"$out2/ilbm-8$suffix.iff" 2>/dev/null
+  ppmtoilbm -$packing -24force rgb.ppm >"$out2/ilbm-24$suffix.iff" 2>/dev/null
+done
+ppmtoilbm -hamforce -hamplanes 6 rgb.ppm >"$out2/ilbm-ham6.iff" 2>/dev/null
+ppmtoilbm -hamforce -hamplanes 8 rgb.ppm >"$out2/ilbm-ham8.iff" 2>/dev/null
+python3 - "$out2" <<'PY'
+import struct, sys
+out = sys.argv[1]
+def container(kind, kind_type, parts):
+    body = kind_type + b"".join(p + (b"\0" if len(p) % 2 else b"") for p in parts)
+    return kind + struct.pack(">I", len(body)) + body
+first = open(out + "/ilbm-8.iff", "rb").read()
+second = open(out + "/ilbm-4.iff", "rb").read()
+delta = container(b"FORM", b"ILBM", [b"ANHD" + struct.pack(">I", 4) + bytes(4)])
+open(out + "/ilbm-anim.iff", "wb").write(container(b"FORM", b"ANIM", [first, second, delta]))
+open(out + "/ilbm-cat.iff", "wb").write(container(b"CAT ", b"ILBM", [open(out + "/ilbm-24.iff", "rb").read(), second]))
+PY
 # PICT: netpbm's 8-bit indexed picture, ImageMagick's 8-bit indexed and
 # 32-bit direct ones (three planes, and four with alpha first). Debian's
 # netpbm leaves picttoppm out: their pixels are ImageMagick's reading.
@@ -355,6 +384,9 @@ for file in "$out2"/*; do
     pcx-1-v3.pcx) python3 rgb.py <bw.pbm >"$out2/${base%.*}.pixels" ;;
     pcx-*) pcxtoppm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
     pict-*) "$convert" PICT:"$file" -alpha off ppm:- | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    ilbm-anim.iff) ilbmtoppm "$out2/ilbm-8.iff" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    ilbm-cat.iff) ilbmtoppm "$out2/ilbm-24.iff" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    ilbm-*) ilbmtoppm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
     # 576 x 720 pixels: the reference stays a PBM file.
     macpaint.mac) macptopbm "$file" >"$out2/macpaint.pbm" 2>/dev/null ;;
   esac
