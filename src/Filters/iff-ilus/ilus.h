@@ -278,6 +278,13 @@ int32_t open_CTXT(IlusLoadState &state, uint32_t size);
  * elements; false when memory runs short. */
 bool readpathdata(std::vector<uint8_t> &elements, const uint8_t *record, uint32_t length);
 
+/* Frame and text-effect paths travel between the host and the filter as
+ * the program keeps them: an int32 byte length, the elements, 4 spare
+ * bytes. The elements of such a block (none when it holds none), and a
+ * block made of elements (NULL when memory is short; the caller frees it). */
+std::span<const uint8_t> pathElements(MHandle path);
+MHandle pathBlock(apphandle app, std::span<const uint8_t> elements);
+
 /* Adds a path record of `size` bytes (the file at its data) to the
  * current object's collected path elements. */
 bool collectPath(IlusLoadState &state, uint32_t size);

@@ -463,9 +463,8 @@ int32_t setCollectedPath(IlusLoadState &state, uint32_t tag) {
   std::vector<uint8_t> elements;
   elements.swap(state.path);
   state.pathGiven = false;
-  MHandle handle = TV_MHAlloc(state.app, elements.size(), 0);
+  MHandle handle = pathBlock(state.app, elements);
   if (!handle) return 0;
-  if (!elements.empty()) std::memcpy(handle->data, elements.data(), elements.size());
   const bool set = setTags(state, state.object, {{tag, pointer(handle)}});
   TV_MHFree(handle);
   return set ? 1 : 0;

@@ -86,7 +86,7 @@ Quad quadAt(const uint8_t *bytes) {
 // records of `id`; an empty path writes none.
 int32_t savePath(IlusSaveState &state, void *object, uint32_t tag, uint16_t id) {
   if (!iff::resetScratch(state) || !getTags(state, object, {{tag, pointer(state.scratch)}})) return 0;
-  const std::span<const uint8_t> path = iff::scratchBytes(state, static_cast<uint32_t>(state.scratch->size));
+  const std::span<const uint8_t> path = pathElements(state.scratch);
   return writepathdata(state, path.data(), static_cast<uint32_t>(path.size()), id);
 }
 

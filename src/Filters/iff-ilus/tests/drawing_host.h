@@ -216,9 +216,13 @@ inline int32_t setAttr(void *target, const TagItem *tags) {
       }
       case ilus::AttrFramePath:
       case ilus::AttrEffectPath: {
+        // As the program keeps paths: a length word, the elements, spare bytes.
         auto handle = reinterpret_cast<MHandle>(data);
-        const auto *bytes = static_cast<const uint8_t *>(handle->data);
-        (tag == ilus::AttrFramePath ? node->framePath : node->effectPath).assign(bytes, bytes + handle->size);
+        int32_t length = 0;
+        if (handle->size >= 8) std::memcpy(&length, handle->data, 4);
+        const auto *bytes = static_cast<const uint8_t *>(handle->data) + 4;
+        const size_t held = length > 0 ? std::min<size_t>(length, handle->size - 8) : 0;
+        (tag == ilus::AttrFramePath ? node->framePath : node->effectPath).assign(bytes, bytes + held);
         break;
       }
       case iff::kAttrFileLink: {
@@ -289,10 +293,14 @@ inline int32_t getAttr(void *target, const TagItem *tags) {
       }
       case ilus::AttrFramePath:
       case ilus::AttrEffectPath: {
+        // As the program keeps paths: a length word, the elements, spare bytes.
         auto handle = reinterpret_cast<MHandle>(item->ti_Data);
         const std::vector<uint8_t> &path = tag == ilus::AttrFramePath ? node->framePath : node->effectPath;
-        TV_MHRealloc(handle, path.size());
-        if (!path.empty()) std::memcpy(handle->data, path.data(), path.size());
+        TV_MHRealloc(handle, 8 + path.size());
+        std::memset(handle->data, 0, handle->size);
+        const auto length = static_cast<int32_t>(path.size());
+        std::memcpy(handle->data, &length, 4);
+        if (!path.empty()) std::memcpy(static_cast<uint8_t *>(handle->data) + 4, path.data(), path.size());
         break;
       }
       case iff::kAttrFileLink: {
