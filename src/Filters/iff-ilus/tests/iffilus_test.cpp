@@ -803,4 +803,24 @@ TEST_F(IlusMediaTest, MissingNestedFiltersFailWithTheirAlert) {
   EXPECT_NE(alerts[0].find("cannot be saved"), std::string::npos) << alerts[0];
 }
 
+// A linked picture's proxy is written as an embedded bitmap would be; when
+// that write fails the bitmap is still marked a proxy again.
+TEST_F(IlusMediaTest, AFailedBitmapSaveGivesTheProxyItsFlagBack) {
+  if (!installed("iff-ilbm", MODSUB_FILTER_BITMAP)) GTEST_SKIP() << "the bitmap filter is not in the run tree";
+  host.root.type = 5;
+  Node *picture = host.root.add(KindPicture);
+  picture->link.flags = 1;
+  picture->linkPath = "/elsewhere/photo.tif";
+  picture->bitmap = std::make_unique<Node>();
+  picture->bitmap->type = 10;
+  picture->bitmap->values[AttrBitmapReduced] = 1;
+  // The tests' host has no bitmap functions: the bitmap filter refuses.
+  uintptr_t answer = 1;
+  save(&answer);
+  EXPECT_EQ(answer, 0u);
+  const std::vector<uint32_t> &order = picture->bitmap->order;
+  ASSERT_EQ(std::count(order.begin(), order.end(), AttrBitmapReduced), 2);
+  EXPECT_EQ(picture->bitmap->value(AttrBitmapReduced), 1);
+}
+
 }  // namespace
