@@ -514,12 +514,25 @@ int32_t open_FORMILBM(IlusLoadState &state, uint32_t size) {
   return loaded;
 }
 
+namespace {
+
+// Data of an EPS object outside any object has nothing to go to.
+bool haveObject(IlusLoadState &state, const char *what) {
+  if (state.object) return true;
+  TV_dprintf(state.app, "iff-ilus: %s outside an object\n", what);
+  return false;
+}
+
+}  // namespace
+
 int32_t open_FORMAEPS(IlusLoadState &state, uint32_t size) {
+  if (!haveObject(state, "EPS data")) return 0;
   if (!openSlot(*state.instance, state.app, state.window, SlotEPS, MsgNoEPSLoad)) return 0;
   return iff::loadNested(state, state.instance->slots[SlotEPS], "EPS", MODSUB_FILTER_EPS, state.object, size);
 }
 
 int32_t open_FORMAPDF(IlusLoadState &state, uint32_t size) {
+  if (!haveObject(state, "PDF data")) return 0;
   if (!openSlot(*state.instance, state.app, state.window, SlotPDF, MsgNoPDFLoad)) return 0;
   return iff::loadNested(state, state.instance->slots[SlotPDF], "PDF", MODSUB_FILTER_EPS, state.object, size);
 }
@@ -550,6 +563,7 @@ int32_t open_OBMH(IlusLoadState &state, uint32_t size) {
 }
 
 int32_t open_PICT(IlusLoadState &state, uint32_t size) {
+  if (!haveObject(state, "a data box")) return 0;
   Fixed<18> r;
   if (!r.read(state, size)) return 0;
   const Quad bounds = quadAt(r.bytes + 2);
@@ -558,6 +572,7 @@ int32_t open_PICT(IlusLoadState &state, uint32_t size) {
 
 int32_t open_BODY(IlusLoadState &state, uint32_t size) {
   auto write = host<WriteEPSFunc>(state, HostWriteEPSData);
+  if (!haveObject(state, "EPS data")) return 0;
   if (!write) {
     TV_dprintf(state.app, "iff-ilus: the host takes no EPS data\n");
     return 0;

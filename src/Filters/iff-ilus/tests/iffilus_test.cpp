@@ -772,6 +772,12 @@ TEST_F(IlusMediaTest, BadCellAndObjectRecords) {
   ASSERT_EQ(load(table(ce, punk("RH", be16(0) + be16(0) + be16(9) + coords({5})))), 1u);
   using Pair = std::array<int32_t, 2>;
   EXPECT_EQ(host.root.objects[0]->get<Pair>(AttrRowHeights), (Pair{5, 0})) << "the missing heights read as 0";
+  // Data with no object to take it fails the load, nothing handed to the host.
+  for (const std::string &stray :
+       {chunk("PICT", be16(0) + coords({1, 2, 3, 4})), chunk("BODY", "%!PS"), form("PICT", chunk("BODY", "%!PS"))}) {
+    EXPECT_EQ(load(form("ILUS", stray)), 0u) << stray.substr(0, 4);
+    EXPECT_TRUE(host.root.eps.empty());
+  }
   // A cell the host cannot make fails the load.
   ASSERT_EQ(load(table(punk("CE", be16(0) + coords({1, 0, 1, 1})))), 1u);
   host.missing = {HostNewTable};
