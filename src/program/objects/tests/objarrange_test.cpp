@@ -291,8 +291,8 @@ TEST_F(Arrangement, TheClipboardModuleOpensOnlyWithAFilterForEachKind) {
   };
   const Case cases[] = {
       {"every filter", {}, true},
-      {"TIFF the only bitmap filter", {"BMP.gfl", "JPEG.gfl"}, true},
-      {"no bitmap filter", {"TIFF.gfl", "BMP.gfl", "JPEG.gfl"}, false},
+      {"TIFF the only bitmap filter", {"BMP.gfl", "JPEG.gfl", "iff-ilbm.gfl"}, true},
+      {"no bitmap filter", {"TIFF.gfl", "BMP.gfl", "JPEG.gfl", "iff-ilbm.gfl"}, false},
       {"no text filter", {"*.tfl"}, false},
       {"no drawing filter", {"iff-ilus.gfl", "EPS.gfl"}, false},
   };
