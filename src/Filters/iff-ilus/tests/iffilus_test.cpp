@@ -4,8 +4,11 @@
 // that make a load or save fail.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -785,15 +788,40 @@ TEST_F(IlusMediaTest, BadCellAndObjectRecords) {
 }
 
 // Filters that are not installed: an alert, and the load or save fails.
-TEST_F(IlusMediaTest, MissingNestedFiltersFailWithTheirAlert) {
-  if (installed("PDF", MODSUB_FILTER_EPS)) GTEST_SKIP() << "a PDF filter is installed";
-  const std::string apdf = form("APDF", chunk("HEAD", "pdf"));
-  EXPECT_EQ(load(drawing(ob("PS") + punk("PS", be16(3) + coords({1, 2, 3, 4, 5, 6, 0, 0})), apdf)), 0u);
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_NE(alerts[0].find("\"PDF\""), std::string::npos) << alerts[0];
+// The run tree seen through a folder of links that leaves the bitmap filter
+// out, so that the drawing filter meets a run tree without it.
+class IlusWithoutBitmaps : public IlusMediaTest {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const char *run = std::getenv("TALVENOR_RESOURCES");
+    if (!run) GTEST_SKIP() << "no run tree named by TALVENOR_RESOURCES";
+    saved_ = run;
+    char pattern[] = "/tmp/iffilus-run-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    for (const fs::directory_entry &entry : fs::directory_iterator(run))
+      if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), folder_ / entry.path().filename());
+    fs::create_directories(folder_ / "Filters");
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::path(run) / "Filters"))
+      if (entry.path().filename() != "iff-ilbm.gfl")
+        fs::create_symlink(entry.path(), folder_ / "Filters" / entry.path().filename());
+    setenv("TALVENOR_RESOURCES", folder_.c_str(), 1);
+    IlusMediaTest::SetUp();
+  }
+  void TearDown() override {
+    if (saved_.empty()) return;
+    IlusMediaTest::TearDown();
+    setenv("TALVENOR_RESOURCES", saved_.c_str(), 1);
+    std::filesystem::remove_all(folder_);
+  }
+  std::string saved_;
+  std::filesystem::path folder_;
+};
 
-  if (installed("iff-ilbm", MODSUB_FILTER_BITMAP)) GTEST_SKIP() << "the bitmap filter is installed";
-  alerts.clear();
+TEST_F(IlusWithoutBitmaps, MissingNestedFiltersFailWithTheirAlert) {
+  ASSERT_FALSE(installed("iff-ilbm", MODSUB_FILTER_BITMAP));
+  ASSERT_TRUE(installed("iff-ilus", MODSUB_FILTER_VECTOR));
   EXPECT_EQ(load(drawing(ob("PI"), form("ILBM", chunk("BMHD", std::string(20, '\0'))))), 0u);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].find("holds a picture"), std::string::npos) << alerts[0];
@@ -807,6 +835,13 @@ TEST_F(IlusMediaTest, MissingNestedFiltersFailWithTheirAlert) {
   EXPECT_EQ(answer, 0u);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].find("cannot be saved"), std::string::npos) << alerts[0];
+
+  if (installed("PDF", MODSUB_FILTER_EPS)) GTEST_SKIP() << "a PDF filter is installed";
+  alerts.clear();
+  const std::string apdf = form("APDF", chunk("HEAD", "pdf"));
+  EXPECT_EQ(load(drawing(ob("PS") + punk("PS", be16(3) + coords({1, 2, 3, 4, 5, 6, 0, 0})), apdf)), 0u);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("\"PDF\""), std::string::npos) << alerts[0];
 }
 
 // A linked picture's proxy is written as an embedded bitmap would be; when
