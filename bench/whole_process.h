@@ -26,11 +26,13 @@ using Clock = std::chrono::steady_clock;
 
 inline double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A finished process: its wall time in seconds and its peak memory (the
-// largest resident set of it and what it waited for, in KiB).
+// A finished process: its wall time in seconds, its peak memory (the
+// largest resident set of it and what it waited for, in KiB) and its
+// processor time.
 struct Finished {
   double seconds = 0;
   long peakKiB = 0;
+  double cpuSeconds = 0;  // user and system time of it and what it waited for
 };
 
 // Waits for a child started at `start`: its wall time and peak memory;
@@ -41,7 +43,9 @@ inline std::optional<Finished> finished(pid_t child, Clock::time_point start) {
   rusage usage{};
   while (wait4(child, &status, 0, &usage) < 0)
     if (errno != EINTR) return std::nullopt;
-  Finished done{since(start), usage.ru_maxrss};
+  Finished done{
+      since(start), usage.ru_maxrss,
+      usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return done;
 }

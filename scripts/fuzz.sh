@@ -72,7 +72,7 @@ build() {
 # The native filters' targets, and the targets of the libraries' readers
 # that need no program: every seed and regression run once.
 ci() {
-  local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape pyargs tiff gif bmp pcx macpaint pict) status=0
+  local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape pyargs tiff gif bmp pcx macpaint pict ilbm) status=0
   local target input
   tree=$top/build/fuzz-ci
   # Debug: unoptimised; the fuzzing flags keep line tables only. Built

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "Frame.h"
@@ -101,7 +102,7 @@ bool readCMAP(Reader &r, uint32_t size) {
   if (r.ham) {
     // Planes other than 6 and 8 fail at the body; the count only has to
     // stay inside the table meanwhile.
-    entries = r.hamPlanes >= 2 && r.hamPlanes <= 10 ? 1u << (r.hamPlanes - 2) : 256;
+    entries = r.planes >= 2 && r.planes <= 10 ? 1u << (r.planes - 2) : 256;
   } else if (r.planes <= 8) {
     r.model = TVD_BITMAP_PALETTE;
     entries = 1u << r.planes;
@@ -185,6 +186,31 @@ bool bodyBytes(Reader &r, uint8_t *to, uint32_t count) {
   return r.file->read(to, count);
 }
 
+// One ByteRun1 token read byte by byte: where a token reaches past the
+// buffered bytes or the body.
+bool slowToken(Reader &r, uint8_t *out, uint32_t &at) {
+  const uint32_t n = r.rowBytes;
+  uint8_t count = 0;
+  if (!bodyBytes(r, &count, 1)) return false;
+  if (count == 128) return true;
+  if (count < 128) {
+    const uint32_t length = count + 1u, take = std::min(length, n - at);
+    if (!bodyBytes(r, out + at, take)) return false;
+    if (length > take) {
+      if (length - take > r.bodyLeft || !r.file->skip(length - take)) return false;
+      r.bodyLeft -= length - take;
+    }
+    at += take;
+    return true;
+  }
+  uint8_t value = 0;
+  if (!bodyBytes(r, &value, 1)) return false;
+  const uint32_t length = std::min(257u - count, n - at);
+  std::memset(out + at, value, length);
+  at += length;
+  return true;
+}
+
 // One plane row of rowBytes bytes. A ByteRun1 run longer than what the row
 // still needs is cut at its end: the rest of the run is passed over, so
 // that the next row starts at a count byte.
@@ -193,43 +219,55 @@ bool planeRow(Reader &r, uint8_t *out) {
   if (r.compression == 0) return bodyBytes(r, out, n);
   uint32_t at = 0;
   while (at < n) {
-    uint8_t count = 0;
-    if (!bodyBytes(r, &count, 1)) return false;
-    if (count == 128) continue;
-    if (count < 128) {
-      const uint32_t length = count + 1u, take = std::min(length, n - at);
-      if (!bodyBytes(r, out + at, take)) return false;
-      if (length > take) {
-        if (length - take > r.bodyLeft || !r.file->skip(length - take)) return false;
-        r.bodyLeft -= length - take;
+    // Whole tokens straight from the buffered bytes.
+    const std::span<const uint8_t> held = r.file->held();
+    const size_t available = std::min<size_t>(held.size(), r.bodyLeft);
+    const uint8_t *p = held.data();
+    size_t i = 0;
+    while (at < n && i < available) {
+      const uint8_t count = p[i];
+      if (count < 128) {
+        const uint32_t length = count + 1u;
+        if (i + 1 + length > available) break;
+        const uint32_t take = std::min(length, n - at);
+        std::memcpy(out + at, p + i + 1, take);
+        at += take;
+        i += 1 + length;
+      } else if (count > 128) {
+        if (i + 2 > available) break;
+        const uint32_t length = std::min(257u - count, n - at);
+        std::memset(out + at, p[i + 1], length);
+        at += length;
+        i += 2;
+      } else {
+        ++i;
       }
-      at += take;
-    } else {
-      uint8_t value = 0;
-      if (!bodyBytes(r, &value, 1)) return false;
-      const uint32_t length = std::min(257u - count, n - at);
-      std::memset(out + at, value, length);
-      at += length;
     }
+    r.file->take(i);
+    r.bodyLeft -= static_cast<uint32_t>(i);
+    if (at < n && !slowToken(r, out, at)) return false;
   }
   return true;
 }
 
 // The values of one group of `planes` plane rows (at most 8), a byte a
-// pixel: plane k gives bit k.
-bool groupBytes(Reader &r, uint32_t planes, uint8_t *plane, uint8_t *values) {
-  for (uint32_t k = 0; k < planes; ++k) {
-    if (!planeRow(r, plane)) return false;
-    uint8_t *to = values;
-    for (uint32_t i = 0; i < r.rowBytes; ++i, to += 8) {
-      const uint64_t bits = planar_to_chunky_table[plane[i]] << k;
-      uint64_t held = 0;
-      if (k) std::memcpy(&held, to, 8);
-      held |= bits;
-      std::memcpy(to, &held, 8);
+// pixel, into `values` (rowBytes * 8 bytes, or with `stride` and `offset`
+// straight into the packed row): plane k gives bit k. The group's plane
+// rows are decoded first, so that each eight pixels are gathered in one
+// word.
+bool groupBytes(Reader &r, uint32_t planes, uint8_t *plane, uint8_t *values, uint32_t stride = 1) {
+  for (uint32_t k = 0; k < planes; ++k)
+    if (!planeRow(r, plane + size_t{k} * r.rowBytes)) return false;
+  for (uint32_t i = 0; i < r.rowBytes; ++i) {
+    uint64_t bits = 0;
+    for (uint32_t k = 0; k < planes; ++k) bits |= planar_to_chunky_table[plane[size_t{k} * r.rowBytes + i]] << k;
+    if (stride == 1) {
+      std::memcpy(values + size_t{i} * 8, &bits, 8);
+    } else {
+      uint8_t *to = values + size_t{i} * 8 * stride;
+      for (uint32_t m = 0; m < 8; ++m, to += stride, bits >>= 8) *to = static_cast<uint8_t>(bits);
     }
   }
-  if (!planes) std::memset(values, 0, size_t{r.rowBytes} * 8);
   return true;
 }
 
@@ -285,14 +323,17 @@ bool readRows(Reader &r) {
   if (packed && r.bytesPerPixel < needed) return false;
   const uint32_t pixels = r.rowBytes * 8;  // the width rounded up to 16
   std::vector<uint8_t> row(size_t{r.bytesPerPixel} * (pixels + 8));
-  std::vector<uint8_t> plane(r.rowBytes), values(pixels + 8);
+  std::vector<uint8_t> plane(size_t{r.rowBytes} * std::max<uint32_t>(perGroup, 1)), values(pixels + 8);
   std::vector<uint32_t> wide(perGroup > 8 ? pixels : 0);
   // Planes past whole groups are passed over.
   const uint32_t spare = r.planes - groups * perGroup;
   const uint32_t wordMask = r.depth >= 32 ? 0xFFFFFFFFu : (1u << r.depth) - 1;
   RowProgress progress(r);
+  // Packed rows of whole groups are written over byte for byte; words are
+  // gathered with OR.
+  const bool overwritten = packed && !r.ham && perGroup <= 8;
   for (uint32_t y = 0; y < r.height; ++y) {
-    std::fill(row.begin(), row.end(), 0);
+    if (!overwritten) std::fill(row.begin(), row.end(), 0);
     auto *words = reinterpret_cast<uint32_t *>(row.data());
     for (uint32_t j = 0; j < groups; ++j) {
       if (perGroup > 8) {
@@ -305,16 +346,13 @@ bool readRows(Reader &r) {
         }
         continue;
       }
+      if (overwritten) {
+        if (!groupBytes(r, perGroup, plane.data(), row.data() + j, r.bytesPerPixel)) return false;
+        continue;
+      }
       if (!groupBytes(r, perGroup, plane.data(), values.data())) return false;
       if (r.ham) break;
-      if (packed) {
-        if (r.bytesPerPixel == 1) {
-          std::memcpy(row.data(), values.data(), r.width);
-        } else {
-          uint8_t *to = row.data() + j;
-          for (uint32_t x = 0; x < r.width; ++x, to += r.bytesPerPixel) *to = values[x];
-        }
-      } else {
+      {
         const uint32_t shift = (groups - 1 - j) * perGroup;
         for (uint32_t x = 0; x < r.width; ++x) words[x] |= static_cast<uint32_t>(values[x]) << shift;
       }
@@ -364,9 +402,20 @@ bool readRows(Reader &r) {
 void *readBody(Reader &r, uint32_t size) {
   // A picture without a usable header: no planes or more than the 32 of a
   // pixel word, HAM other than HAM6 and HAM8, no size, or no depth.
+  if (r.ham) {
+    // HAM pixels are RGB whatever an XBMI said, of the planes the header
+    // gave, whichever came first.
+    r.hamPlanes = r.planes;
+    r.model = TVD_BITMAP_RGB;
+    r.alpha = false;
+    r.depth = r.planes * 3 >= 6 ? r.planes * 3 - 6 : 0;
+    if (r.hamPlanes != 6 && r.hamPlanes != 8) return nullptr;
+  }
   if (!r.header || r.planes == 0 || r.planes > 32 || !r.width || !r.height || !r.depth) return nullptr;
-  if (r.ham && r.hamPlanes != 6 && r.hamPlanes != 8) return nullptr;
-  if (r.model > TVD_BITMAP_CMYK) return nullptr;
+  // Black and white is one bit a pixel, a palette at most eight.
+  if (r.model > TVD_BITMAP_CMYK || (r.model == TVD_BITMAP_BW && r.depth != 1) ||
+      (r.model == TVD_BITMAP_PALETTE && r.depth > 8))
+    return nullptr;
   r.rowBytes = (r.width + 15) / 16 * 2;
   r.bodyLeft = size;
   const bool palette = r.model == TVD_BITMAP_PALETTE;

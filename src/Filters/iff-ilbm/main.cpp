@@ -69,7 +69,12 @@ uintptr_t loadcheck(apphandle, const TagItem *tags) {
     found = 0;
   }
   TV_SeekFile(file, static_cast<int32_t>(start), OSFILE_SEEK_START);
-  return found > 0 ? MODCHECK_YES : MODCHECK_NO;
+  if (found <= 0) return MODCHECK_NO;
+  // A picture inside a FORM of another kind (a drawing or a document that
+  // embeds it) is that form's filter's before it is ours: only a CAT or an
+  // animation is surely a picture file.
+  const bool container = std::memcmp(bytes, "CAT ", 4) == 0 || (length > 12 && std::memcmp(bytes + 8, "ANIM", 4) == 0);
+  return container ? MODCHECK_YES : MODCHECK_MAYBE;
 }
 
 }  // namespace talvenor::ilbm

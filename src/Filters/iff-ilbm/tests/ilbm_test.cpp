@@ -7,6 +7,7 @@
 #include <string>
 
 #include "filter_test.h"
+#include "host.h"
 
 namespace {
 
@@ -175,6 +176,18 @@ TEST_F(IlbmTest, TheReaderTableGivesTheseBitmaps) {
        0,
        hamPixels,
        {}},
+      {"HAM6 after an XBMI of CMYK with alpha: RGB",
+       ilbm(ham6, hamValues,
+            cat({chunk("CAMG", be32(0x800)), chunk("CMAP", hamMap), chunk("XBMI", cat({be16(5), be32(0)}))})),
+       TVD_BITMAP_RGB,
+       12,
+       6,
+       1,
+       75,
+       75,
+       0,
+       hamPixels,
+       {}},
       {"HAM8: RGB of depth 18",
        ilbm(ham8, ham8Values, cat({chunk("CMAP", ham8Map), chunk("CAMG", be32(0x804))})),
        TVD_BITMAP_RGB,
@@ -330,6 +343,8 @@ TEST_F(IlbmTest, BadInputFailsAndLeavesNoBitmap) {
       {"height 0", with([](Header &c) { c.height = 0; })},
       {"compression 2", with([](Header &c) { c.compression = 2; })},
       {"BODY before BMHD", form("FORM", "ILBM", cat({body, bmhd(h)}))},
+      {"XBMI 6 over 4 planes", with([](Header &) {}, chunk("XBMI", cat({be16(6), be32(0)})))},
+      {"XBMI 0 over 12 planes", with([](Header &c) { c.planes = 12; }, chunk("XBMI", cat({be16(0), be32(0)})))},
       {"XBMI 3 of 3 planes: depth 0", with([](Header &c) { c.planes = 3; }, chunk("XBMI", cat({be16(3), be32(0)})))},
       {"a BODY shorter than its rows", shortBody},
       {"a file cut inside the BODY", cutFile},
@@ -356,15 +371,15 @@ TEST_F(IlbmTest, ShortCmapsAndLongRunsAreCut) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->palette, Bytes({0x12, 0x34, 0x56, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   // A repeat run of 10 and a literal of 4 into plane rows of 2 bytes: each
-  // cut at the row's end; the next row starts at the next count byte.
-  // Row 2 is 0x0F, then 0xAA of the literal 0xAA 0xBB 0xCC 0xDD.
-  Header w{16, 2, 1, 0, 1};
-  const Bytes runs = {0xF7, 0xFF, 0x00, 0x0F, 0x03, 0xAA, 0xBB, 0xCC, 0xDD};
+  // cut at the row's end, the rest of the run passed over, so that row 3
+  // starts at its count byte; a count of 128 is passed over.
+  Header w{16, 3, 1, 0, 1};
+  const Bytes runs = {0xF7, 0xFF, 0x80, 0x00, 0x0F, 0x03, 0xAA, 0xBB, 0xCC, 0xDD, 0x01, 0x12, 0x34};
   b = load(form("FORM", "ILBM", cat({bmhd(w), chunk("BODY", runs)})));
   ASSERT_NE(b, nullptr);
-  Bytes expected(16, 1);
-  for (int x = 0; x < 8; ++x) expected.push_back(x >= 4);
-  for (int x = 0; x < 8; ++x) expected.push_back(x % 2 == 0);
+  Bytes expected;
+  for (const uint8_t byte : {0xFF, 0xFF, 0x0F, 0xAA, 0x12, 0x34})
+    for (int x = 0; x < 8; ++x) expected.push_back(byte >> (7 - x) & 1);
   EXPECT_EQ(b->pixels, expected);
 }
 
@@ -425,6 +440,102 @@ TEST_F(IlbmTest, LoadcheckWantsAFormIlbm) {
       {"LIST", form("LIST", "ILBM", picture), -1, MODCHECK_NO},
   };
   for (const auto &c : cases) EXPECT_EQ(loadcheck(c.header, c.length), c.answer) << c.name;
+
+  // With the file the contents are searched, and the file is left at its
+  // start. A picture inside another kind of FORM leaves the file to that
+  // form's filter, which is sure of it.
+  const TV_ModuleCheckFunc check = checkFunction(MODCMD_Load);
+  ASSERT_NE(check, nullptr);
+  const struct {
+    const char *name;
+    Bytes file;
+    uintptr_t answer;
+  } files[] = {
+      {"FORM ANIM", anim, MODCHECK_YES},
+      {"CAT of mixed forms", form("CAT ", "    ", cat({chunk("ANNO", Bytes(5, 'a')), picture})), MODCHECK_YES},
+      {"a drawing embedding a picture", form("FORM", "ILUS", cat({chunk("ILHD", Bytes(8, 0)), picture})),
+       MODCHECK_MAYBE},
+      {"FORM ANIM without a picture", form("FORM", "ANIM", form("FORM", "DLTA", Bytes(4, 0))), MODCHECK_NO},
+      {"nesting 17 deep",
+       [&] {
+         Bytes file = picture;
+         for (int i = 1; i < 17; ++i) file = form("CAT ", "    ", file);
+         return file;
+       }(),
+       MODCHECK_NO},
+  };
+  for (const auto &c : files) {
+    MHandle handle = TV_MHAlloc(app, c.file.size(), 0);
+    std::memcpy(handle->data, c.file.data(), c.file.size());
+    FileHandle *file = TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, c.file.size(), TAG_END);
+    const TagItem tags[] = {{MODTAG_Header, reinterpret_cast<uintptr_t>(c.file.data())},
+                            {MODTAG_HeaderLength, c.file.size()},
+                            {MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+                            {TAG_END, 0}};
+    EXPECT_EQ(check(app, tags), c.answer) << c.name;
+    EXPECT_EQ(TV_GetFilePos(file), 0u) << c.name;
+    TV_CloseFile(file);
+    TV_MHFree(handle);
+  }
+}
+
+// The reader's own progress requester counts rows to the height; a calling
+// filter's is moved from its start across its span alone; a Stop ends the
+// load and frees the bitmap.
+TEST_F(IlbmTest, ProgressIsMovedAndStopEndsTheLoad) {
+  ASSERT_EQ(talvenor::host::Start({.noDisplay = true}), talvenor::host::Backend::NoDisplay);
+  const TagItem own[] = {{RSRCINIT_OwnFile, 0}, {TAG_END, 0}};
+  ASSERT_EQ(initapprsrc(app, own), 1) << "the framework's resource file";
+  void *progress = TV_CreateProgressRequester(app, PROGREQ_Delayed, 0, TAG_END);
+  ASSERT_NE(progress, nullptr);
+  const Header h{8, 40, 2, 0, 1};
+  const Bytes bytes = ilbm(h, ramp(320, 4));
+  // The loader would put a requester of its own in MODTAG_Progress: the
+  // filter's load is called as the loader calls it, with this one.
+  const char *folder = getenv("TALVENOR_RESOURCES");
+  ASSERT_NE(folder, nullptr);
+  void *library = dlopen((std::string(folder) + "/Filters/iff-ilbm.gfl").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  const auto init = reinterpret_cast<const TagItem *(*)(apphandle, uint32_t)>(dlsym(library, "newinit"));
+  dlclose(library);
+  const TagItem *functions = OS_FindTagItem(MODINFO_Functions, init(app, TVMODULE_INTERFACE));
+  ASSERT_NE(functions, nullptr);
+  using Command = uintptr_t (*)(apphandle, const TagItem *);
+  const auto loadFunction = reinterpret_cast<Command>(
+      TV_FindModuleFunc(reinterpret_cast<const ModuleFunction *>(functions->ti_Data), MODCMD_Load));
+  ASSERT_NE(loadFunction, nullptr);
+  const auto load = [&](std::vector<TagItem> extra) {
+    MHandle handle = TV_MHAlloc(app, bytes.size(), 0);
+    std::memcpy(handle->data, bytes.data(), bytes.size());
+    FileHandle *file = TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, bytes.size(), TAG_END);
+    const std::vector<ModuleFunction> table = host.table();
+    extra.push_back({MODTAG_File, reinterpret_cast<uintptr_t>(file)});
+    extra.push_back({MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(table.data())});
+    extra.push_back({TAG_END, 0});
+    const uintptr_t answer = loadFunction(app, extra.data());
+    TV_CloseFile(file);
+    TV_MHFree(handle);
+    return reinterpret_cast<Bitmap *>(answer);
+  };
+
+  ASSERT_NE(load({{MODTAG_Progress, reinterpret_cast<uintptr_t>(progress)}}), nullptr);
+  EXPECT_EQ(TV_GetProgressRequesterAttr(progress, PROGREQ_Total), 40u);
+  EXPECT_EQ(TV_GetProgressRequesterAttr(progress, PROGREQ_Current), 40u);
+
+  TV_SetProgressRequesterAttr(progress, PROGREQ_Total, 1000, TAG_END);
+  ASSERT_NE(
+      load({{TAG_USER + 0x97, reinterpret_cast<uintptr_t>(progress)}, {TAG_USER + 0x98, 100}, {TAG_USER + 0x99, 50}}),
+      nullptr);
+  EXPECT_EQ(TV_GetProgressRequesterAttr(progress, PROGREQ_Total), 1000u) << "the caller's maximum is left";
+  EXPECT_EQ(TV_GetProgressRequesterAttr(progress, PROGREQ_Current), 150u);
+
+  TV_SetProgressRequesterAttr(progress, PROGREQ_Cancelled, 1, TAG_END);
+  EXPECT_EQ(load({{MODTAG_Progress, reinterpret_cast<uintptr_t>(progress)}}), nullptr);
+  EXPECT_EQ(host.live(), 2u) << "the stopped load's bitmap is freed";
+  EXPECT_LT(TV_GetProgressRequesterAttr(progress, PROGREQ_Current), 40u);
+  TV_DestroyProgressRequester(progress);
+  cleanupapprsrc(app);
+  talvenor::host::Stop();
 }
 
 // ------------------------------------------------------------ writing
@@ -662,6 +773,125 @@ TEST_F(IlbmTest, NetpbmFilesGiveIlbmtoppmsPixels) {
       EXPECT_TRUE(filtertest::rgbOf(*b) == want) << name << (anim ? " through iff-anim" : "");
     }
   }
+}
+
+// The command function of a loaded module, as the loader finds it.
+using Command = uintptr_t (*)(apphandle, const TagItem *);
+Command moduleCommand(apphandle app, const char *name, uint32_t command) {
+  const char *folder = getenv("TALVENOR_RESOURCES");
+  if (!folder) return nullptr;
+  void *library = dlopen((std::string(folder) + "/Filters/" + name + ".gfl").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return nullptr;
+  const auto init = reinterpret_cast<const TagItem *(*)(apphandle, uint32_t)>(dlsym(library, "newinit"));
+  dlclose(library);
+  const TagItem *functions = init ? OS_FindTagItem(MODINFO_Functions, init(app, TVMODULE_INTERFACE)) : nullptr;
+  return functions ? reinterpret_cast<Command>(
+                         TV_FindModuleFunc(reinterpret_cast<const ModuleFunction *>(functions->ti_Data), command))
+                   : nullptr;
+}
+
+// What the host was handed and what it hands out of colour profiles.
+TVD_ColorProfile *profileMade = nullptr;   // the profile tag of the last new bitmap
+uint32_t profileMadeSize = 0;              // its ICC data's size then (the reader closes it after)
+TVD_ColorProfile *profileGiven = nullptr;  // what the bitmap's attribute answers (a use the caller closes)
+void *newBitmapSeeingProfile(void *target, uint32_t width, uint32_t height, uint32_t depth, const TagItem *tags) {
+  const TagItem *profile = OS_FindTagItem(MOD_ColorProfileHandle, tags);
+  profileMade = profile ? reinterpret_cast<TVD_ColorProfile *>(profile->ti_Data) : nullptr;
+  profileMadeSize = profileMade ? profileMade->iccsize : 0;
+  return bitmaphost::newBitmap(target, width, height, depth, tags);
+}
+int32_t getAttrGivingProfile(void *node, const TagItem *tags) {
+  const int32_t answer = bitmaphost::getAttr(node, tags);
+  for (const TagItem *item = tags; item->ti_Tag != TAG_END; ++item)
+    if (item->ti_Tag == MOD_ColorProfileHandle)
+      *reinterpret_cast<TVD_ColorProfile **>(item->ti_Data) =
+          profileGiven ? TVD_CloneColorProfile(profileGiven) : nullptr;
+  return answer;
+}
+
+// iff-ilbm reads and writes an ICC chunk when it has a display; iff-anim
+// never does, nor iff-ilbm without a display.
+TEST_F(IlbmTest, ColourProfilesTravelThroughIffIlbmWithADisplay) {
+  // A display context as the program starts one, without the system's
+  // fonts.
+  TV_SetAppAttr(app, APPATTR_Name, "IlbmTests", TAG_END);
+  InitCharacterSets(app);
+  const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
+  TV_SetAppArgCV(app, 2, words);
+  TVD_Display *display = TVD_DisplayInitA(app, nullptr);
+  ASSERT_NE(display, nullptr);
+  List *anim = TV_OpenModule(app, MODTYPE_FILTER, MODSUB_FILTER_ANIMATION, MODINFO_Name, "iff-anim", TAG_END);
+  ASSERT_NE(anim, nullptr);
+  TVD_ColorProfile *srgb = TVD_OpenColorProfile(display, "*srgb", 0);
+  ASSERT_NE(srgb, nullptr);
+  uint32_t size = 0;
+  const auto *icc = static_cast<const uint8_t *>(TVD_BuildColorProfileData(srgb, &size));
+  ASSERT_NE(icc, nullptr);
+  const Bytes profile(icc, icc + size);
+  std::vector<ModuleFunction> table = host.table();
+  for (ModuleFunction &f : table) {
+    if (f.mf_ID == 53) f.mf_Func = reinterpret_cast<const void *>(&newBitmapSeeingProfile);
+    if (f.mf_ID == 16) f.mf_Func = reinterpret_cast<const void *>(&getAttrGivingProfile);
+  }
+  const Bytes picture = ilbm(Header{4, 1, 4, 0, 1}, {1, 2, 3, 4}, chunk("ICC ", profile));
+  const auto read = [&](const char *filter, bool withDisplay) {
+    const Command load = moduleCommand(app, filter, MODCMD_Load);
+    if (!load) return false;
+    MHandle handle = TV_MHAlloc(app, picture.size(), 0);
+    std::memcpy(handle->data, picture.data(), picture.size());
+    FileHandle *file = TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, picture.size(), TAG_END);
+    const TagItem tags[] = {{MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+                            {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(table.data())},
+                            {withDisplay ? TAG_USER + 0xEE : TAG_IGNORE, reinterpret_cast<uintptr_t>(display)},
+                            {TAG_END, 0}};
+    profileMade = nullptr;
+    const bool loaded = load(app, tags) != 0;
+    TV_CloseFile(file);
+    TV_MHFree(handle);
+    return loaded;
+  };
+  ASSERT_TRUE(read("iff-ilbm", true));
+  ASSERT_NE(profileMade, nullptr) << "the profile reaches the new bitmap";
+  EXPECT_EQ(profileMadeSize, size);
+  ASSERT_TRUE(read("iff-ilbm", false));
+  EXPECT_EQ(profileMade, nullptr);
+  ASSERT_TRUE(read("iff-anim", true));
+  EXPECT_EQ(profileMade, nullptr);
+
+  profileGiven = srgb;
+  Bitmap source = make(TVD_BITMAP_RGB, 24, 3, 2, Bytes(18, 9));
+  const auto write = [&](const char *filter) {
+    const Command save = moduleCommand(app, filter, MODCMD_Save);
+    Bytes block(4096);
+    if (!save) return Bytes{};
+    FileHandle *file = TV_OpenMemoryFile(app, block.data(), OSFILE_MODE_CREATE, FHOPEN_Capacity,
+                                         static_cast<uint32_t>(block.size()), TAG_END);
+    const TagItem tags[] = {{MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+                            {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(table.data())},
+                            {MODTAG_Object, reinterpret_cast<uintptr_t>(&source)},
+                            {TAG_USER + 0xEE, reinterpret_cast<uintptr_t>(display)},
+                            {TAG_END, 0}};
+    const bool saved = save(app, tags) != 0;
+    block.resize(saved ? TV_GetFilePos(file) : 0);
+    TV_CloseFile(file);
+    return block;
+  };
+  const Bytes withProfile = write("iff-ilbm"), withoutProfile = write("iff-anim");
+  profileGiven = nullptr;
+  std::vector<std::string> ids;
+  for (const Chunk &c : chunksOf(withProfile)) {
+    ids.push_back(c.id);
+    if (c.id == "ICC ") {
+      EXPECT_EQ(c.data, profile);
+    }
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"BMHD", "XBMI", "DPI ", "ICC ", "BODY"}));
+  ids.clear();
+  for (const Chunk &c : chunksOf(withoutProfile)) ids.push_back(c.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"BMHD", "XBMI", "DPI ", "BODY"}));
+  EXPECT_EQ(srgb->usecount, 1) << "each use the host gave is closed";
+  TV_CloseModule(anim);
+  TVD_DisplayExit(display);
 }
 
 }  // namespace
