@@ -6,6 +6,8 @@
 //   whole process: a process of this benchmark (--child) starts the
 //              program, places the 50 files with PlaceGraphic, exports
 //              twice with ExportPDF and exits, timed from start to exit;
+//   native: one child more also saves the document with the iff-doc
+//              filter and opens it again, each timed inside it (no peer);
 //   in process: the child's placing and each export, timed inside it,
 //              beside Scribus placing the same files in 50 image frames
 //              (createImage, loadImage, scaled to the frame) and exporting
@@ -78,9 +80,11 @@ bool writePicture(const fs::path &file, uint32_t seed) {
 }
 
 // The child: the program started, a document of 50 pages, the pictures
-// placed, then two exports; the seconds of the placing and of both exports
-// written into vellumet.txt (the placing first, then the exports' sum), or
-// what failed into vellumet.err.
+// placed, then two exports, and in a folder marked for it the native save
+// and open; the seconds of the placing and of both exports written into
+// vellumet.txt (the placing first, then the exports' sum), every phase (and
+// the native file's size) into phases.txt, or what failed into
+// vellumet.err.
 int child(const fs::path &folder) {
   std::ofstream failed(folder / "vellumet.err");
   Program program;
@@ -111,6 +115,25 @@ int child(const fs::path &folder) {
     phases << since(one) << "\n";
   }
   const double exported = since(start);
+  // A child of its own (a marker in its folder) then saves the document in
+  // the native format and opens it again, each timed on its own (no peer):
+  // the pictures go into the file as bitmap forms.
+  if (!fs::exists(folder / "native.flag")) {
+    std::ofstream(folder / "vellumet.txt") << placed << "\n" << exported << "\n";
+    fs::remove(folder / "vellumet.err");
+    return 0;
+  }
+  const std::string native = (folder / "vellumet.vlm").string();
+  const Clock::time_point saving = Clock::now();
+  if (!Program::run("SaveDocument FILE \"" + native + "\" FILTER iff-doc FORCE NOSTATUS", &error))
+    return failed << "SaveDocument failed: " << error << "\n", 1;
+  phases << since(saving) << "\n";
+  if (!Program::run("CloseDocument FORCE", &error)) return failed << "CloseDocument failed: " << error << "\n", 1;
+  const Clock::time_point loading = Clock::now();
+  if (!Program::run("OpenDocument FILE \"" + native + "\" FILTER iff-doc NOSTATUS", &error))
+    return failed << "OpenDocument failed: " << error << "\n", 1;
+  phases << since(loading) << "\n" << fs::file_size(native) << "\n";
+  fs::remove(native);
   std::ofstream(folder / "vellumet.txt") << placed << "\n" << exported << "\n";
   fs::remove(folder / "vellumet.err");
   return 0;
@@ -229,13 +252,27 @@ int main(int argc, char **argv) {
   ours.time.pages = placing.pages = exporting.pages = whole.pages = kPictures;
   scribusSide.time.pages = theirPlacing.pages = theirExporting.pages = kPictures;
   ours.output = here / "vellumet-FLATE.pdf";
-  Figure flate, jpeg;
-  flate.pages = jpeg.pages = kPictures;
+  Figure flate, jpeg, nativeSave, nativeLoad;
+  flate.pages = jpeg.pages = nativeSave.pages = nativeLoad.pages = kPictures;
+  double nativeBytes = 0;
   for (int round = 0; round < rounds; ++round) {
     oursRound(self, here, ours, placing, exporting, &whole);
     // The child's phases: the placing, then each export.
-    if (const std::vector<double> phases = numbersIn(here / "phases.txt"); phases.size() == 3)
+    if (const std::vector<double> phases = numbersIn(here / "phases.txt"); phases.size() >= 3)
       flate.add(phases[1]), jpeg.add(phases[2]);
+  }
+  // The native save and open: one child more, whose other figures are not
+  // counted above.
+  const fs::path nativeFolder = root / "native";
+  fs::create_directories(nativeFolder);
+  std::ofstream(nativeFolder / "native.flag") << "\n";
+  double nativePeakKiB = 0;
+  const auto nativeRun = runMeasured(nativeFolder, "'" + self.string() + "' --child='" + nativeFolder.string() + "'");
+  if (const std::vector<double> phases = numbersIn(nativeFolder / "phases.txt"); nativeRun && phases.size() == 6) {
+    nativeSave.add(phases[3]), nativeLoad.add(phases[4]), nativeBytes = phases[5];
+    nativePeakKiB = static_cast<double>(nativeRun->peakKiB);
+  } else {
+    nativeSave.note = nativeLoad.note = firstLine(nativeFolder / "vellumet.err");
   }
   if (!peers)
     scribusSide.time.note = "--no-peers";
@@ -252,6 +289,11 @@ int main(int argc, char **argv) {
   print("  of it both exports", exporting);
   print("    the deflated one", flate);
   print("    the JPEG one", jpeg);
+  print("Vellumet5 native save", nativeSave);
+  print("Vellumet5 native open", nativeLoad);
+  if (nativeBytes > 0)
+    std::printf("  %-30s %.0f bytes, that child's peak memory %.1f MiB\n", "native file (iff-doc)", nativeBytes,
+                nativePeakKiB / 1024);
   print("Scribus 1.5.8 place + export", scribusSide.time);
   print("  of it placing", theirPlacing);
   print("  of it both exports", theirExporting);

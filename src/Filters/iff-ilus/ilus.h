@@ -45,6 +45,10 @@ constexpr uint16_t kPA = punk('P', 'A'), kCO = punk('C', 'O'), kPI = punk('P', '
 constexpr uint16_t kTO = punk('T', 'O'), kTA = punk('T', 'A'), kDM = punk('D', 'M');
 constexpr uint16_t kPD = punk('P', 'D'), kFP = punk('F', 'P'), kEP = punk('E', 'P');
 constexpr uint16_t kXA = punk('X', 'A'); /* code of an extension kind: kXA + kind */
+constexpr uint16_t kFX = punk('F', 'X'), kRH = punk('R', 'H'), kCW = punk('C', 'W');
+/* Records of a table cell. */
+constexpr uint16_t kCE = punk('C', 'E'), kCF = punk('C', 'F'), kCV = punk('C', 'V'), kLS = punk('L', 'S');
+constexpr uint16_t kTS = punk('T', 'S'), kRS = punk('R', 'S'), kBS = punk('B', 'S');
 
 /* Object kinds. */
 enum Kind : uint16_t {
@@ -67,12 +71,15 @@ enum Kind : uint16_t {
 /* Node types of the host. */
 constexpr uint16_t kNodeMasterPage = 2;
 constexpr uint16_t kChildBitmap = 10;
+constexpr uint16_t kChildCells = 12;
 
 /* Host functions beyond VellumetHost.h's ids. */
 enum HostId : uint32_t {
   HostWriteText = 23,
   HostNewTable = 84,
   HostNewCell = 85,
+  HostWriteEPSData = 50,
+  HostReadEPSData = 51,
 };
 
 /* Object and page attribute tags of the records. */
@@ -120,14 +127,48 @@ enum Attr : uint32_t {
   AttrPolygonDeflection = 0x8000006Eu,
   AttrPolygonAngleDeflection = 0x8000006Fu,
   AttrCornerIndex = 0x80000070u,
+  AttrGraphicBox = 0x80000088u, /* EPS objects: the data's bounding box */
   AttrStandoffs = 0x80000089u,
+  AttrEffectMode = 0x80000092u, /* text objects: 0 NONE, 1 BETWEEN, 2 ALONG, 3 WARP */
+  AttrDistortX = 0x80000093u,
+  AttrBendLines = 0x80000094u,
+  AttrScaleToFit = 0x80000095u,
+  AttrBitmapReduced = 0x8000009Du, /* a picture's bitmap: the proxy of an external file */
+  AttrProxyXResolution = 0x800000A2u,
+  AttrProxyYResolution = 0x800000A3u,
+  AttrEffectPath = 0x800000ADu,
   AttrFrameArticle = 0x80000096u,
   AttrFramePath = 0x800000AEu,
   AttrAnchorX = 0x800000BAu,
   AttrAnchorY = 0x800000BBu,
   AttrAnchor = 0x800000BCu,
+  AttrEPSDataType = 0x800000B8u,
+  AttrBitmapWidth = 0x800000BEu,
+  AttrBitmapHeight = 0x800000BFu,
+  AttrBitmapXResolution = 0x800000C0u,
+  AttrBitmapYResolution = 0x800000C1u,
+  AttrProxyQuality = 0x800000C3u,
   AttrCustomColumns = 0x800000C7u, /* {int16 n, int32 values[2n - 1]} */
   AttrPreciseScale = 0x800000C8u,
+  AttrRows = 0x800000C9u,
+  AttrColumnWidths = 0x800000CAu, /* one int32 per column */
+  AttrRowHeights = 0x800000CBu,   /* one int32 per row */
+  AttrCellColumn = 0x800000CCu,
+  AttrCellRow = 0x800000CDu,
+  AttrCellColumnSpan = 0x800000CEu,
+  AttrCellRowSpan = 0x800000CFu,
+  AttrCellFormatKind = 0x800000D0u,
+  AttrCellFormatText = 0x800000D1u, /* MHandle {uint32 length, bytes} */
+  AttrCellValueKind = 0x800000D2u,
+  AttrCellValueText = 0x800000D3u,
+  AttrCellFill = 0x800000D4u, /* the paints: MHandle {uint32 length, FSD bytes} */
+  AttrCellLeft = 0x800000D5u,
+  AttrCellTop = 0x800000D6u,
+  AttrCellRight = 0x800000D7u,
+  AttrCellBottom = 0x800000D8u,
+  AttrColumnCount = 0x800000DEu,
+  AttrSourcePage = 0x800000DFu,
+  AttrSourcePageCount = 0x800000E0u,
   AttrLayer = 0x800000E1u,
   AttrInvisible = 0x800000E2u,
   AttrNotEditable = 0x800000E3u,
@@ -194,6 +235,8 @@ struct IlusLoadState : iff::LoadContext {
   void *object = nullptr;    /* made by the last object record */
   void *cell = nullptr;      /* set while a FORM CELL is read */
   std::vector<uint8_t> path; /* path elements of the current object, in memory form */
+  uint16_t tableRows = 0;    /* of the table being read: its row and column sizes */
+  uint16_t tableColumns = 0;
   bool pathGiven = false;
   VLMHost_AttrFunc getAttr = nullptr;
   VLMHost_ChildFunc getChild = nullptr;
@@ -235,6 +278,21 @@ int32_t open_CTXT(IlusLoadState &state, uint32_t size);
  * elements; false when memory runs short. */
 bool readpathdata(std::vector<uint8_t> &elements, const uint8_t *record, uint32_t length);
 
+/* Frame and text-effect paths travel between the host and the filter as
+ * the program keeps them: an int32 byte length, the elements, 4 spare
+ * bytes. The elements of such a block (none when it holds none), and a
+ * block made of elements (NULL when memory is short; the caller frees it). */
+std::span<const uint8_t> pathElements(MHandle path);
+MHandle pathBlock(apphandle app, std::span<const uint8_t> elements);
+
+/* Adds a path record of `size` bytes (the file at its data) to the
+ * current object's collected path elements. */
+bool collectPath(IlusLoadState &state, uint32_t size);
+/* Hands the collected path elements of the current object to it under
+ * `tag` (a frame or text-effect path) and empties the collection; 1 when
+ * none came. */
+int32_t setCollectedPath(IlusLoadState &state, uint32_t tag);
+
 /* ---------------------------------------------------------------- saving */
 
 struct IlusSaveState : iff::SaveContext {
@@ -252,6 +310,7 @@ int32_t save_PICTURE(IlusSaveState &state, void *object);
 int32_t save_EPS(IlusSaveState &state, void *object);
 int32_t save_TEXTOBJ(IlusSaveState &state, void *object);
 int32_t save_TABLE(IlusSaveState &state, void *object);
+int32_t SaveCell(IlusSaveState &state, void *cell);
 
 /* Writes memory path elements as records of `id`, no record longer than
  * about 10,000 bytes and none splitting an element; 0 for an element of a

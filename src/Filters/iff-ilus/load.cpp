@@ -445,22 +445,30 @@ void *makeObject(IlusLoadState &state, const ObjectEntry &entry) {
 // After its records a path object takes its elements, a drawing its frame.
 int32_t finishPath(IlusLoadState &state, uint16_t code) {
   if (!state.pathGiven) return 1;
+  if (code != kPA) return setCollectedPath(state, AttrFramePath);
   std::vector<uint8_t> elements;
   elements.swap(state.path);
   state.pathGiven = false;
-  if (code == kPA)
-    return state.writePath(state.object, elements.data(), static_cast<uint32_t>(elements.size())) ? 1 : 0;
-  MHandle handle = TV_MHAlloc(state.app, elements.size(), 0);
-  if (!handle) return 0;
-  if (!elements.empty()) std::memcpy(handle->data, elements.data(), elements.size());
-  const bool set = setTags(state, state.object, {{AttrFramePath, pointer(handle)}});
-  TV_MHFree(handle);
-  return set ? 1 : 0;
+  return state.writePath(state.object, elements.data(), static_cast<uint32_t>(elements.size())) ? 1 : 0;
 }
 
 }  // namespace
 
 int32_t parse_form(IlusLoadState &state, uint32_t remaining) { return iff::parseForm(state, openc_func, remaining); }
+
+bool collectPath(IlusLoadState &state, uint32_t size) { return appendPath(state, size); }
+
+int32_t setCollectedPath(IlusLoadState &state, uint32_t tag) {
+  if (!state.pathGiven) return 1;
+  std::vector<uint8_t> elements;
+  elements.swap(state.path);
+  state.pathGiven = false;
+  MHandle handle = pathBlock(state.app, elements);
+  if (!handle) return 0;
+  const bool set = setTags(state, state.object, {{tag, pointer(handle)}});
+  TV_MHFree(handle);
+  return set ? 1 : 0;
+}
 
 int32_t readILUS(iff::LoadContext &context, uint32_t remaining) {
   return parse_form(static_cast<IlusLoadState &>(context), remaining);

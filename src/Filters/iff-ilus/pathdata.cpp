@@ -225,4 +225,29 @@ int32_t writepathdata(IlusSaveState &state, const uint8_t *elements, uint32_t le
   return iff::writePunk(state, id, record.data(), static_cast<uint32_t>(record.size()));
 }
 
+namespace {
+constexpr size_t kLengthWord = 4, kSpare = 4;
+}  // namespace
+
+std::span<const uint8_t> pathElements(MHandle path) {
+  if (!path || !path->data || path->size < kLengthWord + kSpare) return {};
+  int32_t length;
+  std::memcpy(&length, path->data, sizeof length);
+  if (length <= 0) return {};
+  const size_t held = std::min<size_t>(static_cast<uint32_t>(length), path->size - kLengthWord - kSpare);
+  return {static_cast<const uint8_t *>(path->data) + kLengthWord, held};
+}
+
+MHandle pathBlock(apphandle app, std::span<const uint8_t> elements) {
+  if (elements.size() > INT32_MAX - kLengthWord - kSpare) return nullptr;
+  MHandle block = TV_MHAlloc(app, kLengthWord + elements.size() + kSpare, 0);
+  if (!block) return nullptr;
+  std::memset(block->data, 0, block->size);
+  const auto length = static_cast<int32_t>(elements.size());
+  std::memcpy(block->data, &length, sizeof length);
+  if (!elements.empty())
+    std::memcpy(static_cast<uint8_t *>(block->data) + kLengthWord, elements.data(), elements.size());
+  return block;
+}
+
 }  // namespace talvenor::ilus

@@ -307,7 +307,7 @@ int32_t save_DRAWING(IlusSaveState &state, void *object) {
     if (!writeRecord(state, kDR, bytes) || !iff::resetScratch(state) ||
         !getTags(state, object, {{AttrFramePath, pointer(state.scratch)}}))
       return 0;
-    const std::span<const uint8_t> frame = iff::scratchBytes(state, static_cast<uint32_t>(state.scratch->size));
+    const std::span<const uint8_t> frame = pathElements(state.scratch);
     return writepathdata(state, frame.data(), static_cast<uint32_t>(frame.size()), kFP);
   };
   if (!TV_BeginFORM(state.writer, kIOBJ) || !saveChunk(state, object, kDR, records) || !iff::save_info(state, object))

@@ -77,6 +77,10 @@ int32_t break_cell(int32_t count, char **words);
 struct Object *Mnew_table(void *parent, COORD left, COORD top, COORD right, COORD bottom, const struct TagItem *tags);
 void *Mnew_cell(struct Object *table, int32_t column, int32_t row, int32_t columnspan, int32_t rowspan,
                 const struct TagItem *tags);
+/* The first of a table's cells in the order they are kept (the next through
+ * the node list), for a saving filter; NULL for a table without cells and
+ * for any other node. */
+void *TABLE_FirstCell(void *node);
 
 /* The slot of the paint of a table cell (the two indices of a selected
  * cell, its column and row): its fill (0) or its top, bottom, left or right

@@ -1100,6 +1100,13 @@ void *Mnew_cell(Object *object, int32_t column, int32_t row, int32_t columnspan,
   return cell;
 }
 
+void *TABLE_FirstCell(void *node) {
+  auto *object = static_cast<Object *>(node);
+  if (!node || static_cast<TreeNode *>(node)->nodetype != NODETYPE_OBJECT || !isTable(object)) return nullptr;
+  List *cells = tableOf(object).cells;
+  return cells ? TV_FirstNode(cells) : nullptr;
+}
+
 int32_t Mset_tableattr(Object *object, const TagItem *tags) {
   if (!tags) return 1;
   if (!isTable(object)) return 0;

@@ -83,7 +83,8 @@ List *rangeChildren(ObjectRange *range, uint16_t kind) {
   }
 }
 
-// The lists of articles, bitmaps and cells join as their areas arrive.
+// The lists of the layout, its pages and objects; a picture's bitmap and a
+// table's cells are answered by their kinds.
 List *childList(void *node, uint16_t kind) {
   const bool objects = kind == VLMCHILD_OBJECTS, revisions = kind == VLMCHILD_REVISIONS;
   switch (treeNode(node)->nodetype) {
@@ -121,6 +122,8 @@ List *childList(void *node, uint16_t kind) {
 }
 
 void *Mget_child(void *node, uint16_t kind) {
+  constexpr uint16_t kCells = 12;
+  if (kind == kCells) return TABLE_FirstCell(node);
   if (kind == VLMCHILD_BITMAP) {
     Object *object =
         node && static_cast<TreeNode *>(node)->nodetype == NODETYPE_OBJECT ? static_cast<Object *>(node) : nullptr;

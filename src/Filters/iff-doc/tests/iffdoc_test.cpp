@@ -25,6 +25,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
+#include "kinds/table_internal.h"
 #include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
@@ -1192,6 +1193,275 @@ TEST_F(IffDoc, ARefusedWriteOrHostAnswerStopsTheSaveWithZero) {
     }
   }
   TV_CloseModule(filter);
+}
+
+// ------------------------------------- pictures, EPS data, text, tables
+
+template <typename F>
+F hostFunction(uint32_t id) {
+  return reinterpret_cast<F>(TV_FindModuleFunc(modfunctbl, id));
+}
+
+int32_t setAttr(void *node, std::initializer_list<TagItem> tags) {
+  std::vector<TagItem> list(tags);
+  list.push_back({TAG_END, 0});
+  return hostFunction<VLMHost_AttrFunc>(VLMHOST_SetAttr)(node, list.data());
+}
+
+// A handle of the bytes as {length, bytes}, as the cell tags take them.
+MHandle handed(const Bytes &bytes) {
+  MHandle handle = TV_MHAlloc(vlmApp, 4 + bytes.size(), 0);
+  const auto length = static_cast<uint32_t>(bytes.size());
+  std::memcpy(handle->data, &length, 4);
+  std::memcpy(static_cast<char *>(handle->data) + 4, bytes.data(), bytes.size());
+  return handle;
+}
+
+// A cell's paint as the stream a filter reads and writes.
+Bytes fsdBytes(TableCell *cell, uint32_t tag) {
+  MHandle handle = TV_MHAlloc(vlmApp, 0, 0);
+  const TagItem ask[] = {{tag, reinterpret_cast<uintptr_t>(handle)}, {TAG_END, 0}};
+  hostFunction<VLMHost_AttrFunc>(VLMHOST_GetAttr)(cell, ask);
+  Bytes bytes = handleBytes(handle);
+  TV_MHFree(handle);
+  return bytes;
+}
+
+Bytes characters(MHandle text) {
+  Bytes out;
+  const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(text);
+  const uint8_t *cursor = bytes.items;
+  int32_t left = bytes.length;
+  talvenor::vlm::TextItem item{};
+  while (talvenor::vlm::nextTextItem(cursor, left, item))
+    if (item.character) out += static_cast<char>(item.character);
+  return out;
+}
+
+// What a round trip must keep of the objects of this test, as text.
+std::vector<std::string> mediaOf(Page *page) {
+  std::vector<std::string> out;
+  for (void *node = TV_FirstNode(page->objects); node; node = TV_NextNode(node)) {
+    auto *object = static_cast<Object *>(node);
+    std::string line = "kind " + std::to_string(object->kind);
+    if (object->kind == KIND_PICTURE) {
+      const auto &p = *reinterpret_cast<PictureObj *>(object);
+      line += " link " + std::to_string(p.link & PICTURE_LINKED) + " frame path " + hex(handleBytes(p.framepath));
+      if (p.bitmap && p.bitmap->bitmap) {
+        TVD_Bitmap *bitmap = p.bitmap->bitmap;
+        uint32_t width = 0, height = 0, fullWidth = 0, fullHeight = 0, xdpi = 0;
+        TVD_GetBitmapAttr(bitmap, BMATTR_Width, &width, BMATTR_Height, &height, BMATTR_FullWidth, &fullWidth,
+                          BMATTR_FullHeight, &fullHeight, BMATTR_FullXResolution, &xdpi, TAG_END);
+        line += " bitmap " + std::to_string(width) + "x" + std::to_string(height) + " full " +
+                std::to_string(fullWidth) + "x" + std::to_string(fullHeight) + "@" + std::to_string(xdpi) + " pixels";
+        std::vector<uint32_t> row(width);
+        for (uint32_t y = 0; y < height; ++y) {
+          TVD_ReadBitmapRow(bitmap, 0, static_cast<uint16_t>(y), static_cast<uint16_t>(width), row.data());
+          for (uint32_t value : row) line += " " + std::to_string(value);
+        }
+      }
+    } else if (object->kind == KIND_EPS) {
+      const auto &e = *reinterpret_cast<EPSObj *>(object);
+      const CBBox &g = e.graphicbox;
+      line += " type " + std::to_string(e.datakind) + " box " + std::to_string(g.left) + "," + std::to_string(g.top) +
+              "," + std::to_string(g.right) + "," + std::to_string(g.bottom) + " data " + std::to_string(e.datalength) +
+              " " + hex(e.data ? Bytes(static_cast<const char *>(e.data->data), e.datalength) : Bytes());
+    } else if (object->kind == KIND_TEXTOBJ) {
+      uint16_t mode = 0, bend = 0;
+      const TagItem ask[] = {{0x80000092u, reinterpret_cast<uintptr_t>(&mode)},
+                             {0x80000094u, reinterpret_cast<uintptr_t>(&bend)},
+                             {TAG_END, 0}};
+      hostFunction<VLMHost_AttrFunc>(VLMHOST_GetAttr)(object, ask);
+      line += " mode " + std::to_string(mode) + " bend " + std::to_string(bend);
+    } else if (object->kind == KIND_TABLE) {
+      const Table &t = *talvenor::vlm::table::of(object);
+      line += " " + std::to_string(t.rows) + "x" + std::to_string(t.columns);
+      for (void *item = TV_FirstNode(t.cells); item; item = TV_NextNode(item)) {
+        auto *cell = static_cast<TableCell *>(item);
+        line += " | " + std::to_string(cell->column) + "," + std::to_string(cell->row) + " " +
+                std::to_string(cell->columnspan) + "x" + std::to_string(cell->rowspan) + " value " +
+                std::to_string(cell->valuekind) + " " + characters(cell->valuetext) + " = " +
+                std::to_string(cell->value) + " format " + std::to_string(cell->formatkind) + " " +
+                characters(cell->formattext) + " text " + characters(cell->text) + " paints";
+        for (uint32_t tag = 0x800000D4u; tag <= 0x800000D8u; ++tag) line += " " + hex(fsdBytes(cell, tag));
+      }
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The record `id` of the first IOBJ chunk that holds one, with its header.
+Bytes recordIn(const Bytes &file, const Bytes &id) {
+  for (size_t at = file.find("IOBJ"); at != Bytes::npos; at = file.find("IOBJ", at + 4)) {
+    if (at + 8 > file.size()) break;
+    const size_t end = std::min(file.size(), at + 8 + be32(file, at + 4));
+    for (size_t p = at + 8; p + 4 <= end;) {
+      const size_t length = (static_cast<uint8_t>(file[p + 2]) << 8) | static_cast<uint8_t>(file[p + 3]);
+      if (file.compare(p, 2, id) == 0) return file.substr(p, 4 + length);
+      p += 4 + length + (length & 1);
+    }
+  }
+  return {};
+}
+
+TEST_F(IffDoc, PicturesEPSDataTextObjectsAndTablesComeBack) {
+  ASSERT_NE(plainDocument(), nullptr);
+  const auto made = [&](const std::string &command) -> Object * {
+    if (run(command) != 1) return nullptr;
+    return talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  };
+  const TagItem grey[] = {
+      {BMATTR_ColorModel, TVD_BITMAP_GREY}, {BMATTR_XResolution, 72}, {BMATTR_YResolution, 72}, {TAG_END, 0}};
+  const auto paint = [](PictureBitmapHandle *handle, uint32_t width, uint32_t height, uint32_t seed) {
+    for (uint32_t y = 0; y < height; ++y) {
+      std::vector<uint32_t> row(width);
+      for (uint32_t x = 0; x < width; ++x) row[x] = (x * 37 + y * 11 + seed) % 256;
+      TVD_WriteBitmapRow(handle->bitmap, 0, static_cast<uint16_t>(y), static_cast<uint16_t>(width), row.data());
+    }
+  };
+
+  // An embedded picture, a linked one at FPO COARSE whose proxy stands for
+  // a larger file, and a framed one masked by a box.
+  Object *embedded = made("DrawPicture 1i 1i 2i 2i INTERNAL");
+  ASSERT_NE(embedded, nullptr) << errorText();
+  PictureBitmapHandle *bitmap = Mnew_bm(embedded, 7, 5, 8, grey);
+  ASSERT_NE(bitmap, nullptr);
+  paint(bitmap, 7, 5, 0);
+  Object *linked = made("DrawPicture 3i 1i 4i 2i INTERNAL");
+  ASSERT_NE(linked, nullptr);
+  // The linked file is there and unchanged, so that the proxy is kept.
+  std::string proxyFile = file("proxy.pgm");
+  putBytes(proxyFile, "P5\n400 300\n255\n" + Bytes(400 * 300, '\x80'));
+  FileInfo info{};
+  ASSERT_TRUE(TV_GetExFileInfo(vlmApp, proxyFile.c_str(), &info));
+  VLMFileLink link{1, 5, info.date, info.time, proxyFile.data()};
+  ASSERT_EQ(setAttr(linked, {{OBJATTR_FileInfo, reinterpret_cast<uintptr_t>(&link)}}), 1);
+  ASSERT_EQ(run("EditPicture FPO COARSE OBJECTID " + std::to_string(linked->id)), 1) << errorText();
+  PictureBitmapHandle *proxy = Mnew_bm(linked, 4, 3, 8, grey);
+  ASSERT_NE(proxy, nullptr);
+  paint(proxy, 4, 3, 100);
+  TVD_SetBitmapAttr(proxy->bitmap, BMATTR_FullWidth, 400, BMATTR_FullHeight, 300, BMATTR_FullXResolution, 300,
+                    BMATTR_FullYResolution, 300, TAG_END);
+  Object *framed = made("DrawPicture 5i 1i 7i 3i INTERNAL");
+  ASSERT_NE(framed, nullptr);
+  PictureBitmapHandle *masked = Mnew_bm(framed, 6, 6, 8, grey);
+  ASSERT_NE(masked, nullptr);
+  paint(masked, 6, 6, 50);
+  Object *mask = made("DrawBox 5.5i 1.5i 6.5i 2.5i");
+  ASSERT_NE(mask, nullptr);
+  // The box becomes the mask and leaves the page.
+  ASSERT_EQ(run("MakePictureMask OBJECTIDLIST 2 " + std::to_string(framed->id) + " " + std::to_string(mask->id)), 1)
+      << errorText();
+
+  // An EPS object from a plain EPS file, and one of data type 4 (PDF).
+  const std::string eps = std::string(TALVENOR_PROGRAM_TESTS) + "/../../Filters/EPS/tests/fixtures/plain-im.eps";
+  ASSERT_EQ(run("PlaceGraphic FILTER EPS FILE \"" + eps + "\""), 1) << errorText();
+  Object *pdf = made("DrawEPS 1i 4i 2i 5i");
+  ASSERT_NE(pdf, nullptr) << errorText();
+  const CBBox media{0, 0, 612, 792};
+  VLMFileLink embeddedLink{0, 5, 0, 0, nullptr};
+  ASSERT_EQ(setAttr(pdf, {{0x800000B8u, 4},
+                          {0x80000088u, reinterpret_cast<uintptr_t>(&media)},
+                          {OBJATTR_FileInfo, reinterpret_cast<uintptr_t>(&embeddedLink)}}),
+            1);
+  const Bytes pdfData = "%PDF-1.4\n% data of odd length\n";
+  ASSERT_EQ(
+      Mwrite_epsdata(pdf, reinterpret_cast<const uint8_t *>(pdfData.data()), static_cast<uint32_t>(pdfData.size())), 1);
+
+  // A text object along a path with its lines bent, the effects' kind
+  // installed as a plug-in installs it.
+  const TagItem effects[] = {{VLMINSTALL_Kind, 0},
+                             {VLMINSTALL_Name, reinterpret_cast<uintptr_t>("TextMorph")},
+                             {VLMINSTALL_SubKind, KIND_TEXTOBJ},
+                             {TAG_END, 0}};
+  ASSERT_EQ(hostFunction<VLMHost_TagFunc>(VLMHOST_Install)(effects), 1);
+  Object *along = made("DrawTextObj 3i 4i");
+  ASSERT_NE(along, nullptr) << errorText();
+  ASSERT_EQ(run("EditTextObj TEXTMORPHPATH MOVETO 0 0 LINETO 100 50 TEXTMORPH ALONG BENDLINES TRUE OBJECTID " +
+                std::to_string(along->id)),
+            1)
+      << errorText();
+
+  // A table of 3 rows and 2 columns: A1:B1 joined, a number with a format,
+  // a formula, a filled and bordered cell.
+  Object *table = made("DrawTable 1i 7i 3i 9i ROWS 3 COLUMNS 2");
+  ASSERT_NE(table, nullptr) << errorText();
+  const auto cellAt = [&](uint16_t column, uint16_t row) -> TableCell * {
+    for (void *item = TV_FirstNode(talvenor::vlm::table::of(table)->cells); item; item = TV_NextNode(item))
+      if (static_cast<TableCell *>(item)->column == column && static_cast<TableCell *>(item)->row == row)
+        return static_cast<TableCell *>(item);
+    return nullptr;
+  };
+  ASSERT_NE(cellAt(0, 0), nullptr);
+  TABLE_SetCellSize(table, cellAt(0, 0), 2, 1, nullptr);
+  ASSERT_EQ(cellAt(0, 0)->columnspan, 2) << "A1:B1 joined";
+  ASSERT_EQ(cellAt(1, 0), nullptr);
+  const std::string id = " OBJECTID " + std::to_string(table->id);
+  ASSERT_EQ(run("SetCell VALUE 2.5 FORMAT 0.00 CELLINDEX 0 1" + id), 1) << errorText();
+  ASSERT_EQ(run("SetCell VALUE =A2*2 CELLINDEX 1 1" + id), 1) << errorText();
+  Object *colour = made("DrawBox 5i 5i 6i 6i");
+  ASSERT_NE(colour, nullptr);
+  ASSERT_EQ(run("SetColor CMYK 0 100 80 10 FILL OBJECTID " + std::to_string(colour->id)), 1) << errorText();
+  const Bytes stream = handleBytes(colour->fsd);
+  ASSERT_FALSE(stream.empty());
+  MHandle given = handed(stream);
+  TableCell *painted = cellAt(1, 2);
+  ASSERT_NE(painted, nullptr);
+  ASSERT_EQ(setAttr(painted, {{0x800000D4u, reinterpret_cast<uintptr_t>(given)},
+                              {0x800000D5u, reinterpret_cast<uintptr_t>(given)},
+                              {0x800000D8u, reinterpret_cast<uintptr_t>(given)}}),
+            1);
+  TV_MHFree(given);
+  ASSERT_EQ(run("DeleteObject OBJECTID " + std::to_string(colour->id)), 1);
+
+  Page *page = static_cast<Page *>(TV_FirstNode(CurDocument->le.pages));
+  ASSERT_NE(page, nullptr);
+  const std::vector<std::string> before = mediaOf(page);
+  ASSERT_EQ(before.size(), 7u);
+  EXPECT_NE(before[1].find("full 400x300@300"), std::string::npos) << before[1];
+  EXPECT_EQ(reinterpret_cast<PictureObj *>(linked)->fpolevel, 3) << "COARSE";
+  EXPECT_NE(before[5].find("mode 2 bend 1"), std::string::npos) << before[5];
+
+  const std::string first = file("media.vlm"), second = file("media-again.vlm");
+  ASSERT_EQ(save(first), 1) << errorText();
+  const Bytes saved = bytesOf(first);
+  EXPECT_EQ(recordIn(saved, "FX"), "FX" + u16(4) + u16(2) + u16(2));
+  EXPECT_EQ(recordIn(saved, "RH").substr(0, 10), "RH" + u16(18) + u16(0) + u16(0) + u16(2));
+  const std::vector<std::string> parts = outlineOf(saved);
+  EXPECT_EQ(std::count_if(parts.begin(), parts.end(), [](const std::string &p) { return p.ends_with("OBMH 8"); }), 1)
+      << "the linked picture alone";
+
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  ASSERT_EQ(open(first), 1) << errorText();
+  page = static_cast<Page *>(TV_FirstNode(CurDocument->le.pages));
+  ASSERT_NE(page, nullptr);
+  const std::vector<std::string> after = mediaOf(page);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "object " << i;
+  ASSERT_EQ(save(second), 1) << errorText();
+  // The document's own name and file record where it was saved.
+  const auto drawings = [](const Bytes &file) {
+    std::vector<std::string> kept;
+    for (const std::string &line : outlineOf(file))
+      if (line.find("ILUS/") != std::string::npos) kept.push_back(line);
+    return kept;
+  };
+  EXPECT_EQ(drawings(bytesOf(second)), drawings(saved)) << "saving again gives the same chunks";
+  EXPECT_FALSE(drawings(saved).empty());
+
+  // The embedded picture's FORM ILBM, cut out of the file, is an ILBM file
+  // netpbm reads to the same pixels.
+  if (!haveCommand("ilbmtoppm")) GTEST_SKIP() << "ilbmtoppm (netpbm) is not installed";
+  const size_t ilbm = saved.find("ILBM") - 8;
+  ASSERT_EQ(saved.substr(ilbm, 4), "FORM");
+  putBytes(file("cut.iff"), saved.substr(ilbm, 8 + be32(saved, ilbm + 4)));
+  const Bytes ppm = commandOutput("ilbmtoppm \"" + file("cut.iff") + "\" 2>/dev/null");
+  const Grey shown = greyOfPpm(ppm);
+  ASSERT_EQ(shown.width, 7);
+  ASSERT_EQ(shown.height, 5);
+  for (uint32_t y = 0; y < 5; ++y)
+    for (uint32_t x = 0; x < 7; ++x) EXPECT_EQ(shown.pixels[y * 7 + x], (x * 37 + y * 11) % 256) << x << "," << y;
 }
 
 }  // namespace

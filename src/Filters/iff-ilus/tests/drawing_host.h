@@ -36,14 +36,28 @@ struct Node {
   std::map<uint32_t, std::string> texts;
   Corner corners[4];
   int corner = 0;
-  std::vector<uint8_t> paint, path, framePath, xdata, text;
+  std::vector<uint8_t> paint, path, framePath, effectPath, xdata, text, eps;
   std::vector<int32_t> guides[2];
   std::vector<std::unique_ptr<Node>> objects;
   std::vector<std::unique_ptr<Node>> articles;
+  std::vector<std::unique_ptr<Node>> cells;  // a table's, node type 12
+  std::unique_ptr<Node> bitmap;              // a picture's, node type 10
+  std::vector<uint32_t> order;               // the tags set, in the order they came
   iff::FileLink link{};
   std::string linkPath;
   bool refuse = false;  // every attribute refused
 
+  Node *addCell(int32_t column, int32_t row, int32_t columnSpan = 1, int32_t rowSpan = 1) {
+    cells.push_back(std::make_unique<Node>());
+    Node *made = cells.back().get();
+    made->type = 12;
+    made->parent = this;
+    made->values = {{ilus::AttrCellColumn, column},
+                    {ilus::AttrCellRow, row},
+                    {ilus::AttrCellColumnSpan, columnSpan},
+                    {ilus::AttrCellRowSpan, rowSpan}};
+    return made;
+  }
   Node *add(uint16_t objectKind) {
     objects.push_back(std::make_unique<Node>());
     Node *made = objects.back().get();
@@ -95,6 +109,7 @@ inline size_t recordSize(uint32_t tag) {
     case AttrGridDivisions:
     case AttrGridInterval: return 4;
     case AttrGridCorners: return 32;
+    case AttrGraphicBox: return 16;
     case AttrGrid: return 28;
     default: return 0;
   }
@@ -104,7 +119,22 @@ inline size_t recordSize(uint32_t tag) {
 inline bool isWide(uint32_t tag) {
   using namespace ilus;
   return tag == AttrFrameArticle || tag == AttrFrameNumber || tag == AttrArticleNumber || tag == AttrArticleFrames ||
-         tag == AttrPolygonOffset;
+         tag == AttrPolygonOffset || tag == AttrSourcePage || tag == AttrSourcePageCount || tag == AttrRows ||
+         tag == AttrColumnCount || (tag >= AttrCellColumn && tag <= AttrCellRowSpan) || tag == AttrCellFormatKind ||
+         tag == AttrCellValueKind;
+}
+
+// Tags whose data is a handle {uint32 length, bytes}: cell texts and paints.
+inline bool isHanded(uint32_t tag) {
+  using namespace ilus;
+  return tag == AttrCellFormatText || tag == AttrCellValueText || (tag >= AttrCellFill && tag <= AttrCellBottom);
+}
+
+// Row heights and column widths: one int32 for each row or column.
+inline uint32_t linesOf(uint32_t tag) {
+  using namespace ilus;
+  if (tag == AttrRowHeights) return AttrRows;
+  return tag == AttrColumnWidths ? uint32_t{AttrColumnCount} : 0u;
 }
 
 class DrawingHost;
@@ -134,7 +164,9 @@ class DrawingHost {
 inline Node *nodeOf(void *node) { return static_cast<Node *>(node); }
 
 inline void *resolve(int32_t, uint16_t, uint32_t operation, const TagItem *tags) {
-  if (operation == MODCMD_Save) return reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Object, 0));
+  // A nested form fills the node its caller named; the drawing the root.
+  void *named = reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Object, 0));
+  if (operation == MODCMD_Save || named) return named;
   return &current->root;
 }
 
@@ -145,6 +177,20 @@ inline int32_t setAttr(void *target, const TagItem *tags) {
     const uint32_t tag = item->ti_Tag;
     const uintptr_t data = item->ti_Data;
     if (tag == TAG_IGNORE) continue;
+    node->order.push_back(tag);
+    if (isHanded(tag)) {
+      auto handle = reinterpret_cast<MHandle>(data);
+      uint32_t length;
+      std::memcpy(&length, handle->data, 4);
+      const auto *bytes = static_cast<const uint8_t *>(handle->data) + 4;
+      node->records[tag].assign(bytes, bytes + length);
+      continue;
+    }
+    if (const uint32_t lines = linesOf(tag)) {
+      const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+      node->records[tag].assign(bytes, bytes + 4 * node->value(lines));
+      continue;
+    }
     switch (tag) {
       case ilus::AttrCornerIndex: node->corner = static_cast<int>(data); break;
       case ilus::AttrCornerType:
@@ -168,10 +214,15 @@ inline int32_t setAttr(void *target, const TagItem *tags) {
         node->records[tag] = bytes;
         break;
       }
-      case ilus::AttrFramePath: {
+      case ilus::AttrFramePath:
+      case ilus::AttrEffectPath: {
+        // As the program keeps paths: a length word, the elements, spare bytes.
         auto handle = reinterpret_cast<MHandle>(data);
-        const auto *bytes = static_cast<const uint8_t *>(handle->data);
-        node->framePath.assign(bytes, bytes + handle->size);
+        int32_t length = 0;
+        if (handle->size >= 8) std::memcpy(&length, handle->data, 4);
+        const auto *bytes = static_cast<const uint8_t *>(handle->data) + 4;
+        const size_t held = length > 0 ? std::min<size_t>(length, handle->size - 8) : 0;
+        (tag == ilus::AttrFramePath ? node->framePath : node->effectPath).assign(bytes, bytes + held);
         break;
       }
       case iff::kAttrFileLink: {
@@ -207,6 +258,21 @@ inline int32_t getAttr(void *target, const TagItem *tags) {
   for (const TagItem *item = tags; item->ti_Tag != TAG_END; ++item) {
     const uint32_t tag = item->ti_Tag;
     auto *where = reinterpret_cast<uint8_t *>(item->ti_Data);
+    if (isHanded(tag)) {
+      auto handle = reinterpret_cast<MHandle>(item->ti_Data);
+      const std::vector<uint8_t> &bytes = node->records[tag];
+      TV_MHRealloc(handle, 4 + bytes.size());
+      const auto length = static_cast<uint32_t>(bytes.size());
+      std::memcpy(handle->data, &length, 4);
+      if (length) std::memcpy(static_cast<uint8_t *>(handle->data) + 4, bytes.data(), length);
+      continue;
+    }
+    if (const uint32_t lines = linesOf(tag)) {
+      std::vector<uint8_t> bytes = node->records[tag];
+      bytes.resize(4 * node->value(lines));
+      if (!bytes.empty()) std::memcpy(where, bytes.data(), bytes.size());
+      continue;
+    }
     switch (tag) {
       case ilus::AttrCornerIndex: node->corner = static_cast<int>(item->ti_Data); break;
       case ilus::AttrCornerType: std::memcpy(where, &node->corners[node->corner].type, 2); break;
@@ -225,10 +291,16 @@ inline int32_t getAttr(void *target, const TagItem *tags) {
         std::memcpy(handle->data, found->second.data(), found->second.size());
         break;
       }
-      case ilus::AttrFramePath: {
+      case ilus::AttrFramePath:
+      case ilus::AttrEffectPath: {
+        // As the program keeps paths: a length word, the elements, spare bytes.
         auto handle = reinterpret_cast<MHandle>(item->ti_Data);
-        TV_MHRealloc(handle, node->framePath.size());
-        if (!node->framePath.empty()) std::memcpy(handle->data, node->framePath.data(), node->framePath.size());
+        const std::vector<uint8_t> &path = tag == ilus::AttrFramePath ? node->framePath : node->effectPath;
+        TV_MHRealloc(handle, 8 + path.size());
+        std::memset(handle->data, 0, handle->size);
+        const auto length = static_cast<int32_t>(path.size());
+        std::memcpy(handle->data, &length, 4);
+        if (!path.empty()) std::memcpy(static_cast<uint8_t *>(handle->data) + 4, path.data(), path.size());
         break;
       }
       case iff::kAttrFileLink: {
@@ -275,13 +347,17 @@ inline void *getChild(void *parent, uint16_t kind) {
   Node *node = nodeOf(parent);
   if (kind == VLMCHILD_OBJECTS) return node->objects.empty() ? nullptr : node->objects.front().get();
   if (kind == VLMCHILD_ARTICLES) return node->articles.empty() ? nullptr : node->articles.front().get();
+  if (kind == ilus::kChildBitmap) return node->bitmap.get();
+  if (kind == ilus::kChildCells) return node->cells.empty() ? nullptr : node->cells.front().get();
   return nullptr;
 }
 
 inline void *getNext(void *item) {
   Node *node = nodeOf(item);
   if (!node->parent) return nullptr;
-  auto &list = node->type == 8 ? node->parent->articles : node->parent->objects;
+  auto &list = node->type == 8    ? node->parent->articles
+               : node->type == 12 ? node->parent->cells
+                                  : node->parent->objects;
   for (size_t i = 0; i + 1 < list.size(); ++i)
     if (list[i].get() == node) return list[i + 1].get();
   return nullptr;
@@ -315,7 +391,39 @@ inline void *newGrid(void *p, COORD, COORD, COORD, COORD, uint16_t, uint16_t, co
 inline void *newPolygon(void *p, COORD, COORD, COORD, COORD, int32_t, const TagItem *) { return make(p, 9, "polygon"); }
 inline void *newPath(void *p, COORD, COORD, COORD, COORD, const TagItem *) { return make(p, 10, "path"); }
 inline void *newColumn(void *p, COORD, COORD, COORD, COORD, const TagItem *) { return make(p, 11, "column"); }
-inline void *newNothing(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }
+inline void *newPicture(void *p, COORD, COORD, COORD, COORD, const TagItem *) { return make(p, 12, "picture"); }
+inline void *newEPS(void *p, COORD, COORD, COORD, COORD, const TagItem *) { return make(p, 13, "eps"); }
+inline void *newTextObject(void *p, int32_t, int32_t, const TagItem *) { return make(p, 14, "text object"); }
+inline void *newTable(void *p, COORD, COORD, COORD, COORD, const TagItem *) {
+  void *made = make(p, 16, "table");
+  if (made) nodeOf(made)->values = {{ilus::AttrRows, 1}, {ilus::AttrColumnCount, 1}};
+  return made;
+}
+inline void *newCell(void *table, int32_t column, int32_t row, int32_t columnSpan, int32_t rowSpan, const TagItem *) {
+  current->calls.push_back("cell");
+  Node *node = nodeOf(table);
+  if (node->kind != 16) return nullptr;
+  return node->addCell(column, row, columnSpan, rowSpan);
+}
+inline int32_t writeEPS(void *object, const uint8_t *bytes, uint32_t length) {
+  auto &eps = nodeOf(object)->eps;
+  eps.insert(eps.end(), bytes, bytes + length);
+  return 1;
+}
+inline int32_t readEPS(void *object, MHandle out, uint32_t *length) {
+  const auto &eps = nodeOf(object)->eps;
+  TV_MHRealloc(out, eps.size());
+  if (!eps.empty()) std::memcpy(out->data, eps.data(), eps.size());
+  *length = static_cast<uint32_t>(eps.size());
+  return 1;
+}
+inline int32_t readText(void *node, MHandle out, uint32_t *length) {
+  const auto &text = nodeOf(node)->text;
+  TV_MHRealloc(out, text.size());
+  if (!text.empty()) std::memcpy(out->data, text.data(), text.size());
+  *length = static_cast<uint32_t>(text.size());
+  return 1;
+}
 inline void *loadObject(void *p, int16_t kind) { return make(p, static_cast<uint16_t>(kind), "extension"); }
 
 inline int32_t writeFS(void *object, const uint8_t *bytes, uint32_t length) {
@@ -412,7 +520,12 @@ inline std::vector<ModuleFunction> DrawingHost::table() const {
       {VLMHOST_NewRevision, entry(newRevision)},
       {VLMHOST_GetRevision, entry(getRevision)},
       {HostWriteText, entry(writeText)},
-      {VLMHOST_NewPicture, entry(newNothing)},
+      {VLMHOST_NewPicture, entry(newPicture)},
+      {VLMHOST_ReadText, entry(readText)},
+      {HostNewTable, entry(newTable)},
+      {HostNewCell, entry(newCell)},
+      {HostWriteEPSData, entry(writeEPS)},
+      {HostReadEPSData, entry(readEPS)},
       {VLMHOST_WriteObjectFS, entry(writeFS)},
       {VLMHOST_ReadObjectFS, entry(readFS)},
       {VLMHOST_NewDrawing, entry(newDrawing)},
@@ -427,8 +540,8 @@ inline std::vector<ModuleFunction> DrawingHost::table() const {
       {VLMHOST_NewPath, entry(newPath)},
       {VLMHOST_WritePathData, entry(writePath)},
       {VLMHOST_ReadPathData, entry(readPath)},
-      {VLMHOST_NewEPS, entry(newNothing)},
-      {VLMHOST_NewTextObject, entry(newNothing)},
+      {VLMHOST_NewEPS, entry(newEPS)},
+      {VLMHOST_NewTextObject, entry(newTextObject)},
       {VLMHOST_LoadObject, entry(loadObject)},
       {VLMHOST_LoadObjectData, entry(loadObjectData)},
       {VLMHOST_SaveObjectData, entry(saveObjectData)},

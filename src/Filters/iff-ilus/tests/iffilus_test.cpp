@@ -4,7 +4,11 @@
 // that make a load or save fail.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -441,7 +445,6 @@ TEST_F(IlusTest, BadFilesFailOrKeepWhatWasRead) {
       {"a form without a version loads", form("ILUS", chunk("IOBJ", line)), 1, 1},
       {"a node chunk outside its node is passed over",
        form("ILUS", chunk("ARTI", coords({0, 5, 1})) + chunk("IOBJ", line)), 1, 1},
-      {"pictures are not read yet", drawing(ob("PI")), 0, 0},
       {"a CAT holding the form loads", "CAT " + be32(4 + drawing(line).size()) + "DOC " + drawing(line), 1, 1},
   };
   for (const Case &c : cases) {
@@ -477,7 +480,12 @@ TEST_F(IlusTest, SavesThatCannotCompleteAnswerZero) {
        [](Node &root) {
          append(root.add(KindPath)->path, {9, 0, {1, 2}});
        }},
-      {"a picture, not stored yet", [](Node &root) { root.add(KindPicture); }},
+      {"EPS data of a type the EPS filter does not write, with a refused fetch",
+       [](Node &root) {
+         Node *eps = root.add(KindEPS);
+         eps->values[AttrEPSDataType] = 4;
+         eps->refuse = true;
+       }},
       {"fill and stroke data longer than a record holds",
        [](Node &root) { root.add(KindLine)->paint.assign(70000, 1); }},
   };
@@ -490,6 +498,370 @@ TEST_F(IlusTest, SavesThatCannotCompleteAnswerZero) {
     save(&answer);
     EXPECT_EQ(answer, 0u);
   }
+}
+
+// ------------------------------------------- objects that carry more
+
+std::vector<uint8_t> bytesOf(const std::string &text) { return {text.begin(), text.end()}; }
+
+// The record of an id among a saved object's records.
+std::string recordOf(const Saved &saved, const std::string &id, size_t nth = 0) {
+  for (const auto &record : saved.records)
+    if (record.first == id && nth-- == 0) return record.second;
+  return {};
+}
+
+// Alerts shown by the filter, by their text.
+int32_t noteAlert(int32_t, const char *message, const char *, void *data) {
+  static_cast<std::vector<std::string> *>(data)->push_back(message ? message : "");
+  return 0;
+}
+
+std::vector<uint8_t> rec(const Node &node, uint32_t tag) {
+  const auto found = node.records.find(tag);
+  return found == node.records.end() ? std::vector<uint8_t>{} : found->second;
+}
+std::vector<uint8_t> rec(const Node *node, uint32_t tag) { return rec(*node, tag); }
+
+class IlusMediaTest : public IlusTest {
+ protected:
+  void SetUp() override {
+    IlusTest::SetUp();
+    TV_TestSetAlertAnswer(noteAlert, &alerts);
+  }
+  void TearDown() override {
+    TV_TestSetAlertAnswer(nullptr, nullptr);
+    IlusTest::TearDown();
+  }
+  // Whether the run tree has a filter, so that a test of its absence knows
+  // it is absent.
+  bool installed(const char *name, uint32_t subtype) {
+    List *found = TV_OpenModule(app, MODTYPE_FILTER, subtype, MODINFO_Name, name, TAG_END);
+    TV_CloseModule(found);
+    return found != nullptr;
+  }
+  std::vector<std::string> alerts;
+};
+
+TEST_F(IlusMediaTest, TextObjectsTablesAndEPSDataComeBack) {
+  if (!installed("iff-ctxt", MODSUB_FILTER_TEXT)) GTEST_SKIP() << "the text filter is not in the run tree";
+  Node &page = host.root;
+  page.type = 5;
+  using Box = std::array<int32_t, 4>;
+
+  Node *along = page.add(KindTextObject);  // 0
+  along->set(AttrBox, Box{10, 20, 30, 40});
+  along->values = {{AttrEffectMode, 2}, {AttrBendLines, 1}};
+  append(along->effectPath, {13, 0, {}});
+  append(along->effectPath, {1, 0, {0, 0}});
+  append(along->effectPath, {3, 0, {1, 2, 3, 4, 5, 6}});
+  along->text = bytesOf("Along the line");
+  Node *plain = page.add(KindTextObject);  // 1
+  plain->text = bytesOf("Plain");
+
+  Node *table = page.add(KindTable);  // 2
+  table->set(AttrBox, Box{0, 0, 2000, 3000});
+  table->values = {{AttrRows, 3}, {AttrColumnCount, 2}};
+  table->set(AttrRowHeights, std::array<int32_t, 3>{1000, 1100, 900});
+  table->set(AttrColumnWidths, std::array<int32_t, 2>{1200, 800});
+  Node *joined = table->addCell(0, 0, 2, 1);
+  joined->text = bytesOf("Heading");
+  joined->records[AttrCellFill] = {1, 2, 3};
+  joined->records[AttrCellLeft] = {4};
+  joined->records[AttrCellTop] = {5, 6};
+  joined->records[AttrCellRight] = {7, 8, 9, 10, 11};
+  joined->records[AttrCellBottom] = std::vector<uint8_t>(300, 12);
+  Node *number = table->addCell(0, 1);
+  number->values[AttrCellValueKind] = 2;
+  number->records[AttrCellValueText] = bytesOf("2.5");
+  number->values[AttrCellFormatKind] = 3;
+  number->records[AttrCellFormatText] = bytesOf("0.00");
+  Node *formula = table->addCell(1, 1);
+  formula->values[AttrCellValueKind] = 4;
+  formula->records[AttrCellValueText] = bytesOf("=A2*2");
+  table->add(KindLine)->set(AttrBox, Box{1, 2, 3, 4});
+  Node *bare = page.add(KindTable);  // 3: no cells, no children
+  bare->values = {{AttrRows, 1}, {AttrColumnCount, 1}};
+
+  Node *pdf = page.add(KindEPS);  // 4
+  pdf->values = {{AttrEPSDataType, 4}, {AttrSourcePage, 3}, {AttrSourcePageCount, 7}};
+  pdf->set(AttrBox, Box{5, 6, 7, 8});
+  pdf->set(AttrGraphicBox, Box{0, 0, 612, 792});
+  pdf->set(AttrReferenceSize, std::array<int32_t, 2>{612, 792});
+  pdf->eps = bytesOf("%PDF-1.4 odd length");
+  append(pdf->framePath, {1, 0, {0, 0}});
+  append(pdf->framePath, {2, 0, {5, 5}});
+  pdf->add(KindLine);
+  Node *linked = page.add(KindEPS);  // 5
+  linked->values[AttrEPSDataType] = 2;
+  linked->link.flags = 1;
+  linked->linkPath = "/elsewhere/art.pdf";
+  linked->eps = bytesOf("never written");
+  linked->add(KindLine);
+
+  uintptr_t answer = 0;
+  const std::string bytes = save(&answer);
+  ASSERT_EQ(answer, 1u) << (alerts.empty() ? "" : alerts.front());
+  const std::vector<Saved> objects = objectsOf(bytes);
+  // The records of the objects in file order: a table's child line follows
+  // it, and so does the EPS object's.
+  std::vector<std::string> codes;
+  for (const Saved &saved : objects) codes.push_back(saved.code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"TO", "TO", "TA", "LN", "TA", "PS", "LN", "PS"}));
+  EXPECT_EQ(recordOf(objects[0], "FX"), be16(2) + be16(2)) << "ALONG with BENDLINES";
+  EXPECT_GE(objects[0].count("EP"), 1u);
+  EXPECT_EQ(objects[1].count("FX"), 0u) << "mode NONE writes no FX";
+  EXPECT_EQ(recordOf(objects[2], "TA"), be16(0) + coords({0, 0, 2000, 3000}) + be16(3) + be16(2));
+  EXPECT_EQ(recordOf(objects[2], "RH"), be16(0) + be16(0) + be16(2) + coords({1000, 1100, 900}));
+  EXPECT_EQ(recordOf(objects[2], "CW"), be16(0) + be16(0) + be16(1) + coords({1200, 800}));
+  EXPECT_EQ(std::count(objects[2].chunks.begin(), objects[2].chunks.end(), "CELL"), 3);
+  size_t wraps = 0;
+  for (size_t at = bytes.find("WRAP"); at != std::string::npos; at = bytes.find("WRAP", at + 1)) ++wraps;
+  EXPECT_EQ(wraps, 2u) << "the table with cells and the embedded EPS object; a bare table and text objects "
+                          "without children have none";
+  EXPECT_EQ(recordOf(objects[5], "PS"), be16(3) + coords({5, 6, 7, 8}) + coords({612, 792}) + coords({3, 7}));
+  EXPECT_EQ(objects[5].count("FP"), 1u);
+  const std::vector<std::string> pict = {"PICT", "BODY"};
+  EXPECT_TRUE(std::search(objects[5].chunks.begin(), objects[5].chunks.end(), pict.begin(), pict.end()) !=
+              objects[5].chunks.end());
+  EXPECT_EQ(bytes.find("never written"), std::string::npos) << "a linked object keeps its data in its file";
+  EXPECT_EQ(std::count(objects[7].chunks.begin(), objects[7].chunks.end(), "FILE"), 1);
+  EXPECT_EQ(objects[7].chunks, (std::vector<std::string>{"FILE"})) << "nor children";
+
+  const Node before = std::move(host.root);
+  ASSERT_EQ(load(bytes), 1u);
+  const Node &after = host.root;
+  ASSERT_EQ(after.objects.size(), 6u);
+  const Node &alongAfter = *after.objects[0];
+  EXPECT_EQ(alongAfter.value(AttrEffectMode), 2);
+  EXPECT_EQ(alongAfter.value(AttrBendLines), 1);
+  EXPECT_EQ(alongAfter.value(AttrDistortX), 0);
+  EXPECT_EQ(alongAfter.effectPath, along->effectPath) << "markers, moveto and curve in order";
+  EXPECT_EQ(rec(alongAfter, AttrBox), rec(along, AttrBox));
+  EXPECT_EQ(alongAfter.text, along->text);
+  EXPECT_EQ(after.objects[1]->text, plain->text);
+  EXPECT_EQ(after.objects[1]->values.count(AttrEffectMode), 0u);
+
+  const Node &tableAfter = *after.objects[2];
+  EXPECT_EQ(tableAfter.value(AttrRows), 3);
+  EXPECT_EQ(tableAfter.value(AttrColumnCount), 2);
+  EXPECT_EQ(rec(tableAfter, AttrRowHeights), rec(table, AttrRowHeights));
+  EXPECT_EQ(rec(tableAfter, AttrColumnWidths), rec(table, AttrColumnWidths));
+  ASSERT_EQ(tableAfter.cells.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Node &was = *table->cells[i], &is = *tableAfter.cells[i];
+    for (uint32_t tag :
+         {AttrCellColumn, AttrCellRow, AttrCellColumnSpan, AttrCellRowSpan, AttrCellFormatKind, AttrCellValueKind})
+      EXPECT_EQ(is.value(tag), was.value(tag)) << std::hex << tag;
+    for (uint32_t tag = AttrCellFormatText; tag <= AttrCellBottom; ++tag) {
+      if (tag == AttrCellValueKind) continue;
+      const auto found = was.records.find(tag);
+      EXPECT_EQ(rec(is, tag), found == was.records.end() ? std::vector<uint8_t>{} : found->second) << std::hex << tag;
+    }
+    EXPECT_EQ(is.text, was.text);
+    const auto kind = std::find(is.order.begin(), is.order.end(), AttrCellValueKind);
+    const auto text = std::find(is.order.begin(), is.order.end(), AttrCellValueText);
+    EXPECT_LT(kind, text) << "the value kind comes first, so that a number is read as one";
+  }
+  ASSERT_EQ(tableAfter.objects.size(), 1u) << "the table's child object goes into the table";
+  EXPECT_EQ(tableAfter.objects[0]->kind, KindLine);
+  EXPECT_TRUE(after.objects[3]->cells.empty());
+
+  const Node &pdfAfter = *after.objects[4];
+  EXPECT_EQ(pdfAfter.value(AttrEPSDataType), 4);
+  EXPECT_EQ(pdfAfter.value(AttrSourcePage), 3);
+  EXPECT_EQ(pdfAfter.value(AttrSourcePageCount), 7);
+  EXPECT_EQ(rec(pdfAfter, AttrGraphicBox), rec(pdf, AttrGraphicBox));
+  EXPECT_EQ(rec(pdfAfter, AttrReferenceSize), rec(pdf, AttrReferenceSize));
+  EXPECT_EQ(pdfAfter.eps, pdf->eps);
+  EXPECT_EQ(pdfAfter.framePath, pdf->framePath);
+  ASSERT_EQ(pdfAfter.objects.size(), 1u) << "the EPS object's child goes into it";
+  const Node &linkedAfter = *after.objects[5];
+  EXPECT_EQ(linkedAfter.value(AttrEPSDataType), 2);
+  EXPECT_TRUE(linkedAfter.eps.empty());
+  EXPECT_TRUE(linkedAfter.objects.empty());
+  EXPECT_EQ(linkedAfter.linkPath, "/elsewhere/art.pdf");
+
+  EXPECT_EQ(save(), bytes) << "saving again gives the same bytes";
+}
+
+// Records of older files and of hosts that know less.
+TEST_F(IlusMediaTest, OlderAndForeignForms) {
+  const std::string pi26 = punk("PI", be16(0) + coords({1, 2, 3, 4, 50, 60}));
+  ASSERT_EQ(load(drawing(ob("PI") + pi26)), 1u);
+  ASSERT_EQ(host.root.objects.size(), 1u);
+  const Node &picture = *host.root.objects[0];
+  EXPECT_EQ(picture.kind, KindPicture);
+  using Pair = std::array<int32_t, 2>;
+  EXPECT_EQ(picture.get<Pair>(AttrReferenceSize), (Pair{50, 60}));
+  for (uint32_t tag : {AttrProxyQuality, AttrProxyXResolution, AttrProxyYResolution})
+    EXPECT_EQ(picture.values.count(tag), 0u) << "a record of 26 bytes leaves the host's proxy: " << std::hex << tag;
+
+  const std::string pi32 = punk("PI", be16(0) + coords({1, 2, 3, 4, 50, 60}) + be16(3) + be16(0) + be16(0));
+  ASSERT_EQ(load(drawing(ob("PI") + pi32)), 1u);
+  EXPECT_EQ(host.root.objects[0]->value(AttrProxyQuality), 3);
+
+  const std::string ps26 = punk("PS", be16(1) + coords({1, 2, 3, 4, 50, 60}));
+  ASSERT_EQ(load(drawing(ob("PS") + ps26)), 1u);
+  const Node &eps = *host.root.objects[0];
+  EXPECT_EQ(eps.value(AttrEPSDataType), 2);
+  EXPECT_EQ(eps.values.count(AttrSourcePage), 1u);
+  EXPECT_EQ(eps.value(AttrSourcePage), 0);
+  EXPECT_EQ(eps.value(AttrSourcePageCount), 0);
+  ASSERT_EQ(load(drawing(ob("PS") + punk("PS", be16(9) + coords({1, 2, 3, 4, 50, 60})))), 1u);
+  EXPECT_EQ(host.root.objects[0]->value(AttrEPSDataType), 0) << "an unknown data code reads as type 0";
+
+  // A host without tables: a box at zero coordinates, its cells passed
+  // over and its child objects beside it.
+  host.missing = {HostNewTable, HostNewCell};
+  const std::string ta = punk("TA", be16(0) + coords({10, 20, 30, 40}) + be16(1) + be16(1));
+  const std::string cell = form("CELL", chunk("CELL", punk("CE", be16(0) + coords({0, 0, 1, 1}))));
+  const std::string line = chunk("IOBJ", ob("LN") + punk("LN", be16(0) + coords({1, 2, 3, 4})));
+  const std::string table =
+      form("IOBJ", chunk("IOBJ", ob("TA") + ta + punk("RH", be16(0) + be16(0) + be16(0) + coords({40}))) +
+                       form("WRAP", cell + line));
+  ASSERT_EQ(load(form("ILUS", chunk("VERS", be32(2) + be32(1)) + table)), 1u);
+  ASSERT_EQ(host.root.objects.size(), 2u);
+  EXPECT_EQ(host.root.objects[0]->kind, KindBox);
+  EXPECT_EQ(host.root.objects[0]->records.count(AttrBox), 0u);
+  EXPECT_EQ(host.root.objects[1]->kind, KindLine);
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "cell"), 0);
+}
+
+TEST_F(IlusMediaTest, BadCellAndObjectRecords) {
+  const std::string ta = punk("TA", be16(0) + coords({10, 20, 30, 40}) + be16(2) + be16(2));
+  const auto table = [&](const std::string &cellRecords, const std::string &rh = "") {
+    return form("ILUS", form("IOBJ", chunk("IOBJ", ob("TA") + ta + rh) +
+                                         form("WRAP", form("CELL", chunk("CELL", cellRecords)))));
+  };
+  const std::string ce = punk("CE", be16(0) + coords({1, 0, 1, 1}));
+  const auto kindText = [](const std::string &id, uint32_t kind, uint32_t length, const std::string &text) {
+    return punk(id, be16(0) + be32(kind) + be32(length) + text);
+  };
+  struct Case {
+    const char *what;
+    std::string file;
+    size_t cells;
+    uint32_t tag;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"CE not first: the chunk is ignored", table(kindText("CV", 2, 1, "7") + ce), 0, 0, ""},
+      {"a CV length past its record takes what the record holds", table(ce + kindText("CV", 2, 4000, "12")), 1,
+       AttrCellValueText, "12"},
+      {"a CF length past its record takes what the record holds", table(ce + kindText("CF", 1, 0xFFFFFFFFu, "0.0")), 1,
+       AttrCellFormatText, "0.0"},
+      {"a CF shorter than its head", table(ce + punk("CF", be16(0) + be16(1))), 1, AttrCellFormatText, ""},
+      {"an empty fill", table(ce + punk("AT", "")), 1, AttrCellFill, ""},
+      {"a fill of one byte", table(ce + punk("AT", "x")), 1, AttrCellFill, "x"},
+      {"a large border", table(ce + punk("BS", std::string(5000, 'b'))), 1, AttrCellBottom, std::string(5000, 'b')},
+      {"a border past the chunk ends the records", table(ce + "LS" + be16(900) + "cut"), 1, AttrCellLeft, ""},
+      {"unknown cell records pass", table(ce + punk("ZZ", "odd") + punk("TS", "t")), 1, AttrCellTop, "t"},
+      {"a CE of 2 bytes makes the cell at 0, 0", table(punk("CE", be16(0)) + punk("RS", "r")), 1, AttrCellRight, "r"},
+      {"RH holding fewer heights than it counts", table(ce, punk("RH", be16(0) + be16(0) + be16(9) + coords({5}))), 1,
+       0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(load(c.file), 1u);
+    ASSERT_EQ(host.root.objects.size(), 1u);
+    const Node &made = *host.root.objects[0];
+    ASSERT_EQ(made.cells.size(), c.cells);
+    if (c.tag) {
+      EXPECT_EQ(made.cells[0]->records[c.tag], bytesOf(c.value));
+    }
+  }
+  ASSERT_EQ(load(table(ce, punk("RH", be16(0) + be16(0) + be16(9) + coords({5})))), 1u);
+  using Pair = std::array<int32_t, 2>;
+  EXPECT_EQ(host.root.objects[0]->get<Pair>(AttrRowHeights), (Pair{5, 0})) << "the missing heights read as 0";
+  // Data with no object to take it fails the load, nothing handed to the host.
+  for (const std::string &stray :
+       {chunk("PICT", be16(0) + coords({1, 2, 3, 4})), chunk("BODY", "%!PS"), form("PICT", chunk("BODY", "%!PS"))}) {
+    EXPECT_EQ(load(form("ILUS", stray)), 0u) << stray.substr(0, 4);
+    EXPECT_TRUE(host.root.eps.empty());
+  }
+  // A cell the host cannot make fails the load.
+  ASSERT_EQ(load(table(punk("CE", be16(0) + coords({1, 0, 1, 1})))), 1u);
+  host.missing = {HostNewTable};
+  EXPECT_EQ(load(table(ce)), 0u) << "a cell of a table the host made a box of";
+}
+
+// Filters that are not installed: an alert, and the load or save fails.
+// The run tree seen through a folder of links that leaves the bitmap filter
+// out, so that the drawing filter meets a run tree without it.
+class IlusWithoutBitmaps : public IlusMediaTest {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const char *run = std::getenv("TALVENOR_RESOURCES");
+    if (!run) GTEST_SKIP() << "no run tree named by TALVENOR_RESOURCES";
+    saved_ = run;
+    char pattern[] = "/tmp/iffilus-run-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    for (const fs::directory_entry &entry : fs::directory_iterator(run))
+      if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), folder_ / entry.path().filename());
+    fs::create_directories(folder_ / "Filters");
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::path(run) / "Filters"))
+      if (entry.path().filename() != "iff-ilbm.gfl")
+        fs::create_symlink(entry.path(), folder_ / "Filters" / entry.path().filename());
+    setenv("TALVENOR_RESOURCES", folder_.c_str(), 1);
+    IlusMediaTest::SetUp();
+  }
+  void TearDown() override {
+    if (saved_.empty()) return;
+    IlusMediaTest::TearDown();
+    setenv("TALVENOR_RESOURCES", saved_.c_str(), 1);
+    std::filesystem::remove_all(folder_);
+  }
+  std::string saved_;
+  std::filesystem::path folder_;
+};
+
+TEST_F(IlusWithoutBitmaps, MissingNestedFiltersFailWithTheirAlert) {
+  ASSERT_FALSE(installed("iff-ilbm", MODSUB_FILTER_BITMAP));
+  ASSERT_TRUE(installed("iff-ilus", MODSUB_FILTER_VECTOR));
+  EXPECT_EQ(load(drawing(ob("PI"), form("ILBM", chunk("BMHD", std::string(20, '\0'))))), 0u);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("holds a picture"), std::string::npos) << alerts[0];
+
+  alerts.clear();
+  host.root = Node{};
+  host.root.type = 5;
+  host.root.add(KindPicture);  // no bitmap: the filter is needed all the same
+  uintptr_t answer = 1;
+  save(&answer);
+  EXPECT_EQ(answer, 0u);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("cannot be saved"), std::string::npos) << alerts[0];
+
+  if (installed("PDF", MODSUB_FILTER_EPS)) GTEST_SKIP() << "a PDF filter is installed";
+  alerts.clear();
+  const std::string apdf = form("APDF", chunk("HEAD", "pdf"));
+  EXPECT_EQ(load(drawing(ob("PS") + punk("PS", be16(3) + coords({1, 2, 3, 4, 5, 6, 0, 0})), apdf)), 0u);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("\"PDF\""), std::string::npos) << alerts[0];
+}
+
+// A linked picture's proxy is written as an embedded bitmap would be; when
+// that write fails the bitmap is still marked a proxy again.
+TEST_F(IlusMediaTest, AFailedBitmapSaveGivesTheProxyItsFlagBack) {
+  if (!installed("iff-ilbm", MODSUB_FILTER_BITMAP)) GTEST_SKIP() << "the bitmap filter is not in the run tree";
+  host.root.type = 5;
+  Node *picture = host.root.add(KindPicture);
+  picture->link.flags = 1;
+  picture->linkPath = "/elsewhere/photo.tif";
+  picture->bitmap = std::make_unique<Node>();
+  picture->bitmap->type = 10;
+  picture->bitmap->values[AttrBitmapReduced] = 1;
+  // The tests' host has no bitmap functions: the bitmap filter refuses.
+  uintptr_t answer = 1;
+  save(&answer);
+  EXPECT_EQ(answer, 0u);
+  const std::vector<uint32_t> &order = picture->bitmap->order;
+  ASSERT_EQ(std::count(order.begin(), order.end(), AttrBitmapReduced), 2);
+  EXPECT_EQ(picture->bitmap->value(AttrBitmapReduced), 1);
 }
 
 }  // namespace
