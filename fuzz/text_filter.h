@@ -50,6 +50,14 @@ inline int32_t ReadArticleText(void *node, MHandle out, uint32_t *length) {
   return 1;
 }
 
+// A target's own article, of a kind derived from TextArticle, made the one
+// the host serves.
+template <class Article>
+void UseArticle(Article *&current, Article *next) {
+  current = next;
+  textArticle = next;
+}
+
 struct FreeHandle {
   void operator()(MHandle handle) const { TV_MHFree(handle); }
 };

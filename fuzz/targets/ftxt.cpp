@@ -59,11 +59,6 @@ const ModuleFunction hostTable[] = {
     {0, nullptr},
 };
 
-void use(Article *next) {
-  article = next;
-  textArticle = next;
-}
-
 }  // namespace
 
 void Run(Bytes payload) {
@@ -73,17 +68,17 @@ void Run(Bytes payload) {
   DirectTextFilter filter(app, "iff-ftxt");
   MemoryFiles files(app, payload);
   Article first;
-  use(&first);
+  UseArticle(article, &first);
   const uintptr_t loaded = filter.loadFailing(files, payload.size(), hostTable);
   if (!loaded && first.touched) Fail("a failed read wrote into the target");
   first.stored = first.text;
   size_t written = 0;
   if (loaded && !filter.call(MODCMD_Save, files.output.get(), written, hostTable)) Fail("a text read does not write");
   Article again;
-  use(&again);
+  UseArticle(article, &again);
   if (loaded && !filter.call(MODCMD_Load, files.output.get(), written, hostTable)) Fail("a written form does not read");
   if (loaded && again.info != first.info) Fail("the information texts written do not read back");
-  use(nullptr);
+  UseArticle<Article>(article, nullptr);
 }
 
 }  // namespace talvenor::fuzz

@@ -89,11 +89,6 @@ const ModuleFunction hostTable[] = {
     {0, nullptr},
 };
 
-void use(Article *next) {
-  article = next;
-  textArticle = next;
-}
-
 uintptr_t call(apphandle app, List *modules, uint32_t command, MHandle handle, size_t &length) {
   FileHandle *file = OpenMemoryFile(app, command, handle, length);
   if (!file) return 0;
@@ -113,7 +108,7 @@ void Run(Bytes payload) {
   Modules modules = OpenFilter(app, MODSUB_FILTER_TEXT, "RTF");
   MemoryFiles files(app, payload);
   Article first;
-  use(&first);
+  UseArticle(article, &first);
   uintptr_t loaded = 0;
   {
     FailingAllocations failing;
@@ -125,9 +120,9 @@ void Run(Bytes payload) {
   size_t written = 0;
   if (loaded && !call(app, modules.get(), MODCMD_Save, files.output.get(), written)) Fail("a text read does not write");
   Article again;
-  use(&again);
+  UseArticle(article, &again);
   if (loaded) call(app, modules.get(), MODCMD_Load, files.output.get(), written);
-  use(nullptr);
+  UseArticle<Article>(article, nullptr);
 }
 
 }  // namespace talvenor::fuzz
