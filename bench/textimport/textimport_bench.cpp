@@ -9,10 +9,13 @@
 //          /dev/null` (pandoc reading the file to its syntax tree);
 //   html   `pandoc -s -t html4`: InsertText FILTER HTML, beside `pandoc -f
 //          html -t native -o /dev/null`.
-//
-// (A plain-text round, the same text in the Macintosh set imported by the
-// ASCII filter beside iconv(3) in the same process, belongs in kRounds
-// beside these two once that filter exists.)
+//   plain  the same paragraphs as plain text, a paragraph a line with
+//          CR line ends, straight quotes, double hyphens and a seeded
+//          accented word, in the Macintosh set (made by iconv(3) from
+//          UTF-8): InsertText FILTER ASCII CONVERTQUOTE TRUE CONVERTDASH
+//          TRUE CHARACTERSET Macintosh, beside glibc's iconv(3) converting
+//          the same bytes from MACINTOSH to UTF-8 in the same process
+//          (timed inside the child too, after the import, best of five).
 //
 // This side runs in a process of the benchmark's own (`--child`), one a
 // round: the program started without a display, the article made and the
@@ -29,11 +32,13 @@
 // reported with the sizes written.
 //
 // Goals: each import at least 10 times pandoc's speed (its median over
-// ours), with at most a tenth of its peak memory.
+// ours), with at most a tenth of its peak memory; the plain text import at
+// most 3 times iconv's time.
 //
-// Arguments: --rounds=N (default 5); --only=rtf|html; --no-peers;
+// Arguments: --rounds=N (default 5); --only=rtf|html|plain; --no-peers;
 // --outputs=FOLDER keeps the Markdown, the files read and the exports.
 // bench/textimport/install-peers.sh installs pandoc and LibreOffice.
+#include <iconv.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -55,16 +60,19 @@ using namespace talvenor::bench;
 
 struct Round {
   const char *name;    // --only's word
-  const char *filter;  // the filter InsertText names
+  const char *filter;  // the filter InsertText names, with its words
   const char *file;    // the file pandoc writes from the Markdown
-  const char *write;   // pandoc's output format for it
+  const char *write;   // pandoc's output format for it; NULL: the plain text
   const char *read;    // pandoc's input format when it reads it back
 };
 
 constexpr Round kRounds[] = {
     {"rtf", "RTF", "text.rtf", "rtf", "rtf"},
     {"html", "HTML", "text.html", "html4", "html"},
+    {"plain", "ASCII CONVERTQUOTE TRUE CONVERTDASH TRUE CHARACTERSET Macintosh", "text.txt", nullptr, nullptr},
 };
+
+bool plainRound(const Round &round) { return round.write == nullptr; }
 
 // ------------------------------------------------------------ the text
 
@@ -113,6 +121,47 @@ std::string markdownOf(const std::vector<std::vector<std::string>> &paragraphs) 
     }
     out += line + "\n\n";
   }
+  return out;
+}
+
+// The paragraphs as plain text, a paragraph a line with CR line ends:
+// now and then a word in straight double quotes, one with a straight
+// apostrophe, a double hyphen between two words and an accented word, so
+// that the conversions have work to do. UTF-8, for iconv to convert.
+std::string plainOf(const std::vector<std::vector<std::string>> &paragraphs) {
+  std::mt19937 random(98);
+  std::uniform_int_distribution<int> marked(0, 19);
+  std::string out;
+  for (const std::vector<std::string> &words : paragraphs) {
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) out += marked(random) == 0 ? " -- " : " ";
+      const int m = marked(random);
+      if (m == 0)
+        out += "\"" + words[i] + "\"";
+      else if (m == 1)
+        out += "'" + words[i] + "'s";
+      else if (m == 2)
+        out += "caf\u00e9 " + words[i];
+      else
+        out += words[i];
+    }
+    out += "\r";
+  }
+  return out;
+}
+
+// The bytes converted by iconv(3); empty when it cannot.
+std::string iconvBytes(const std::string &bytes, const char *from, const char *to) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(bytes.size() * 4 + 16, '\0');
+  char *in = const_cast<char *>(bytes.data());
+  char *put = out.data();
+  size_t inLeft = bytes.size(), outLeft = out.size();
+  const size_t done = iconv(cd, &in, &inLeft, &put, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1)) return {};
+  out.resize(out.size() - outLeft);
   return out;
 }
 
@@ -180,6 +229,22 @@ int child(const fs::path &folder, const std::string &file, const std::string &fi
   out << "import " << seconds << "\npeak " << peak << "\nstart " << started << "\ncharacters " << counts.characters
       << "\nparagraphs " << counts.paragraphs << "\nbold " << counts.bold << "\nitalic " << counts.italic
       << "\ncommands " << counts.commands << "\n";
+  if (filter.rfind("ASCII", 0) == 0) {
+    // The peer in the same process: the same bytes to UTF-8, the best of
+    // five conversions (each opens its converter, as a program would).
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double best = 0;
+    size_t converted = 0;
+    for (int i = 0; i < 5; ++i) {
+      const Clock::time_point begun = Clock::now();
+      converted = iconvBytes(bytes, "MACINTOSH", "UTF-8").size();
+      const double took = since(begun);
+      if (i == 0 || took < best) best = took;
+    }
+    if (!converted) return failed("iconv could not convert the file");
+    out << "iconv " << best << "\niconvBytes " << converted << "\n";
+  }
   if (!Program::run("SelectText ALL", &error)) return failed("SelectText ALL: " + error);
   for (const char *to : {"RTF", "HTML"}) {
     const fs::path exported = folder / (std::string("export.") + (to[0] == 'R' ? "rtf" : "html"));
@@ -211,6 +276,7 @@ struct Side {
 
 struct Ours {
   Side import, exportRtf, exportHtml;
+  Side iconv;                                        // the plain round's peer, in the same child
   Side whole;                                        // the child's whole process: start, import, exports, end
   std::vector<std::pair<std::string, double>> last;  // the last child's figures
   double figure(const std::string &name) const {
@@ -225,7 +291,7 @@ bool runOurs(const fs::path &exe, const fs::path &folder, const fs::path &file, 
   fs::remove(folder / "vellumet.txt", ignored);
   fs::remove(folder / "vellumet.err", ignored);
   const std::string line = "'" + exe.string() + "' --child='" + folder.string() + "' --file='" + file.string() +
-                           "' --filter=" + round.filter;
+                           "' --filter='" + round.filter + "'";
   const std::optional<Finished> done = runMeasured(folder, line, 600);
   std::ifstream in(folder / "vellumet.txt");
   ours.last.clear();
@@ -241,6 +307,7 @@ bool runOurs(const fs::path &exe, const fs::path &folder, const fs::path &file, 
   ours.whole.add(done->seconds, done->peakKiB);
   ours.exportRtf.add(ours.figure("exportRTF"), 0);
   ours.exportHtml.add(ours.figure("exportHTML"), 0);
+  if (ours.figure("iconv") > 0) ours.iconv.add(ours.figure("iconv"), 0);
   return true;
 }
 
@@ -300,7 +367,8 @@ int main(int argc, char **argv) {
   root = outputs.empty() ? fs::path(mkdtemp(pattern)) : fs::path(outputs);
   fs::create_directories(root);
   std::ofstream(root / "text.md") << markdownOf(paragraphs);
-  if (!installed("pandoc"))
+  const bool pandocThere = installed("pandoc");
+  if (!pandocThere && only != "plain")
     return std::printf("pandoc is not installed (bench/textimport/install-peers.sh): no files to read\n"), 1;
   const fs::path exe = fs::read_symlink("/proc/self/exe");
   std::printf("textimport: %zu seeded paragraphs of the %d-frame article, %ju bytes of Markdown, load average %.1f\n",
@@ -308,8 +376,14 @@ int main(int argc, char **argv) {
   for (const Round &round : kRounds) {
     if (!only.empty() && only != round.name) continue;
     const fs::path file = root / round.file;
-    if (!runMeasured(root, std::string("pandoc -s -f markdown -t ") + round.write + " -o " + round.file + " text.md"))
+    if (plainRound(round)) {
+      const std::string mac = iconvBytes(plainOf(paragraphs), "UTF-8", "MACINTOSH");
+      if (mac.empty()) return std::printf("iconv could not write the plain text in MACINTOSH\n"), 1;
+      std::ofstream(file, std::ios::binary) << mac;
+    } else if (!runMeasured(
+                   root, std::string("pandoc -s -f markdown -t ") + round.write + " -o " + round.file + " text.md")) {
       return std::printf("pandoc could not write %s\n", round.file), 1;
+    }
     std::printf("%s: %s, %ju bytes\n", round.name, round.file, fileSize(file));
     const fs::path folder = root / round.name;
     fs::create_directories(folder);
@@ -318,7 +392,7 @@ int main(int argc, char **argv) {
     if (!peers) pandoc.note = "--no-peers";
     for (int r = 0; r < rounds; ++r) {
       if (!runOurs(exe, folder, file, round, ours)) break;
-      if (!peers) continue;
+      if (!peers || plainRound(round)) continue;
       const std::string line =
           std::string("pandoc -f ") + round.read + " -t native -o /dev/null '" + file.string() + "'";
       if (const std::optional<Finished> done = runMeasured(folder, line, 600))
@@ -329,10 +403,20 @@ int main(int argc, char **argv) {
     std::printf("  imported: %.0f characters, %.0f paragraph ends, %.0f bold and %.0f italic commands, %.0f in all\n",
                 ours.figure("characters"), ours.figure("paragraphs"), ours.figure("bold"), ours.figure("italic"),
                 ours.figure("commands"));
-    printSide((std::string("Vellumet5 InsertText FILTER ") + round.filter + ", in-process").c_str(), ours.import);
+    const std::string filterName(round.filter, std::strcspn(round.filter, " "));
+    printSide(("Vellumet5 InsertText FILTER " + filterName + ", in-process").c_str(), ours.import);
     std::printf("  %-44s %.1f MiB\n", "  the child's resident peak before it", ours.figure("start") / 1024.0);
     printSide("  the child, whole process, for information", ours.whole);
-    printSide("pandoc 2.17 to its syntax tree, whole process", pandoc);
+    if (plainRound(round)) {
+      std::printf("  %-44s %.0f bytes in, %.0f bytes of UTF-8 out\n", "  the file", static_cast<double>(fileSize(file)),
+                  ours.figure("iconvBytes"));
+      printSide("iconv(3) MACINTOSH to UTF-8, in-process", ours.iconv, false);
+      if (ours.import.median() > 0 && ours.iconv.median() > 0)
+        std::printf("  %-44s %.1f (goal at most 3)\n", "time: ours over iconv's",
+                    ours.import.median() / ours.iconv.median());
+    } else {
+      printSide("pandoc 2.17 to its syntax tree, whole process", pandoc);
+    }
     if (ours.import.median() > 0 && pandoc.median() > 0) {
       std::printf("  %-44s %.1f (goal 10)\n", "speed: pandoc's time over ours", pandoc.median() / ours.import.median());
       std::printf("  %-44s %.3f (goal 0.1)\n", "peak memory: ours over pandoc's",
@@ -342,7 +426,7 @@ int main(int argc, char **argv) {
     std::printf("  %-44s %.0f bytes\n", "  written", ours.figure("bytesRTF"));
     printSide("ExportText FILTER HTML of the article", ours.exportHtml, false);
     std::printf("  %-44s %.0f bytes\n", "  written", ours.figure("bytesHTML"));
-    if (peers) libreOffice(folder, file);
+    if (peers && !plainRound(round)) libreOffice(folder, file);
   }
   std::printf("load average at the end %.1f\n", loadAverage());
   if (outputs.empty()) {

@@ -2,124 +2,39 @@
 // (the loader would pass over a page its check does not know) into an
 // article of a small host. A text read is written again as a page, and the
 // page is read once more into the same text.
-#include <dlfcn.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
-
 #include "TextFrame.h"
-#include "app_record.h"
+#include "text_filter.h"
 
 namespace talvenor::fuzz {
 
 namespace {
 
-struct Article {
-  std::string text, stored;
-};
-
-Article *article = nullptr;
-
-void *resolve(int32_t, uint16_t kind, uint32_t, const TagItem *) {
-  return kind == MODSUB_FILTER_TEXT ? article : nullptr;
-}
-
-int32_t writeText(void *node, const uint8_t *data, uint32_t length) {
-  if (node != article) return 0;
-  article->text.append(reinterpret_cast<const char *>(data), length);
-  return 1;
-}
-
-int32_t readText(void *node, MHandle out, uint32_t *length) {
-  if (node != article || !TV_MHRealloc(out, article->stored.size())) return 0;
-  if (!article->stored.empty()) std::memcpy(out->data, article->stored.data(), article->stored.size());
-  *length = static_cast<uint32_t>(article->stored.size());
-  return 1;
-}
-
-template <typename F>
-ModuleFunction row(uint32_t id, F function) {
-  return {id, reinterpret_cast<const void *>(function)};
-}
-
 const ModuleFunction hostTable[] = {
-    row(VLMHOST_NewResolveData, resolve),
-    row(VLMHOST_WriteText, writeText),
-    row(VLMHOST_ReadText, readText),
+    HostRow(VLMHOST_NewResolveData, ResolveArticle),
+    HostRow(VLMHOST_WriteText, WriteArticleText),
+    HostRow(VLMHOST_ReadText, ReadArticleText),
     {0, nullptr},
 };
-
-// The filter's functions from the module the loader opened.
-struct Filter {
-  TV_ModuleCommandFunc load, save;
-  void *instance;
-};
-
-uintptr_t call(apphandle app, const Filter &filter, uint32_t command, MHandle handle, size_t &length) {
-  FileHandle *file = command == MODCMD_Load
-                         ? TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, length, TAG_END)
-                         : TV_OpenMHandleFile(app, handle, OSFILE_MODE_CREATE, TAG_END);
-  if (!file) return 0;
-  const TagItem tags[] = {{MODTAG_File, reinterpret_cast<uintptr_t>(file)},
-                          {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(hostTable)},
-                          {MODTAG_Object, 1},
-                          {MODTAG_Instance, reinterpret_cast<uintptr_t>(filter.instance)},
-                          {TAG_END, 0}};
-  const uintptr_t done = (command == MODCMD_Load ? filter.load : filter.save)(app, tags);
-  length = TV_GetFileSizeFH(file);
-  TV_CloseFile(file);
-  return done;
-}
-
-struct FreeHandle {
-  void operator()(MHandle handle) const { TV_MHFree(handle); }
-};
-using Handle = std::unique_ptr<std::remove_pointer_t<MHandle>, FreeHandle>;
 
 }  // namespace
 
 void Run(Bytes payload) {
   AppRecord record(RunTreeFolder());
   if (!record) return;
-  apphandle app = record.get();
-  if (!InitCharacterSets(app)) Fail("no character sets");
-  Modules modules = OpenFilter(app, MODSUB_FILTER_TEXT, "HTML");
-  // The library the loader opened, once more for its module information.
-  void *library = dlopen((RunTreeFolder() + "/Filters/HTML.tfl").c_str(), RTLD_NOW);
-  const auto *info = library ? static_cast<const TagItem *>(dlsym(library, "mi")) : nullptr;
-  const auto *functions =
-      info ? reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info, MODINFO_Functions, 0)) : nullptr;
-  if (!functions) Fail("the HTML filter has no functions");
-  const auto init = reinterpret_cast<TV_ModuleInitInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_InitInstance));
-  const auto cleanup =
-      reinterpret_cast<TV_ModuleCleanupInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_CleanupInstance));
-  Filter filter{reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Load)),
-                reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Save)), nullptr};
-  if (!init || !cleanup || !filter.load || !filter.save) Fail("the HTML filter lacks a function");
-  filter.instance = init(app, nullptr);
-  if (!filter.instance) Fail("no instance");
-  Handle input(TV_MHAlloc(app, payload.size(), 0)), output(TV_MHAlloc(app, 0, 0));
-  if (!input || !output) Fail("no memory for the files");
-  if (!payload.empty()) std::memcpy(input->data, payload.data(), payload.size());
-  Article first;
-  article = &first;
-  uintptr_t loaded = 0;
-  {
-    FailingAllocations failing;
-    size_t length = payload.size();
-    loaded = call(app, filter, MODCMD_Load, input.get(), length);
-  }
+  apphandle app = WithCharacterSets(record);
+  DirectTextFilter filter(app, "HTML");
+  MemoryFiles files(app, payload);
+  TextArticle first;
+  textArticle = &first;
+  const uintptr_t loaded = filter.loadFailing(files, payload.size(), hostTable);
   if (!loaded && !first.text.empty()) Fail("a failed read delivered text");
   first.stored = first.text;
   size_t written = 0;
-  if (loaded && !call(app, filter, MODCMD_Save, output.get(), written)) Fail("a text read does not write");
-  Article again;
-  article = &again;
-  if (loaded && !call(app, filter, MODCMD_Load, output.get(), written)) Fail("a written page does not read");
-  article = nullptr;
-  cleanup(app, filter.instance);
-  dlclose(library);
+  if (loaded && !filter.call(MODCMD_Save, files.output.get(), written, hostTable)) Fail("a text read does not write");
+  TextArticle again;
+  textArticle = &again;
+  if (loaded && !filter.call(MODCMD_Load, files.output.get(), written, hostTable)) Fail("a written page does not read");
+  textArticle = nullptr;
 }
 
 }  // namespace talvenor::fuzz

@@ -4,16 +4,13 @@
 // rest is the file, read by the ASCII filter's own load function into a
 // small host. A text read is written again in the same set and the file
 // written is read once more.
-#include <dlfcn.h>
-
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "TalvenorApp_testing.h"
 #include "TextFrame.h"
-#include "app_record.h"
+#include "text_filter.h"
 
 namespace talvenor::fuzz {
 
@@ -62,49 +59,24 @@ void *newCell(void *table, int32_t, int32_t, int32_t, int32_t, const TagItem *) 
   return table == &host->table ? &host->cell : nullptr;
 }
 
-template <typename F>
-ModuleFunction row(uint32_t id, F function) {
-  return {id, reinterpret_cast<const void *>(function)};
-}
-
 const ModuleFunction hostTable[] = {
-    row(VLMHOST_NewResolveData, resolve), row(VLMHOST_WriteText, writeText),
-    row(VLMHOST_ReadText, readText),      row(VLMHOST_SetAttr, setAttr),
-    row(VLMHOST_GetAppAttr, getAppAttr),  row(VLMHOST_NewTable, newTable),
-    row(VLMHOST_NewCell, newCell),        {0, nullptr},
+    HostRow(VLMHOST_NewResolveData, resolve), HostRow(VLMHOST_WriteText, writeText),
+    HostRow(VLMHOST_ReadText, readText),      HostRow(VLMHOST_SetAttr, setAttr),
+    HostRow(VLMHOST_GetAppAttr, getAppAttr),  HostRow(VLMHOST_NewTable, newTable),
+    HostRow(VLMHOST_NewCell, newCell),        {0, nullptr},
 };
 
 int32_t answer(int32_t, const char *, const char *, void *data) { return *static_cast<int32_t *>(data); }
 
-struct Filter {
-  TV_ModuleCommandFunc load, save;
-  void *instance;
-};
-
-uintptr_t call(apphandle app, const Filter &filter, uint32_t command, uint32_t kind, MHandle handle, size_t &length,
+// The filter's load or save of a kind with the script's words.
+uintptr_t call(DirectTextFilter &filter, uint32_t command, uint32_t kind, MHandle handle, size_t &length,
                std::vector<const char *> words) {
-  FileHandle *file = command == MODCMD_Load
-                         ? TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, length, TAG_END)
-                         : TV_OpenMHandleFile(app, handle, OSFILE_MODE_CREATE, TAG_END);
-  if (!file) return 0;
-  const TagItem tags[] = {{MODTAG_File, reinterpret_cast<uintptr_t>(file)},
-                          {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(hostTable)},
-                          {MODTAG_Object, 1},
-                          {MODTAG_SubTypes, kind},
-                          {MODTAG_Instance, reinterpret_cast<uintptr_t>(filter.instance)},
+  const TagItem more[] = {{MODTAG_SubTypes, kind},
                           {TAG_USER + 0x1E, words.size()},
                           {TAG_USER + 0x1F, reinterpret_cast<uintptr_t>(words.data())},
                           {TAG_END, 0}};
-  const uintptr_t done = (command == MODCMD_Load ? filter.load : filter.save)(app, tags);
-  length = TV_GetFileSizeFH(file);
-  TV_CloseFile(file);
-  return done;
+  return filter.call(command, handle, length, hostTable, more);
 }
-
-struct FreeHandle {
-  void operator()(MHandle handle) const { TV_MHFree(handle); }
-};
-using Handle = std::unique_ptr<std::remove_pointer_t<MHandle>, FreeHandle>;
 
 // The set at a place among the loaded ones.
 std::string setName(apphandle app, uint8_t place) {
@@ -125,22 +97,8 @@ void Run(Bytes payload) {
   if (payload.size() < 2) return;
   AppRecord record(RunTreeFolder());
   if (!record) return;
-  apphandle app = record.get();
-  if (!InitCharacterSets(app)) Fail("no character sets");
-  Modules modules = OpenFilter(app, MODSUB_FILTER_TEXT, "ASCII");
-  void *library = dlopen((RunTreeFolder() + "/Filters/ASCII.tfl").c_str(), RTLD_NOW);
-  const auto *info = library ? static_cast<const TagItem *>(dlsym(library, "mi")) : nullptr;
-  const auto *functions =
-      info ? reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info, MODINFO_Functions, 0)) : nullptr;
-  if (!functions) Fail("the ASCII filter has no functions");
-  const auto init = reinterpret_cast<TV_ModuleInitInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_InitInstance));
-  const auto cleanup =
-      reinterpret_cast<TV_ModuleCleanupInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_CleanupInstance));
-  Filter filter{reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Load)),
-                reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Save)), nullptr};
-  if (!init || !cleanup || !filter.load || !filter.save) Fail("the ASCII filter lacks a function");
-  filter.instance = init(app, nullptr);
-  if (!filter.instance) Fail("no instance");
+  apphandle app = WithCharacterSets(record);
+  DirectTextFilter filter(app, "ASCII");
 
   const uint8_t switches = payload[0];
   const std::string set = setName(app, payload[1]);
@@ -150,16 +108,14 @@ void Run(Bytes payload) {
   const auto flag = [&](int bit) { return switches & bit ? "TRUE" : "FALSE"; };
   const uint32_t kind = switches & 8 ? MODSUB_FILTER_VECTOR : MODSUB_FILTER_TEXT;
 
-  Handle input(TV_MHAlloc(app, file.size(), 0)), output(TV_MHAlloc(app, 0, 0));
-  if (!input || !output) Fail("no memory for the files");
-  if (!file.empty()) std::memcpy(input->data, file.data(), file.size());
+  MemoryFiles files(app, file);
   Host first;
   host = &first;
   uintptr_t loaded = 0;
   {
     FailingAllocations failing;
     size_t length = file.size();
-    loaded = call(app, filter, MODCMD_Load, kind, input.get(), length,
+    loaded = call(filter, MODCMD_Load, kind, files.input.get(), length,
                   {"InsertText", "CONVERTQUOTE", flag(1), "CONVERTDASH", flag(2), "LINEHASLF", flag(4), "CHARACTERSET",
                    set.c_str()});
   }
@@ -168,19 +124,17 @@ void Run(Bytes payload) {
   const std::vector<const char *> saveWords = {"ExportText", "CONVERTQUOTE", flag(1),    "CONVERTDASH",
                                                flag(2),      "CHARACTERSET", set.c_str()};
   size_t written = 0;
-  if (loaded && !call(app, filter, MODCMD_Save, MODSUB_FILTER_TEXT, output.get(), written, saveWords))
+  if (loaded && !call(filter, MODCMD_Save, MODSUB_FILTER_TEXT, files.output.get(), written, saveWords))
     Fail("a text read does not write");
   Host again;
   host = &again;
   keep = 0;
   if (loaded && written &&
-      !call(app, filter, MODCMD_Load, MODSUB_FILTER_TEXT, output.get(), written,
+      !call(filter, MODCMD_Load, MODSUB_FILTER_TEXT, files.output.get(), written,
             {"InsertText", "CHARACTERSET", set.c_str()}))
     Fail("a written text does not read in its own set");
   host = nullptr;
   TV_TestSetAlertAnswer(nullptr, nullptr);
-  cleanup(app, filter.instance);
-  dlclose(library);
 }
 
 }  // namespace talvenor::fuzz

@@ -4,11 +4,10 @@
 // those tags as the document's, and what was written is read once more.
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <string>
 
 #include "TextFrame.h"
-#include "app_record.h"
+#include "text_filter.h"
 
 namespace talvenor::fuzz {
 
@@ -20,29 +19,11 @@ struct Tag {
   std::string store;  // the name as the VStr the host answers
 };
 
-struct Article {
-  std::string text, stored;
+struct Article : TextArticle {
   std::deque<Tag> tags;
 };
 
 Article *article = nullptr;
-
-void *resolve(int32_t, uint16_t kind, uint32_t, const TagItem *) {
-  return kind == MODSUB_FILTER_TEXT ? article : nullptr;
-}
-
-int32_t writeText(void *node, const uint8_t *data, uint32_t length) {
-  if (node != article) return 0;
-  article->text.append(reinterpret_cast<const char *>(data), length);
-  return 1;
-}
-
-int32_t readText(void *node, MHandle out, uint32_t *length) {
-  if (node != article || !TV_MHRealloc(out, article->stored.size())) return 0;
-  if (!article->stored.empty()) std::memcpy(out->data, article->stored.data(), article->stored.size());
-  *length = static_cast<uint32_t>(article->stored.size());
-  return 1;
-}
 
 int32_t getAttr(void *node, const TagItem *tags) {
   if (node != article) return 0;
@@ -96,21 +77,20 @@ void *getNext(void *tag) {
   return nullptr;
 }
 
-template <typename F>
-ModuleFunction row(uint32_t id, F function) {
-  return {id, reinterpret_cast<const void *>(function)};
-}
-
 const ModuleFunction hostTable[] = {
-    row(VLMHOST_NewResolveData, resolve), row(VLMHOST_WriteText, writeText), row(VLMHOST_ReadText, readText),
-    row(VLMHOST_GetAttr, getAttr),        row(VLMHOST_NewTag, newTag),       row(VLMHOST_GetTag, getTag),
-    row(VLMHOST_GetChild, getChild),      row(VLMHOST_GetNext, getNext),     {0, nullptr},
+    HostRow(VLMHOST_NewResolveData, ResolveArticle),
+    HostRow(VLMHOST_WriteText, WriteArticleText),
+    HostRow(VLMHOST_ReadText, ReadArticleText),
+    HostRow(VLMHOST_GetAttr, getAttr),
+    HostRow(VLMHOST_NewTag, newTag),
+    HostRow(VLMHOST_GetTag, getTag),
+    HostRow(VLMHOST_GetChild, getChild),
+    HostRow(VLMHOST_GetNext, getNext),
+    {0, nullptr},
 };
 
 uintptr_t call(apphandle app, List *modules, uint32_t command, MHandle handle, size_t &length) {
-  FileHandle *file = command == MODCMD_Load
-                         ? TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, length, TAG_END)
-                         : TV_OpenMHandleFile(app, handle, OSFILE_MODE_CREATE, TAG_END);
+  FileHandle *file = OpenMemoryFile(app, command, handle, length);
   if (!file) return 0;
   const uintptr_t done = TV_DoModule(modules, command, MODSUB_FILTER_TEXT, nullptr, MODINFO_Name, "RTF", MODTAG_File,
                                      file, MODTAG_HostFunctions, hostTable, MODTAG_NoInteraction, 1, TAG_END);
@@ -119,38 +99,30 @@ uintptr_t call(apphandle app, List *modules, uint32_t command, MHandle handle, s
   return done;
 }
 
-struct FreeHandle {
-  void operator()(MHandle handle) const { TV_MHFree(handle); }
-};
-using Handle = std::unique_ptr<std::remove_pointer_t<MHandle>, FreeHandle>;
-
 }  // namespace
 
 void Run(Bytes payload) {
   AppRecord record(RunTreeFolder());
   if (!record) return;
-  apphandle app = record.get();
-  if (!InitCharacterSets(app)) Fail("no character sets");
+  apphandle app = WithCharacterSets(record);
   Modules modules = OpenFilter(app, MODSUB_FILTER_TEXT, "RTF");
-  Handle input(TV_MHAlloc(app, payload.size(), 0)), output(TV_MHAlloc(app, 0, 0));
-  if (!input || !output) Fail("no memory for the files");
-  if (!payload.empty()) std::memcpy(input->data, payload.data(), payload.size());
+  MemoryFiles files(app, payload);
   Article first;
-  article = &first;
+  UseArticle(article, &first);
   uintptr_t loaded = 0;
   {
     FailingAllocations failing;
     size_t length = payload.size();
-    loaded = call(app, modules.get(), MODCMD_Load, input.get(), length);
+    loaded = call(app, modules.get(), MODCMD_Load, files.input.get(), length);
   }
   if (!loaded && !first.text.empty()) Fail("a failed read delivered text");
   first.stored = first.text;
   size_t written = 0;
-  if (loaded && !call(app, modules.get(), MODCMD_Save, output.get(), written)) Fail("a text read does not write");
+  if (loaded && !call(app, modules.get(), MODCMD_Save, files.output.get(), written)) Fail("a text read does not write");
   Article again;
-  article = &again;
-  if (loaded) call(app, modules.get(), MODCMD_Load, output.get(), written);
-  article = nullptr;
+  UseArticle(article, &again);
+  if (loaded) call(app, modules.get(), MODCMD_Load, files.output.get(), written);
+  UseArticle<Article>(article, nullptr);
 }
 
 }  // namespace talvenor::fuzz

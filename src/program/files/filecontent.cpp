@@ -18,6 +18,7 @@
 #include "pages/pages.h"
 #include "styles/styles.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 
@@ -140,6 +141,156 @@ List *loadedObjects(const LoadContext &context) {
 }
 
 void setResult(const Object *object) { TV_SetCmdResultInt(vlmApp, object ? static_cast<int32_t>(object->id) : 0); }
+
+// ------------------------------------------------------------ placing drag
+
+constexpr int32_t kPlaceDragMode = 119;
+constexpr uint16_t kPlaceFieldsPage = 3017, kPlaceFieldsIcon = 157;
+constexpr uint16_t kCrossPointer = 9;
+constexpr uint16_t kStartDash = 0xF0F0;
+// Closer than this in window pixels, a press and release are a click.
+constexpr int32_t kClickPixels = 3;
+constexpr uint16_t kStartX = 10, kStartY = 12, kCornerX = 14, kCornerY = 16;
+
+// A window pixel as the snapped page point under it.
+void pagePoint(PlaceDrag &drag, int32_t x, int32_t y, COORD *point) {
+  VLM_SetDWindowTM2D(drag.window);
+  int32_t page[2] = {};
+  TVD_ApplyITM2D(drag.output, page, x, y);
+  point[0] = page[0];
+  point[1] = page[1];
+  Msnap_point(drag.frameWindow, point);
+}
+
+// The edit palette's position fields, written only while it is open; the
+// corner shows blank until a rectangle is dragged out.
+void showPlace(PlaceDrag &drag, bool corner) {
+  WindowHandle *palette = windows::editpaletteWindow();
+  if (!palette) return;
+  void *page = drag.window->currentpage;
+  char text[TV_CTOA_SIZE + 16];
+  const auto set = [palette](uint16_t id, const char *value) {
+    TV_SetReqObjAttr(palette, id, CTRLATTR_String, value, TAG_END);
+  };
+  set(kStartX, (VLM_DWPageHCtoA(page, drag.start[0], text), text));
+  set(kStartY, (VLM_DWPageVCtoA(page, drag.start[1], text), text));
+  if (!corner) {
+    set(kCornerX, " ");
+    set(kCornerY, " ");
+    return;
+  }
+  set(kCornerX, (VLM_DWPageHCtoA(page, drag.current[0], text), text));
+  set(kCornerY, (VLM_DWPageVCtoA(page, drag.current[1], text), text));
+}
+
+// The rectangle follows the pointer: kept to the box's proportions unless
+// the proportion qualifier says otherwise, and a rectangle only once the
+// pointer is a few pixels from the press.
+void followPointer(PlaceDrag &drag, const WinMsg &message) {
+  if (drag.state == PLACEDRAG_NONE) {
+    pagePoint(drag, message.x, message.y, drag.start);
+    showPlace(drag, false);
+    return;
+  }
+  drawpaste(&drag, 1);
+  pagePoint(drag, message.x, message.y, drag.current);
+  Mon_screen(drag.frameWindow, drag.current[0], drag.current[1]);
+  const bool proportions = (drag.keepProportions != 0) != ((message.qualifiers & QUAL_SHIFT) != 0);
+  const int64_t boxWidth = int64_t{drag.box[2]} - drag.box[0], boxHeight = int64_t{drag.box[3]} - drag.box[1];
+  if (proportions && boxWidth != 0 && boxHeight != 0) {
+    const int64_t dx = int64_t{drag.current[0]} - drag.start[0], dy = int64_t{drag.current[1]} - drag.start[1];
+    if (std::llabs(dx) < std::llabs(dy))
+      drag.current[0] = saturate(drag.start[0] + boxWidth * dy / boxHeight);
+    else
+      drag.current[1] = saturate(drag.start[1] + boxHeight * dx / boxWidth);
+  }
+  int32_t a[2] = {}, b[2] = {};
+  VLM_SetDWindowTM2D(drag.window);
+  TVD_ApplyTM2D(drag.output, a, drag.start[0], drag.start[1]);
+  TVD_ApplyTM2D(drag.output, b, drag.current[0], drag.current[1]);
+  const bool apart =
+      std::llabs(int64_t{a[0]} - b[0]) >= kClickPixels || std::llabs(int64_t{a[1]} - b[1]) >= kClickPixels;
+  drag.state = apart ? PLACEDRAG_RECTANGLE : PLACEDRAG_CLICK;
+  drawpaste(&drag, 1);
+  showPlace(drag, drag.state == PLACEDRAG_RECTANGLE);
+}
+
+int32_t endPlacing(PlaceDrag &drag) {
+  drawpaste(&drag, 1);
+  TV_SetWindowAttr(drag.frameWindow, WINATTR_Dragging, 0, TAG_END);
+  windows::EndMouseDragOf(drag.window);
+  RefreshFlags |= REFRESH_EDITPALETTE;
+  return -1;
+}
+
+// The drag record and whether its hook has ended, which the window cannot
+// say once it is closed.
+struct PlacingRun {
+  PlaceDrag drag;
+  bool ended;
+};
+
+int32_t placeDragHook(DWindow *, WinMsg *message, void *data) {
+  auto *run = static_cast<PlacingRun *>(data);
+  const int32_t answer = Rpaste_object(message, &run->drag);
+  if (answer == -1) run->ended = true;
+  return answer;
+}
+
+// The user places the loaded objects in the current window; false when
+// the placing was given up (nothing is merged then). A drag that cannot be
+// run merges the objects where they are.
+bool placeByDrag(LoadContext &context, List *objects, UndoCapture *capture) {
+  Document *target = context.document;
+  eachObject(
+      objects,
+      [](Object *object, const void *) {
+        TM2D *map = VLM_CreateObjectParentTM2D(object);
+        VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
+        TV_FreeTM2D(map);
+      },
+      nullptr);
+  CBBox box{};
+  VLM_OBListCoordBBox(objects, &box);
+  DWindow *window = context.window;
+  auto *run = window == CurDWindow && window->window && window->output ? new (std::nothrow) PlacingRun{} : nullptr;
+  if (!run) {
+    VLM_MergePage(target, context.page, context.tempDocument, context.tempPage, capture);
+    return true;
+  }
+  PlaceDrag *drag = &run->drag;
+  drag->window = window;
+  drag->frameWindow = window->window;
+  drag->drawHandle = window->draw;
+  drag->output = window->output;
+  drag->box[0] = box.left, drag->box[1] = box.top, drag->box[2] = box.right, drag->box[3] = box.bottom;
+  drag->dash = kStartDash;
+  drag->keepProportions = 1;
+  set_editpalette(kPlaceFieldsPage, kPlaceFieldsIcon, nullptr, nullptr);
+  TV_SetWindowAttr(window->window, WINATTR_Dragging, 1, TAG_END);
+  BeginMouseDrag(kPlaceDragMode, placeDragHook, run);
+  TV_WinEventHandler(window->window);
+  // The loop also ends when the program quits, or at once when nobody can
+  // answer: the placing is given up with it. A window closed meanwhile
+  // aborted the drag (and is gone).
+  if (!run->ended) {
+    drag->state = PLACEDRAG_NONE;
+    endPlacing(*drag);
+  }
+  VLM_ActivateCurDWindow(1);
+  const uint16_t state = drag->state;
+  const CBBox placed{drag->box[0], drag->box[1], drag->box[2], drag->box[3]};
+  delete run;
+  if (state == PLACEDRAG_NONE) return false;
+  VLM_MergePage(target, context.page, context.tempDocument, context.tempPage, capture);
+  moveBy(objects, saturate(int64_t{placed.left} - box.left), saturate(int64_t{placed.top} - box.top));
+  if (state != PLACEDRAG_RECTANGLE) return true;
+  const COORD boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+  const int32_t xratio = boxWidth > 0 ? TV_LRatioCOORD(kUnitRatio, placed.right - placed.left, boxWidth) : kUnitRatio;
+  const int32_t yratio = boxHeight > 0 ? TV_LRatioCOORD(kUnitRatio, placed.bottom - placed.top, boxHeight) : kUnitRatio;
+  if (xratio != kUnitRatio || yratio != kUnitRatio) scaleAbout(objects, placed.left, placed.top, xratio, yratio);
+  return true;
+}
 
 // ------------------------------------------------------------ ranges
 
@@ -267,6 +418,94 @@ void freeRevision(void *node) { free_RangeREV(node); }
 
 }  // namespace
 
+// ------------------------------------------------------------ placing drag
+
+// Out of a refresh nothing draws on a window: there the outline's pixels
+// are damaged, and the refresh that follows draws the page under them and
+// the outline as it stands then (message 3). In a refresh the sides are
+// drawn in exclusive-or, each from its middle out to both ends, so that
+// the dashes run alike from the middle of every side.
+void drawpaste(PlaceDrag *drag, int16_t bracket) {
+  if (!drag || drag->state != PLACEDRAG_RECTANGLE || !drag->drawHandle) return;
+  if (bracket) Mset_pageclip(drag->frameWindow);
+  int32_t a[2] = {}, b[2] = {};
+  VLM_SetDWindowTM2D(drag->window);
+  TVD_ApplyTM2D(drag->output, a, drag->start[0], drag->start[1]);
+  TVD_ApplyTM2D(drag->output, b, drag->current[0], drag->current[1]);
+  const int32_t middleX = static_cast<int32_t>((int64_t{a[0]} + b[0]) / 2);
+  const int32_t middleY = static_cast<int32_t>((int64_t{a[1]} + b[1]) / 2);
+  const auto line = [drag, bracket](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int32_t points[4] = {x1, y1, x2, y2};
+    talvenor::vlm::drag::xorPolyline(drag->window, points, 2, drag->dash, bracket != 0);
+  };
+  for (const int32_t y : {a[1], b[1]}) {
+    line(middleX, y, a[0], y);
+    line(middleX, y, b[0], y);
+  }
+  for (const int32_t x : {a[0], b[0]}) {
+    line(x, middleY, x, a[1]);
+    line(x, middleY, x, b[1]);
+  }
+}
+
+int32_t Rpaste_object(WinMsg *message, PlaceDrag *drag) {
+  if (!message || !drag) return 0;
+  PlaceDrag &d = *drag;
+  switch (message->type) {
+    case WINMSG_REFRESH:
+      drawpaste(drag, 0);
+      VLM_SetMouse(d.window, kCrossPointer, message->x, message->y);
+      return 0;
+    case WINMSG_BUTTONDOWN:
+      if (d.state != PLACEDRAG_NONE) return 0;
+      d.state = PLACEDRAG_CLICK;
+      d.startMouse[0] = message->x;
+      d.startMouse[1] = message->y;
+      pagePoint(d, message->x, message->y, d.start);
+      d.current[0] = d.start[0];
+      d.current[1] = d.start[1];
+      return 0;
+    case WINMSG_TICK:
+      if (message->x >= 0 && message->x <= d.window->viewwidth && message->y >= 0 &&
+          message->y <= d.window->viewheight) {
+        VLM_SetMouse(d.window, kCrossPointer, message->x, message->y);
+        // Drawn once more with this pattern, in exclusive-or the dashes
+        // shown become those of the next phase.
+        const auto step = static_cast<uint16_t>(0xCCCCCCCCu >> d.dashPhase);
+        d.dash = step;
+        drawpaste(drag, 1);
+        d.dashPhase = static_cast<uint16_t>((d.dashPhase + 2) % 8);
+        d.dash = static_cast<uint16_t>(0xF0F0F0F0u >> d.dashPhase);
+        return 0;
+      }
+      followPointer(d, *message);
+      return 0;
+    case WINMSG_MOUSEMOVE:
+    case WINMSG_QUALDOWN:
+    case WINMSG_QUALUP: followPointer(d, *message); return 0;
+    case WINMSG_BUTTONUP:
+      if (d.state == PLACEDRAG_NONE) return 0;
+      if (d.state == PLACEDRAG_RECTANGLE) {
+        d.box[0] = std::min(d.start[0], d.current[0]);
+        d.box[1] = std::min(d.start[1], d.current[1]);
+        d.box[2] = std::max(d.start[0], d.current[0]);
+        d.box[3] = std::max(d.start[1], d.current[1]);
+      } else {
+        d.box[2] = saturate(int64_t{d.box[2]} - d.box[0] + d.start[0]);
+        d.box[3] = saturate(int64_t{d.box[3]} - d.box[1] + d.start[1]);
+        d.box[0] = d.start[0];
+        d.box[1] = d.start[1];
+      }
+      return endPlacing(d);
+    case WINMSG_DRAGABORT: {
+      const int32_t answer = endPlacing(d);
+      d.state = PLACEDRAG_NONE;
+      return answer;
+    }
+    default: return 0;
+  }
+}
+
 // ------------------------------------------------------------ loading
 
 void *VLM_ResolveVectorLoad(LoadContext *context) {
@@ -302,8 +541,18 @@ void *VLM_EndObjectLoad(LoadContext *context, const TagItem *tags) {
     VLM_MergePage(target, context->textPage, context->tempDocument, context->tempPage, capture);
     VLM_InsertInlineObject(target, context->object, static_cast<int16_t>(context->interactive), capture);
   } else {
-    VLM_MergePage(target, context->page, context->tempDocument, context->tempPage, capture);
-    if (context->hasPoint) centreOn(objects, context->pointx, context->pointy);
+    if (context->hasPoint) {
+      VLM_MergePage(target, context->page, context->tempDocument, context->tempPage, capture);
+      centreOn(objects, context->pointx, context->pointy);
+    } else if (context->useWindow && context->window) {
+      if (!placeByDrag(*context, objects, capture)) {
+        VLM_FreeOBList(objects);
+        setResult(nullptr);
+        return nullptr;
+      }
+    } else {
+      VLM_MergePage(target, context->page, context->tempDocument, context->tempPage, capture);
+    }
     if (context->hasFit) fitInto(objects, context->fitwidth, context->fitheight);
     selectLoaded(target, objects, capture);
   }

@@ -188,6 +188,31 @@ void *VLM_EndObjectLoad(struct LoadContext *context, const struct TagItem *tags)
 void VLM_InsertInlineObject(struct Document *document, struct Object *object, int16_t interactive,
                             struct UndoCapture *capture);
 
+/* What a load for the current window keeps while the user places the
+ * loaded objects there: a click, a rectangle dragged out, or nothing
+ * (aborted). */
+#define PLACEDRAG_NONE 0
+#define PLACEDRAG_CLICK 1
+#define PLACEDRAG_RECTANGLE 2
+struct PlaceDrag {
+  struct DWindow *window;
+  uint16_t state; /* PLACEDRAG_* */
+  struct WindowHandle *frameWindow;
+  struct DrawHandle *drawHandle;
+  struct TVD_Output *output;
+  COORD box[4]; /* the objects' box on entry, the placed rectangle on exit */
+  int16_t startMouse[2];
+  uint16_t dash, dashPhase;
+  COORD start[2], current[2];
+  uint16_t keepProportions; /* the proportion qualifier (shift) inverts it */
+};
+
+/* The placing drag's window callback (-1 ends the placing loop, 0 goes
+ * on), and its outline in exclusive-or, drawn only while a rectangle is
+ * dragged out; `bracket` draws out of a refresh, clipped to the page. */
+int32_t Rpaste_object(struct WinMsg *message, struct PlaceDrag *drag);
+void drawpaste(struct PlaceDrag *drag, int16_t bracket);
+
 /* The ranges of an export: references to the objects (a group's members
  * under its reference, found with findhnode), the text ranges of the text
  * frames among them and the references to the object, colour and pattern

@@ -2,7 +2,6 @@
 // with a host function table of the test's own that records the text
 // delivered (to an article, or to a table's cell in a drawing) and answers
 // a stored text for export.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <stdlib.h>
@@ -11,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,22 +17,17 @@
 #include "TalvenorApp_testing.h"
 #include "TextFrame.h"
 #include "host.h"
+#include "textfilter_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Data = std::string;
+using namespace talvenor::textfilter::test;
 using talvenor::textfilter::command;
 using talvenor::textfilter::vnum;
 
 Data cmd(uint32_t code, uint32_t flags = 5) { return command(code, flags, {}); }
 const Data kTab = cmd(10), kPara = cmd(12), kPage = cmd(15);
-
-Data chars(const std::u32string &text) {
-  Data out;
-  for (char32_t c : text) out += vnum(static_cast<uint32_t>(c));
-  return out;
-}
 
 // UTF-8 as the code points of a text; a line feed is a paragraph end.
 std::u32string decode(const Data &utf8) {
@@ -72,11 +65,9 @@ Data convert(const Data &bytes, const char *from, const char *to) {
   return out;
 }
 
-struct Host {
-  int article = 0, drawing = 0, table = 0, cell = 0;
+struct Host : TextHost {
+  int drawing = 0, table = 0, cell = 0;
   void *written = nullptr;  // where the text went
-  Data text;
-  Data stored;
   const char *major = "5";
   bool tables = true, cells = true;
   int tablesMade = 0;
@@ -93,13 +84,6 @@ int32_t writeText(void *node, const uint8_t *data, uint32_t length) {
   if (node != &host->article && node != &host->cell && node != &host->drawing) return 0;
   host->written = node;
   host->text.append(reinterpret_cast<const char *>(data), length);
-  return 1;
-}
-
-int32_t readText(void *node, MHandle out, uint32_t *length) {
-  if (node != &host->article || !TV_MHRealloc(out, host->stored.size())) return 0;
-  if (!host->stored.empty()) std::memcpy(out->data, host->stored.data(), host->stored.size());
-  *length = static_cast<uint32_t>(host->stored.size());
   return 1;
 }
 
@@ -129,26 +113,14 @@ void *newCell(void *table, int32_t column, int32_t row, int32_t columnspan, int3
   return &host->cell;
 }
 
-template <typename F>
-ModuleFunction row(uint32_t id, F function) {
-  return {id, reinterpret_cast<const void *>(function)};
-}
-
 const ModuleFunction hostTable[] = {
-    row(VLMHOST_NewResolveData, resolve), row(VLMHOST_WriteText, writeText),
-    row(VLMHOST_ReadText, readText),      row(VLMHOST_SetAttr, setAttr),
-    row(VLMHOST_GetAppAttr, getAppAttr),  row(VLMHOST_NewTable, newTable),
-    row(VLMHOST_NewCell, newCell),        {0, nullptr},
+    row(VLMHOST_NewResolveData, resolve),   row(VLMHOST_WriteText, writeText),
+    row(VLMHOST_ReadText, readArticleText), row(VLMHOST_SetAttr, setAttr),
+    row(VLMHOST_GetAppAttr, getAppAttr),    row(VLMHOST_NewTable, newTable),
+    row(VLMHOST_NewCell, newCell),          {0, nullptr},
 };
 
 const fs::path kFixtures = fs::path(TALVENOR_SOURCE_DIR) / "src/Filters/ASCII/tests/fixtures";
-
-Data readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // The alerts the filter showed, answered as the test says.
 struct Alerts {
@@ -161,80 +133,24 @@ int32_t answerAlert(int32_t type, const char *message, const char *buttons, void
   return alerts->answer;
 }
 
-// The words a script call hands the filter, and the command it records.
-struct Words {
-  std::vector<const char *> words;
-  MacroCmd *recorded;
-  std::vector<TagItem> tags;
-  Words(apphandle app, std::vector<const char *> given, std::vector<TagItem> more = {})
-      : words(std::move(given)), recorded(TV_BeginCmd(app, "InsertText")) {
-    tags = {{TAG_USER + 0x1E, words.size()},
-            {TAG_USER + 0x1F, reinterpret_cast<uintptr_t>(words.data())},
-            {TAG_USER + 0x1D, reinterpret_cast<uintptr_t>(recorded)}};
-    tags.insert(tags.end(), more.begin(), more.end());
-    tags.push_back({TAG_END, 0});
-  }
-  Words(const Words &) = delete;
-  ~Words() { TV_FreeCmd(recorded); }
-  std::string line() const {
-    std::string out;
-    for (void *node = TV_FirstNode(recorded->words); node; node = TV_NextNode(node))
-      out +=
-          (out.empty() ? "" : " ") + std::string(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
-    return out;
-  }
-};
-
-class AsciiTest : public testing::Test {
+class AsciiTest : public TextFilterTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/talvenor-ascii-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ / "Filters");
-    for (const char *file : {"ASCII.tfl", "ASCII.rsc"})
-      fs::copy_file(fs::path(TALVENOR_RUN_DIR) / "Filters" / file, root_ / "Filters" / file);
-    fs::copy(fs::path(TALVENOR_RUN_DIR) / "CSets", root_ / "CSets", fs::copy_options::recursive);
-    if (const char *old = getenv("TALVENOR_RESOURCES")) savedResources_ = old;
-    setenv("TALVENOR_RESOURCES", root_.c_str(), 1);
-    app_ = createapprecord();
-    ASSERT_NE(app_, nullptr);
-    ASSERT_EQ(InitCharacterSets(app_), 1);
-    library_ = dlopen((root_ / "Filters" / "ASCII.tfl").c_str(), RTLD_NOW);
-    ASSERT_NE(library_, nullptr);
-    const auto newinit = reinterpret_cast<const TagItem *(*)(apphandle, uint32_t)>(dlsym(library_, "newinit"));
-    ASSERT_NE(newinit, nullptr);
-    info_ = newinit(app_, TVMODULE_INTERFACE);
-    ASSERT_NE(info_, nullptr);
-    const auto *functions = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info_, MODINFO_Functions, 0));
-    const auto *checks = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info_, MODINFO_CheckFunctions, 0));
-    load_ = reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Load));
-    save_ = reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Save));
-    loadcheck_ = reinterpret_cast<TV_ModuleCheckFunc>(TV_FindModuleFunc(checks, MODCMD_Load));
-    savecheck_ = reinterpret_cast<TV_ModuleCheckFunc>(TV_FindModuleFunc(checks, MODCMD_Save));
-    init_ = reinterpret_cast<TV_ModuleInitInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_InitInstance));
-    cleanup_ = reinterpret_cast<TV_ModuleCleanupInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_CleanupInstance));
-    moduleCleanup_ = reinterpret_cast<void (*)()>(TV_FindModuleFunc(functions, MODCMD_Cleanup));
-    ASSERT_TRUE(load_ && save_ && loadcheck_ && savecheck_ && init_ && cleanup_ && moduleCleanup_);
-    instance_ = init_(app_, nullptr);
-    ASSERT_NE(instance_, nullptr);
+    openFolder(TALVENOR_RUN_DIR, "ASCII", true);
+    if (HasFatalFailure()) return;
+    openLibrary("ASCII");
+    if (HasFatalFailure()) return;
+    cleanupModule_ = true;
+    ASSERT_TRUE(loadcheck_ && savecheck_ && moduleCleanup_);
     host = &host_;
+    textHost = &host_;
     TV_TestSetAlertAnswer(answerAlert, &alerts_);
   }
 
   void TearDown() override {
     TV_TestSetAlertAnswer(nullptr, nullptr);
-    if (instance_) cleanup_(app_, instance_);
-    if (moduleCleanup_) moduleCleanup_();
-    if (library_) dlclose(library_);
-    freeapprecord(app_);
+    TextFilterTest::TearDown();
     host = nullptr;
-    if (savedResources_.empty())
-      unsetenv("TALVENOR_RESOURCES");
-    else
-      setenv("TALVENOR_RESOURCES", savedResources_.c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   uintptr_t call(TV_ModuleCommandFunc function, FileHandle *file, const std::vector<const char *> &words,
@@ -284,17 +200,6 @@ class AsciiTest : public testing::Test {
     return function(app_, tags);
   }
 
-  fs::path root_;
-  std::string savedResources_;
-  apphandle app_ = nullptr;
-  void *library_ = nullptr;
-  const TagItem *info_ = nullptr;
-  TV_ModuleCommandFunc load_ = nullptr, save_ = nullptr;
-  TV_ModuleCheckFunc loadcheck_ = nullptr, savecheck_ = nullptr;
-  TV_ModuleInitInstanceFunc init_ = nullptr;
-  TV_ModuleCleanupInstanceFunc cleanup_ = nullptr;
-  void (*moduleCleanup_)() = nullptr;
-  void *instance_ = nullptr;
   Host host_;
   Alerts alerts_;
   std::string recorded_;

@@ -1,7 +1,6 @@
 // The HTML filter's functions straight from its module information, with
 // a host function table of the test's own that records the text delivered
 // and answers a stored text for export.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,23 +15,18 @@
 #include "TalvenorApp_testing.h"
 #include "TextFrame.h"
 #include "host.h"
+#include "textfilter_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using Data = std::string;
+using namespace talvenor::textfilter::test;
 using talvenor::textfilter::block;
 using talvenor::textfilter::command;
 using talvenor::textfilter::vnum;
 
 Data cmd(uint32_t code, uint32_t flags, const Data &payload = {}) { return command(code, flags, payload); }
-
-Data chars(const std::u32string &text) {
-  Data out;
-  for (char32_t c : text) out += vnum(static_cast<uint32_t>(c));
-  return out;
-}
 
 Data style(const char *name) { return cmd(1, 0, chars(std::u32string(name, name + std::strlen(name)))); }
 Data indents(uint32_t value) { return cmd(64, 0, vnum(value)) + cmd(92, 0, vnum(value)); }
@@ -48,97 +41,23 @@ struct Params {
   StyleName names[15];
 };
 
-struct Host {
-  int article = 0;
-  Data text;
-  int writes = 0;
-  Data stored;
-};
-
-Host *host = nullptr;
-
-void *resolve(int32_t, uint16_t kind, uint32_t, const TagItem *) {
-  return kind == MODSUB_FILTER_TEXT ? &host->article : nullptr;
-}
-
-int32_t writeText(void *node, const uint8_t *data, uint32_t length) {
-  if (node != &host->article) return 0;
-  host->text.append(reinterpret_cast<const char *>(data), length);
-  ++host->writes;
-  return 1;
-}
-
-int32_t readText(void *node, MHandle out, uint32_t *length) {
-  if (node != &host->article || !TV_MHRealloc(out, host->stored.size())) return 0;
-  if (!host->stored.empty()) std::memcpy(out->data, host->stored.data(), host->stored.size());
-  *length = static_cast<uint32_t>(host->stored.size());
-  return 1;
-}
-
-template <typename F>
-ModuleFunction row(uint32_t id, F function) {
-  return {id, reinterpret_cast<const void *>(function)};
-}
-
 const ModuleFunction hostTable[] = {
-    row(VLMHOST_NewResolveData, resolve),
-    row(VLMHOST_WriteText, writeText),
-    row(VLMHOST_ReadText, readText),
+    row(VLMHOST_NewResolveData, resolveArticle),
+    row(VLMHOST_WriteText, writeArticleText),
+    row(VLMHOST_ReadText, readArticleText),
     {0, nullptr},
 };
 
 const fs::path kFixtures = fs::path(TALVENOR_SOURCE_DIR) / "src/Filters/RTF/tests/fixtures";
 
-Data readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-class HtmlTest : public testing::Test {
+class HtmlTest : public TextFilterTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/talvenor-html-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ / "Filters");
-    for (const char *file : {"HTML.tfl", "HTML.rsc"})
-      fs::copy_file(fs::path(TALVENOR_RUN_DIR) / "Filters" / file, root_ / "Filters" / file);
-    fs::copy(fs::path(TALVENOR_RUN_DIR) / "CSets", root_ / "CSets", fs::copy_options::recursive);
-    if (const char *old = getenv("TALVENOR_RESOURCES")) savedResources_ = old;
-    setenv("TALVENOR_RESOURCES", root_.c_str(), 1);
-    app_ = createapprecord();
-    ASSERT_NE(app_, nullptr);
-    ASSERT_EQ(InitCharacterSets(app_), 1);
-    library_ = dlopen((root_ / "Filters" / "HTML.tfl").c_str(), RTLD_NOW);
-    ASSERT_NE(library_, nullptr);
-    const auto newinit = reinterpret_cast<const TagItem *(*)(apphandle, uint32_t)>(dlsym(library_, "newinit"));
-    ASSERT_NE(newinit, nullptr);
-    info_ = newinit(app_, TVMODULE_INTERFACE);
-    ASSERT_NE(info_, nullptr);
-    const auto *functions = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info_, MODINFO_Functions, 0));
-    load_ = reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Load));
-    save_ = reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Save));
-    init_ = reinterpret_cast<TV_ModuleInitInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_InitInstance));
-    cleanup_ = reinterpret_cast<TV_ModuleCleanupInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_CleanupInstance));
-    ASSERT_TRUE(load_ && save_ && init_ && cleanup_);
-    instance_ = init_(app_, nullptr);
-    ASSERT_NE(instance_, nullptr);
-    host = &host_;
-  }
-
-  void TearDown() override {
-    if (instance_) cleanup_(app_, instance_);
-    if (library_) dlclose(library_);
-    freeapprecord(app_);
-    host = nullptr;
-    if (savedResources_.empty())
-      unsetenv("TALVENOR_RESOURCES");
-    else
-      setenv("TALVENOR_RESOURCES", savedResources_.c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    openFolder(TALVENOR_RUN_DIR, "HTML", true);
+    if (HasFatalFailure()) return;
+    openLibrary("HTML");
+    if (HasFatalFailure()) return;
+    textHost = &host_;
   }
 
   uintptr_t call(TV_ModuleCommandFunc function, FileHandle *file, const TagItem *more) {
@@ -168,16 +87,7 @@ class HtmlTest : public testing::Test {
     return call(save_, file, more) ? readFile(path) : "failed";
   }
 
-  fs::path root_;
-  std::string savedResources_;
-  apphandle app_ = nullptr;
-  void *library_ = nullptr;
-  const TagItem *info_ = nullptr;
-  TV_ModuleCommandFunc load_ = nullptr, save_ = nullptr;
-  TV_ModuleInitInstanceFunc init_ = nullptr;
-  TV_ModuleCleanupInstanceFunc cleanup_ = nullptr;
-  void *instance_ = nullptr;
-  Host host_;
+  TextHost host_;
 };
 
 struct ImportCase {
@@ -234,7 +144,7 @@ TEST_F(HtmlTest, TagsAndEntitiesBecomeTextAndCommands) {
       {"an entity cut by the end of the file", "<HTML>a&am", chars(U"a&am")},
   };
   for (const ImportCase &c : cases) {
-    host_ = Host{};
+    host_ = TextHost{};
     EXPECT_EQ(load(c.page), 1u) << c.what;
     EXPECT_EQ(host_.text, c.text) << c.what;
   }
@@ -283,7 +193,7 @@ TEST_F(HtmlTest, LoadcheckKnowsPagesByTheirFirstTag) {
 // pandoc's pages, HTML 4 and HTML 5, in UTF-8.
 TEST_F(HtmlTest, PandocsPagesImportWithTheirStructure) {
   for (const char *page : {"pandoc4.html", "pandoc5.html"}) {
-    host_ = Host{};
+    host_ = TextHost{};
     ASSERT_EQ(load(readFile(kFixtures / page)), 1u) << page;
     const Data &text = host_.text;
     EXPECT_NE(text.find(style("H1") + chars(U"Heading One") + cmd(12, 5)), Data::npos) << page;
@@ -349,7 +259,7 @@ TEST_F(HtmlTest, TextsBecomeSimplePages) {
   };
   int checked = 0;
   for (const ExportCase &c : cases) {
-    host_ = Host{};
+    host_ = TextHost{};
     host_.stored = c.text;
     const Data page = save();
     EXPECT_EQ(page, kHead + c.body + kTail) << c.what;
@@ -370,7 +280,7 @@ TEST_F(HtmlTest, AnExportedPageImportsAsItWas) {
   const Data page = save();
   ASSERT_NE(page, "failed");
   const Data stored = host_.stored;
-  host_ = Host{};
+  host_ = TextHost{};
   ASSERT_EQ(load(page), 1u);
   EXPECT_EQ(host_.text, stored);
 }
@@ -422,7 +332,7 @@ TEST_F(HtmlTest, ThePanelsShowAndKeepTheStyleNames) {
 TEST_F(HtmlTest, PagesWrittenFromRealPagesAreValid) {
   int checked = 0;
   for (const char *name : {"pandoc4.html", "pandoc5.html"}) {
-    host_ = Host{};
+    host_ = TextHost{};
     ASSERT_EQ(load(readFile(kFixtures / name)), 1u) << name;
     host_.stored = host_.text;
     const Data page = save();

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,13 @@
 #include "TalvenorApp_testing.h"
 #include "TextFrame.h"
 #include "host.h"
+#include "textfilter_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using Data = std::string;
+using namespace talvenor::textfilter::test;
 
 // ------------------------------------------------------------ the data
 
@@ -86,34 +86,12 @@ struct Tag {
   }
 };
 
-struct Host {
-  int article = 0;
-  Data text;
-  int writes = 0;
+struct Host : TextHost {
   std::deque<Tag> tags;  // made on import, or the document's for export
-  Data stored;           // what Mread_text answers
   Data title;            // the article's name, empty for none
 };
 
 Host *host = nullptr;
-
-void *resolve(int32_t, uint16_t kind, uint32_t, const TagItem *) {
-  return kind == MODSUB_FILTER_TEXT ? &host->article : nullptr;
-}
-
-int32_t writeText(void *node, const uint8_t *data, uint32_t length) {
-  if (node != &host->article) return 0;
-  host->text.append(reinterpret_cast<const char *>(data), length);
-  ++host->writes;
-  return 1;
-}
-
-int32_t readText(void *node, MHandle out, uint32_t *length) {
-  if (node != &host->article || !TV_MHRealloc(out, host->stored.size())) return 0;
-  if (!host->stored.empty()) std::memcpy(out->data, host->stored.data(), host->stored.size());
-  *length = static_cast<uint32_t>(host->stored.size());
-  return 1;
-}
 
 std::vector<uint8_t> titleStore;
 int32_t getAttr(void *node, const TagItem *tags) {
@@ -163,63 +141,42 @@ void *getNext(void *tag) {
   return nullptr;
 }
 
-template <typename F>
-ModuleFunction row(uint32_t id, F function) {
-  return {id, reinterpret_cast<const void *>(function)};
-}
-
 const ModuleFunction hostTable[] = {
-    row(VLMHOST_NewResolveData, resolve), row(VLMHOST_WriteText, writeText), row(VLMHOST_ReadText, readText),
-    row(VLMHOST_GetAttr, getAttr),        row(VLMHOST_NewTag, newTag),       row(VLMHOST_GetTag, getTag),
-    row(VLMHOST_GetChild, getChild),      row(VLMHOST_GetNext, getNext),     {0, nullptr},
+    row(VLMHOST_NewResolveData, resolveArticle),
+    row(VLMHOST_WriteText, writeArticleText),
+    row(VLMHOST_ReadText, readArticleText),
+    row(VLMHOST_GetAttr, getAttr),
+    row(VLMHOST_NewTag, newTag),
+    row(VLMHOST_GetTag, getTag),
+    row(VLMHOST_GetChild, getChild),
+    row(VLMHOST_GetNext, getNext),
+    {0, nullptr},
 };
 
 // ------------------------------------------------------------ the fixture
 
 // A resources folder of the test's own holding the filter alone.
-class RtfTest : public testing::Test {
+class RtfTest : public TextFilterTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/talvenor-rtf-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ / "Filters");
-    for (const char *file : {"RTF.tfl", "RTF.rsc"})
-      fs::copy_file(fs::path(TALVENOR_RUN_DIR) / "Filters" / file, root_ / "Filters" / file);
-    fs::copy(fs::path(TALVENOR_RUN_DIR) / "CSets", root_ / "CSets", fs::copy_options::recursive);
-    if (const char *old = getenv("TALVENOR_RESOURCES")) savedResources_ = old;
-    setenv("TALVENOR_RESOURCES", root_.c_str(), 1);
-    app_ = createapprecord();
-    ASSERT_NE(app_, nullptr);
-    ASSERT_EQ(InitCharacterSets(app_), 1);
+    openFolder(TALVENOR_RUN_DIR, "RTF", true);
+    if (HasFatalFailure()) return;
     filter_ = TV_OpenModule(app_, MODTYPE_FILTER, MODSUB_FILTER_TEXT, MODINFO_Name, "RTF", TAG_END);
     ASSERT_NE(filter_, nullptr);
     host = &host_;
+    textHost = &host_;
   }
 
   void TearDown() override {
     TV_CloseModule(filter_);
-    freeapprecord(app_);
+    TextFilterTest::TearDown();
     host = nullptr;
-    if (savedResources_.empty())
-      unsetenv("TALVENOR_RESOURCES");
-    else
-      setenv("TALVENOR_RESOURCES", savedResources_.c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   fs::path write(const Data &bytes) {
     const fs::path path = root_ / "text.rtf";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;
-  }
-
-  static Data read(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
   }
 
   uintptr_t load(const Data &bytes, const TagItem *more = nullptr) {
@@ -233,7 +190,7 @@ class RtfTest : public testing::Test {
     const fs::path path = root_ / "saved.rtf";
     FileHandle *file = TV_OpenFile(app_, path.c_str(), OSFILE_MODE_CREATE, TAG_END);
     if (!file) return "failed";
-    return call(MODCMD_Save, file, more) ? read(path) : "failed";
+    return call(MODCMD_Save, file, more) ? readFile(path) : "failed";
   }
 
   uintptr_t call(uint32_t command, FileHandle *file, const TagItem *more) {
@@ -248,9 +205,6 @@ class RtfTest : public testing::Test {
     return done;
   }
 
-  fs::path root_;
-  std::string savedResources_;
-  apphandle app_ = nullptr;
   List *filter_ = nullptr;
   Host host_;
 };
@@ -480,29 +434,6 @@ TEST_F(RtfTest, AnExportedTextImportsAsItWas) {
 }
 
 // ------------------------------------------------------------ options
-
-// The words a script call hands the filter, and the command it records.
-struct Words {
-  std::vector<const char *> words;
-  MacroCmd *recorded;
-  std::vector<TagItem> tags;
-  Words(apphandle app, std::vector<const char *> given, std::vector<TagItem> more = {})
-      : words(std::move(given)), recorded(TV_BeginCmd(app, "InsertText")) {
-    tags = {{TAG_USER + 0x1E, words.size()},
-            {TAG_USER + 0x1F, reinterpret_cast<uintptr_t>(words.data())},
-            {TAG_USER + 0x1D, reinterpret_cast<uintptr_t>(recorded)}};
-    tags.insert(tags.end(), more.begin(), more.end());
-    tags.push_back({TAG_END, 0});
-  }
-  ~Words() { TV_FreeCmd(recorded); }
-  std::string line() const {
-    std::string out;
-    for (void *node = TV_FirstNode(recorded->words); node; node = TV_NextNode(node))
-      out +=
-          (out.empty() ? "" : " ") + std::string(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
-    return out;
-  }
-};
 
 const Data kFormatted = "{\\rtf1 \\b x\\par}";
 
@@ -739,7 +670,7 @@ std::optional<std::string> output(const std::string &line) {
 }
 
 TEST_F(RtfTest, PandocsRtfInsertsWithItsFormatting) {
-  ASSERT_EQ(load(read(kFixtures / "pandoc.rtf")), 1u);
+  ASSERT_EQ(load(readFile(kFixtures / "pandoc.rtf")), 1u);
   const std::string text = render(host_.text);
   EXPECT_NE(host_.text.find(cmd(27, 0, vnum(36 * 12700))), std::string::npos) << "the first heading's size";
   EXPECT_NE(text.find("Heading One<12>"), std::string::npos) << text;
@@ -757,7 +688,7 @@ TEST_F(RtfTest, PandocsRtfInsertsWithItsFormatting) {
 // The exported fixture: other readers find the same words in it, and the
 // importer reads back the same text and commands.
 TEST_F(RtfTest, AnExportedFixtureReadsAlikeEverywhere) {
-  ASSERT_EQ(load(read(kFixtures / "pandoc.rtf")), 1u);
+  ASSERT_EQ(load(readFile(kFixtures / "pandoc.rtf")), 1u);
   const Data imported = host_.text;
   host_ = Host{};
   host_.stored = imported;
@@ -790,7 +721,7 @@ TEST_F(RtfTest, AnExportedFixtureReadsAlikeEverywhere) {
 // LibreOffice's RTF: a real style sheet, listed with styles before those
 // they are based on, and "Café" with its one-byte alternative.
 TEST_F(RtfTest, LibreOfficesStyleSheetBecomesParagraphStyles) {
-  ASSERT_EQ(load(read(kFixtures / "libreoffice.rtf")), 1u);
+  ASSERT_EQ(load(readFile(kFixtures / "libreoffice.rtf")), 1u);
   std::vector<Data> names;
   for (const Tag &tag : host_.tags) {
     if (tag.kind != 1) continue;

@@ -2,7 +2,6 @@
 // with a host function table of the test's own that records the text and
 // the information texts delivered and answers a stored text and stored
 // information texts for export. Fixtures come from make-fixtures.py.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,22 +16,17 @@
 #include "TalvenorApp_testing.h"
 #include "TextFrame.h"
 #include "host.h"
+#include "textfilter_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Data = std::string;
+using namespace talvenor::textfilter::test;
 using talvenor::textfilter::command;
 using talvenor::textfilter::vnum;
 
 Data cmd(uint32_t code, uint32_t flags = 5) { return command(code, flags, {}); }
 const Data kTab = cmd(10), kPara = cmd(12), kPage = cmd(15);
-
-Data chars(const std::u32string &text) {
-  Data out;
-  for (char32_t c : text) out += vnum(static_cast<uint32_t>(c));
-  return out;
-}
 
 std::string be32(uint32_t value) {
   return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
@@ -49,35 +42,13 @@ Data ftxt(const Data &parts) { return form("FORM", "FTXT", parts); }
 Data cset(uint32_t id) { return chunk("CSET", be32(id) + Data(28, '\0')); }
 Data chrs(const Data &text) { return chunk("CHRS", text); }
 
-struct Host {
-  int article = 0;
-  bool wrote = false;
-  Data text;
-  Data stored;
+struct Host : TextHost {
   std::map<uint32_t, Data> info;    // set by the import
   std::map<uint32_t, Data> source;  // answered to the export
   std::vector<std::vector<uint32_t>> vstrs;
 };
 
 Host *host = nullptr;
-
-void *resolve(int32_t, uint16_t kind, uint32_t, const TagItem *) {
-  return kind == MODSUB_FILTER_TEXT ? &host->article : nullptr;
-}
-
-int32_t writeText(void *node, const uint8_t *data, uint32_t length) {
-  if (node != &host->article) return 0;
-  host->wrote = true;
-  host->text.append(reinterpret_cast<const char *>(data), length);
-  return 1;
-}
-
-int32_t readText(void *node, MHandle out, uint32_t *length) {
-  if (node != &host->article || !TV_MHRealloc(out, host->stored.size())) return 0;
-  if (!host->stored.empty()) std::memcpy(out->data, host->stored.data(), host->stored.size());
-  *length = static_cast<uint32_t>(host->stored.size());
-  return 1;
-}
 
 int32_t setAttr(void *node, const TagItem *tags) {
   if (node != &host->article) return 0;
@@ -103,92 +74,32 @@ int32_t getAttr(void *node, const TagItem *tags) {
   return 1;
 }
 
-template <typename F>
-ModuleFunction row(uint32_t id, F function) {
-  return {id, reinterpret_cast<const void *>(function)};
-}
-
 const ModuleFunction hostTable[] = {
-    row(VLMHOST_NewResolveData, resolve), row(VLMHOST_WriteText, writeText), row(VLMHOST_ReadText, readText),
-    row(VLMHOST_SetAttr, setAttr),        row(VLMHOST_GetAttr, getAttr),     {0, nullptr},
+    row(VLMHOST_NewResolveData, resolveArticle),
+    row(VLMHOST_WriteText, writeArticleText),
+    row(VLMHOST_ReadText, readArticleText),
+    row(VLMHOST_SetAttr, setAttr),
+    row(VLMHOST_GetAttr, getAttr),
+    {0, nullptr},
 };
 
 const fs::path kFixtures = fs::path(TALVENOR_SOURCE_DIR) / "src/Filters/iff-ftxt/tests/fixtures";
 
-Data readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-struct Words {
-  std::vector<const char *> words;
-  MacroCmd *recorded;
-  std::vector<TagItem> tags;
-  Words(apphandle app, std::vector<const char *> given, std::vector<TagItem> more)
-      : words(std::move(given)), recorded(TV_BeginCmd(app, "InsertText")) {
-    tags = {{TAG_USER + 0x1E, words.size()},
-            {TAG_USER + 0x1F, reinterpret_cast<uintptr_t>(words.data())},
-            {TAG_USER + 0x1D, reinterpret_cast<uintptr_t>(recorded)}};
-    tags.insert(tags.end(), more.begin(), more.end());
-    tags.push_back({TAG_END, 0});
-  }
-  Words(const Words &) = delete;
-  ~Words() { TV_FreeCmd(recorded); }
-  std::string line() const {
-    std::string out;
-    for (void *node = TV_FirstNode(recorded->words); node; node = TV_NextNode(node))
-      out +=
-          (out.empty() ? "" : " ") + std::string(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
-    return out;
-  }
-};
-
-class FtxtTest : public testing::Test {
+class FtxtTest : public TextFilterTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/talvenor-ftxt-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ / "Filters");
-    for (const char *file : {"iff-ftxt.tfl", "iff-ftxt.rsc"})
-      fs::copy_file(fs::path(TALVENOR_RUN_DIR) / "Filters" / file, root_ / "Filters" / file);
-    if (const char *old = getenv("TALVENOR_RESOURCES")) savedResources_ = old;
-    setenv("TALVENOR_RESOURCES", root_.c_str(), 1);
-    app_ = createapprecord();
-    ASSERT_NE(app_, nullptr);
-    ASSERT_EQ(InitCharacterSets(app_), 1);
-    library_ = dlopen((root_ / "Filters" / "iff-ftxt.tfl").c_str(), RTLD_NOW);
-    ASSERT_NE(library_, nullptr);
-    const auto newinit = reinterpret_cast<const TagItem *(*)(apphandle, uint32_t)>(dlsym(library_, "newinit"));
-    ASSERT_NE(newinit, nullptr);
-    info_ = newinit(app_, TVMODULE_INTERFACE);
-    ASSERT_NE(info_, nullptr);
-    const auto *functions = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info_, MODINFO_Functions, 0));
-    const auto *checks = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info_, MODINFO_CheckFunctions, 0));
-    load_ = reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Load));
-    save_ = reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Save));
-    loadcheck_ = reinterpret_cast<TV_ModuleCheckFunc>(TV_FindModuleFunc(checks, MODCMD_Load));
-    init_ = reinterpret_cast<TV_ModuleInitInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_InitInstance));
-    cleanup_ = reinterpret_cast<TV_ModuleCleanupInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_CleanupInstance));
-    ASSERT_TRUE(load_ && save_ && loadcheck_ && init_ && cleanup_);
-    instance_ = init_(app_, nullptr);
-    ASSERT_NE(instance_, nullptr);
+    openFolder(TALVENOR_RUN_DIR, "iff-ftxt", false);
+    if (HasFatalFailure()) return;
+    openLibrary("iff-ftxt");
+    if (HasFatalFailure()) return;
+    ASSERT_NE(loadcheck_, nullptr);
     host = &host_;
+    textHost = &host_;
   }
 
   void TearDown() override {
-    if (instance_) cleanup_(app_, instance_);
-    if (library_) dlclose(library_);
-    freeapprecord(app_);
+    TextFilterTest::TearDown();
     host = nullptr;
-    if (savedResources_.empty())
-      unsetenv("TALVENOR_RESOURCES");
-    else
-      setenv("TALVENOR_RESOURCES", savedResources_.c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   uintptr_t call(TV_ModuleCommandFunc function, FileHandle *file, std::vector<const char *> words,
@@ -210,7 +121,7 @@ class FtxtTest : public testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     FileHandle *file = TV_OpenFile(app_, path.c_str(), OSFILE_MODE_READ, TAG_END);
     host_.text.clear();
-    host_.wrote = false;
+    host_.writes = 0;
     host_.info.clear();
     return file ? call(load_, file, std::move(words), std::move(more)) : 0;
   }
@@ -226,16 +137,6 @@ class FtxtTest : public testing::Test {
     return call(save_, file, std::move(words)) ? readFile(path) : "failed";
   }
 
-  fs::path root_;
-  std::string savedResources_;
-  apphandle app_ = nullptr;
-  void *library_ = nullptr;
-  const TagItem *info_ = nullptr;
-  TV_ModuleCommandFunc load_ = nullptr, save_ = nullptr;
-  TV_ModuleCheckFunc loadcheck_ = nullptr;
-  TV_ModuleInitInstanceFunc init_ = nullptr;
-  TV_ModuleCleanupInstanceFunc cleanup_ = nullptr;
-  void *instance_ = nullptr;
   Host host_;
   std::string recorded_;
 };
@@ -353,7 +254,7 @@ TEST_F(FtxtTest, AFailedWalkFailsTheImportAndWritesNothing) {
   };
   for (const Case &c : cases) {
     EXPECT_EQ(load(c.file), 0u) << c.what;
-    EXPECT_FALSE(host_.wrote) << c.what;
+    EXPECT_EQ(host_.writes, 0) << c.what;
     EXPECT_TRUE(host_.info.empty()) << c.what;
   }
 }
@@ -371,7 +272,7 @@ TEST_F(FtxtTest, ACancelledImportFails) {
   EXPECT_EQ(host_.text, chars(std::u32string(500, U'x')));
   TV_SetProgressRequesterAttr(progress, PROGREQ_Cancelled, 1, TAG_END);
   EXPECT_EQ(load(file, {}, {{MODTAG_Progress, reinterpret_cast<uintptr_t>(progress)}}), 0u);
-  EXPECT_FALSE(host_.wrote);
+  EXPECT_EQ(host_.writes, 0);
   TV_DestroyProgressRequester(progress);
   cleanupapprsrc(app_);
   talvenor::host::Stop();

@@ -4,6 +4,7 @@
 // loose objects placed at a drop point and fitted, the ranges an export of
 // objects hands a plug-in, and the walks that prepare a loaded document
 // (the size-up count, the clean-up, the fonts gathered and replaced).
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,18 +21,21 @@
 #include "documents/documents.h"
 #include "files/files.h"
 #include "host.h"
+#include "host_testing.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "shell/shell.h"
 #include "styles/styles.h"
 #include "tests/textcmd_fixture.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 
 namespace {
 
 namespace hostlayer = talvenor::host;
+namespace driver = talvenor::host::test;
 
 // Host functions as plug-ins reach them, through the table.
 template <typename F>
@@ -420,6 +424,207 @@ TEST_F(LoosePlacing, ALoadWithNothingBuiltOrUnwrappableFails) {
   EXPECT_EQ(place->kind, KIND_DRAWING);
   VLM_AbortLoad(waited);
   EXPECT_TRUE(TV_IsListEmpty(page1->objects));
+}
+
+// The user places a load for the current window in a test window: the
+// input is queued before the load, and served by the placing's own loop.
+class DragPlacing : public LoosePlacing {
+ protected:
+  void SetUp() override {
+    LoosePlacing::SetUp();
+    window = VLM_TestOpenDWindow(document, 400, 300, 1000);
+    ASSERT_NE(window, nullptr);
+    hostWindow = static_cast<hostlayer::Window *>(window->window->hostwindow);
+    if (!hostWindow) GTEST_SKIP() << "the test window has no host window";
+    window->flags &= ~(DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES);
+    TV_RevealWindow(window->window);
+    driver::RunUntilIdle();
+  }
+
+  // The page point under a window pixel, and the pixel of a page point.
+  std::array<COORD, 2> pointAt(int32_t x, int32_t y) {
+    VLM_SetDWindowTM2D(window);
+    int32_t page[2] = {};
+    TVD_ApplyITM2D(window->output, page, x, y);
+    return {page[0], page[1]};
+  }
+  std::array<int32_t, 2> pixelAt(COORD x, COORD y) {
+    VLM_SetDWindowTM2D(window);
+    int32_t pixel[2] = {};
+    TVD_ApplyTM2D(window->output, pixel, x, y);
+    return {pixel[0], pixel[1]};
+  }
+
+  PlacedBox loadForWindow(COORD width, COORD height) { return load(width, height, {{0x80000003u, 1}}); }
+
+  // A drag record on the window as the placing starts it, for a box of
+  // the given size.
+  PlaceDrag record(COORD width, COORD height) {
+    PlaceDrag drag{};
+    drag.window = window;
+    drag.frameWindow = window->window;
+    drag.drawHandle = window->draw;
+    drag.output = window->output;
+    drag.box[2] = width;
+    drag.box[3] = height;
+    drag.dash = 0xF0F0;
+    drag.keepProportions = 1;
+    return drag;
+  }
+  int32_t send(PlaceDrag &drag, uint16_t type, int32_t x, int32_t y, uint16_t qualifiers = 0) {
+    WinMsg message{};
+    message.window = window->window;
+    message.type = type;
+    message.x = static_cast<int16_t>(x);
+    message.y = static_cast<int16_t>(y);
+    message.qualifiers = qualifiers;
+    return Rpaste_object(&message, &drag);
+  }
+
+  std::vector<uint32_t> pixels() {
+    driver::RunUntilIdle();
+    std::vector<uint32_t> seen;
+    for (int32_t y = 0; y < window->viewheight; ++y)
+      for (int32_t x = 0; x < window->viewwidth; ++x) seen.push_back(driver::ReadPixel(hostWindow, x, y));
+    return seen;
+  }
+
+  DWindow *window = nullptr;
+  hostlayer::Window *hostWindow = nullptr;
+};
+
+// Click, drags with and without the proportion qualifier: where the box
+// lands and the size it takes.
+TEST_F(DragPlacing, AClickKeepsTheSizeAndADragSizesTheBox) {
+  constexpr COORD kWidth = kInch, kHeight = kInch / 2;
+  struct Case {
+    const char *what;
+    int32_t fromX, fromY;
+    int32_t toDx, toDy;  // pixels from the press (across: twice the box's width when twiceWide)
+    bool twiceWide;
+    uint16_t qualifiers;
+    bool click;
+    bool proportional;
+  };
+  const Case cases[] = {
+      {"a click", 120, 90, 0, 0, false, 0, true, false},
+      {"a press moved 2 pixels is a click", 60, 50, 2, 2, false, 0, true, false},
+      {"twice as wide, proportions kept", 50, 40, 0, 7, true, 0, false, true},
+      {"twice as wide with the qualifier", 50, 40, 0, 7, true, QUAL_SHIFT, false, false},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    const std::array<COORD, 2> start = pointAt(test.fromX, test.fromY);
+    int32_t toX = test.fromX + test.toDx, toY = test.fromY + test.toDy;
+    if (test.twiceWide) toX = pixelAt(start[0] + 2 * kWidth, start[1])[0];
+    const std::array<COORD, 2> end = pointAt(toX, toY);
+    driver::PressButton(hostWindow, test.fromX, test.fromY, hostlayer::kButtonPrimary, test.qualifiers);
+    driver::MoveMouse(hostWindow, (test.fromX + toX) / 2, toY, test.qualifiers);
+    driver::MoveMouse(hostWindow, toX, toY, test.qualifiers);
+    driver::ReleaseButton(hostWindow, toX, toY, hostlayer::kButtonPrimary, test.qualifiers);
+    const PlacedBox placed = loadForWindow(kWidth, kHeight);
+    ASSERT_NE(placed.box, nullptr);
+    EXPECT_EQ(placed.result, page1);
+    EXPECT_EQ(placed.box->node.parent, page1);
+    EXPECT_EQ(window->dragcallback, nullptr) << "the drag is over";
+    const CBBox at = boxCoords(placed.box);
+    EXPECT_EQ(at.left, start[0]);
+    EXPECT_EQ(at.top, start[1]);
+    const COORD pixel = pointAt(1, 0)[0] - pointAt(0, 0)[0];
+    if (test.click) {
+      EXPECT_EQ(at.right - at.left, kWidth);
+      EXPECT_EQ(at.bottom - at.top, kHeight);
+    } else {
+      EXPECT_NEAR(at.right - at.left, end[0] - start[0], 4);
+      EXPECT_NEAR(at.right - at.left, 2 * kWidth, pixel);
+      // Kept: the height follows the width; with the qualifier, the pointer.
+      const COORD height =
+          test.proportional ? static_cast<COORD>(int64_t{end[0] - start[0]} * kHeight / kWidth) : end[1] - start[1];
+      EXPECT_NEAR(at.bottom - at.top, height, 4);
+    }
+    EXPECT_NE(VLM_FindObjectInOBList(document->selection, placed.box), nullptr);
+  }
+}
+
+// The drag aborted (as the window's loop delivers it) gives the placing
+// up: nothing reaches the page, and the load answers NULL.
+TEST_F(DragPlacing, AnAbortPlacesNothing) {
+  driver::MoveMouse(hostWindow, 150, 100, 0);
+  driver::RunUntilIdle();
+  // Pressed at the pointer, then aborted.
+  APP_PostWinMsg(window->window, WINMSG_BUTTONDOWN, 0, 0);
+  APP_PostWinMsg(window->window, WINMSG_DRAGABORT, 0, 0);
+  const PlacedBox placed = loadForWindow(kInch, kInch);
+  EXPECT_EQ(placed.result, nullptr);
+  EXPECT_TRUE(TV_IsListEmpty(page1->objects));
+  EXPECT_EQ(VLM_OBListCount(document->selection), 0u);
+  EXPECT_EQ(window->dragcallback, nullptr);
+}
+
+// A tick with the pointer outside the window moves the rectangle as a
+// mouse move there would; inside, it only marches the dashes.
+TEST_F(DragPlacing, ATickOutsideTheWindowMovesAsAMouseMove) {
+  for (const uint16_t type : {WINMSG_MOUSEMOVE, WINMSG_TICK}) {
+    SCOPED_TRACE(type);
+    PlaceDrag drag = record(kInch, kInch);
+    drag.keepProportions = 0;
+    send(drag, WINMSG_BUTTONDOWN, 50, 40);
+    const std::array<COORD, 2> outside = pointAt(window->viewwidth + 30, -30);
+    send(drag, type, window->viewwidth + 30, -30);
+    EXPECT_EQ(drag.state, PLACEDRAG_RECTANGLE);
+    EXPECT_EQ(drag.current[0], outside[0]);
+    EXPECT_EQ(drag.current[1], outside[1]);
+    EXPECT_EQ(drag.dashPhase, 0) << "no march";
+    send(drag, WINMSG_DRAGABORT, 0, 0);
+  }
+
+  PlaceDrag inside = record(kInch, kInch);
+  send(inside, WINMSG_BUTTONDOWN, 50, 40);
+  send(inside, WINMSG_MOUSEMOVE, 150, 100);
+  const COORD current[2] = {inside.current[0], inside.current[1]};
+  const uint16_t phases[] = {2, 4, 6, 0};
+  const uint16_t dashes[] = {0x3C3C, 0x0F0F, 0xC3C3, 0xF0F0};
+  for (size_t i = 0; i < 4; ++i) {
+    send(inside, WINMSG_TICK, 150, 100);
+    EXPECT_EQ(inside.dashPhase, phases[i]);
+    EXPECT_EQ(inside.dash, dashes[i]);
+  }
+  EXPECT_EQ(inside.current[0], current[0]);
+  EXPECT_EQ(inside.current[1], current[1]);
+}
+
+// The outline shows while a rectangle is dragged out, its dashes move on
+// with the ticks, and once the drag ends the window's pixels are as they
+// were.
+TEST_F(DragPlacing, TheOutlineMarchesAndLeavesThePixelsAsTheyWere) {
+  PlaceDrag drag = record(kInch, kInch);
+  const std::vector<uint32_t> before = pixels();
+  const auto changed = [&](const std::vector<uint32_t> &now) {
+    size_t count = 0;
+    for (size_t i = 0; i < before.size(); ++i) count += before[i] != now[i];
+    return count;
+  };
+  BeginMouseDrag(
+      119,
+      [](DWindow *, WinMsg *message, void *data) { return Rpaste_object(message, static_cast<PlaceDrag *>(data)); },
+      &drag);
+  send(drag, WINMSG_BUTTONDOWN, 50, 40);
+  send(drag, WINMSG_MOUSEMOVE, 250, 200, QUAL_SHIFT);
+  ASSERT_EQ(drag.state, PLACEDRAG_RECTANGLE);
+  const std::vector<uint32_t> shown = pixels();
+  // Four sides of 200 and 160 pixels, half of them dashes.
+  EXPECT_GT(changed(shown), 300u) << "the outline's dashes show";
+  EXPECT_LT(changed(shown), 1000u) << "only the outline";
+  send(drag, WINMSG_TICK, 150, 100);
+  const std::vector<uint32_t> marched = pixels();
+  EXPECT_NE(marched, shown) << "the dashes moved on";
+  EXPECT_NEAR(static_cast<double>(changed(marched)), static_cast<double>(changed(shown)), 40.0);
+  for (int tick = 0; tick < 3; ++tick) send(drag, WINMSG_TICK, 150, 100);
+  EXPECT_EQ(pixels(), shown) << "four ticks are a whole period";
+  EXPECT_EQ(send(drag, WINMSG_DRAGABORT, 250, 200), -1);
+  EXPECT_EQ(drag.state, PLACEDRAG_NONE);
+  EXPECT_EQ(window->dragcallback, nullptr);
+  EXPECT_EQ(changed(pixels()), 0u) << "the outline is gone";
 }
 
 // ------------------------------------------------------------ exports
