@@ -476,6 +476,19 @@ talvenor_unity_group(ascii_tests
 talvenor_unity_group(bitmapcommon
   src/Filters/bitmap-common/packbits.cpp
   src/Filters/bitmap-common/frame.cpp)
+talvenor_unity_group(borders
+  src/Engines/Borders/object.cpp
+  src/Engines/Borders/draw.cpp
+  src/Engines/Borders/color.cpp
+  src/Engines/Borders/req.cpp
+  src/Engines/Borders/temp.cpp)
+talvenor_unity_group(borders_tests
+  src/Engines/Borders/tests/color_test.cpp
+  src/Engines/Borders/tests/commands_test.cpp
+  src/Engines/Borders/tests/draw_test.cpp
+  src/Engines/Borders/tests/frame_test.cpp
+  src/Engines/Borders/tests/library_test.cpp
+  src/Engines/Borders/tests/temp_test.cpp)
 talvenor_unity_group(disp_gtk_tests
   src/libs/disp/tests/gtk/fonteditor_gtk_test.cpp
   src/libs/disp/tests/gtk/fontreq_gtk_test.cpp
@@ -580,6 +593,9 @@ talvenor_unity_group(iffforeign
 talvenor_unity_group(iffforeign_tests
   src/Filters/iff-foreign/tests/iffforeign_test.cpp
   src/Filters/iff-foreign/tests/leak_suppressions.cpp)
+talvenor_unity_group(ilbm_tests
+  src/Filters/iff-ilbm/tests/ilbm_test.cpp
+  src/Filters/iff-ilbm/tests/leak_suppressions.cpp)
 talvenor_unity_group(langengine
   src/Engines/common/words.cpp
   src/Engines/common/except.cpp
@@ -634,6 +650,9 @@ talvenor_unity_group(plugin_TIFF
   src/Filters/TIFF/load.cpp
   src/Filters/TIFF/strip.cpp
   src/Filters/TIFF/save.cpp)
+talvenor_unity_group(plugin_iff-anim
+  src/Filters/iff-ilbm/main.cpp
+  src/Filters/iff-ilbm/save.cpp)
 talvenor_unity_group(plugin_iff-ctxt
   src/Filters/iff-ctxt/main.cpp
   src/Filters/iff-ctxt/load.cpp
@@ -641,6 +660,9 @@ talvenor_unity_group(plugin_iff-ctxt
 talvenor_unity_group(plugin_iff-doc
   src/Filters/iff-doc/main.cpp
   src/Filters/iff-doc/load.cpp)
+talvenor_unity_group(plugin_iff-ilbm
+  src/Filters/iff-ilbm/main.cpp
+  src/Filters/iff-ilbm/save.cpp)
 talvenor_unity_group(plugin_iff-ilus
   src/Filters/iff-ilus/main.cpp
   src/Filters/iff-ilus/load.cpp
@@ -684,6 +706,9 @@ talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/find_gtk_test.cpp
   src/program/tests/gtk/objectdialogs_gtk_test.cpp
   src/program/tests/gtk/spelling_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/clipboard_gtk_test.cpp
+  src/program/tests/gtk/layerpalette_gtk_test.cpp)
 talvenor_unity_group(program_tests
   src/program/windows/tests/attributetext_test.cpp
   src/program/windows/tests/colorpalette_test.cpp
@@ -899,6 +924,10 @@ talvenor_unity_group(talvenor_ppd
   src/Printers/PostScript/ppd.cpp
   src/Printers/PostScript/options.cpp
   src/Printers/PostScript/req.cpp)
+talvenor_unity_group(textmorph_tests
+  src/Engines/TextMorph/tests/textmorph_test.cpp
+  src/Engines/TextMorph/tests/leak_suppressions.cpp
+  src/Engines/TextMorph/main.cpp)
 talvenor_unity_group(tiff_tests
   src/Filters/TIFF/tests/tiff_test.cpp
   src/Filters/bitmap-common/tests/packbits_test.cpp)
