@@ -256,7 +256,7 @@ TEST_F(Drawing, OddLengthsSplitTheSidesUnevenly) {
   // the right, 500 at 751 and 501 at 251.
   const struct { COORD width, centre; } want[] = {{500, 250}, {501, 750}, {500, 751}, {501, 251}};
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_NEAR(r.fills[i].right() - r.fills[i].left(), want[i].width, 1) << i;
+    EXPECT_EQ(r.fills[i].right() - r.fills[i].left(), want[i].width) << i;
     EXPECT_NEAR(r.fills[i].centreX(), want[i].centre, 1) << i;
   }
 }
