@@ -343,7 +343,8 @@ uintptr_t Mload_objectdata(Object *object, void *data, uint32_t size) {
   return VLM_ObjectEvent(object, OBJEVENT_LOAD, OBJTAG_Data, data, OBJTAG_Size, size, TAG_END);
 }
 
-uintptr_t Msave_objectdata(void *object, void *output, uint32_t size) {
+// The size goes as a pointer: the kind writes the number of bytes it made.
+uintptr_t Msave_objectdata(void *object, void *output, uint32_t *size) {
   return VLM_ObjectEvent(objectOfNode(object), OBJEVENT_SAVE, OBJTAG_Data, output, OBJTAG_Size, size, TAG_END);
 }
 
