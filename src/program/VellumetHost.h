@@ -267,7 +267,7 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMHOST_NewBox \
   39 /* struct Object *(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *) */
 #define VLMHOST_LoadObjectData 67    /* uintptr_t (struct Object *, void *data, uint32_t size) */
-#define VLMHOST_SaveObjectData 68    /* uintptr_t (void *object, void *output, uint32_t *size) */
+#define VLMHOST_SaveObjectData 68    /* uintptr_t (void *object, MHandle output, uint32_t *size): size made */
 #define VLMHOST_LoadObject 69        /* struct Object *(void *parent, int16_t kind) */
 #define VLMHOST_GetParentWH 92       /* struct WindowHandle *(struct Object *) */
 #define VLMHOST_GetPageCV 305        /* void *(int32_t count, char **words) */

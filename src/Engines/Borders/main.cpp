@@ -89,7 +89,10 @@ void *initinstance(apphandle app, const TagItem *tags) {
                           {TAG_END, 0}};
   install(kind);
   instance->application = app;
-  instance->editpalette = TV_CreateSubRequester(instance->moduleapp, borders::kPaletteRequester);
+  // The edit-palette page (requester 101) is made when the palette first
+  // shows it: a requester brings in the text libraries, which a start
+  // without a display never loads.
+  instance->editpalette = nullptr;
   instance->icon = TV_GetIcon(instance->moduleapp, borders::kPaletteIcon);
   instance->librarychanged = 1;
   instance->scratch = TV_MHAlloc(app, 0, 0);
@@ -140,10 +143,14 @@ const TagItem *newinit(apphandle app, uint32_t interface) {
   const TagItem table[] = {{STRTABLE_Name, TVMODULE_TEXT("Borders")},
                            {STRTABLE_Folder, reinterpret_cast<uintptr_t>(FOLDER_ENGINES)},
                            {TAG_END, 0}};
-  if (!TV_GetStringTableAH(app, &strings, &count, 100, table)) {
+  // Table 100 also gathers a resource file's automatic texts, so any file
+  // the reader can take has one: only a table holding texts counts (without
+  // Borders.rsc the reader falls back on the library itself, and finds none).
+  const bool found = TV_GetStringTableAH(app, &strings, &count, 100, table) && count > 0;
+  TV_FreeStringTable(&strings, &count);
+  if (!found) {
     TV_SystemCleanup();
     return nullptr;
   }
-  TV_FreeStringTable(&strings, &count);
   return mi;
 }

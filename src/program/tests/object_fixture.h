@@ -25,9 +25,8 @@ class ObjectTest : public ProgramTest {
   }
 
   void TearDown() override {
-    // The run tree's own extensions are there without the log plug-in:
-    // its absence is no cause for an alert.
-    if (gd && gd->extensionmodules)
+    // Only a start on the test plug-ins has the log plug-in to stop.
+    if (gd && gd->extensionmodules && TV_FindNodeName(gd->extensionmodules, OBJECTLOG_NAME, 0, nullptr))
       TV_DoModule(gd->extensionmodules, MODCMD_Perform, MODSUB_ENGINE_EXTENSION, nullptr, MODINFO_Name, OBJECTLOG_NAME,
                   MODTAG_NoInteraction, 1, TAG_END);
     ProgramTest::TearDown();

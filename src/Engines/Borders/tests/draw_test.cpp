@@ -256,7 +256,7 @@ TEST_F(Drawing, OddLengthsSplitTheSidesUnevenly) {
   // the right, 500 at 751 and 501 at 251.
   const struct { COORD width, centre; } want[] = {{500, 250}, {501, 750}, {500, 751}, {501, 251}};
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_NEAR(r.fills[i].right() - r.fills[i].left(), want[i].width, 1) << i;
+    EXPECT_EQ(r.fills[i].right() - r.fills[i].left(), want[i].width) << i;
     EXPECT_NEAR(r.fills[i].centreX(), want[i].centre, 1) << i;
   }
 }
@@ -352,6 +352,28 @@ TEST_F(Drawing, HostileDesignsDrawBoundedWork) {
     Recorded r;
     EXPECT_EQ(draw(d.done(), {0, 0, 1000, 1000}, r), 1);
     EXPECT_TRUE(r.fills.empty());
+  }
+}
+
+// Across a side, pieces take the factor their corner got from the
+// neighbouring side: corners with nothing between them on the left and
+// right sides stretch to fill them. The editor's top strip draws every
+// piece at the base factor across instead.
+TEST_F(Drawing, TheTopStripKeepsTheBaseFactorAcross) {
+  Design d;
+  d.corner(2, 100, 100);
+  d.dash(1, 100, 40);
+  for (int i = 0; i < 4; ++i) d.design.parts[kCorners + i] = 2;
+  d.design.parts[kDashes + 0] = 1;
+  for (const bool strip : {false, true}) {
+    Recorded r;
+    ASSERT_EQ(draw(d.done(), {0, 0, 1000, 600}, r, strip), 1);
+    ASSERT_EQ(r.fills.size(), strip ? 10u : 12u);
+    // The left side's 600 over its corners' 200: three times as tall.
+    const COORD scale = strip ? 1 : 3;
+    EXPECT_NEAR(r.fills[0].bottom() - r.fills[0].top(), 100 * scale, kSlack) << (strip ? "strip" : "border");
+    EXPECT_NEAR(r.fills[1].bottom() - r.fills[1].top(), 40 * scale, kSlack) << (strip ? "strip" : "border");
+    EXPECT_NEAR(r.fills[1].right() - r.fills[1].left(), 100, kSlack);
   }
 }
 

@@ -1,6 +1,8 @@
 // The extension as the program reaches it: through the module loader, its
 // instance made with the host function table, installing its tool, its
 // commands and its object kind.
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "borders_fixture.h"
@@ -96,6 +98,27 @@ TEST_F(Frame, TheInstanceInstallsTheToolAndTheKindUnderItsName) {
     EXPECT_TRUE(!without || !TV_FindNodeName(without, "Borders", 0, nullptr)) << "the module is dropped";
   }
   EXPECT_TRUE(installs.empty());
+}
+
+// Without string table 100 of its resource file the extension refuses to
+// start; with it, it answers its module-info list. (Its own copy of the
+// library, so that the loader's kept modules play no part.)
+TEST_F(Frame, NoResourceFileNoExtension) {
+  using NewInit = const TagItem *(*)(apphandle, uint32_t);
+  for (const bool withTable : {true, false}) {
+    const fs::path library = root_ / "Engines" / (withTable ? "Borders-a.ext" : "Borders-b.ext");
+    fs::copy_file(root_ / "Engines" / "Borders.ext", library);
+    if (!withTable) fs::remove(root_ / "Engines" / "Borders.rsc");
+    void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto newinit = reinterpret_cast<NewInit>(dlsym(handle, "newinit"));
+    ASSERT_NE(newinit, nullptr);
+    const TagItem *info = newinit(app_, TVMODULE_INTERFACE);
+    EXPECT_EQ(info != nullptr, withTable);
+    EXPECT_EQ(newinit(app_, TVMODULE_INTERFACE + 1), nullptr) << "another interface";
+    if (info) reinterpret_cast<void (*)()>(dlsym(handle, "cleanup"))();
+    dlclose(handle);
+  }
 }
 
 // Event 54 needs no object; every extension event is refused.

@@ -34,6 +34,63 @@ class HostObjects : public ObjectTest {
   GetFunc get = entry<GetFunc>(VLMHOST_GetObjectAttr);
 };
 
+// The run tree's Borders extension serves kind 15: an object made for
+// loading takes the extension's kind data, reads its stored form, is bound
+// by the extension (its box grown by a quarter inch) and gives the same
+// stored form back, its size written through the pointer it is handed.
+TEST_F(HostObjects, TheBordersExtensionServesKindFifteenThroughTheHost) {
+  using LoadFunc = Object *(*)(void *, int16_t);
+  using DataFunc = uintptr_t (*)(Object *, const void *, uint32_t);
+  using SaveFunc = uintptr_t (*)(void *, MHandle, uint32_t *);
+  auto load = entry<LoadFunc>(VLMHOST_LoadObject);
+  auto data = entry<DataFunc>(VLMHOST_LoadObjectData);
+  auto save = entry<SaveFunc>(VLMHOST_SaveObjectData);
+  ASSERT_TRUE(load && data && save);
+  ASSERT_NE(gd->extensionmodules, nullptr);
+  ASSERT_NE(TV_FindNodeName(gd->extensionmodules, "Borders", 0, nullptr), nullptr) << "the run tree's extension";
+  // BOBJ (flags 2, width, design and default size, the part table), an
+  // empty BCLR and a PATH of one part header and a moveto.
+  std::vector<uint8_t> stored;
+  auto be32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) stored.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  auto id = [&](const char *name) { stored.insert(stored.end(), name, name + 4); };
+  id("BOBJ");
+  be32(52);
+  for (uint32_t v : {0u, 2u, 914400u, 457200u, 457200u}) be32(v);
+  for (int i = 0; i < 32; ++i) stored.push_back(i == 8 ? 1 : 0x80);
+  id("BCLR");
+  be32(8);
+  be32(0);
+  be32(0);
+  id("PATH");
+  be32(38);
+  for (uint32_t v : {0x00100001u, 100u, 50u, 0u, 0u, 100u, 50u}) be32(v);
+  for (uint32_t v : {0x00010000u, 0u, 0x00000000u}) be32(v);
+  stored.resize(stored.size() - 2);
+  ASSERT_EQ(stored.size(), 8u + 52 + 8 + 8 + 8 + 38);
+
+  Object *object = load(page1, KIND_EXTENSION);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(data(object, stored.data(), static_cast<uint32_t>(stored.size())), 1u);
+  const CBBox box{1828800, 1828800, 3657600, 2743200};
+  const TagItem place[] = {{OBJATTR_CoordBox, reinterpret_cast<uintptr_t>(&box)}, {TAG_END, 0}};
+  EXPECT_EQ(set(object, place), 1);
+  object->flags |= OBFLAG_STALEBOUNDS;
+  CBBox display{};
+  const TagItem ask[] = {{OBJATTR_DisplayBBox, reinterpret_cast<uintptr_t>(&display)}, {TAG_END, 0}};
+  EXPECT_EQ(get(object, ask), 1);
+  EXPECT_EQ(display.right - display.left, box.right - box.left + 2 * 457200);
+  EXPECT_EQ(display.bottom - display.top, box.bottom - box.top + 2 * 457200);
+
+  MHandle out = TV_MHAlloc(vlmApp, 0, 0);
+  uint32_t size = 0;
+  EXPECT_EQ(save(object, out, &size), 1u);
+  ASSERT_EQ(size, stored.size());
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t *>(out->data), static_cast<uint8_t *>(out->data) + size), stored);
+  TV_MHFree(out);
+}
+
 TEST_F(HostObjects, EveryObjectEntryIsInTheTable) {
   for (uint32_t id : {33u,  34u,  37u,  67u,  68u,  69u,  92u,  305u, 306u, 307u, 308u, 309u,
                       310u, 311u, 312u, 315u, 316u, 317u, 318u, 319u, 320u, 321u, 325u})

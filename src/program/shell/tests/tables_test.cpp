@@ -777,21 +777,31 @@ TEST_F(Tables, TheAttributeEntriesReachEachNodeKindsOwnTags) {
 TEST_F(Tables, PlugInToolsFollowTheToolboxAndNameTheirPlace) {
   auto install = host<VLMHost_TagFunc>(VLMHOST_Install);
   ASSERT_NE(install, nullptr);
-  ASSERT_EQ(gd->maintoolcount, 32) << "the built-in tools";
+  // The run tree's Borders extension installs its tool at start-up, right
+  // after the built-in ones.
+  ASSERT_EQ(gd->maintoolcount, 33) << "the built-in tools and the border tool";
+  const MainToolItem &borders = gd->maintoolitems[32];
+  EXPECT_EQ(borders.kind, TOOLITEM_TOOL);
+  EXPECT_EQ(static_cast<uint16_t>(borders.toolid), 0x8020);
+  EXPECT_EQ(borders.group, 20);
+  EXPECT_STREQ(borders.moduletoolname, "Borders");
+  EXPECT_STREQ(borders.toolmodename, "Borders");
+  EXPECT_STREQ(borders.hint, "Border tool");
+  EXPECT_NE(borders.icon, nullptr);
   const TagItem tool[] = {
-      {VLMINSTALL_Kind, VLMITEM_TOOL}, {VLMINSTALL_Name, reinterpret_cast<uintptr_t>("Borders")}, {TAG_END, 0}};
+      {VLMINSTALL_Kind, VLMITEM_TOOL}, {VLMINSTALL_Name, reinterpret_cast<uintptr_t>("Frames")}, {TAG_END, 0}};
   ASSERT_EQ(install(tool), 1);
-  const MainToolItem &item = gd->maintoolitems[32];
+  const MainToolItem &item = gd->maintoolitems[33];
   EXPECT_EQ(item.kind, TOOLITEM_TOOL);
-  EXPECT_EQ(static_cast<uint16_t>(item.toolid), 0x8020);
+  EXPECT_EQ(static_cast<uint16_t>(item.toolid), 0x8021);
   EXPECT_EQ(item.group, 20);
-  EXPECT_STREQ(item.moduletoolname, "Borders");
-  EXPECT_STREQ(item.toolmodename, "Borders");
-  EXPECT_STREQ(item.hint, "Borders") << "the name stands in for a missing hint";
-  EXPECT_EQ(gd->maintoolitems[33].kind, TOOLITEM_END);
+  EXPECT_STREQ(item.moduletoolname, "Frames");
+  EXPECT_STREQ(item.toolmodename, "Frames");
+  EXPECT_STREQ(item.hint, "Frames") << "the name stands in for a missing hint";
+  EXPECT_EQ(gd->maintoolitems[34].kind, TOOLITEM_END);
 
-  // The list of 40 keeps a closing record: six more fit, the seventh is refused.
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(install(tool), 1);
+  // The list of 40 keeps a closing record: five more fit, the sixth is refused.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(install(tool), 1);
   EXPECT_EQ(install(tool), 0);
   EXPECT_EQ(gd->maintoolcount, 39);
   EXPECT_EQ(gd->maintoolitems[39].kind, TOOLITEM_END);

@@ -50,7 +50,7 @@ class Palettes : public ProgramTest {
 
 // ------------------------------------------------------------ the toolbox
 
-TEST_F(Palettes, TheDefaultToolsGiveFourButtonsAndSevenFlyouts) {
+TEST_F(Palettes, TheDefaultToolsAndTheBorderToolGiveFiveButtonsAndSevenFlyouts) {
   ASSERT_NE(maintoolboxWindow(), nullptr) << "the preferences open the toolbox at start-up";
   EXPECT_EQ(gd->toolboxopen, 1);
   const struct {
@@ -65,7 +65,11 @@ TEST_F(Palettes, TheDefaultToolsGiveFourButtonsAndSevenFlyouts) {
   }
   for (uint16_t id : {1, 2, 3, 4}) EXPECT_EQ(kindOf(id), static_cast<uint32_t>(CTRLKIND_TOGGLE)) << id;
   for (uint16_t id = 21; id <= 27; ++id) EXPECT_EQ(kindOf(id), static_cast<uint32_t>(CTRLKIND_FLYOUT)) << id;
-  EXPECT_EQ(kindOf(5), 0u);
+  // The run tree's Borders extension adds its tool as a fifth button.
+  ASSERT_NE(itemNamed("Borders"), nullptr);
+  EXPECT_EQ(itemNamed("Borders")->controlid, 5);
+  EXPECT_EQ(kindOf(5), static_cast<uint32_t>(CTRLKIND_TOGGLE));
+  EXPECT_EQ(kindOf(6), 0u);
   EXPECT_EQ(kindOf(28), 0u);
   EXPECT_EQ(toolboxAttr(23, CTRLATTR_Total), 5u) << "five boxes";
   EXPECT_EQ(itemNamed("RBOX")->flyoutindex, 1);
