@@ -6,38 +6,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ilus.h"
+#include "records.h"
 
 namespace talvenor::ilus {
 
 namespace {
-
-// Sets the tags on a node in one call.
-bool setTags(IlusLoadState &state, void *node, std::initializer_list<TagItem> tags) {
-  std::vector<TagItem> list(tags);
-  list.push_back({TAG_END, 0});
-  return state.setAttr(node, list.data()) != 0;
-}
-
-uintptr_t pointer(const void *data) { return reinterpret_cast<uintptr_t>(data); }
-
-// A record of a fixed layout; the part may hold less (the rest reads as 0).
-template <size_t N>
-struct Fixed {
-  uint8_t bytes[N];
-  bool read(IlusLoadState &state, uint32_t available) { return iff::readFixed(state.file, available, bytes, N); }
-  int32_t i32(size_t at) const { return iff::getI32(bytes + at); }
-  uint32_t u32(size_t at) const { return iff::getU32(bytes + at); }
-  uint16_t u16(size_t at) const { return iff::getU16(bytes + at); }
-  int16_t i16(size_t at) const { return iff::getI16(bytes + at); }
-};
-
-struct Quad {
-  int32_t v[4];
-};
-Quad quadAt(const uint8_t *bytes) {
-  return {{iff::getI32(bytes), iff::getI32(bytes + 4), iff::getI32(bytes + 8), iff::getI32(bytes + 12)}};
-}
 
 // ------------------------------------------------------------- page level
 

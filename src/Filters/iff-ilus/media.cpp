@@ -8,77 +8,16 @@
 #include <initializer_list>
 #include <string>
 
-#include "ilus.h"
+#include "records.h"
 
 namespace talvenor::ilus {
 
 namespace {
 
-uintptr_t pointer(const void *data) { return reinterpret_cast<uintptr_t>(data); }
-
 using CellMakerFunc = void *(*)(void *table, int32_t column, int32_t row, int32_t columnSpan, int32_t rowSpan,
                                 const TagItem *tags);
 using WriteEPSFunc = int32_t (*)(void *object, const uint8_t *bytes, uint32_t length);
 using ReadEPSFunc = int32_t (*)(void *object, MHandle bytes, uint32_t *length);
-
-bool setTags(IlusLoadState &state, void *node, std::initializer_list<TagItem> tags) {
-  std::vector<TagItem> list(tags);
-  list.push_back({TAG_END, 0});
-  return state.setAttr(node, list.data()) != 0;
-}
-
-// One answer of the host into zeroed room: the host writes 16 or 32 bits,
-// and either reads back from the start of the room.
-struct Answer {
-  int32_t v[8] = {};
-  uintptr_t where() { return pointer(v); }
-  uint16_t u16() const {
-    uint16_t value;
-    std::memcpy(&value, v, sizeof value);
-    return value;
-  }
-};
-
-bool getTags(IlusSaveState &state, void *node, std::initializer_list<TagItem> tags) {
-  std::vector<TagItem> list(tags);
-  list.push_back({TAG_END, 0});
-  return state.getAttr(node, list.data()) != 0;
-}
-
-bool setSaveTags(IlusSaveState &state, void *node, std::initializer_list<TagItem> tags) {
-  std::vector<TagItem> list(tags);
-  list.push_back({TAG_END, 0});
-  return state.setAttr(node, list.data()) != 0;
-}
-
-int32_t writeRecord(IlusSaveState &state, uint16_t id, const iff::Bytes &bytes) {
-  return iff::writePunk(state, id, bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-int32_t writeChunk(IlusSaveState &state, uint32_t id, const iff::Bytes &bytes) {
-  return iff::writeChunk(state, id, bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-iff::Bytes &box(iff::Bytes &bytes, const Answer &box) {
-  return bytes.i32(box.v[0]).i32(box.v[1]).i32(box.v[2]).i32(box.v[3]);
-}
-
-// A record of a fixed layout; the part may hold less (the rest reads as 0).
-template <size_t N>
-struct Fixed {
-  uint8_t bytes[N];
-  bool read(IlusLoadState &state, uint32_t available) { return iff::readFixed(state.file, available, bytes, N); }
-  int32_t i32(size_t at) const { return iff::getI32(bytes + at); }
-  uint32_t u32(size_t at) const { return iff::getU32(bytes + at); }
-  uint16_t u16(size_t at) const { return iff::getU16(bytes + at); }
-};
-
-struct Quad {
-  int32_t v[4];
-};
-Quad quadAt(const uint8_t *bytes) {
-  return {{iff::getI32(bytes), iff::getI32(bytes + 4), iff::getI32(bytes + 8), iff::getI32(bytes + 12)}};
-}
 
 // ------------------------------------------------------------ saving
 

@@ -5,48 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ilus.h"
+#include "records.h"
 
 namespace talvenor::ilus {
 
 namespace {
-
-uintptr_t pointer(const void *data) { return reinterpret_cast<uintptr_t>(data); }
-
-// One answer of the host, zeroed first; wide enough for any record a tag
-// answers with (the host writes standoffs as four values).
-struct Answer {
-  int32_t v[8] = {};
-  uintptr_t where() { return pointer(v); }
-  int16_t i16() const {
-    int16_t value;
-    std::memcpy(&value, v, sizeof value);
-    return value;
-  }
-  uint16_t u16(size_t at = 0) const {
-    uint16_t value;
-    std::memcpy(&value, reinterpret_cast<const uint8_t *>(v) + 2 * at, sizeof value);
-    return value;
-  }
-};
-
-bool getTags(IlusSaveState &state, void *node, std::initializer_list<TagItem> tags) {
-  std::vector<TagItem> list(tags);
-  list.push_back({TAG_END, 0});
-  return state.getAttr(node, list.data()) != 0;
-}
-
-int32_t writeRecord(IlusSaveState &state, uint16_t id, const iff::Bytes &bytes) {
-  return iff::writePunk(state, id, bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-int32_t writeChunk(IlusSaveState &state, uint32_t id, const iff::Bytes &bytes) {
-  return iff::writeChunk(state, id, bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-iff::Bytes &box(iff::Bytes &bytes, const Answer &box) {
-  return bytes.i32(box.v[0]).i32(box.v[1]).i32(box.v[2]).i32(box.v[3]);
-}
 
 // The identity an article or object has for the time of one save.
 uint32_t identity(const void *node) {
