@@ -224,7 +224,7 @@ int main(int argc, char **argv) {
   print("pdfTeX", pdftex.whole);
   ratio("pages/s over pdfTeX's", whole, pdftex.whole);
   pairedRatio("  pair by pair", whole, pdftex.whole);
-  if (whole.seconds.size() > 1) {
+  if (whole.seconds.size() > 1 && !pdftex.whole.seconds.empty()) {
     Figure first, second;
     first.pages = second.pages = whole.pages;
     for (size_t i = 0; i < whole.seconds.size(); ++i) (i % 2 == 0 ? first : second).add(whole.seconds[i]);
