@@ -26,6 +26,33 @@ using Clock = std::chrono::steady_clock;
 
 inline double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The two sides of one round, the order turned each round: this side first
+// in the odd rounds (the first, the third, ...), the peer first in the even
+// ones, so that neither side always runs after the other and in what its
+// run left (the caches it filled, its files still being written out).
+// `round` counts from 0.
+template <typename Ours, typename Peer>
+void inTurn(int round, Ours &&ours, Peer &&peer) {
+  if (round % 2 == 0) {
+    ours();
+    peer();
+  } else {
+    peer();
+    ours();
+  }
+}
+
+// The ratios of the pairs, this side's run over the peer's in the same
+// round: their median holds where the machine's speed drifts between
+// rounds. Empty when the two sides' runs do not pair.
+inline std::vector<double> pairRatios(const std::vector<double> &ours, const std::vector<double> &peer) {
+  std::vector<double> ratios;
+  if (ours.size() != peer.size()) return ratios;
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (peer[i] > 0) ratios.push_back(ours[i] / peer[i]);
+  return ratios;
+}
+
 // A finished process: its wall time in seconds, its peak memory (the
 // largest resident set of it and what it waited for, in KiB) and its
 // processor time.

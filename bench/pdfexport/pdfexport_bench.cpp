@@ -22,7 +22,10 @@
 // processes; 18 times Scribus's pages a second; a tenth of Scribus's peak
 // memory. Every output is checked with qpdf --check; its pages and the
 // characters pdftotext reads are reported beside its size. This side and
-// pdfTeX run in turn each round; Scribus starts once (2 to 5 s measured
+// pdfTeX run in turn each round, after a round untimed, the order turned
+// each round (this side first in the odd rounds); the whole processes'
+// ratio is also given pair by pair, and this side's time in the rounds it
+// ran first and in those it ran after pdfTeX. Scribus starts once (2 to 5 s measured
 // here) and exports as many times.
 //
 // Arguments: --rounds=N (default 5); --no-peers times this side alone;
@@ -115,6 +118,16 @@ void scribus(const fs::path &folder, const std::vector<std::vector<std::string>>
   if (side.time.seconds.empty()) side.time.note = scribusFailure(ran);
 }
 
+// Pages a second over the peer's, round by round (the runs of a round
+// follow one another): the median and the range.
+void pairedRatio(const char *what, const Figure &ours, const Figure &peer) {
+  std::vector<double> ratios = pairRatios(ours.seconds, peer.seconds);
+  if (ratios.empty() || ours.pages <= 0 || peer.pages <= 0) return;
+  for (double &r : ratios) r = ours.pages / (peer.pages * r);
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("  %-30s %.2f (%.2f to %.2f)\n", what, ratios[ratios.size() / 2], ratios.front(), ratios.back());
+}
+
 // What a shell command prints, its first line holding `key`, past the key.
 std::string lineOf(const std::string &command, const std::string &key) {
   std::string found;
@@ -189,10 +202,18 @@ int main(int argc, char **argv) {
   ours.time.pages = compose.pages = exported.pages = whole.pages = kArticleFrames;
   ours.output = here / kOurs;
   if (!peers) scribusSide.time.note = "--no-peers";
-  for (int round = 0; round < rounds; ++round) {
-    oursRound(self, here, ours, compose, exported, &whole);
-    pdftex.round(tex);
+  // A round untimed first, so that neither side's first timed run reads
+  // its program and files from the disk.
+  {
+    TeXForms warmTeX = pdftex;
+    warmTeX.round(tex);
+    Side warmSide;
+    Figure first, second, warmWhole;
+    oursRound(self, here, warmSide, first, second, &warmWhole);
   }
+  for (int round = 0; round < rounds; ++round)
+    inTurn(
+        round, [&] { oursRound(self, here, ours, compose, exported, &whole); }, [&] { pdftex.round(tex); });
   if (peers && installed("scribus"))
     scribus(peer, paragraphs, rounds, scribusSide);
   else if (peers)
@@ -202,6 +223,14 @@ int main(int argc, char **argv) {
   print("Vellumet5 child process", whole);
   print("pdfTeX", pdftex.whole);
   ratio("pages/s over pdfTeX's", whole, pdftex.whole);
+  pairedRatio("  pair by pair", whole, pdftex.whole);
+  if (whole.seconds.size() > 1 && !pdftex.whole.seconds.empty()) {
+    Figure first, second;
+    first.pages = second.pages = whole.pages;
+    for (size_t i = 0; i < whole.seconds.size(); ++i) (i % 2 == 0 ? first : second).add(whole.seconds[i]);
+    print("  of it first in its round", first);
+    print("  of it run after pdfTeX", second);
+  }
   std::printf("in process (pdfTeX: an empty document's run subtracted)\n");
   print("Vellumet5 compose + export", ours.time);
   print("  of it composition", compose);

@@ -8,7 +8,8 @@
 //              script has run, through its own shut-down.
 //
 // Each side has its own settings folders, made by a first run that is not
-// counted (the font catalogue and caches are built then). Wall time and
+// counted (the font catalogue and caches are built then); then the sides
+// run in turn, the order turned each run. Wall time and
 // peak memory of every run; the program must say nothing on its standard
 // output or error. Goal: under 0.1 s, and at most a twentieth of Scribus's
 // time.
@@ -143,10 +144,9 @@ int main(int argc, char **argv) {
               loadAverage(), today().c_str());
   runOnce(ours, program, false, true);
   runOnce(peer, scribus, false, false);
-  for (int run = 0; run < runs; ++run) {
-    runOnce(ours, program, true, true);
-    runOnce(peer, scribus, true, false);
-  }
+  for (int run = 0; run < runs; ++run)
+    inTurn(
+        run, [&] { runOnce(ours, program, true, true); }, [&] { runOnce(peer, scribus, true, false); });
   print(program);
   print(scribus);
   printRatio(program, scribus);
