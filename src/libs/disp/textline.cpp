@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -373,10 +374,16 @@ void drawRendered(TVD_Output &o, glyphdata &data, FT_GlyphSlot slot, const int32
 }
 
 // Glyph outlines in device units on an identity transform: the engine's
-// 26.6 units from the device point, y turned downwards.
+// 26.6 units from the device point, y turned downwards. `scale` brings
+// engine pixels to device units where the engine renders at a lower
+// resolution than the output's.
 class OutlinePath {
  public:
-  OutlinePath(TVD_Output &o, const int32_t device[2]) : o_(o), x_(device[0]), y_(device[1]) {}
+  struct Scale {
+    double x = 1, y = 1;
+  };
+  OutlinePath(TVD_Output &o, const int32_t device[2], Scale scale)
+      : o_(o), x_(device[0]), y_(device[1]), scale_(scale) {}
 
   void add(const FT_Outline &outline) {
     int first = 0;
@@ -393,7 +400,11 @@ class OutlinePath {
     int64_t x, y;
   };
 
-  P device(const FT_Vector &v) const { return {v.x / 64 + x_, y_ - v.y / 64}; }
+  P device(const FT_Vector &v) const {
+    if (scale_.x == 1 && scale_.y == 1) return {v.x / 64 + x_, y_ - v.y / 64};
+    return {static_cast<int64_t>(std::trunc(double(v.x) * scale_.x / 64)) + x_,
+            y_ - static_cast<int64_t>(std::trunc(double(v.y) * scale_.y / 64))};
+  }
   void moveto(P p) { TVD_Moveto(&o_, clamp32(p.x), clamp32(p.y)); }
   void lineto(P p) { TVD_Lineto(&o_, clamp32(p.x), clamp32(p.y)); }
   void curveto(P a, P b, P c) {
@@ -441,18 +452,29 @@ class OutlinePath {
 
   TVD_Output &o_;
   int64_t x_, y_;
+  Scale scale_;
 };
+
+// A special output measures with the engine at a fraction of its own
+// resolution (the glyph sizes stay those of the type): the outlines come in
+// pixels of that resolution and are scaled up to the output's device units,
+// or a measured or converted glyph would shrink to that fraction of its size
+// while keeping its place. Other raster outputs render at their resolution.
+OutlinePath::Scale engineScale(const TVD_Output &o, const glyphdata &data) {
+  if (!isSpecial(o) || !data.enginexresolution || !data.engineyresolution) return {};
+  return {double(o.xresolution) / data.enginexresolution, double(o.yresolution) / data.engineyresolution};
+}
 
 // The glyph's outline filled and stroked as the block asks, on an identity
 // transform, as its points are device units already.
-void drawOutline(TVD_Output &o, TVD_Paint &block, FT_GlyphSlot slot, const int32_t device[2]) {
+void drawOutline(TVD_Output &o, TVD_Paint &block, const glyphdata &data, FT_GlyphSlot slot, const int32_t device[2]) {
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
   TM2D *identity = TV_CreateTM2D(o.app);
   if (!identity) return;
   TM2D *saved = o.transform;
   o.transform = identity;
   if (!isSpecial(o)) TVD_Newpath(&o);
-  OutlinePath(o, device).add(slot->outline);
+  OutlinePath(o, device, engineScale(o, data)).add(slot->outline);
   if (!isSpecial(o)) {
     if (block.filled) raster_fillpath(&o, &block.fill);
     if (block.stroked) raster_strokepath(&o, &block.strokes[0]);
@@ -595,7 +617,7 @@ void drawchar(TVD_Output *output, TVD_Paint *block, glyphdata *data, COORD x, CO
   const bool loaded = !sized && !FT_Load_Glyph(face, glyph, load);
   // The face is shared: the next user sets its own transform.
   if (loaded && bitmap) drawRendered(o, *data, face->glyph, device, code);
-  if (loaded && !bitmap) drawOutline(o, *block, face->glyph, device);
+  if (loaded && !bitmap) drawOutline(o, *block, *data, face->glyph, device);
   FT_Set_Transform(face, nullptr, nullptr);
 }
 

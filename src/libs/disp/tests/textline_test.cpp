@@ -2,8 +2,9 @@
 // baseline, sent to a PDF callback as FillText and StrokeText with their
 // attributes, paint and kerned characters; decorations; glyphs on a bitmap
 // output against cairo's, from the cache and from their outlines, a
-// malformed outline among them; disabled outputs; and characters that
-// cannot be placed.
+// malformed outline among them; the outlines a measuring output collects,
+// at the type's size; disabled outputs; and characters that cannot be
+// placed.
 #include <cairo-ft.h>
 #include <cairo.h>
 
@@ -546,6 +547,44 @@ TEST_F(TextLineTest, AContourEndingOnAControlPointClosesOnItsOwnStart) {
   // Both control points of the curve lie on the control point's side.
   EXPECT_EQ(curve[0], path[1].values[0]);
   EXPECT_LT(curve[1], start[1]);
+}
+
+// A measuring output renders with the engine at a fraction of its
+// resolution; the outline it collects still has the glyph's size in its
+// device units, whatever that resolution.
+TEST_F(TextLineTest, AMeasuringOutputCollectsOutlinesAtTheTypesSize) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  ASSERT_EQ(FT_New_Face(library, (kDejaVu / "DejaVuSans.ttf").c_str(), 0, &face), 0);
+  ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, 'H'), FT_LOAD_NO_SCALE), 0);
+  // The glyph's box in font units.
+  const double width = double(face->glyph->metrics.width), height = double(face->glyph->metrics.height);
+  const double perEm = face->units_per_EM;
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+
+  constexpr COORD kSize = 100 * kPoint, kInch = 1828800;
+  for (const int32_t dpi : {0, 300, 266, 72}) {
+    SCOPED_TRACE(dpi);
+    TVD_Output *o = special(dpi);
+    font(o, "DejaVu Sans", kSize);
+    TVD_Newpath(o);
+    TVD_BeginTextLine(o);
+    TVD_OutputChar(o, 0, kBaseline, 'H', kAdvance);
+    TVD_EndTextLine(o);
+    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (const Element &e : elementsOf(o->documentpath))
+      for (size_t i = 0; i + 1 < e.values.size(); i += 2) {
+        left = std::min(left, e.values[i]), right = std::max(right, e.values[i]);
+        top = std::min(top, e.values[i + 1]), bottom = std::max(bottom, e.values[i + 1]);
+      }
+    ASSERT_LT(left, right) << "no outline";
+    // The type's em in device units of the output's resolution.
+    const double device = double(kSize) * (dpi ? dpi : kInch) / kInch;
+    EXPECT_NEAR(right - left, device * width / perEm, 0.02 * device);
+    EXPECT_NEAR(bottom - top, device * height / perEm, 0.02 * device);
+  }
 }
 
 // ------------------------------------------------------------ what is not drawn

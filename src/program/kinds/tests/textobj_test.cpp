@@ -570,6 +570,78 @@ TEST_F(TextObjects, OutlinedEffectsWarpTheTextsOutlineByTheirPathAndSwitches) {
   EXPECT_NE(made[2], made[3]) << "rows and columns fill the shape differently";
 }
 
+// The outline of set text keeps each glyph's own width: the text turned
+// into a path spans its line, and the effects that bend it into the box
+// by straight guides or a rectangle keep the glyphs' share of the width.
+TEST_F(TextObjects, OutlinedTextKeepsEachGlyphsShareOfTheWidth) {
+  ASSERT_NO_FATAL_FAILURE(installEffects());
+  const TextStream body = TextStream().size(36 * kPoint).chars(U"MM");
+  struct Extent {
+    double left = INFINITY, right = -INFINITY;
+    double width() const { return right - left; }
+  };
+  // The x extent of the whole path and of its first subpath (the first
+  // glyph's one contour).
+  const auto extents = [](Object *path) {
+    std::pair<Extent, Extent> out;
+    const std::vector<uint8_t> bytes = pathBytes(path);
+    const uint8_t *end = bytes.data() + bytes.size();
+    int moves = 0;
+    for (const uint8_t *at = bytes.data(); wholePathElement(at, end); at = nextPathElement(at, end)) {
+      const uint16_t type = pathElementType(at);
+      if ((type & PATH_TYPEMASK) == PATH_MOVETO) ++moves;
+      const uint32_t size = pathElementSize(type);
+      for (uint32_t i = 0; size > 4 && i < (size - 4) / 4; i += 2) {
+        const double x = pathCoord(at, i);
+        out.first.left = std::min(out.first.left, x), out.first.right = std::max(out.first.right, x);
+        if (moves == 1)
+          out.second.left = std::min(out.second.left, x), out.second.right = std::max(out.second.right, x);
+      }
+    }
+    return out;
+  };
+
+  // Plain text turned into a path spans its line but for the side
+  // bearings at its ends.
+  Object *plain = withText("1 1", body);
+  ASSERT_NE(plain, nullptr);
+  const std::vector<LineEntry> lines = linesOf(plain);
+  ASSERT_EQ(lines.size(), 1u);
+  Object *clone = VLM_PathObjClone(plain, nullptr);
+  ASSERT_NE(clone, nullptr);
+  const auto [whole, first] = extents(clone);
+  VLM_ObjectEvent(clone, OBJEVENT_DELETE, TAG_END);
+  EXPECT_GT(whole.width(), 0.9 * lines[0].width);
+  EXPECT_LE(whole.width(), 1.0 * lines[0].width);
+  const double share = first.width() / whole.width();
+  EXPECT_GT(share, 0.35) << "the first of two glyphs takes about half the width";
+  EXPECT_LT(share, 0.6);
+
+  const std::string rectangle = "MOVETO 0 0 LINETO 2 0 LINETO 2 1 LINETO 0 1 CLOSEPATH";
+  const std::string guides = "MOVETO 0 0 LINETO 2 0 MOVETO 0 1 LINETO 2 1";
+  const std::string cases[] = {
+      "MOVETO 0 0 LINETO 2 0 TEXTMORPH BETWEEN",
+      guides + " TEXTMORPH BETWEEN",
+      guides + " TEXTMORPH BETWEEN DISTORTX TRUE",
+      guides + " TEXTMORPH BETWEEN BENDLINES TRUE",
+      rectangle + " TEXTMORPH WARP",
+      rectangle + " TEXTMORPH WARP DISTORTX TRUE",
+  };
+  for (const std::string &words : cases) {
+    SCOPED_TRACE(words);
+    Object *object = withText("1 1", body);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(run("EditTextObj TEXTMORPHPATH " + words + " POSITION 1 1 4 2 OBJECTID " + idOf(object)), 1);
+    linesOf(object);
+    Object *generated = generatedOf(object);
+    ASSERT_NE(generated, nullptr);
+    const auto [warped, glyph] = extents(generated);
+    const double bent = glyph.width() / warped.width();
+    EXPECT_GT(bent, 0.35) << "the first glyph keeps about half the box";
+    EXPECT_NEAR(bent, share, 0.02);
+  }
+}
+
 // ============================================================ editing
 
 class TextObjectEdits : public TextObjects {
