@@ -39,6 +39,9 @@ struct Answer {
   }
 };
 
+// The proxy quality that names its resolution itself.
+constexpr uint16_t kProxyCustom = 4;
+
 bool getTags(IlusSaveState &state, void *node, std::initializer_list<TagItem> tags) {
   std::vector<TagItem> list(tags);
   list.push_back({TAG_END, 0});
@@ -510,6 +513,21 @@ int32_t open_FORMILBM(IlusLoadState &state, uint32_t size) {
   if (external) {
     changed.flags = link.flags;
     if (!setTags(state, picture, {{iff::kAttrFileLink, pointer(&changed)}})) return 0;
+  }
+  if (loaded && external) {
+    // The proxy was saved at the picture's custom resolution, which the
+    // bitmap filter's own resolution field cannot always carry (below 20
+    // dpi it reads back as 72); the picture takes its resolution back from
+    // the bitmap once loaded, so the bitmap gets the one the record kept.
+    Answer level, xResolution, yResolution;
+    const TagItem proxy[] = {{AttrProxyQuality, level.where()},
+                             {AttrProxyXResolution, xResolution.where()},
+                             {AttrProxyYResolution, yResolution.where()},
+                             {TAG_END, 0}};
+    void *bitmap = state.getChild(picture, kChildBitmap);
+    if (bitmap && state.getAttr(picture, proxy) && level.u16() == kProxyCustom &&
+        !setTags(state, bitmap, {{AttrProxyXResolution, xResolution.u16()}, {AttrProxyYResolution, yResolution.u16()}}))
+      return 0;
   }
   return loaded;
 }

@@ -1478,7 +1478,8 @@ TEST_F(IffDoc, ALinkedPictureKeepsItsProxyLevelAndResolution) {
     uint16_t xdpi, ydpi;  // a custom level's, else 0
   };
   const Case cases[] = {
-      {"DEFAULT", 0, 0, 0}, {"FINE", 1, 0, 0}, {"MEDIUM", 2, 0, 0}, {"COARSE", 3, 0, 0}, {"CUSTOM 50 60", 4, 50, 60},
+      {"DEFAULT", 0, 0, 0}, {"FINE", 1, 0, 0},           {"MEDIUM", 2, 0, 0},
+      {"COARSE", 3, 0, 0},  {"CUSTOM 50 60", 4, 50, 60}, {"CUSTOM 10 12", 4, 10, 12},
   };
   const std::string image = file("linked.pgm");
   putBytes(image, "P5\n400 300\n255\n" + Bytes(400 * 300, '\x40'));
