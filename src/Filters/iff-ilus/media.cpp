@@ -19,6 +19,9 @@ using CellMakerFunc = void *(*)(void *table, int32_t column, int32_t row, int32_
 using WriteEPSFunc = int32_t (*)(void *object, const uint8_t *bytes, uint32_t length);
 using ReadEPSFunc = int32_t (*)(void *object, MHandle bytes, uint32_t *length);
 
+// The proxy quality that names its resolution itself.
+constexpr uint16_t kProxyCustom = 4;
+
 // ------------------------------------------------------------ saving
 
 // Path elements fetched under `tag` into the scratch handle, written as
@@ -449,6 +452,21 @@ int32_t open_FORMILBM(IlusLoadState &state, uint32_t size) {
   if (external) {
     changed.flags = link.flags;
     if (!setTags(state, picture, {{iff::kAttrFileLink, pointer(&changed)}})) return 0;
+  }
+  if (loaded && external) {
+    // The proxy was saved at the picture's custom resolution, which the
+    // bitmap filter's own resolution field cannot always carry (below 20
+    // dpi it reads back as 72); the picture takes its resolution back from
+    // the bitmap once loaded, so the bitmap gets the one the record kept.
+    Answer level, xResolution, yResolution;
+    const TagItem proxy[] = {{AttrProxyQuality, level.where()},
+                             {AttrProxyXResolution, xResolution.where()},
+                             {AttrProxyYResolution, yResolution.where()},
+                             {TAG_END, 0}};
+    void *bitmap = state.getChild(picture, kChildBitmap);
+    if (bitmap && state.getAttr(picture, proxy) && level.u16() == kProxyCustom &&
+        !setTags(state, bitmap, {{AttrProxyXResolution, xResolution.u16()}, {AttrProxyYResolution, yResolution.u16()}}))
+      return 0;
   }
   return loaded;
 }

@@ -1004,6 +1004,12 @@ PictureBitmapHandle *Mnew_bm(Object *picture, uint32_t width, uint32_t height, u
     delete handle;
     return nullptr;
   }
+  // The display library keeps a level only on a reduced copy it makes. A
+  // bitmap made whole still carries the picture's level: a linked picture's
+  // proxy read back from a document is made whole from the pixels saved,
+  // and the picture reads its level back from the bitmap once it is loaded.
+  if (!bitmapAttr(handle->bitmap, BMATTR_Reduced))
+    TVD_SetBitmapAttr(handle->bitmap, BMATTR_Reduction, p.fpolevel, TAG_END);
   freeBitmap(p);
   p.bitmap = handle;
   return handle;

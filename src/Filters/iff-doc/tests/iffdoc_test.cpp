@@ -1247,6 +1247,10 @@ std::vector<std::string> mediaOf(Page *page) {
     if (object->kind == KIND_PICTURE) {
       const auto &p = *reinterpret_cast<PictureObj *>(object);
       line += " link " + std::to_string(p.link & PICTURE_LINKED) + " frame path " + hex(handleBytes(p.framepath));
+      // Below CUSTOM the proxy's resolution follows from the level and the
+      // file, so the level alone is the picture's own.
+      line += " fpo " + std::to_string(p.fpolevel);
+      if (p.fpolevel == 4) line += " at " + std::to_string(p.fpodpi[0]) + "x" + std::to_string(p.fpodpi[1]);
       if (p.bitmap && p.bitmap->bitmap) {
         TVD_Bitmap *bitmap = p.bitmap->bitmap;
         uint32_t width = 0, height = 0, fullWidth = 0, fullHeight = 0, xdpi = 0;
@@ -1420,7 +1424,7 @@ TEST_F(IffDoc, PicturesEPSDataTextObjectsAndTablesComeBack) {
   const std::vector<std::string> before = mediaOf(page);
   ASSERT_EQ(before.size(), 7u);
   EXPECT_NE(before[1].find("full 400x300@300"), std::string::npos) << before[1];
-  EXPECT_EQ(reinterpret_cast<PictureObj *>(linked)->fpolevel, 3) << "COARSE";
+  EXPECT_NE(before[1].find(" fpo 3 "), std::string::npos) << "COARSE: " << before[1];
   EXPECT_NE(before[5].find("mode 2 bend 1"), std::string::npos) << before[5];
 
   const std::string first = file("media.vlm"), second = file("media-again.vlm");
@@ -1462,6 +1466,75 @@ TEST_F(IffDoc, PicturesEPSDataTextObjectsAndTablesComeBack) {
   ASSERT_EQ(shown.height, 5);
   for (uint32_t y = 0; y < 5; ++y)
     for (uint32_t x = 0; x < 7; ++x) EXPECT_EQ(shown.pixels[y * 7 + x], (x * 37 + y * 11) % 256) << x << "," << y;
+}
+
+// A linked picture's proxy is written as the pixels it holds; its level,
+// and a custom level's resolution, must come back with it, or the next
+// reading of the file makes a proxy of another size.
+TEST_F(IffDoc, ALinkedPictureKeepsItsProxyLevelAndResolution) {
+  struct Case {
+    const char *words;
+    uint16_t level;
+    uint16_t xdpi, ydpi;  // a custom level's, else 0
+  };
+  const Case cases[] = {
+      {"DEFAULT", 0, 0, 0}, {"FINE", 1, 0, 0},           {"MEDIUM", 2, 0, 0},
+      {"COARSE", 3, 0, 0},  {"CUSTOM 50 60", 4, 50, 60}, {"CUSTOM 10 12", 4, 10, 12},
+  };
+  const std::string image = file("linked.pgm");
+  putBytes(image, "P5\n400 300\n255\n" + Bytes(400 * 300, '\x40'));
+  FileInfo info{};
+  ASSERT_TRUE(TV_GetExFileInfo(vlmApp, image.c_str(), &info));
+  const TagItem grey[] = {
+      {BMATTR_ColorModel, TVD_BITMAP_GREY}, {BMATTR_XResolution, 300}, {BMATTR_YResolution, 300}, {TAG_END, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.words);
+    ASSERT_NE(plainDocument(), nullptr);
+    ASSERT_EQ(run("DrawPicture 1i 1i 2i 2i INTERNAL"), 1) << errorText();
+    Object *picture = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+    ASSERT_NE(picture, nullptr);
+    VLMFileLink link{1, 5, info.date, info.time, const_cast<char *>(image.c_str())};
+    ASSERT_EQ(setAttr(picture, {{OBJATTR_FileInfo, reinterpret_cast<uintptr_t>(&link)}}), 1);
+    ASSERT_EQ(run(std::string("EditPicture FPO ") + c.words + " OBJECTID " + std::to_string(picture->id)), 1)
+        << errorText();
+    // The proxy as the host makes it while the file is read: full-size rows
+    // into a reduced copy.
+    PictureBitmapHandle *proxy = Mnew_bm(picture, 400, 300, 8, grey);
+    ASSERT_NE(proxy, nullptr);
+    std::vector<uint32_t> row(400, 0x40);
+    for (uint16_t y = 0; y < 300; ++y) TVD_WriteBitmapRow(proxy->bitmap, 0, y, 400, row.data());
+    ASSERT_EQ(reinterpret_cast<PictureObj *>(picture)->fpolevel, c.level);
+    uint32_t width = 0, xdpi = 0, ydpi = 0;
+    TVD_GetBitmapAttr(proxy->bitmap, BMATTR_ReducedWidth, &width, BMATTR_ReducedXResolution, &xdpi,
+                      BMATTR_ReducedYResolution, &ydpi, TAG_END);
+    if (c.xdpi) {
+      EXPECT_EQ(xdpi, c.xdpi);
+      EXPECT_EQ(ydpi, c.ydpi);
+    }
+
+    const std::string saved = file("fpo.vlm");
+    ASSERT_EQ(save(saved), 1) << errorText();
+    ASSERT_EQ(run("CloseDocument FORCE"), 1);
+    ASSERT_EQ(open(saved), 1) << errorText();
+    Page *page = static_cast<Page *>(TV_FirstNode(CurDocument->le.pages));
+    ASSERT_NE(page, nullptr);
+    auto *back = static_cast<Object *>(TV_FirstNode(page->objects));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->kind, KIND_PICTURE);
+    const PictureObj &p = *reinterpret_cast<PictureObj *>(back);
+    EXPECT_EQ(p.link & PICTURE_LINKED, PICTURE_LINKED);
+    ASSERT_NE(p.bitmap, nullptr) << "the file is unchanged, so the proxy stays";
+    EXPECT_EQ(p.fpolevel, c.level);
+    if (c.xdpi) {
+      EXPECT_EQ(p.fpodpi[0], c.xdpi);
+      EXPECT_EQ(p.fpodpi[1], c.ydpi);
+    }
+    uint32_t widthBack = 0, fullBack = 0;
+    TVD_GetBitmapAttr(p.bitmap->bitmap, BMATTR_ReducedWidth, &widthBack, BMATTR_FullWidth, &fullBack, TAG_END);
+    EXPECT_EQ(widthBack, width);
+    EXPECT_EQ(fullBack, 400u);
+    ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  }
 }
 
 }  // namespace

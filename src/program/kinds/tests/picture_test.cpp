@@ -998,6 +998,21 @@ TEST_F(LinkedPictures, AScreenCopyIsReducedAndAnExportReadsTheFullFile) {
   EXPECT_EQ(asked, 0);
 }
 
+// An embedded picture's bitmap is whole whatever its level, and the level
+// it was given survives the load that reads its level back from the bitmap.
+TEST_F(LinkedPictures, AnEmbeddedPictureIsReadWholeAndKeepsItsLevel) {
+  const std::string file = pgm("pics/e.pgm", 40, 20);
+  Object *object = draw("1 1 2 2 INTERNAL FPO COARSE FILE " + file);
+  ASSERT_NE(object, nullptr);
+  TVD_Bitmap *bitmap = bitmapOf(object);
+  ASSERT_NE(bitmap, nullptr) << "an embedded picture is read at once";
+  EXPECT_EQ(attr(bitmap, BMATTR_ReducedWidth), 40u);
+  EXPECT_EQ(pic(object).fpolevel, 3);
+  ASSERT_EQ(run("GetPicture FPOSIZE f OBJECTID " + idOf(object)), 1);
+  EXPECT_EQ(text(entry("f", "TYPE")), "COARSE");
+  EXPECT_EQ(entry("f", "XDPI") ? entry("f", "XDPI")->integer : -1, 72);
+}
+
 TEST_F(LinkedPictures, AFileMovedWithItsDocumentIsFoundBesideIt) {
   document->le.filepath = TV_CreatePath(vlmApp, path("docs").c_str(), "doc.vlm");
   pgm("docs/a.pgm", 4, 4);
