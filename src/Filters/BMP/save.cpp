@@ -13,19 +13,13 @@ namespace {
 
 namespace bm = talvenor::bitmap;
 
-void *saveTarget(const ModuleFunction *host, const TagItem *tags) {
-  bool resolved = true;
-  void *bitmap = bm::callTarget(host, tags, MODCMD_Save, true, resolved);
-  return resolved ? bitmap : nullptr;
-}
-
 }  // namespace
 
 uintptr_t savecheck(apphandle app, const TagItem *tags) {
   const auto *host = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
   const auto getAttr = bm::hostFunction<bm::GetAttrFunc>(host, bm::kHostGetAttr);
   if (!getAttr || !TVModule_Tag(tags, MODTAG_Object, 0)) return MODCHECK_NO;
-  void *bitmap = saveTarget(host, tags);
+  void *bitmap = bm::saveTarget(host, tags);
   if (!bitmap) return MODCHECK_NO;
   uint16_t model = 0, depth = 0;
   const bm::AttrSource source{app, getAttr, bitmap};
@@ -41,7 +35,7 @@ uintptr_t save(apphandle app, const TagItem *tags) {
   const auto readRow = bm::hostFunction<bm::RowFunc>(host, bm::kHostReadRow);
   if (!file || !getAttr || !readRow || !TVModule_Tag(tags, MODTAG_Object, 0)) return 0;
   const bool headerless = OS_FindTagItem(kTagHeaderless, tags) != nullptr;
-  void *bitmap = saveTarget(host, tags);
+  void *bitmap = bm::saveTarget(host, tags);
   if (!bitmap) return 0;
   uint16_t model = 0, width = 0, height = 0, depth = 0;
   const bm::AttrSource source{app, getAttr, bitmap};

@@ -184,21 +184,13 @@ bool colourTable(const Image &image, uint8_t *rgb) {
   }
 }
 
-// The bitmap of a save or its check: the object resolved when the host
-// offers function 66. NULL when there is none.
-void *saveTarget(const ModuleFunction *host, const TagItem *tags) {
-  bool resolved = true;
-  void *bitmap = bm::callTarget(host, tags, MODCMD_Save, true, resolved);
-  return resolved ? bitmap : nullptr;
-}
-
 }  // namespace
 
 uintptr_t savecheck(apphandle app, const TagItem *tags) {
   const auto *host = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
   const auto getAttr = bm::hostFunction<bm::GetAttrFunc>(host, bm::kHostGetAttr);
   if (!getAttr || !TVModule_Tag(tags, MODTAG_Object, 0)) return MODCHECK_NO;
-  void *bitmap = saveTarget(host, tags);
+  void *bitmap = bm::saveTarget(host, tags);
   if (!bitmap) return MODCHECK_NO;
   uint16_t model = 0, depth = 0;
   const bm::AttrSource source{app, getAttr, bitmap};
@@ -215,7 +207,7 @@ uintptr_t save(apphandle app, const TagItem *tags) {
   Image image;
   image.readRow = bm::hostFunction<bm::RowFunc>(host, bm::kHostReadRow);
   if (!file || !getAttr || !image.readRow || !TVModule_Tag(tags, MODTAG_Object, 0)) return 0;
-  image.bitmap = saveTarget(host, tags);
+  image.bitmap = bm::saveTarget(host, tags);
   if (!image.bitmap) return 0;
   const bm::AttrSource source{app, getAttr, image.bitmap};
   if (!bm::getbmattr(&source, BMATTR_Width, &image.width, BMATTR_Height, &image.height, BMATTR_Depth, &image.depth,

@@ -15,12 +15,6 @@ namespace {
 
 namespace bm = talvenor::bitmap;
 
-void *saveTarget(const ModuleFunction *host, const TagItem *tags) {
-  bool resolved = true;
-  void *bitmap = bm::callTarget(host, tags, MODCMD_Save, true, resolved);
-  return resolved ? bitmap : nullptr;
-}
-
 // Codes one plane row: runs of 2 to 63 equal bytes as 0xC0 | length and
 // the byte, a single byte of 0xC0 or more as 0xC1 and the byte, any other
 // byte as itself.
@@ -41,7 +35,7 @@ uintptr_t savecheck(apphandle app, const TagItem *tags) {
   const auto *host = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
   const auto getAttr = bm::hostFunction<bm::GetAttrFunc>(host, bm::kHostGetAttr);
   if (!getAttr || !TVModule_Tag(tags, MODTAG_Object, 0)) return MODCHECK_NO;
-  void *bitmap = saveTarget(host, tags);
+  void *bitmap = bm::saveTarget(host, tags);
   if (!bitmap) return MODCHECK_NO;
   uint16_t model = 0, depth = 0;
   const bm::AttrSource source{app, getAttr, bitmap};
@@ -56,7 +50,7 @@ uintptr_t save(apphandle app, const TagItem *tags) {
   const auto getAttr = bm::hostFunction<bm::GetAttrFunc>(host, bm::kHostGetAttr);
   const auto readRow = bm::hostFunction<bm::RowFunc>(host, bm::kHostReadRow);
   if (!file || !getAttr || !readRow || !TVModule_Tag(tags, MODTAG_Object, 0)) return 0;
-  void *bitmap = saveTarget(host, tags);
+  void *bitmap = bm::saveTarget(host, tags);
   if (!bitmap) return 0;
   uint16_t model = 0, width = 0, height = 0, depth = 0, xres = 75, yres = 75;
   const bm::AttrSource source{app, getAttr, bitmap};

@@ -43,6 +43,14 @@ inline void *callTarget(const ModuleFunction *table, const TagItem *tags, uint32
   return object;
 }
 
+/* The bitmap of a save or its check: the object resolved when the host
+ * offers function 66. NULL when the host answered none. */
+inline void *saveTarget(const ModuleFunction *table, const TagItem *tags) {
+  bool resolved = true;
+  void *bitmap = callTarget(table, tags, MODCMD_Save, true, resolved);
+  return resolved ? bitmap : nullptr;
+}
+
 /* The progress of a load or save: the bar's maximum is the rows, moved
  * every `interval` rows, and the stop button polled then. */
 class Progress {

@@ -12,12 +12,6 @@ namespace {
 
 namespace bm = talvenor::bitmap;
 
-void *saveTarget(const ModuleFunction *host, const TagItem *tags) {
-  bool resolved = true;
-  void *bitmap = bm::callTarget(host, tags, MODCMD_Save, true, resolved);
-  return resolved ? bitmap : nullptr;
-}
-
 // The busy requester of a save, opened when the caller asks for progress
 // and closed whatever the result.
 class Busy {
@@ -45,7 +39,7 @@ uintptr_t savecheck(apphandle app, const TagItem *tags) {
   const auto *host = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
   const auto getAttr = bm::hostFunction<bm::GetAttrFunc>(host, bm::kHostGetAttr);
   if (!getAttr || !TVModule_Tag(tags, MODTAG_Object, 0)) return MODCHECK_NO;
-  void *bitmap = saveTarget(host, tags);
+  void *bitmap = bm::saveTarget(host, tags);
   if (!bitmap) return MODCHECK_NO;
   uint16_t model = 0xFFFF, depth = 100;
   const bm::AttrSource source{app, getAttr, bitmap};
@@ -60,7 +54,7 @@ uintptr_t save(apphandle app, const TagItem *tags) {
   const auto getAttr = bm::hostFunction<bm::GetAttrFunc>(host, bm::kHostGetAttr);
   const auto readRow = bm::hostFunction<bm::RowFunc>(host, bm::kHostReadRow);
   if (!file || !getAttr || !readRow || !TVModule_Tag(tags, MODTAG_Object, 0)) return 0;
-  void *bitmap = saveTarget(host, tags);
+  void *bitmap = bm::saveTarget(host, tags);
   if (!bitmap) return 0;
   Busy busy(app, TVModule_Tag(tags, MODTAG_Progress, 0) != 0);
   uint16_t model = 0, width = 0, height = 0, depth = 0;

@@ -210,19 +210,13 @@ bool writeImage(Writer &w, TVD_ColorProfile *profile) {
          TV_SeekFile(w.file, static_cast<int32_t>(start + 8 + form), OSFILE_SEEK_START);
 }
 
-void *saveTarget(const ModuleFunction *host, const TagItem *tags) {
-  bool resolved = true;
-  void *bitmap = bm::callTarget(host, tags, MODCMD_Save, true, resolved);
-  return resolved ? bitmap : nullptr;
-}
-
 }  // namespace
 
 uintptr_t savecheck(apphandle app, const TagItem *tags) {
   const auto *host = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
   const auto getAttr = bm::hostFunction<bm::GetAttrFunc>(host, bm::kHostGetAttr);
   if (!getAttr || !TVModule_Tag(tags, MODTAG_Object, 0)) return MODCHECK_NO;
-  void *bitmap = saveTarget(host, tags);
+  void *bitmap = bm::saveTarget(host, tags);
   if (!bitmap) return MODCHECK_NO;
   uint16_t model = 0;
   const bm::AttrSource source{app, getAttr, bitmap};
@@ -239,7 +233,7 @@ uintptr_t save(apphandle app, const TagItem *tags) {
   w.readRow = bm::hostFunction<bm::RowFunc>(host, bm::kHostReadRow);
   w.readRowA = bm::hostFunction<RowAFunc>(host, kHostReadRowA);
   if (!host || !w.file || !w.getAttr || !w.readRow || !TVModule_Tag(tags, MODTAG_Object, 0)) return 0;
-  w.bitmap = saveTarget(host, tags);
+  w.bitmap = bm::saveTarget(host, tags);
   if (!w.bitmap) return 0;
   if (kProfiles) w.display = reinterpret_cast<TVD_Display *>(TVModule_Tag(tags, kTagDisplay, 0));
   w.progress = reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Progress, 0));

@@ -32,24 +32,6 @@ int32_t savePath(IlusSaveState &state, void *object, uint32_t tag, uint16_t id) 
   return writepathdata(state, path.data(), static_cast<uint32_t>(path.size()), id);
 }
 
-int32_t saveChildren(IlusSaveState &state, void *object) {
-  for (void *child = state.getChild(object, VLMCHILD_OBJECTS); child; child = state.getNext(child))
-    if (!SaveObject(state, child)) return 0;
-  return 1;
-}
-
-int32_t saveWrap(IlusSaveState &state, void *object) {
-  return TV_BeginFORM(state.writer, kWRAP) && saveChildren(state, object) && TV_EndFORM(state.writer) ? 1 : 0;
-}
-
-// A chunk "IOBJ" of OB, the common records and the kind's records.
-template <typename Records>
-int32_t saveChunk(IlusSaveState &state, void *object, uint16_t code, Records records) {
-  return TV_BeginCHUNK(state.writer, kIOBJ) && saveIOBJ(state, object, code) && records() && TV_EndCHUNK(state.writer)
-             ? 1
-             : 0;
-}
-
 // What the host handed into the scratch handle as {uint32 length, bytes}:
 // the bytes, cut to what the handle holds; none when it handed nothing.
 std::span<const uint8_t> handedBytes(const IlusSaveState &state) {

@@ -81,4 +81,23 @@ inline Quad quadAt(const uint8_t *bytes) {
   return {{iff::getI32(bytes), iff::getI32(bytes + 4), iff::getI32(bytes + 8), iff::getI32(bytes + 12)}};
 }
 
+// An object's children, back to front, and the same inside FORM "WRAP".
+inline int32_t saveChildren(IlusSaveState &state, void *object) {
+  for (void *child = state.getChild(object, VLMCHILD_OBJECTS); child; child = state.getNext(child))
+    if (!SaveObject(state, child)) return 0;
+  return 1;
+}
+
+inline int32_t saveWrap(IlusSaveState &state, void *object) {
+  return TV_BeginFORM(state.writer, kWRAP) && saveChildren(state, object) && TV_EndFORM(state.writer) ? 1 : 0;
+}
+
+// A chunk "IOBJ" of OB, the common records and the kind's records.
+template <typename Records>
+inline int32_t saveChunk(IlusSaveState &state, void *object, uint16_t code, Records records) {
+  return TV_BeginCHUNK(state.writer, kIOBJ) && saveIOBJ(state, object, code) && records() && TV_EndCHUNK(state.writer)
+             ? 1
+             : 0;
+}
+
 }  // namespace talvenor::ilus

@@ -98,24 +98,6 @@ int32_t save_ARTI(IlusSaveState &state, void *first) {
 
 // ------------------------------------------------------------ the kinds
 
-int32_t saveChildren(IlusSaveState &state, void *object) {
-  for (void *child = state.getChild(object, VLMCHILD_OBJECTS); child; child = state.getNext(child))
-    if (!SaveObject(state, child)) return 0;
-  return 1;
-}
-
-int32_t saveWrap(IlusSaveState &state, void *object) {
-  return TV_BeginFORM(state.writer, kWRAP) && saveChildren(state, object) && TV_EndFORM(state.writer) ? 1 : 0;
-}
-
-// A chunk "IOBJ" of OB, the common records and the kind's records.
-template <typename Records>
-int32_t saveChunk(IlusSaveState &state, void *object, uint16_t code, Records records) {
-  return TV_BeginCHUNK(state.writer, kIOBJ) && saveIOBJ(state, object, code) && records() && TV_EndCHUNK(state.writer)
-             ? 1
-             : 0;
-}
-
 // Corner types this system does not know are stored as normal corners.
 uint16_t storedCorner(int16_t type) { return type >= 1 && type <= 4 ? static_cast<uint16_t>(type) : 0; }
 

@@ -72,12 +72,6 @@ PixMap pixMapOf(const Bitmap &b) {
   return p;
 }
 
-void *saveTarget(const ModuleFunction *host, const TagItem *tags) {
-  bool resolved = true;
-  void *bitmap = bm::callTarget(host, tags, MODCMD_Save, true, resolved);
-  return resolved ? bitmap : nullptr;
-}
-
 bool attributes(apphandle app, bm::GetAttrFunc getAttr, Bitmap &b) {
   const bm::AttrSource source{app, getAttr, b.handle};
   return bm::getbmattr(&source, BMATTR_ColorModel, &b.model, BMATTR_Width, &b.width, BMATTR_Height, &b.height,
@@ -240,7 +234,7 @@ uintptr_t savecheck(apphandle app, const TagItem *tags) {
   const auto getAttr = bm::hostFunction<bm::GetAttrFunc>(host, bm::kHostGetAttr);
   if (!getAttr || !TVModule_Tag(tags, MODTAG_Object, 0)) return MODCHECK_NO;
   Bitmap b;
-  b.handle = saveTarget(host, tags);
+  b.handle = bm::saveTarget(host, tags);
   if (!b.handle || !attributes(app, getAttr, b)) return MODCHECK_NO;
   return writable(b) ? MODCHECK_YES : MODCHECK_NO;
 }
@@ -252,7 +246,7 @@ uintptr_t save(apphandle app, const TagItem *tags) {
   const auto readRowFn = bm::hostFunction<bm::RowFunc>(host, bm::kHostReadRow);
   if (!file || !getAttr || !readRowFn || !TVModule_Tag(tags, MODTAG_Object, 0)) return 0;
   Bitmap b;
-  b.handle = saveTarget(host, tags);
+  b.handle = bm::saveTarget(host, tags);
   if (!b.handle || !attributes(app, getAttr, b) || !writable(b)) return 0;
   if (b.model == TVD_BITMAP_BW) b.depth = 1;
   // A bitmap that states no resolution is taken at QuickDraw's 72 dpi.
