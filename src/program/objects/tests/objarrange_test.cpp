@@ -427,21 +427,13 @@ TEST_F(ObjectClipboard, PasteTakesTheDrawingThenTiffThenBmp) {
 }
 
 // A picture is copied as a drawing first (replacing the clipboard), then
-// as TIFF and BMP, all on the clipboard together; when the drawing cannot
-// be written, nothing is, and the clipboard keeps what it held.
+// as TIFF and BMP, all on the clipboard together.
 TEST_F(ObjectClipboard, CopyingAPictureWritesTheDrawingThenTiffThenBmp) {
   offer({{"text/x-older", "older"}});
   ASSERT_EQ(run("PlaceGraphic FILE \"" + tiffFixture() + "\" NOSTATUS"), 1) << errorText();
   ASSERT_EQ(selected().size(), 1u);
   ASSERT_EQ(selected().front()->kind, KIND_PICTURE);
-  const bool drawingWritten = run("ExportGraphic FILE \"" + path("picture.ilus") + "\" FILTER iff-ilus NOSTATUS") == 1;
-  const int32_t answer = run("CopyObject");
-  if (!drawingWritten) {
-    EXPECT_EQ(answer, 0);
-    EXPECT_EQ(types(), std::vector<std::string>{"text/x-older"}) << "the failed drawing ended the copy";
-    GTEST_SKIP() << "the iff-ilus filter does not write pictures yet: the order of a whole copy is not seen";
-  }
-  ASSERT_EQ(answer, 1) << errorText() << "; on the clipboard: " << typeList();
+  ASSERT_EQ(run("CopyObject"), 1) << errorText() << "; on the clipboard: " << typeList();
   EXPECT_EQ(types(), (std::vector<std::string>{kIlusType, "image/tiff", "image/bmp"}));
   EXPECT_EQ(held("image/bmp").substr(0, 2), "BM");
 }
