@@ -310,6 +310,14 @@ Counts countsOfStream(const std::string &stream) {
   return counts;
 }
 
+// A 32-bit FNV-1a hash of the text stream, to tell two builds of the
+// filter apart by what they produce.
+uint32_t streamHash(const std::string &stream) {
+  uint32_t hash = 2166136261u;
+  for (const char c : stream) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  return hash;
+}
+
 // The filter's read and iconv(3) on the same bytes in the same process,
 // in turn, five turns each; the best of each side into `out`.
 bool readBesideIconv(const std::string &bytes, std::ostream &out, std::string &error) {
@@ -341,7 +349,8 @@ bool readBesideIconv(const std::string &bytes, std::ostream &out, std::string &e
   if (!read) return error = "the filter's read failed", false;
   if (!converted) return error = "iconv could not convert the file", false;
   out << "filterRead " << bestRead << "\nfilterIconv " << bestIconv << "\nfilterCharacters " << counts.characters
-      << "\nfilterParagraphs " << counts.paragraphs << "\nfilterStream " << host.kept.size() << "\n";
+      << "\nfilterParagraphs " << counts.paragraphs << "\nfilterStream " << host.kept.size() << "\nfilterHash "
+      << streamHash(host.kept) << "\n";
   return true;
 }
 
@@ -565,6 +574,7 @@ int main(int argc, char **argv) {
       std::printf("  %-44s %.0f characters, %.0f paragraph ends, %.0f bytes of text stream\n",
                   "the ASCII filter's read alone", ours.figure("filterCharacters"), ours.figure("filterParagraphs"),
                   ours.figure("filterStream"));
+      std::printf("  %-44s %08x\n", "  the stream's FNV-1a hash", static_cast<uint32_t>(ours.figure("filterHash")));
       printSide("  the filter's read, in-process", ours.filterRead, false);
       printSide("  iconv(3) in turn with it, in-process", ours.filterIconv, false);
       if (ours.filterRead.median() > 0 && ours.filterIconv.median() > 0)

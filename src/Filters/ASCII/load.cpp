@@ -7,6 +7,8 @@
 // table's cell.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "ascii.h"
 
@@ -44,6 +46,25 @@ struct Work {
   }
 };
 
+// A set of one byte a character, read through its table: each byte's
+// character as the command string holds it, when the character needs
+// none of the stream's rules (its length is then nonzero).
+struct PlainBytes {
+  uint32_t code[256];
+  uint8_t encoded[256][4];
+  uint8_t length[256];
+  PlainBytes(const uint32_t *table, const PlainTextOptions &options) {
+    for (int b = 0; b < 256; ++b) {
+      const uint32_t c = table[b];
+      code[b] = c;
+      std::memset(encoded[b], 0, sizeof encoded[b]);
+      const bool ruled =
+          c < 0x20 || (options.convertDash && c == '-') || (options.convertQuote && (c == '"' || c == '\''));
+      length[b] = ruled || c > 0x1FFFFF ? 0 : static_cast<uint8_t>(TV_MakeVNUM(encoded[b], c));
+    }
+  }
+};
+
 class Decoder {
  public:
   Decoder(CommandStringBuilder *builder, const PlainTextOptions &options) : builder_(builder), options_(options) {}
@@ -55,6 +76,22 @@ class Decoder {
     const uint32_t count = staged_;
     staged_ = 0;
     return TV_AddCommandDATA(builder_, staging_, count) != 0;
+  }
+
+  // The longest run from `cursor` to `end` of bytes whose characters need
+  // none of the rules, taken at once; where the run stopped.
+  const uint8_t *plainRun(const uint8_t *cursor, const uint8_t *end, const PlainBytes &plain) {
+    if (hyphens_ || cursor == end || !plain.length[*cursor]) return cursor;
+    uint8_t last = 0;
+    while (cursor != end && plain.length[*cursor]) {
+      if (staged_ > sizeof staging_ - VNUM_MAXBYTES && !flush()) return nullptr;
+      last = *cursor++;
+      std::memcpy(staging_ + staged_, plain.encoded[last], sizeof plain.encoded[last]);
+      staged_ += plain.length[last];
+    }
+    lineHasText_ = true;
+    quote_ = nextQuote(plain.code[last]);
+    return cursor;
   }
 
   // One decoded character; false when the text cannot grow.
@@ -220,7 +257,24 @@ uintptr_t load(apphandle app, const TagItem *tags) {
     // set cannot convert.
     const CharacterSetTable *set = work.conversion->set;
     const uint32_t *table = set && !set->tounicode ? set->table : nullptr;
+    std::unique_ptr<PlainBytes> plain(table ? new (std::nothrow) PlainBytes(table, options) : nullptr);
     while (remaining) {
+      if (plain) {
+        // Runs stop at the progress steps, where the loop below would
+        // report.
+        const uint8_t *stop = cursor + std::min(remaining, kProgressStep - sinceUpdate);
+        const uint8_t *after = decoder.plainRun(cursor, stop, *plain);
+        if (!after) return 0;
+        const auto taken = static_cast<uint32_t>(after - cursor);
+        cursor = after;
+        remaining -= taken;
+        sinceUpdate += taken;
+        if (sinceUpdate >= kProgressStep) {
+          sinceUpdate = 0;
+          if (progress.at(size - remaining)) return 0;
+        }
+        if (!remaining) break;
+      }
       uint32_t code = 0;
       int32_t used = 1;
       if (table) {
