@@ -16,6 +16,11 @@
 //          TRUE CHARACTERSET Macintosh, beside glibc's iconv(3) converting
 //          the same bytes from MACINTOSH to UTF-8 in the same process
 //          (timed inside the child too, after the import, best of five).
+//          Like with like, in the same child: the ASCII filter's own read
+//          of the same bytes from memory (decoding, quote and dash
+//          conversion, the text stream handed to a host that counts and
+//          discards it), opened from the run tree, and iconv(3) on them,
+//          in turn, five turns each, the best of each.
 //
 // This side runs in a process of the benchmark's own (`--child`), one a
 // round: the program started without a display, the article made and the
@@ -32,12 +37,14 @@
 // reported with the sizes written.
 //
 // Goals: each import at least 10 times pandoc's speed (its median over
-// ours), with at most a tenth of its peak memory; the plain text import at
-// most 3 times iconv's time.
+// ours), with at most a tenth of its peak memory; the plain text filter's
+// read at most 3 times iconv's time (the whole InsertText, which lays the
+// text out in the article with an undo step, is shown beside it).
 //
 // Arguments: --rounds=N (default 5); --only=rtf|html|plain; --no-peers;
 // --outputs=FOLDER keeps the Markdown, the files read and the exports.
 // bench/textimport/install-peers.sh installs pandoc and LibreOffice.
+#include <dlfcn.h>
 #include <iconv.h>
 #include <stdlib.h>
 
@@ -49,6 +56,8 @@
 #include <system_error>
 #include <vector>
 
+#include "TalvenorModule.h"
+#include "VellumetHost.h"
 #include "common/global.h"
 #include "compose/compose.h"
 #include "text/text.h"
@@ -201,6 +210,150 @@ Counts countsOf(Article *article) {
 
 std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
+// The ASCII filter's read alone, as its loader calls it, into a host that
+// counts what it is handed and keeps none of it (but for one untimed read
+// whose text is kept to be counted): the like of iconv's conversion, with
+// no article, no layout and no undo step.
+struct CountingHost {
+  int target = 0;
+  bool keep = false;
+  std::string kept;
+  uint64_t bytes = 0;
+};
+CountingHost *countingHost = nullptr;
+
+void *resolveCounting(int32_t, uint16_t kind, uint32_t, const TagItem *) {
+  return kind == MODSUB_FILTER_TEXT ? &countingHost->target : nullptr;
+}
+
+int32_t writeCounting(void *node, const uint8_t *data, uint32_t length) {
+  if (node != &countingHost->target) return 0;
+  countingHost->bytes += length;
+  if (countingHost->keep) countingHost->kept.append(reinterpret_cast<const char *>(data), length);
+  return 1;
+}
+
+template <typename F>
+ModuleFunction hostRow(uint32_t id, F function) {
+  return {id, reinterpret_cast<const void *>(function)};
+}
+
+const ModuleFunction kCountingHost[] = {
+    hostRow(VLMHOST_NewResolveData, resolveCounting), hostRow(VLMHOST_WriteText, writeCounting), {0, nullptr}};
+
+// The filter's module opened once more from the run tree (the program's
+// loader has it open already) and an instance of its own for the reads.
+class AsciiRead {
+ public:
+  explicit AsciiRead(apphandle app) : app_(app) {
+    library_ = dlopen(TALVENOR_RUN_DIR "/Filters/ASCII.tfl", RTLD_NOW);
+    const auto *info = library_ ? static_cast<const TagItem *>(dlsym(library_, "mi")) : nullptr;
+    const auto *functions =
+        info ? reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info, MODINFO_Functions, 0)) : nullptr;
+    if (!functions) return;
+    const auto init = reinterpret_cast<TV_ModuleInitInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_InitInstance));
+    cleanup_ = reinterpret_cast<TV_ModuleCleanupInstanceFunc>(TV_FindModuleFunc(functions, MODCMD_CleanupInstance));
+    load_ = reinterpret_cast<TV_ModuleCommandFunc>(TV_FindModuleFunc(functions, MODCMD_Load));
+    if (init && cleanup_ && load_) instance_ = init(app, nullptr);
+  }
+  ~AsciiRead() {
+    if (instance_) cleanup_(app_, instance_);
+    if (library_) dlclose(library_);
+  }
+  AsciiRead(const AsciiRead &) = delete;
+  AsciiRead &operator=(const AsciiRead &) = delete;
+  bool ready() const { return instance_ != nullptr; }
+
+  // One read of the bytes in `handle` (a memory file, as iconv reads from
+  // memory) with the round's words; the filter's answer.
+  uintptr_t read(MHandle handle, size_t length) {
+    FileHandle *file = TV_OpenMHandleFile(app_, handle, OSFILE_MODE_READ, FHOPEN_Length, length, TAG_END);
+    if (!file) return 0;
+    static const char *const words[] = {"InsertText", "CONVERTQUOTE", "TRUE",     "CONVERTDASH",
+                                        "TRUE",       "CHARACTERSET", "Macintosh"};
+    const TagItem tags[] = {{MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+                            {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(kCountingHost)},
+                            {MODTAG_Object, 1},
+                            {MODTAG_Instance, reinterpret_cast<uintptr_t>(instance_)},
+                            {MODTAG_SubTypes, MODSUB_FILTER_TEXT},
+                            {TAG_USER + 0x1E, std::size(words)},
+                            {TAG_USER + 0x1F, reinterpret_cast<uintptr_t>(words)},
+                            {TAG_END, 0}};
+    const uintptr_t done = load_(app_, tags);
+    TV_CloseFile(file);
+    return done;
+  }
+
+ private:
+  apphandle app_;
+  void *library_ = nullptr;
+  TV_ModuleCommandFunc load_ = nullptr;
+  TV_ModuleCleanupInstanceFunc cleanup_ = nullptr;
+  void *instance_ = nullptr;
+};
+
+// The characters and paragraph ends of a text stream as the filter hands
+// it over.
+Counts countsOfStream(const std::string &stream) {
+  Counts counts;
+  const auto *cursor = reinterpret_cast<const uint8_t *>(stream.data());
+  auto left = static_cast<int32_t>(stream.size());
+  talvenor::vlm::TextItem item;
+  while (talvenor::vlm::nextTextItem(cursor, left, item)) {
+    if (item.character) {
+      ++counts.characters;
+      continue;
+    }
+    ++counts.commands;
+    counts.paragraphs += item.code == TEXT_NEWPARA;
+  }
+  return counts;
+}
+
+// A 32-bit FNV-1a hash of the text stream, to tell two builds of the
+// filter apart by what they produce.
+uint32_t streamHash(const std::string &stream) {
+  uint32_t hash = 2166136261u;
+  for (const char c : stream) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  return hash;
+}
+
+// The filter's read and iconv(3) on the same bytes in the same process,
+// in turn, five turns each; the best of each side into `out`.
+bool readBesideIconv(const std::string &bytes, std::ostream &out, std::string &error) {
+  AsciiRead filter(vlmApp);
+  if (!filter.ready()) return error = "the ASCII filter could not be opened from the run tree", false;
+  MHandle handle = TV_MHAlloc(vlmApp, bytes.size(), 0);
+  if (!handle) return error = "no memory for the file", false;
+  std::memcpy(handle->data, bytes.data(), bytes.size());
+  CountingHost host;
+  countingHost = &host;
+  host.keep = true;
+  const bool read = filter.read(handle, bytes.size()) != 0;
+  host.keep = false;
+  const Counts counts = countsOfStream(host.kept);
+  double bestRead = 0, bestIconv = 0;
+  size_t converted = 0;
+  for (int i = 0; read && i < 5; ++i) {
+    Clock::time_point begun = Clock::now();
+    if (!filter.read(handle, bytes.size())) return TV_MHFree(handle), error = "the filter's read failed", false;
+    const double readTook = since(begun);
+    begun = Clock::now();
+    converted = iconvBytes(bytes, "MACINTOSH", "UTF-8").size();
+    const double iconvTook = since(begun);
+    if (i == 0 || readTook < bestRead) bestRead = readTook;
+    if (i == 0 || iconvTook < bestIconv) bestIconv = iconvTook;
+  }
+  TV_MHFree(handle);
+  countingHost = nullptr;
+  if (!read) return error = "the filter's read failed", false;
+  if (!converted) return error = "iconv could not convert the file", false;
+  out << "filterRead " << bestRead << "\nfilterIconv " << bestIconv << "\nfilterCharacters " << counts.characters
+      << "\nfilterParagraphs " << counts.paragraphs << "\nfilterStream " << host.kept.size() << "\nfilterHash "
+      << streamHash(host.kept) << "\n";
+  return true;
+}
+
 // One import in a process of its own: the figures, one "name value" a
 // line, into vellumet.txt of the folder, or the failure into vellumet.err.
 int child(const fs::path &folder, const std::string &file, const std::string &filter) {
@@ -244,6 +397,7 @@ int child(const fs::path &folder, const std::string &file, const std::string &fi
     }
     if (!converted) return failed("iconv could not convert the file");
     out << "iconv " << best << "\niconvBytes " << converted << "\n";
+    if (!readBesideIconv(bytes, out, error)) return failed(error);
   }
   if (!Program::run("SelectText ALL", &error)) return failed("SelectText ALL: " + error);
   for (const char *to : {"RTF", "HTML"}) {
@@ -277,6 +431,7 @@ struct Side {
 struct Ours {
   Side import, exportRtf, exportHtml;
   Side iconv;                                        // the plain round's peer, in the same child
+  Side filterRead, filterIconv;                      // the filter's read alone beside iconv, in turn
   Side whole;                                        // the child's whole process: start, import, exports, end
   std::vector<std::pair<std::string, double>> last;  // the last child's figures
   double figure(const std::string &name) const {
@@ -308,6 +463,8 @@ bool runOurs(const fs::path &exe, const fs::path &folder, const fs::path &file, 
   ours.exportRtf.add(ours.figure("exportRTF"), 0);
   ours.exportHtml.add(ours.figure("exportHTML"), 0);
   if (ours.figure("iconv") > 0) ours.iconv.add(ours.figure("iconv"), 0);
+  if (ours.figure("filterRead") > 0) ours.filterRead.add(ours.figure("filterRead"), 0);
+  if (ours.figure("filterIconv") > 0) ours.filterIconv.add(ours.figure("filterIconv"), 0);
   return true;
 }
 
@@ -412,8 +569,17 @@ int main(int argc, char **argv) {
                   ours.figure("iconvBytes"));
       printSide("iconv(3) MACINTOSH to UTF-8, in-process", ours.iconv, false);
       if (ours.import.median() > 0 && ours.iconv.median() > 0)
-        std::printf("  %-44s %.1f (goal at most 3)\n", "time: ours over iconv's",
+        std::printf("  %-44s %.1f (for information)\n", "time: InsertText over iconv's",
                     ours.import.median() / ours.iconv.median());
+      std::printf("  %-44s %.0f characters, %.0f paragraph ends, %.0f bytes of text stream\n",
+                  "the ASCII filter's read alone", ours.figure("filterCharacters"), ours.figure("filterParagraphs"),
+                  ours.figure("filterStream"));
+      std::printf("  %-44s %08x\n", "  the stream's FNV-1a hash", static_cast<uint32_t>(ours.figure("filterHash")));
+      printSide("  the filter's read, in-process", ours.filterRead, false);
+      printSide("  iconv(3) in turn with it, in-process", ours.filterIconv, false);
+      if (ours.filterRead.median() > 0 && ours.filterIconv.median() > 0)
+        std::printf("  %-44s %.2f (goal at most 3)\n", "time: the filter's read over iconv's",
+                    ours.filterRead.median() / ours.filterIconv.median());
     } else {
       printSide("pandoc 2.17 to its syntax tree, whole process", pandoc);
     }

@@ -1,10 +1,14 @@
 // ASCII: reading a plain text. The file's bytes are decoded one character
-// at a time in the chosen set; tabs, line ends and form feeds become the
-// text's structural commands, and typewriter quotes and runs of hyphens
-// may become typographic ones. For a drawing the text goes into a new
+// at a time in the chosen set (through the set's own table when it has no
+// routines of its own); tabs, line ends and form feeds become the text's
+// structural commands, and typewriter quotes and runs of hyphens may
+// become typographic ones. Characters are gathered and handed to the
+// command string a run at a time. For a drawing the text goes into a new
 // table's cell.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "ascii.h"
 
@@ -42,9 +46,53 @@ struct Work {
   }
 };
 
+// A set of one byte a character, read through its table: each byte's
+// character as the command string holds it, when the character needs
+// none of the stream's rules (its length is then nonzero).
+struct PlainBytes {
+  uint32_t code[256];
+  uint8_t encoded[256][4];
+  uint8_t length[256];
+  PlainBytes(const uint32_t *table, const PlainTextOptions &options) {
+    for (int b = 0; b < 256; ++b) {
+      const uint32_t c = table[b];
+      code[b] = c;
+      std::memset(encoded[b], 0, sizeof encoded[b]);
+      const bool ruled =
+          c < 0x20 || (options.convertDash && c == '-') || (options.convertQuote && (c == '"' || c == '\''));
+      length[b] = ruled || c > 0x1FFFFF ? 0 : static_cast<uint8_t>(TV_MakeVNUM(encoded[b], c));
+    }
+  }
+};
+
 class Decoder {
  public:
   Decoder(CommandStringBuilder *builder, const PlainTextOptions &options) : builder_(builder), options_(options) {}
+
+  // Hands the characters gathered so far to the command string; false
+  // when it cannot grow. A run of hyphens still open stays open.
+  bool flush() {
+    if (!staged_) return true;
+    const uint32_t count = staged_;
+    staged_ = 0;
+    return TV_AddCommandDATA(builder_, staging_, count) != 0;
+  }
+
+  // The longest run from `cursor` to `end` of bytes whose characters need
+  // none of the rules, taken at once; where the run stopped.
+  const uint8_t *plainRun(const uint8_t *cursor, const uint8_t *end, const PlainBytes &plain) {
+    if (hyphens_ || cursor == end || !plain.length[*cursor]) return cursor;
+    uint8_t last = 0;
+    while (cursor != end && plain.length[*cursor]) {
+      if (staged_ > sizeof staging_ - VNUM_MAXBYTES && !flush()) return nullptr;
+      last = *cursor++;
+      std::memcpy(staging_ + staged_, plain.encoded[last], sizeof plain.encoded[last]);
+      staged_ += plain.length[last];
+    }
+    lineHasText_ = true;
+    quote_ = nextQuote(plain.code[last]);
+    return cursor;
+  }
 
   // One decoded character; false when the text cannot grow.
   bool take(uint32_t c) {
@@ -58,7 +106,7 @@ class Decoder {
       if (c == '"') c = quote_ == Quote::kOpening ? kOpenDouble : kCloseDouble;
       if (c == '\'') c = quote_ == Quote::kOpening ? kOpenSingle : kCloseSingle;
     }
-    if (!TV_AddCommandVNUM(builder_, c)) return false;
+    if (!put(c)) return false;
     lineHasText_ = true;
     quote_ = nextQuote(c);
     return true;
@@ -85,14 +133,28 @@ class Decoder {
     if (!hyphens_) return true;
     const uint32_t count = hyphens_;
     hyphens_ = 0;
-    if (count == 2) return TV_AddCommandVNUM(builder_, kEnDash) != 0;
-    if (count == 3) return TV_AddCommandVNUM(builder_, kEmDash) != 0;
+    if (count == 2) return put(kEnDash);
+    if (count == 3) return put(kEmDash);
     for (uint32_t i = 0; i < count; ++i)
-      if (!TV_AddCommandVNUM(builder_, '-')) return false;
+      if (!put('-')) return false;
     return true;
   }
 
-  bool command(uint32_t code) { return TV_StartCommand(builder_, code, kCommandFlags) && TV_EndCommand(builder_); }
+  // One character as the command string holds it, gathered in the staging
+  // buffer: a call into the framework for each would cost more than the
+  // decoding.
+  bool put(uint32_t c) {
+    if (staged_ > sizeof staging_ - VNUM_MAXBYTES && !flush()) return false;
+    if (c < 0x80)
+      staging_[staged_++] = static_cast<uint8_t>(c);
+    else
+      staged_ += static_cast<uint32_t>(TV_MakeVNUM(staging_ + staged_, c));
+    return true;
+  }
+
+  bool command(uint32_t code) {
+    return flush() && TV_StartCommand(builder_, code, kCommandFlags) && TV_EndCommand(builder_);
+  }
 
   // A line end that follows the other kind of line end is the second half
   // of a pair and is passed over.
@@ -102,7 +164,7 @@ class Decoder {
     last_ = kind;
     if (options_.lineHasLF && lineHasText_) {
       lineHasText_ = false;
-      return TV_AddCommandVNUM(builder_, ' ') != 0;
+      return put(' ');
     }
     lineHasText_ = true;
     return command(kNewPara);
@@ -125,6 +187,8 @@ class Decoder {
   Quote quote_ = Quote::kOpening;
   LineEnd last_ = LineEnd::kNone;
   bool lineHasText_ = true;
+  uint8_t staging_[4096];
+  uint32_t staged_ = 0;
 };
 
 // Answers the alert over the bytes the set could not convert: false when
@@ -188,11 +252,39 @@ uintptr_t load(apphandle app, const TagItem *tags) {
     Decoder decoder(work.builder, options);
     const uint8_t *cursor = work.bytes;
     uint32_t remaining = size, sinceUpdate = 0;
+    // A set of one byte a character is read through its table, as the
+    // conversion would read it, a byte a step; a zero entry is a byte the
+    // set cannot convert.
+    const CharacterSetTable *set = work.conversion->set;
+    const uint32_t *table = set && !set->tounicode ? set->table : nullptr;
+    std::unique_ptr<PlainBytes> plain(table ? new (std::nothrow) PlainBytes(table, options) : nullptr);
     while (remaining) {
+      if (plain) {
+        // Runs stop at the progress steps, where the loop below would
+        // report.
+        const uint8_t *stop = cursor + std::min(remaining, kProgressStep - sinceUpdate);
+        const uint8_t *after = decoder.plainRun(cursor, stop, *plain);
+        if (!after) return 0;
+        const auto taken = static_cast<uint32_t>(after - cursor);
+        cursor = after;
+        remaining -= taken;
+        sinceUpdate += taken;
+        if (sinceUpdate >= kProgressStep) {
+          sinceUpdate = 0;
+          if (progress.at(size - remaining)) return 0;
+        }
+        if (!remaining) break;
+      }
       uint32_t code = 0;
-      const int32_t used = TV_NativeToUnicodeConv(work.conversion, &code, cursor,
-                                                  static_cast<int32_t>(std::min<uint32_t>(remaining, INT32_MAX)));
-      if (used <= 0 || static_cast<uint32_t>(used) > remaining) break;
+      int32_t used = 1;
+      if (table) {
+        code = table[*cursor];
+        if (!code) break;
+      } else {
+        used = TV_NativeToUnicodeConv(work.conversion, &code, cursor,
+                                      static_cast<int32_t>(std::min<uint32_t>(remaining, INT32_MAX)));
+        if (used <= 0 || static_cast<uint32_t>(used) > remaining) break;
+      }
       cursor += used;
       remaining -= static_cast<uint32_t>(used);
       if (!decoder.take(code)) return 0;
@@ -203,6 +295,7 @@ uintptr_t load(apphandle app, const TagItem *tags) {
       }
     }
     // A run of hyphens that ends the text is not written.
+    if (!decoder.flush()) return 0;
     TV_EndNativeToUnicodeConv(work.conversion);
     work.conversion = nullptr;
     // A lone zero byte ends many a text file; anything else unread is the

@@ -4,6 +4,7 @@
 //
 // The readers take data from files and plug-ins, so every one of them stays
 // within the remaining count it is given, whatever the bytes say.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -96,17 +97,20 @@ const uint8_t *takeFixed(const uint8_t **cursor, int32_t *remaining, int32_t siz
 // ------------------------------------------------------------------ building
 
 // Appends the pieces to a level as one. A buffer keeps at least one free byte
-// and grows by at least CMDSTRING_GROWTH, so strings built a number at a time
-// are rarely copied. A level never holds more than a VNUM can announce. The
-// old buffer goes only after the pieces are in, so they may come from it.
+// and grows by at least CMDSTRING_GROWTH and by half its size, so strings
+// built a number at a time are rarely copied, however long they get. A
+// level never holds more than a VNUM can announce. The old buffer goes only
+// after the pieces are in, so they may come from it.
 bool append(CommandLevel &level, std::initializer_list<Bytes> pieces) {
   size_t size = 0;
   for (Bytes piece : pieces) size += piece.size();
   uint8_t *target = level.buffer;
   uint32_t free = level.free;
   if (size >= level.free) {
-    size_t grown = size_t(level.used) + level.free + size + CMDSTRING_GROWTH;
-    if (grown > UINT32_MAX) return false;
+    const size_t capacity = size_t(level.used) + level.free;
+    if (capacity + size + CMDSTRING_GROWTH > UINT32_MAX) return false;
+    const size_t grown =
+        std::min<size_t>(UINT32_MAX, capacity + size + std::max<size_t>(CMDSTRING_GROWTH, capacity / 2));
     target = static_cast<uint8_t *>(TV_MAlloc(nullptr, grown));
     if (!target) return false;
     std::memcpy(target, level.buffer, level.used);

@@ -243,6 +243,33 @@ TEST_F(AsciiTest, TheCharacterStreamBecomesCharactersAndCommands) {
   EXPECT_TRUE(alerts_.shown.empty());
 }
 
+// A text far longer than any buffer the read gathers characters in, with
+// characters of one and of more bytes in the command string, quotes and
+// dashes on every line: the same text from sets read through their tables
+// and from sets with routines of their own.
+TEST_F(AsciiTest, ALongTextReadsWholeInEverySet) {
+  Data utf8, expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::u32string digits(n.begin(), n.end());
+    // Paragraphs of many thousand bytes, as a text with no line ends.
+    const bool end = i % 500 == 499;
+    utf8 += "caf\xC3\xA9 \"" + n + "w\" it's a--b" + (end ? "\r\n" : " ");
+    expected += chars(U"caf\u00E9 \u201C" + digits + U"w\u201D it\u2019s a\u2013b" + (end ? U"" : U" "));
+    if (end) expected += kPara;
+  }
+  struct Case {
+    const char *set, *iconvName;
+  };
+  const Case cases[] = {{"UTF8", "UTF-8"}, {"Macintosh", "MACINTOSH"}, {"CP1252", "CP1252"}, {"UTF16", "UTF-16"}};
+  for (const Case &c : cases) {
+    const Data bytes = convert(utf8, "UTF-8", c.iconvName);
+    ASSERT_GT(bytes.size(), 60000u) << c.set;
+    EXPECT_EQ(imported(bytes, {"CHARACTERSET", c.set}), expected) << c.set;
+  }
+  EXPECT_TRUE(alerts_.shown.empty());
+}
+
 TEST_F(AsciiTest, TheLoadCheckRefusesFourZeroBytesAndDrawingsBeforeVersionFive) {
   struct Case {
     const char *what;
