@@ -148,7 +148,8 @@ void *readImage(bm::FileReader &file, void *target, bm::NewBitmapFunc newBitmap,
       for (uint32_t x = 0; x < width; ++x) {
         const uint32_t byte = x >> 3, shift = 7 - (x & 7);
         uint32_t word = 0;
-        for (uint32_t p = 0; p < planes; ++p) word |= static_cast<uint32_t>(from[p * lineBytes + byte] >> shift & 1) << p;
+        for (uint32_t p = 0; p < planes; ++p)
+          word |= static_cast<uint32_t>(from[p * lineBytes + byte] >> shift & 1) << p;
         words[x] = word;
       }
     } else if (bits == 8) {
