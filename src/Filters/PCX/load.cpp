@@ -38,20 +38,16 @@ struct PlaneDecoder {
       size_t i = 0;
       while (i < bytes.size() && at < length) {
         // Literal bytes up to the next count byte (both top bits set),
-        // found eight at a time, then copied as one.
+        // with one bound for the buffer and the row together: stretches
+        // are a few bytes long in noisy images, too short for a copy call.
         const size_t stop = i + std::min<size_t>(bytes.size() - i, length - at);
-        size_t j = i;
-        for (uint64_t word; j + 8 <= stop; j += 8) {
-          std::memcpy(&word, bytes.data() + j, 8);
-          if (word & word << 1 & 0x8080808080808080u) break;
-        }
-        while (j < stop && bytes[j] < 0xC0) ++j;
-        if (j > i) {
-          std::memcpy(row + at, bytes.data() + i, j - i);
-          at += static_cast<uint32_t>(j - i);
-          i = j;
-          continue;
-        }
+        const uint8_t *from = bytes.data() + i;
+        uint8_t *to = row + at;
+        size_t k = 0;
+        for (const size_t most = stop - i; k < most && from[k] < 0xC0; ++k) to[k] = from[k];
+        at += static_cast<uint32_t>(k);
+        i += k;
+        if (i == stop) continue;
         const uint8_t byte = bytes[i];
         if (i + 1 == bytes.size()) break;
         const uint32_t count = byte & 0x3Fu, n = std::min(count, length - at);
