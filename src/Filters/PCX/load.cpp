@@ -37,18 +37,12 @@ struct PlaneDecoder {
       if (bytes.empty()) return false;
       size_t i = 0;
       while (i < bytes.size() && at < length) {
-        // Literal bytes up to the next count byte (both top bits set),
-        // with one bound for the buffer and the row together: stretches
-        // are a few bytes long in noisy images, too short for a copy call.
-        const size_t stop = i + std::min<size_t>(bytes.size() - i, length - at);
-        const uint8_t *from = bytes.data() + i;
-        uint8_t *to = row + at;
-        size_t k = 0;
-        for (const size_t most = stop - i; k < most && from[k] < 0xC0; ++k) to[k] = from[k];
-        at += static_cast<uint32_t>(k);
-        i += k;
-        if (i == stop) continue;
         const uint8_t byte = bytes[i];
+        if (byte < 0xC0) {
+          row[at++] = byte;
+          ++i;
+          continue;
+        }
         if (i + 1 == bytes.size()) break;
         const uint32_t count = byte & 0x3Fu, n = std::min(count, length - at);
         std::memset(row + at, bytes[i + 1], n);
