@@ -143,14 +143,22 @@ void *readImage(bm::FileReader &file, void *target, bm::NewBitmapFunc newBitmap,
       for (uint32_t x = 0; x < width; ++x)
         words[x] = static_cast<uint32_t>(r[x]) << 16 | static_cast<uint32_t>(g[x]) << 8 | b[x];
     } else if (planar) {
-      std::fill(words.begin(), words.end(), 0);
-      for (uint32_t p = 0; p < planes; ++p) {
-        const uint8_t *bitsOf = plane.data() + size_t{p} * lineBytes;
-        for (uint32_t x = 0; x < width; ++x) words[x] |= static_cast<uint32_t>(bitsOf[x / 8] >> (7 - x % 8) & 1) << p;
+      // Each pixel's bits gathered from all planes in one pass over the row.
+      const uint8_t *from = plane.data();
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t byte = x >> 3, shift = 7 - (x & 7);
+        uint32_t word = 0;
+        for (uint32_t p = 0; p < planes; ++p)
+          word |= static_cast<uint32_t>(from[p * lineBytes + byte] >> shift & 1) << p;
+        words[x] = word;
       }
+    } else if (bits == 8) {
+      const uint8_t *from = plane.data();
+      for (uint32_t x = 0; x < width; ++x) words[x] = from[x];
+    } else if (bits == 4) {
+      for (uint32_t x = 0; x < width; ++x) words[x] = plane[x >> 1] >> (x & 1 ? 0 : 4) & 0xFu;
     } else {
-      const uint32_t perByte = 8u / bits, mask = (1u << bits) - 1;
-      for (uint32_t x = 0; x < width; ++x) words[x] = plane[x / perByte] >> (8 - bits * (x % perByte + 1)) & mask;
+      for (uint32_t x = 0; x < width; ++x) words[x] = plane[x >> 2] >> (6 - 2 * (x & 3)) & 0x3u;
     }
     if (clearIsBlack)
       for (uint32_t &w : words) w ^= 1;

@@ -656,17 +656,48 @@ void unpackAll(const TVD_Bitmap &bm, uint32_t *values, size_t count) {
   for (size_t i = 0; i < count; ++i) values[i] = TVD_UnpackPixel(bm.bitsperchannel, bm.channels, values[i]);
 }
 
+// A run of pixels as words and back with the pixel size known at compile
+// time: rows are long, and loops of a fixed shape are widened by the
+// compiler where the general byte loop is not.
+template <uint16_t Size>
+void readRun(const uint8_t *p, uint32_t *to, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t v = 0;
+    for (uint16_t k = 0; k < Size; ++k) v = v << 8 | p[i * Size + k];
+    to[i] = v;
+  }
+}
+template <uint16_t Size>
+void writeRun(uint8_t *p, const uint32_t *from, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint16_t k = 0; k < Size; ++k) p[i * Size + k] = static_cast<uint8_t>(from[i] >> (8 * (Size - 1 - k)));
+}
+
 bool readRowValues(TVD_Bitmap &bm, uint32_t x, uint32_t y, uint32_t count, uint32_t *values) {
   const uint16_t size = bm.bytesperpixel;
   return walkRow(bm, x, y, count, false, [&](const uint8_t *p, uint32_t first, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i, p += size) values[first + i] = readValue(p, size);
+    switch (size) {
+      case 1: readRun<1>(p, values + first, n); break;
+      case 2: readRun<2>(p, values + first, n); break;
+      case 3: readRun<3>(p, values + first, n); break;
+      case 4: readRun<4>(p, values + first, n); break;
+      default:
+        for (uint32_t i = 0; i < n; ++i, p += size) values[first + i] = readValue(p, size);
+    }
   });
 }
 
 bool writeRowValues(TVD_Bitmap &bm, uint32_t x, uint32_t y, uint32_t count, const uint32_t *values) {
   const uint16_t size = bm.bytesperpixel;
   return walkRow(bm, x, y, count, true, [&](uint8_t *p, uint32_t first, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i, p += size) writeValue(p, size, values[first + i]);
+    switch (size) {
+      case 1: writeRun<1>(p, values + first, n); break;
+      case 2: writeRun<2>(p, values + first, n); break;
+      case 3: writeRun<3>(p, values + first, n); break;
+      case 4: writeRun<4>(p, values + first, n); break;
+      default:
+        for (uint32_t i = 0; i < n; ++i, p += size) writeValue(p, size, values[first + i]);
+    }
   });
 }
 

@@ -107,14 +107,29 @@ inline int32_t freeBitmap(void *bitmap) {
   return 1;
 }
 
+// Packs words into a row with the channel count and alpha byte known at
+// compile time, so that the loop is a plain one the compiler can widen.
+template <unsigned Channels, unsigned Skip>
+void packRow(uint8_t *to, const uint32_t *values, uint32_t count) {
+  constexpr unsigned step = Channels + Skip;
+  for (uint32_t i = 0; i < count; ++i)
+    for (unsigned c = 0; c < Channels; ++c)
+      to[i * step + Skip + c] = static_cast<uint8_t>(values[i] >> (8 * (Channels - 1 - c)));
+}
+
 // The word form: the colour channels high byte first, alpha left out.
 inline int32_t writeRow(void *node, uint32_t x, uint32_t y, uint32_t count, uint32_t *values) {
   Bitmap *bitmap = of(node);
-  if (y >= bitmap->height || x + count > bitmap->width) return 1;
-  const uint16_t channels = bitmap->channels(), skip = bitmap->alpha;
-  for (uint32_t i = 0; i < count; ++i)
-    for (uint16_t c = 0; c < channels; ++c)
-      bitmap->at(x + i, y)[skip + c] = static_cast<uint8_t>(values[i] >> (8 * (channels - 1 - c)));
+  if (y >= bitmap->height || x > bitmap->width || count > bitmap->width - x) return 1;
+  uint8_t *to = bitmap->at(x, y);
+  switch (bitmap->channels() * 2 + (bitmap->alpha ? 1 : 0)) {
+    case 2: packRow<1, 0>(to, values, count); break;
+    case 3: packRow<1, 1>(to, values, count); break;
+    case 6: packRow<3, 0>(to, values, count); break;
+    case 7: packRow<3, 1>(to, values, count); break;
+    case 8: packRow<4, 0>(to, values, count); break;
+    default: packRow<4, 1>(to, values, count); break;
+  }
   return 1;
 }
 inline int32_t readRow(void *node, uint32_t x, uint32_t y, uint32_t count, uint32_t *values) {

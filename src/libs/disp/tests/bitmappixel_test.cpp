@@ -100,6 +100,44 @@ TEST_F(BitmapTest, PlainValuesAreTheStoredBytesHighByteFirst) {
   EXPECT_EQ(TVD_ReadBitmapPixel(rgb, 0, 0), 0x090909u);
 }
 
+// Rows of plain values for each pixel size from 1 to 4 bytes, over the
+// blocks' edges: a value's low bytes are the pixel's bytes high byte first,
+// read and written alike, and the bytes beside the run are left alone.
+TEST_F(BitmapTest, RowsOfValuesForEachPixelSize) {
+  const struct {
+    uint16_t model, depth, size;
+  } cases[] = {
+      {TVD_BITMAP_GREY, 8, 1},
+      {TVD_BITMAP_GREY, 12, 2},
+      {TVD_BITMAP_RGB, 24, 3},
+      {TVD_BITMAP_CMYK, 32, 4},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "bytes a pixel " << c.size);
+    TVD_Bitmap *bm = keep(TVD_CreateBitmap(app, c.model, 1200, 8, c.depth, TAG_END));
+    ASSERT_NE(bm, nullptr);
+    ASSERT_EQ(bm->bytesperpixel, c.size);
+    const uint16_t x = 3, count = 1190;
+    std::vector<uint8_t> bytes(size_t{count} * c.size);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    ASSERT_EQ(TVD_WriteBitmapRowA(bm, x, 2, count, bytes.data()), 1);
+    std::vector<uint32_t> values(count), expected(count);
+    for (size_t i = 0; i < count; ++i)
+      for (uint16_t k = 0; k < c.size; ++k) expected[i] = expected[i] << 8 | bytes[i * c.size + k];
+    ASSERT_EQ(TVD_ReadBitmapRow(bm, x, 2, count, values.data()), 1);
+    EXPECT_EQ(values, expected);
+
+    // Written as values with other bytes above the pixel's: those dropped.
+    std::vector<uint32_t> words = expected;
+    if (c.size < 4)
+      for (uint32_t &w : words) w |= 0xEE000000u;
+    ASSERT_EQ(TVD_WriteBitmapRow(bm, x, 5, count, words.data()), 1);
+    EXPECT_EQ(bytesOf(bm, x, 5, count), bytes);
+    EXPECT_EQ(bytesOf(bm, x - 1, 5, 1), std::vector<uint8_t>(c.size, 0));
+    EXPECT_EQ(bytesOf(bm, x + count, 5, 1), std::vector<uint8_t>(c.size, 0));
+  }
+}
+
 // A pixel of more than 4 bytes has no plain value; the A forms carry it.
 TEST_F(BitmapTest, WidePixelsRefuseThePlainForms) {
   TVD_Bitmap *wide = keep(TVD_CreateBitmap(app, TVD_BITMAP_RGB, 20, 20, 48, TAG_END));
