@@ -3,6 +3,7 @@
 // paragraph and line ends become the set's own line end.
 #include <cstring>
 
+#include "EncodedOutput.h"
 #include "ascii.h"
 
 namespace talvenor::ascii {
@@ -12,49 +13,14 @@ namespace tf = textfilter;
 namespace {
 
 constexpr uint32_t kTab = 10, kNewPara = 12, kNewLine = 13, kEndOfColumn = 14, kEndOfPage = 15;
-constexpr uint32_t kEnDash = 0x2013, kEmDash = 0x2014, kOpenSingle = 0x2018, kCloseSingle = 0x2019,
-                   kOpenDouble = 0x201C, kCloseDouble = 0x201D;
-constexpr int32_t kBufferSize = 110;
-constexpr int32_t kFlushAt = 100;
 
 // The output in pieces of about a hundred bytes. A write that fails is
 // remembered, and fails the save: the old file then stays.
-class Output {
- public:
-  Output(FileHandle *file, CSetConversion *conversion) : file_(file), conversion_(conversion) {}
-
-  // One character in the set; false when the set cannot hold it.
-  bool put(uint32_t code) {
-    const int32_t written = TV_UnicodeToNativeConv(conversion_, buffer_ + used_, kBufferSize - used_, code);
-    if (written <= 0) return false;
-    used_ += written;
-    if (used_ > kFlushAt) flush();
-    return true;
-  }
-  void put(const char *text) {
-    for (; *text; ++text) put(static_cast<uint8_t>(*text));
-  }
-  void flush() {
-    if (used_ && !TV_WriteFile(file_, buffer_, static_cast<uint32_t>(used_))) failed_ = true;
-    used_ = 0;
-  }
-  bool failed() const { return failed_; }
-
- private:
-  FileHandle *file_;
-  CSetConversion *conversion_;
-  uint8_t buffer_[kBufferSize];
-  int32_t used_ = 0;
-  bool failed_ = false;
+struct FileSink {
+  FileHandle *file;
+  bool operator()(const uint8_t *bytes, uint32_t count) const { return TV_WriteFile(file, bytes, count) != 0; }
 };
-
-// A character the set lacks: the typewriter's stand-in where there is one.
-void fallBack(Output &out, uint32_t code, const PlainTextOptions &options) {
-  if (options.convertDash && code == kEnDash) out.put("--");
-  if (options.convertDash && code == kEmDash) out.put("---");
-  if (options.convertQuote && (code == kOpenSingle || code == kCloseSingle)) out.put("'");
-  if (options.convertQuote && (code == kOpenDouble || code == kCloseDouble)) out.put("\"");
-}
+using Output = tf::EncodedOutput<FileSink>;
 
 // The structural commands as the control characters of plain text, put
 // through the set like any character, so that a two-byte set stays whole.
@@ -113,13 +79,13 @@ uintptr_t save(apphandle app, const TagItem *tags) {
   if (!work.conversion) return 1;
   TV_SetCSetConvAttr(work.conversion, CSETCONV_Strict, 1, TAG_END);
   const auto newline = static_cast<uint32_t>(TV_GetCharacterSetAttr(work.conversion->set, CSETATTR_NewLine));
-  Output out(file, work.conversion);
+  Output out(FileSink{file}, work.conversion);
   const auto *cursor = static_cast<const uint8_t *>(work.text->data);
   auto remaining = static_cast<int32_t>(length);
   uint32_t value = 0;
   while (remaining > 0 && TV_GetVNumL(&cursor, &remaining, &value)) {
     if (value) {
-      if (!out.put(value)) fallBack(out, value, options);
+      if (!out.put(value)) tf::putFallBack(out, value, options.convertDash, options.convertQuote);
       continue;
     }
     uint32_t code = 0, flags = 0, payload = 0;

@@ -3,6 +3,7 @@
 // can hold is written in it; anything beyond Latin-1 makes the form UTF-8.
 #include <cstring>
 
+#include "EncodedOutput.h"
 #include "ftxt.h"
 
 namespace talvenor::ftxt {
@@ -13,13 +14,15 @@ namespace ff = iffforeign;
 namespace {
 
 constexpr uint32_t kTab = 10, kNewPara = 12, kNewLine = 13, kEndOfColumn = 14, kEndOfPage = 15;
-constexpr uint32_t kEnDash = 0x2013, kEmDash = 0x2014, kOpenSingle = 0x2018, kCloseSingle = 0x2019,
-                   kOpenDouble = 0x201C, kCloseDouble = 0x201D;
-constexpr int32_t kBufferSize = 110;
-constexpr int32_t kFlushAt = 100;
 constexpr uint32_t kInfoTags[] = {0x80000029u, 0x8000002Au, 0x8000002Bu, 0x8000002Cu};
 constexpr uint32_t kInfoChunks[] = {IFF_ID('N', 'A', 'M', 'E'), IFF_ID('A', 'N', 'N', 'O'), IFF_ID('A', 'U', 'T', 'H'),
                                     IFF_ID('(', 'C', ')', ' ')};
+
+// The CHRS chunk's bytes, about a hundred at a time.
+struct ChunkSink {
+  IFFWriter *writer;
+  bool operator()(const uint8_t *bytes, uint32_t count) const { return TV_WriteDATA(writer, bytes, count) != 0; }
+};
 
 // Calls a function on each character of a CommandString, passing over
 // commands with their payloads; `command` gets the commands' codes.
@@ -42,36 +45,6 @@ void walkText(const uint8_t *text, uint32_t length, Character character, Command
     remaining -= static_cast<int32_t>(payload);
   }
 }
-
-// The CHRS chunk's bytes, about a hundred at a time.
-class Chars {
- public:
-  Chars(IFFWriter *writer, CSetConversion *conversion) : writer_(writer), conversion_(conversion) {}
-
-  bool put(uint32_t code) {
-    const int32_t written =
-        conversion_ ? TV_UnicodeToNativeConv(conversion_, buffer_ + used_, kBufferSize - used_, code) : 0;
-    if (written <= 0) return false;
-    used_ += written;
-    if (used_ > kFlushAt) flush();
-    return true;
-  }
-  void put(const char *text) {
-    for (; *text; ++text) put(static_cast<uint8_t>(*text));
-  }
-  void flush() {
-    if (used_ && !TV_WriteDATA(writer_, buffer_, static_cast<uint32_t>(used_))) failed_ = true;
-    used_ = 0;
-  }
-  bool failed() const { return failed_; }
-
- private:
-  IFFWriter *writer_;
-  CSetConversion *conversion_;
-  uint8_t buffer_[kBufferSize];
-  int32_t used_ = 0;
-  bool failed_ = false;
-};
 
 struct Work {
   MHandle text = nullptr;
@@ -137,16 +110,12 @@ int32_t save_FTXT(ff::IffSaveContext &context, void *source) {
   if (!TV_BeginCHUNK(context.writer, kCHRS)) return 0;
   work.conversion = TV_StartUnicodeToNativeConv(context.app, context.charset);
   if (work.conversion) TV_SetCSetConvAttr(work.conversion, CSETCONV_Strict, 1, TAG_END);
-  Chars out(context.writer, work.conversion);
+  tf::EncodedOutput<ChunkSink> out(ChunkSink{context.writer}, work.conversion);
   const FtxtSaveOptions &options = context.options;
   walkText(
       static_cast<const uint8_t *>(work.text->data), length,
       [&](uint32_t c) {
-        if (!work.conversion || out.put(c)) return true;
-        if (options.convertDash && c == kEnDash) out.put("--");
-        if (options.convertDash && c == kEmDash) out.put("---");
-        if (options.convertQuote && (c == kOpenSingle || c == kCloseSingle)) out.put("'");
-        if (options.convertQuote && (c == kOpenDouble || c == kCloseDouble)) out.put("\"");
+        if (work.conversion && !out.put(c)) tf::putFallBack(out, c, options.convertDash, options.convertQuote);
         return true;
       },
       [&](uint32_t code) {
