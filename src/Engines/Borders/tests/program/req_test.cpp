@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,214 @@ TEST_F(BorderPage, TypedValuesAreHeldToTheCoordinateRange) {
     EXPECT_NEAR(place.right, c.right, kLineRounding) << c.text << ": " << lines[0];
     EXPECT_GE(place.right, place.left) << "no edge wraps: " << lines[0];
   }
+}
+
+// ------------------------------------------------------------ the editor
+
+namespace driver = talvenor::host::test;
+namespace host = talvenor::host;
+
+class BorderEditor : public BorderPage {
+ protected:
+  void SetUp() override {
+    BorderPage::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    TV_TestSetRequesterHook(answerRequester, &user);
+  }
+  void TearDown() override {
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    BorderPage::TearDown();
+  }
+
+  // A fifth design after the sample library's four, with a path of its
+  // own: Classic, Double Rule, Rope, Stars, Wreath.
+  void addFifthDesign() {
+    ASSERT_EQ(run("Extension DuplicteBorder Stars Wreath"), 1) << errorText();
+    ASSERT_EQ(run("Extension SetBorderPath Wreath 1 WIDTH 0.3i"), 1) << errorText();
+  }
+
+  // The editor opened from the palette on the border, `inside` run on it
+  // as it opens; the lines it ran.
+  std::vector<std::string> edit(Object *border, const std::function<void(WindowHandle *)> &inside) {
+    EXPECT_EQ(showPage(border), 1u);
+    user.parts[b::kEditorRequester] = inside;
+    user.opened.clear();
+    auto lines = send(b::kPalEditor);
+    EXPECT_EQ(user.opened, std::vector<uint16_t>{b::kEditorRequester});
+    return lines;
+  }
+
+  static int32_t listValue(WindowHandle *requester, uint32_t tag) {
+    return static_cast<int32_t>(TV_GetReqObjAttr(requester, b::kEdList, tag));
+  }
+  static host::View *listView(WindowHandle *requester) {
+    CtrlHandle *control = requesterControl(requester, b::kEdList);
+    return control ? static_cast<host::View *>(control->view) : nullptr;
+  }
+  // A click in the list, `down` pixels below its top.
+  static void clickList(WindowHandle *requester, int32_t down) {
+    host::View *view = listView(requester);
+    ASSERT_NE(view, nullptr);
+    const host::Rect frame = host::ViewFrame(view);
+    driver::Click(host::ViewWindow(view), frame.x + 10, frame.y + down, host::kButtonPrimary, 1, 0);
+    driver::RunUntilIdle();
+  }
+  // A message of the list control, as its bar sends it.
+  static void scroll(WindowHandle *requester, uintptr_t kind) {
+    APP_SendWinMsg(requester, nullptr, WINMSG_CONTROL, b::kEdList, kind);
+    driver::RunUntilIdle();
+  }
+  static std::string text(WindowHandle *requester, uint16_t id) {
+    const auto *shown = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+    return shown ? shown : "";
+  }
+  // The colour of a pixel of the list at the left margin, by row in view:
+  // the highlight complements the white there.
+  static uint32_t marginPixel(WindowHandle *requester, int32_t shown) {
+    host::View *view = listView(requester);
+    if (!view) return 0;
+    driver::RunUntilIdle();
+    const host::Rect frame = host::ViewFrame(view);
+    const int32_t span = frame.height - 9;
+    const int32_t y = frame.y + 4 + span * shown / 3 + span / 6;
+    return driver::ReadPixel(host::ViewWindow(view), frame.x + 5, y) & 0xFFFFFF;
+  }
+  static void leave(WindowHandle *requester, uint16_t button) { clickRequesterControl(requester, button); }
+
+  RequesterUser user;
+};
+
+// The last of five designs is shown with the two before it and is the
+// selected row; OK issues the design, the thickness and both colours.
+TEST_F(BorderEditor, OnTheLastOfFiveDesignsRowsTwoToFourShowWithFourSelected) {
+  addFifthDesign();
+  Object *border = drawBorder("1i 1i 3i 2i BORDERSTYLE Wreath");
+  ASSERT_NE(border, nullptr);
+  const auto lines = edit(border, [&](WindowHandle *requester) {
+    EXPECT_EQ(listValue(requester, CTRLATTR_ScrollPos), 2);
+    EXPECT_EQ(listValue(requester, CTRLATTR_ViewSize), 3);
+    EXPECT_EQ(listValue(requester, CTRLATTR_Total), 5);
+    EXPECT_EQ(marginPixel(requester, 2), 0u) << "row 4, the third in view, is highlighted";
+    EXPECT_EQ(marginPixel(requester, 0), 0xFFFFFFu);
+    EXPECT_EQ(marginPixel(requester, 1), 0xFFFFFFu);
+    leave(requester, b::kEdOK);
+  });
+  ASSERT_EQ(lines.size(), 3u) << joined(lines);
+  const auto words = wordsOf(lines[0]);
+  ASSERT_EQ(words.size(), 6u) << lines[0];
+  EXPECT_EQ(words[0] + " " + words[1] + " " + words[2] + " " + words[3] + " " + words[4],
+            "EXTENSION EDITBORDER BORDERSTYLE Wreath THICKNESS");
+  EXPECT_EQ(lines[1], "EXTENSION SETBORDERCOLOR PRIMARY STYLE Black STYLETINT 100%");
+  EXPECT_EQ(lines[2], "EXTENSION SETBORDERCOLOR SECONDARY STYLE Black STYLETINT 50%");
+}
+
+// Where the object's design stands decides the first row in view: its own
+// row while two follow it, else the last full page.
+TEST_F(BorderEditor, TheFirstRowInViewFollowsTheSelectedDesign) {
+  addFifthDesign();
+  const struct {
+    const char *design;
+    int32_t first;
+  } cases[] = {{"Classic", 0}, {"\"Double Rule\"", 1}, {"Rope", 2}, {"Stars", 2}};
+  for (const auto &c : cases) {
+    Object *border = drawBorder(std::string("1i 1i 3i 2i BORDERSTYLE ") + c.design);
+    ASSERT_NE(border, nullptr);
+    edit(border, [&](WindowHandle *requester) {
+      EXPECT_EQ(listValue(requester, CTRLATTR_ScrollPos), c.first) << c.design;
+      leave(requester, b::kEdCancel);
+    });
+  }
+}
+
+// A click picks the row under the pointer and shows its design's own
+// thickness; the scroll messages move the rows in view within the list.
+TEST_F(BorderEditor, AClickPicksARowAndTheBarScrollsTheRows) {
+  addFifthDesign();
+  Object *border = drawBorder("1i 1i 3i 2i BORDERSTYLE Wreath THICKNESS 0.5i");
+  ASSERT_NE(border, nullptr);
+  std::string thickness;
+  const auto lines = edit(border, [&](WindowHandle *requester) {
+    EXPECT_EQ(VLM_AtoHC(text(requester, b::kEdThickness).c_str(), nullptr, nullptr), kInch / 2);
+    const std::vector<std::pair<uintptr_t, int32_t>> steps = {{5, 0}, {5, 0}, {10, 1}, {10, 2}, {10, 2}, {9, 1},
+                                                              {6, 2}, {9, 1}, {6, 2},  {13, 2}, {7, 2}};
+    for (const auto &[kind, first] : steps) {
+      scroll(requester, kind);
+      EXPECT_EQ(listValue(requester, CTRLATTR_ScrollPos), first) << kind;
+    }
+    scroll(requester, 5);
+    ASSERT_EQ(listValue(requester, CTRLATTR_ScrollPos), 0);
+    // Rows 0 to 2 in view: a click on the middle one picks Double Rule,
+    // whose default size is an eighth of an inch.
+    host::View *view = listView(requester);
+    ASSERT_NE(view, nullptr);
+    clickList(requester, host::ViewFrame(view).height / 2);
+    thickness = text(requester, b::kEdThickness);
+    EXPECT_EQ(marginPixel(requester, 1), 0u);
+    EXPECT_EQ(marginPixel(requester, 0), 0xFFFFFFu);
+    leave(requester, b::kEdOK);
+  });
+  EXPECT_EQ(VLM_AtoHC(thickness.c_str(), nullptr, nullptr), kInch / 8);
+  ASSERT_EQ(lines.size(), 3u) << joined(lines);
+  EXPECT_EQ(lines[0].rfind("EXTENSION EDITBORDER BORDERSTYLE \"Double Rule\" THICKNESS ", 0), 0u) << lines[0];
+  EXPECT_EQ(hOf(wordsOf(lines[0]).back()), kInch / 8);
+}
+
+// Cancel issues nothing; Apply issues and the editor stays.
+TEST_F(BorderEditor, CancelIssuesNothingAndApplyStays) {
+  Object *border = drawBorder();
+  ASSERT_NE(border, nullptr);
+  auto lines = edit(border, [&](WindowHandle *requester) { leave(requester, b::kEdCancel); });
+  EXPECT_TRUE(lines.empty()) << joined(lines);
+  int stayed = 0;
+  lines = edit(border, [&](WindowHandle *requester) {
+    TV_SetReqObjAttr(requester, b::kEdPrimaryTint, CTRLATTR_String, "40%", TAG_END);
+    TV_SetReqObjAttr(requester, b::kEdSecondaryTint, CTRLATTR_String, std::string(30, '9').c_str(), TAG_END);
+    clickRequesterControl(requester, b::kEdApply);
+    driver::RunUntilIdle();
+    stayed = TV_IsRequesterOpen(requester) ? 1 : 0;
+    leave(requester, b::kEdCancel);
+  });
+  EXPECT_EQ(stayed, 1);
+  ASSERT_EQ(lines.size(), 3u) << joined(lines);
+  EXPECT_EQ(lines[1], "EXTENSION SETBORDERCOLOR PRIMARY STYLE Black STYLETINT 40%");
+  EXPECT_EQ(lines[2], "EXTENSION SETBORDERCOLOR SECONDARY STYLE Black STYLETINT 100%") << "a tint is held to 100 %";
+}
+
+// With no design in the library the list is empty and draws nothing;
+// OK issues the thickness alone, and a click in the list picks nothing.
+TEST_F(BorderEditor, AnEmptyDesignListShowsNoRowsAndIssuesNoDesign) {
+  Object *border = drawBorder();
+  ASSERT_NE(border, nullptr);
+  for (const char *name : {"Classic", "\"Double Rule\"", "Rope", "Stars"})
+    ASSERT_EQ(run(std::string("Extension DeleteBorder ") + name), 1) << name << ": " << errorText();
+  const auto lines = edit(border, [&](WindowHandle *requester) {
+    EXPECT_EQ(listValue(requester, CTRLATTR_Total), 0);
+    EXPECT_EQ(listValue(requester, CTRLATTR_ScrollPos), 0);
+    clickList(requester, 10);
+    for (uintptr_t kind : {5u, 6u, 9u, 10u}) scroll(requester, kind);
+    EXPECT_EQ(listValue(requester, CTRLATTR_ScrollPos), 0);
+    EXPECT_EQ(marginPixel(requester, 0), 0xFFFFFFu);
+    leave(requester, b::kEdOK);
+  });
+  ASSERT_EQ(lines.size(), 3u) << joined(lines);
+  EXPECT_EQ(lines[0].rfind("EXTENSION EDITBORDER THICKNESS ", 0), 0u) << lines[0];
+  EXPECT_EQ(wordsOf(lines[0]).size(), 4u) << lines[0];
+}
+
+// A design the library does not hold selects no row.
+TEST_F(BorderEditor, AnUnknownDesignSelectsNoRow) {
+  Object *border = drawBorder("1i 1i 3i 2i BORDERSTYLE Rope");
+  ASSERT_NE(border, nullptr);
+  ASSERT_EQ(run("Extension SetBorderPath Rope 1 WIDTH 0.4i"), 1) << errorText();
+  EXPECT_EQ(showPage(border), 1u);
+  EXPECT_EQ(static_cast<int32_t>(TV_GetReqObjAttr(editpaletteWindow(), b::kPalDesign, CTRLATTR_Current)), -1);
+  const auto lines = edit(border, [&](WindowHandle *requester) {
+    EXPECT_EQ(listValue(requester, CTRLATTR_ScrollPos), 0);
+    for (int32_t shown = 0; shown < 3; ++shown) EXPECT_EQ(marginPixel(requester, shown), 0xFFFFFFu) << shown;
+    leave(requester, b::kEdOK);
+  });
+  ASSERT_EQ(lines.size(), 3u) << joined(lines);
+  EXPECT_EQ(lines[0].find("BORDERSTYLE"), std::string::npos) << lines[0];
 }
 
 }  // namespace
