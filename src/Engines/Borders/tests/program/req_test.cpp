@@ -359,7 +359,7 @@ class BorderEditor : public BorderPage {
     user.parts[b::kEditorRequester] = inside;
     user.opened.clear();
     auto lines = send(b::kPalEditor);
-    EXPECT_EQ(user.opened, std::vector<uint16_t>{b::kEditorRequester});
+    EXPECT_EQ(user.opened.empty() ? 0 : user.opened.front(), b::kEditorRequester);
     return lines;
   }
 
@@ -534,6 +534,50 @@ TEST_F(BorderEditor, AnUnknownDesignSelectsNoRow) {
   });
   ASSERT_EQ(lines.size(), 3u) << joined(lines);
   EXPECT_EQ(lines[0].find("BORDERSTYLE"), std::string::npos) << lines[0];
+}
+
+// The colour pop-ups show the border's colours as styles and take a style
+// or a colour of their own; the Edit buttons open the program's colour
+// dialogs, whose Cancel keeps the colour and whose OK takes it back.
+TEST_F(BorderEditor, TheColourPopUpsAndEditButtonsSetBothColours) {
+  for (const char *line :
+       {"NewStyleTag Black COLOR", "BEGINSTYLETAG", "SetColor CMYK 0 0 0 100 STYLETAG", "ENDSTYLETAG",
+        "NewStyleTag Red COLOR", "BEGINSTYLETAG", "SetColor CMYK 0 100 100 0 STYLETAG", "ENDSTYLETAG"})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  Object *border = drawBorder();
+  ASSERT_NE(border, nullptr);
+  std::vector<uint16_t> pressed;
+  const auto lines = edit(border, [&](WindowHandle *requester) {
+    const int32_t black = requesterRow(requester, b::kEdPrimary, "Black");
+    const int32_t red = requesterRow(requester, b::kEdPrimary, "Red");
+    ASSERT_GE(black, 0);
+    ASSERT_GE(red, 0);
+    EXPECT_EQ(static_cast<int32_t>(TV_GetReqObjAttr(requester, b::kEdPrimary, CTRLATTR_Current)), black);
+    EXPECT_EQ(static_cast<int32_t>(TV_GetReqObjAttr(requester, b::kEdSecondary, CTRLATTR_Current)), black);
+    EXPECT_EQ(text(requester, b::kEdSecondaryTint), "50%");
+    ASSERT_TRUE(choosePopupItem(requester, b::kEdPrimary, red));
+    // The style's own dialog, cancelled: Red stays.
+    user.parts[3086] = [&](WindowHandle *dialog) { leave(dialog, 2); };
+    clickRequesterControl(requester, b::kEdEditPrimary);
+    driver::RunUntilIdle();
+    EXPECT_EQ(static_cast<int32_t>(TV_GetReqObjAttr(requester, b::kEdPrimary, CTRLATTR_Current)), red);
+    // An entry that names no style makes the secondary colour its own,
+    // which the colour editor then edits: OK takes its tint back.
+    ASSERT_TRUE(choosePopupItem(requester, b::kEdSecondary, 0));
+    user.parts[1074] = [&](WindowHandle *dialog) {
+      TV_SetReqObjAttr(dialog, 15, CTRLATTR_String, "60%", TAG_END);
+      leave(dialog, 1);
+    };
+    clickRequesterControl(requester, b::kEdEditSecondary);
+    driver::RunUntilIdle();
+    pressed = user.opened;
+    leave(requester, b::kEdOK);
+  });
+  EXPECT_EQ(pressed, (std::vector<uint16_t>{b::kEditorRequester, 3086, 1074}));
+  ASSERT_EQ(lines.size(), 3u) << joined(lines);
+  EXPECT_EQ(lines[1], "EXTENSION SETBORDERCOLOR PRIMARY STYLE Red STYLETINT 100%");
+  EXPECT_EQ(lines[2],
+            "EXTENSION SETBORDERCOLOR SECONDARY CUSTOM CMYK 0% 0% 0% 100% PROCESS KNOCKOUT TINT 60% STYLETINT 50%");
 }
 
 }  // namespace
