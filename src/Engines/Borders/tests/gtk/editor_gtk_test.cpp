@@ -92,11 +92,17 @@ TEST_F(GtkBorderEditor, TheLastOfFiveDesignsIsShownHighlightedUnderTwoOthers) {
     const int top = seen.list.y + 4 + span * shown / 3, bottom = seen.list.y + 4 + span * (shown + 1) / 3;
     const host::Rect inside{seen.list.x + 8, top + 3, seen.list.width - 30, bottom - top - 6};
     const host::Rect margin{seen.list.x + 4, top + 2, 2, bottom - top - 4};
+    // The name: ten points of text above the sample, a quarter inch in.
+    const int rowTop = seen.list.y + 7 + (seen.list.height - 14) * shown / 3;
+    const host::Rect name{seen.list.x + 7 + 24, rowTop + 2, 40, 10};
+    const int inked = dark(*seen.picture, name);
     if (shown == 2) {
+      EXPECT_GT(name.width * name.height - inked, 10) << "the highlighted name";
       EXPECT_GE(dark(*seen.picture, margin), margin.width * margin.height * 9 / 10) << "row 4 is highlighted";
       EXPECT_GT(inside.width * inside.height - dark(*seen.picture, inside), 50) << "the highlight shows the row";
     } else {
       EXPECT_EQ(dark(*seen.picture, margin), 0) << shown;
+      EXPECT_GT(inked, 10) << "row " << shown << " shows its name";
       EXPECT_GT(dark(*seen.picture, inside), 50) << "row " << shown << " shows its name and sample";
     }
   }
