@@ -121,14 +121,67 @@ ICONPART 24 24 24
 000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000
 000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000
 
-; The border editor and the border page of the edit palette hold only
-; their titles until the editor and the palette page are built.
-REQUESTER #100 L:'Border editor'
+; The border editor: 10 the designs drawn as samples, 20 to 22 the primary
+; colour (its styles, its editor and its tint), 23 to 25 the secondary,
+; 30 the border's thickness; 3 applies and stays.
+REQUESTER #100 L:'Border editor' NOSIZE :'Picks the design, the colours and the thickness of the selected border.'
 VBOX
- DISPLAY #1 L:'Borders'
+ DRAWING #10 W#320 H#240 VSCROLL
+ HBOX
+  POPUP #20 L:'Colour 1'
+  BUTTON #21 L:Edit
+  STRING #22 L:Tint CHARS#8 W#5
+ END
+ HBOX
+  POPUP #23 L:'Colour 2'
+  BUTTON #24 L:Edit
+  STRING #25 L:Tint CHARS#8 W#5
+ END
+ STRING #30 L:Thickness CHARS#12 W#8
+ BGROUP
+  BUTTON #3 L:Apply
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
 END
 
-REQUESTER #101 L:'Border'
+; The border page of the edit palette: 10 and 12 its left and top, 14 and
+; 16 its width and height, 18 and 20 the scales across and down; 11, 13,
+; 15 and 17 step the fields beside them; 40 the rotation and 42, 44 the
+; skew angles with their arrows 41, 43 and 45, 46 and 47 turn a skew
+; angle half round; 50 to 52 lock, constrain and no print; 53 opens the
+; border editor; 70 the design and 71 the thickness; 5 applies.
+REQUESTER #101 L:Border :'The selected border.'
 VBOX
- DISPLAY #1 L:'Border'
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:Width CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:Height CHARS#12 W#8
+  ARROW #17 RUPDOWN
+  STRING #18 L:'Scale across' CHARS#12 W#6
+  STRING #20 L:'Scale down' CHARS#12 W#6
+ END
+ HBOX
+  STRING #40 L:Rotation CHARS#12 W#6
+  ARROW #41 RUPDOWN
+  STRING #42 L:Slant CHARS#12 W#6
+  ARROW #43 RUPDOWN
+  STRING #44 L:Twist CHARS#12 W#6
+  ARROW #45 RUPDOWN
+  BUTTON #46 L:'Flip across'
+  BUTTON #47 L:'Flip down'
+  TOGGLE #50 L:Lock
+  TOGGLE #51 L:Constrain
+  TOGGLE #52 L:'No print'
+ END
+ HBOX
+  POPUP #70 L:Design
+  STRING #71 L:Thickness CHARS#12 W#8
+  BUTTON #53 L:'Edit border'
+  BUTTON #5 L:Apply
+ END
 END

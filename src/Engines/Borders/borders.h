@@ -404,6 +404,42 @@ uintptr_t editpalette_BORDER(apphandle app, struct Object *object, const TagItem
 uintptr_t resize_BORDER(apphandle app, struct Object *object, const TagItem *tags);
 uintptr_t winmsg_BORDER(apphandle app, struct Object *object, const TagItem *tags);
 
+// The edit palette's border page (sub-requester 101) and the border editor
+// (requester 100), by control id.
+constexpr uint16_t kPalApply = 5;
+constexpr uint16_t kPalLeft = 10, kPalLeftArrow = 11, kPalTop = 12, kPalTopArrow = 13;
+constexpr uint16_t kPalWidth = 14, kPalWidthArrow = 15, kPalHeight = 16, kPalHeightArrow = 17;
+constexpr uint16_t kPalScaleX = 18, kPalScaleY = 20;
+constexpr uint16_t kPalRotation = 40, kPalRotationArrow = 41, kPalSkew1 = 42, kPalSkew1Arrow = 43, kPalSkew2 = 44,
+                   kPalSkew2Arrow = 45, kPalTurnSkew1 = 46, kPalTurnSkew2 = 47;
+constexpr uint16_t kPalLock = 50, kPalConstrain = 51, kPalNoPrint = 52, kPalEditor = 53;
+constexpr uint16_t kPalDesign = 70, kPalThickness = 71;
+constexpr uint16_t kEdOK = 1, kEdCancel = 2, kEdApply = 3, kEdList = 10;
+constexpr uint16_t kEdPrimary = 20, kEdEditPrimary = 21, kEdPrimaryTint = 22;
+constexpr uint16_t kEdSecondary = 23, kEdEditSecondary = 24, kEdSecondaryTint = 25, kEdThickness = 30;
+constexpr int16_t kEdVisibleRows = 3;
+
+// The palette page, made on first use (NULL when it cannot be made).
+struct WindowHandle *borderPalette(BorderInstance *instance);
+// Shows the page in the edit palette without an event function, as a drag
+// does; answers the page, or NULL when the host shows none.
+struct WindowHandle *showDragPalette(BorderInstance *instance);
+// Writes a field of the page quietly (NULL palette ignored).
+void setPaletteText(struct WindowHandle *palette, uint16_t id, const char *text);
+// The library row of the design whose path holds the same bytes as the
+// drawn design's; -1 for none.
+int32_t designRow(const BorderInstance *instance, const BorderDesign &drawn);
+
+int32_t editpalborder_event(struct WinMsg *message, void *instance);
+int32_t apply_border(BorderInstance *instance, struct WindowHandle *palette, struct Object *object);
+int32_t ep_rotate(BorderInstance *instance, struct WindowHandle *palette, struct Object *object, int32_t d, int32_t d1,
+                  int32_t d2);
+int32_t editborder(BorderInstance *instance, struct Object *object);
+int32_t editborder_callback(struct WinMsg *message);
+void editborder_update(struct WindowHandle *requester);
+void draw_borderselect(struct WindowHandle *requester);
+int32_t applyborder(struct WindowHandle *requester);
+
 // -------------------------------- cmd.cpp: designs, files and commands
 
 // One script command: its name and its handler, called with the words
