@@ -4,13 +4,6 @@
 
 namespace talvenor::borders {
 
-// The tool does nothing yet: every tool event answers 0.
-// STAND-IN: Borders tool and palette
-uintptr_t toolboxevent(apphandle, const TagItem *) { return 0; }
-
-// STAND-IN: Borders tool and palette
-uintptr_t info_BORDER(apphandle, Object *, const TagItem *) { return 0; }
-
 // STAND-IN: Borders tool and palette
 uintptr_t editpalette_BORDER(apphandle, Object *, const TagItem *) { return 0; }
 
@@ -58,11 +51,5 @@ void draw_borderselect(WindowHandle *) {}
 
 // STAND-IN: Borders tool and palette
 int32_t applyborder(WindowHandle *) { return 0; }
-
-// STAND-IN: Borders tool and palette
-uintptr_t resize_BORDER(apphandle, Object *, const TagItem *) { return 0; }
-
-// STAND-IN: Borders tool and palette
-uintptr_t winmsg_BORDER(apphandle, Object *, const TagItem *) { return 0; }
 
 }  // namespace talvenor::borders
