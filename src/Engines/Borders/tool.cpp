@@ -110,6 +110,8 @@ void runCommand(apphandle app, const char *name, Words words) {
     TV_FreeCmd(command);
 }
 
+// The coordinate writers answer the end of what they wrote: the field
+// gets the buffer.
 void showText(WindowHandle *palette, uint16_t id, const char *text) { setPaletteText(palette, id, text); }
 
 // ================================================================ the tool
@@ -140,14 +142,18 @@ void toolPointer(const ToolState &tool, const WinMsg &message) {
 void showToolFields(BorderInstance *instance, const ToolState &tool) {
   if (!tool.palette) return;
   char text[TV_CTOA_SIZE + 16];
-  showText(tool.palette, kPalLeft, VLM_WindowHCtoA(instance, tool.window, tool.start[0], text));
-  showText(tool.palette, kPalTop, VLM_WindowVCtoA(instance, tool.window, tool.start[1], text));
-  showText(tool.palette, kPalWidth, VLM_WindowHCtoA(instance, tool.window, tool.end[0], text));
-  showText(tool.palette, kPalHeight, VLM_WindowVCtoA(instance, tool.window, tool.end[1], text));
-  showText(tool.palette, kPalScaleX,
-           VLM_HCtoA(instance, saturate(std::llabs(int64_t{tool.end[0]} - tool.start[0])), text));
-  showText(tool.palette, kPalScaleY,
-           VLM_VCtoA(instance, saturate(std::llabs(int64_t{tool.end[1]} - tool.start[1])), text));
+  VLM_WindowHCtoA(instance, tool.window, tool.start[0], text);
+  showText(tool.palette, kPalLeft, text);
+  VLM_WindowVCtoA(instance, tool.window, tool.start[1], text);
+  showText(tool.palette, kPalTop, text);
+  VLM_WindowHCtoA(instance, tool.window, tool.end[0], text);
+  showText(tool.palette, kPalWidth, text);
+  VLM_WindowVCtoA(instance, tool.window, tool.end[1], text);
+  showText(tool.palette, kPalHeight, text);
+  VLM_HCtoA(instance, saturate(std::llabs(int64_t{tool.end[0]} - tool.start[0])), text);
+  showText(tool.palette, kPalScaleX, text);
+  VLM_VCtoA(instance, saturate(std::llabs(int64_t{tool.end[1]} - tool.start[1])), text);
+  showText(tool.palette, kPalScaleY, text);
 }
 
 // With the proportion qualifier the rectangle is a square: as tall as it
@@ -326,12 +332,18 @@ void showResizeFields(const ResizeState &r) {
   if (!r.palette) return;
   char text[TV_CTOA_SIZE + 16];
   BorderInstance *instance = r.instance;
-  showText(r.palette, kPalLeft, VLM_DWObjectHCtoA(instance, r.object, r.box[0], text));
-  showText(r.palette, kPalTop, VLM_DWObjectVCtoA(instance, r.object, r.box[1], text));
-  showText(r.palette, kPalWidth, VLM_DWObjectHCtoA(instance, r.object, r.box[2], text));
-  showText(r.palette, kPalHeight, VLM_DWObjectVCtoA(instance, r.object, r.box[3], text));
-  showText(r.palette, kPalScaleX, VLM_HCtoA(instance, saturate(std::llabs(int64_t{r.box[2]} - r.box[0])), text));
-  showText(r.palette, kPalScaleY, VLM_VCtoA(instance, saturate(std::llabs(int64_t{r.box[3]} - r.box[1])), text));
+  VLM_DWObjectHCtoA(instance, r.object, r.box[0], text);
+  showText(r.palette, kPalLeft, text);
+  VLM_DWObjectVCtoA(instance, r.object, r.box[1], text);
+  showText(r.palette, kPalTop, text);
+  VLM_DWObjectHCtoA(instance, r.object, r.box[2], text);
+  showText(r.palette, kPalWidth, text);
+  VLM_DWObjectVCtoA(instance, r.object, r.box[3], text);
+  showText(r.palette, kPalHeight, text);
+  VLM_HCtoA(instance, saturate(std::llabs(int64_t{r.box[2]} - r.box[0])), text);
+  showText(r.palette, kPalScaleX, text);
+  VLM_VCtoA(instance, saturate(std::llabs(int64_t{r.box[3]} - r.box[1])), text);
+  showText(r.palette, kPalScaleY, text);
 }
 
 // The pointer on the window, in the object's own coordinates.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TalvenorApp_testing.h"
+#include "borders.h"
 #include "tests/objecttool_fixture.h"
 
 namespace {
@@ -64,6 +65,19 @@ class BorderTool : public ObjectTool {
   void abortDrag() { send(WINMSG_DRAGABORT, 0, 0); }
 
   bool dragging() const { return TV_GetWindowAttr(window->window, WINATTR_Dragging) != 0; }
+
+  // A field of the extension's palette page, which the palette shows.
+  static std::string pageField(uint16_t id) {
+    auto *node = static_cast<ModuleNode *>(TV_FindNodeName(gd->extensionmodules, "Borders", 0, nullptr));
+    const auto *instance = node ? static_cast<talvenor::borders::BorderInstance *>(node->instance) : nullptr;
+    return instance ? talvenor::vlm::fieldText(instance->editpalette, id) : std::string();
+  }
+  // Fields 10 to 20 of the page, read back.
+  static std::vector<COORD> pageFields() {
+    std::vector<COORD> values;
+    for (uint16_t id : {10, 12, 14, 16, 18, 20}) values.push_back(coord(pageField(id)));
+    return values;
+  }
 };
 
 // ================================================================ the tool
@@ -213,6 +227,20 @@ TEST_F(BorderTool, AnAbortedDrawingInEveryStateIssuesNothing) {
   EXPECT_TRUE(recordedLines().empty());
 }
 
+// While the rectangle shows, the edit palette shows the border page, its
+// fields following the drag: the two corners, then the width and height.
+TEST_F(BorderTool, TheEditPaletteFollowsTheDrawing) {
+  ASSERT_NE(palette(), nullptr);
+  const Pixel a = pixelOf(kInch, 2 * kInch), b = pixelOf(3 * kInch, kInch);
+  const Point start = layoutOf(a.first, a.second), end = layoutOf(b.first, b.second);
+  press(a.first, a.second);
+  moveTo(b.first, b.second);
+  expectBox(pageFields(),
+            {start.first, start.second, end.first, end.second, end.first - start.first, start.second - end.second},
+            pageField(10));
+  release(b.first, b.second);
+}
+
 // ============================================================== resizing
 
 class BorderResize : public BorderTool {
@@ -350,6 +378,19 @@ TEST_F(BorderResize, AResizeEndedOtherwiseThanByAReleaseAfterADragIssuesNothing)
   }
 }
 
+// While a resize runs the palette's fields follow the box.
+TEST_F(BorderResize, TheEditPaletteFollowsTheResize) {
+  ASSERT_NE(palette(), nullptr);
+  const CBBox b = border->coordbox;
+  const Point to = movedTo(b.right, b.bottom, 30, 40);
+  const Pixel corner = pixelOf(b.right, b.bottom);
+  press(corner.first, corner.second);
+  moveTo(corner.first + 30, corner.second + 40);
+  ASSERT_NE(pageField(14), "");
+  expectBox(pageFields(), {b.left, b.top, to.first, to.second, to.first - b.left, to.second - b.top}, pageField(14));
+  release(corner.first + 30, corner.second + 40);
+}
+
 // ============================================================ keys, info
 
 // Delete and Backspace without qualifiers delete the border; with one, or
@@ -406,8 +447,7 @@ int32_t recordAlert(int32_t type, const char *message, const char *buttons, void
   return 1;
 }
 
-// The information alert is the extension's own text, shown as it stands
-// even where it holds what a format would read.
+// The information alert shows the extension's own texts.
 TEST_F(BorderResize, TheInformationAlertShowsTheExtensionsTexts) {
   Alert alert;
   TV_TestSetAlertAnswer(recordAlert, &alert);
