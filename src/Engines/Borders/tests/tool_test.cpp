@@ -241,6 +241,32 @@ TEST_F(BorderTool, TheEditPaletteFollowsTheDrawing) {
   release(b.first, b.second);
 }
 
+// The rectangle shows on the window while the drag runs, on its outline
+// alone, and an abort takes it off: the view is as it was.
+TEST_F(BorderTool, TheRectangleShowsOnItsOutlineAndGoesWithTheDrag) {
+  const Pixel a = pixelOf(kInch, kInch), b = pixelOf(3 * kInch, 2 * kInch);
+  const std::vector<uint32_t> before = redrawn();
+  press(a.first, a.second);
+  moveTo(b.first, b.second);
+  const std::vector<uint32_t> during = shown();
+  size_t changed = 0, off = 0;
+  const auto near = [](int32_t v, int32_t to) { return std::abs(v - to) <= 1; };
+  for (int32_t y = 0; y < window->viewheight; ++y)
+    for (int32_t x = 0; x < window->viewwidth; ++x) {
+      const size_t at = static_cast<size_t>(y) * window->viewwidth + x;
+      if (during[at] == before[at]) continue;
+      ++changed;
+      const bool across = (near(y, a.second) || near(y, b.second)) && x >= a.first - 1 && x <= b.first + 1;
+      const bool down = (near(x, a.first) || near(x, b.first)) && y >= a.second - 1 && y <= b.second + 1;
+      if (!across && !down) ++off;
+    }
+  EXPECT_GE(changed, size_t(2 * (b.first - a.first) + 2 * (b.second - a.second) - 4)) << "the whole outline";
+  EXPECT_EQ(off, 0u) << "nothing but the outline";
+  EXPECT_EQ(differing(redrawn(), during), 0u) << "a refresh draws the rectangle over the page once";
+  abortDrag();
+  EXPECT_EQ(differing(shown(), before), 0u);
+}
+
 // ============================================================== resizing
 
 class BorderResize : public BorderTool {
@@ -389,6 +415,29 @@ TEST_F(BorderResize, TheEditPaletteFollowsTheResize) {
   ASSERT_NE(pageField(14), "");
   expectBox(pageFields(), {b.left, b.top, to.first, to.second, to.first - b.left, to.second - b.top}, pageField(14));
   release(corner.first + 30, corner.second + 40);
+}
+
+// The outline of the new box shows while the resize runs, and goes with
+// an abort.
+TEST_F(BorderResize, TheResizeOutlineShowsAndGoesWithTheDrag) {
+  const CBBox b = border->coordbox;
+  const Pixel corner = pixelOf(b.right, b.bottom);
+  const std::vector<uint32_t> before = redrawn();
+  press(corner.first, corner.second);
+  moveTo(corner.first + 40, corner.second + 30);
+  const std::vector<uint32_t> during = shown();
+  // The new outline's far sides pass where the pointer went, beyond the
+  // border and its handles.
+  const auto pixel = [&](const std::vector<uint32_t> &view, int32_t x, int32_t y) {
+    return view[static_cast<size_t>(y) * window->viewwidth + x];
+  };
+  EXPECT_NE(pixel(during, corner.first + 40, corner.second + 15), pixel(before, corner.first + 40, corner.second + 15));
+  EXPECT_NE(pixel(during, corner.first + 20, corner.second + 30), pixel(before, corner.first + 20, corner.second + 30));
+  EXPECT_EQ(pixel(during, corner.first + 20, corner.second + 15), pixel(before, corner.first + 20, corner.second + 15))
+      << "inside the new box nothing changes";
+  EXPECT_EQ(differing(redrawn(), during), 0u) << "a refresh draws the outline over the page once";
+  send(WINMSG_DRAGABORT, corner.first + 40, corner.second + 30);
+  EXPECT_EQ(differing(shown(), before), 0u);
 }
 
 // ============================================================ keys, info
