@@ -437,6 +437,9 @@ struct WindowHandle *borderPalette(BorderInstance *instance);
 struct WindowHandle *showDragPalette(BorderInstance *instance);
 // Writes a field of the page quietly (NULL palette ignored).
 void setPaletteText(struct WindowHandle *palette, uint16_t id, const char *text);
+// The library row of the design whose path holds the same bytes as the
+// drawn design's; -1 for none.
+int32_t designRow(const BorderInstance *instance, const BorderDesign &drawn);
 
 int32_t editpalborder_event(struct WinMsg *message, void *instance);
 int32_t apply_border(BorderInstance *instance, struct WindowHandle *palette, struct Object *object);

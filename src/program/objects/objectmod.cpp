@@ -54,9 +54,11 @@ void setFlag(Object *object, uint32_t flag, bool on) {
     object->flags &= ~flag;
 }
 
+// The sums in 64 bits: a box reaching the coordinate range's ends has a
+// centre inside it all the same.
 void centreOnCoordBox(Object *object) {
-  object->centerx = (object->coordbox.left + object->coordbox.right) >> 1;
-  object->centery = (object->coordbox.top + object->coordbox.bottom) >> 1;
+  object->centerx = static_cast<COORD>((int64_t{object->coordbox.left} + object->coordbox.right) >> 1);
+  object->centery = static_cast<COORD>((int64_t{object->coordbox.top} + object->coordbox.bottom) >> 1);
 }
 
 // Boxes of an object whose bounds went stale, against its parent's page.

@@ -510,10 +510,3 @@ TEST_F(BorderResize, TheInformationAlertShowsTheExtensionsTexts) {
 }
 
 }  // namespace
-
-// What the leak checker must not count here: fontconfig keeps the patterns
-// it matches for the palette page's texts in blocks linked by offsets
-// rather than pointers, which the checker takes for leaks.
-extern "C" __attribute__((visibility("default"))) const char *__lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
