@@ -229,7 +229,9 @@ uintptr_t toolMessage(apphandle app, BorderInstance *instance, ToolState *tool, 
       toolPointer(*tool, *message);
       break;
     case WINMSG_TICK:
-      if (!inInnerArea(tool->window, *message)) toolMove(app, instance, *tool, *message);
+      // Outside the window a tick moves the rectangle on, as the view
+      // scrolls under it.
+      if (tool->state != kIdle && !inInnerArea(tool->window, *message)) toolMove(app, instance, *tool, *message);
       toolPointer(*tool, *message);
       break;
     case WINMSG_BUTTONUP: toolRelease(app, instance, *tool, *message); break;
