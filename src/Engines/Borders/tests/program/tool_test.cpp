@@ -297,8 +297,9 @@ class BorderResize : public BorderTool {
 };
 
 // Each handle moves its edges alone; a corner with shift keeps the box's
-// proportions, led by the side the pointer moved farther along; a middle
-// handle never does.
+// proportions, led by the side the pointer moved farther along, and a
+// constrained border's corner keeps them without shift, not with it; a
+// middle handle never does.
 TEST_F(BorderResize, EachHandleMovesItsEdgesAndShiftKeepsACornersProportions) {
   const CBBox b = border->coordbox;
   const COORD mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
@@ -309,6 +310,7 @@ TEST_F(BorderResize, EachHandleMovesItsEdgesAndShiftKeepsACornersProportions) {
     uint16_t qualifiers;
     uint16_t edges;  // 1 top, 2 right, 4 bottom, 8 left
     bool proportional;
+    bool constrained = false;
   } kCases[] = {
       {"bottom right", b.right, b.bottom, 30, 12, 0, 6, false},
       {"top left", b.left, b.top, -20, -40, 0, 9, false},
@@ -319,9 +321,15 @@ TEST_F(BorderResize, EachHandleMovesItsEdgesAndShiftKeepsACornersProportions) {
       {"bottom middle", mx, b.bottom, 15, 20, 0, 4, false},
       {"left middle", b.left, my, -15, 9, 0, 8, false},
       {"top middle with shift", mx, b.top, 33, -21, QUAL_SHIFT, 1, false},
+      {"constrained top left", b.left, b.top, -60, -10, 0, 9, true, true},
+      {"constrained bottom right with shift", b.right, b.bottom, 30, 12, QUAL_SHIFT, 6, false, true},
+      {"constrained right middle", b.right, my, 40, 30, 0, 2, false, true},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.what);
+    if (c.constrained) {
+      ASSERT_EQ(run("EDITOBJECT CONSTRAIN"), 1) << errorText();
+    }
     const Point to = movedTo(c.x, c.y, c.dx, c.dy);
     COORD want[4] = {b.left, b.top, b.right, b.bottom};
     COORD x = to.first, y = to.second;
