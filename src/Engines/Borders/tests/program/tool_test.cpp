@@ -267,6 +267,30 @@ TEST_F(BorderTool, TheRectangleShowsOnItsOutlineAndGoesWithTheDrag) {
   EXPECT_EQ(differing(shown(), before), 0u);
 }
 
+// Past the window's edge the view scrolls under the pointer, on each tick
+// too, and the rectangle reaches as far as the view went.
+TEST_F(BorderTool, PastTheEdgeTicksScrollTheViewAndTheRectangleFollows) {
+  const Pixel a = pixelOf(kInch, kInch);
+  const Pixel outside{window->viewwidth + 30, a.second + 40};
+  const COORD right = window->visible.right;
+  startRecording();
+  press(a.first, a.second);
+  moveTo(outside.first, outside.second);
+  const COORD moved = window->visible.left;
+  // The tick reads the pointer in the view it finds, then scrolls on.
+  const COORD reached = layoutOf(outside.first, outside.second).first;
+  send(WINMSG_TICK, outside.first, outside.second);
+  talvenor::host::test::RunUntilIdle();
+  EXPECT_GT(window->visible.left, moved) << "the tick scrolled the view";
+  release(outside.first, outside.second);
+  const std::vector<std::string> lines = recordedLines();
+  ASSERT_EQ(lines.size(), 1u) << joined(lines);
+  const std::vector<COORD> got = box(wordsOf(lines[0]), 2);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_GT(got[2], right) << "beyond the first view";
+  EXPECT_NEAR(got[2], reached, kInch / 1000);
+}
+
 // ============================================================== resizing
 
 class BorderResize : public BorderTool {
