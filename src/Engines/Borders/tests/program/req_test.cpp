@@ -555,12 +555,12 @@ TEST_F(BorderEditor, TheColourPopUpsAndEditButtonsSetBothColours) {
     EXPECT_EQ(static_cast<int32_t>(TV_GetReqObjAttr(requester, b::kEdPrimary, CTRLATTR_Current)), black);
     EXPECT_EQ(static_cast<int32_t>(TV_GetReqObjAttr(requester, b::kEdSecondary, CTRLATTR_Current)), black);
     EXPECT_EQ(text(requester, b::kEdSecondaryTint), "50%");
-    ASSERT_TRUE(choosePopupItem(requester, b::kEdPrimary, red));
-    // The style's own dialog, cancelled: Red stays.
+    // The style's own dialog, cancelled: Black stays; then Red is chosen.
     user.parts[3086] = [&](WindowHandle *dialog) { leave(dialog, 2); };
     clickRequesterControl(requester, b::kEdEditPrimary);
     driver::RunUntilIdle();
-    EXPECT_EQ(static_cast<int32_t>(TV_GetReqObjAttr(requester, b::kEdPrimary, CTRLATTR_Current)), red);
+    EXPECT_EQ(static_cast<int32_t>(TV_GetReqObjAttr(requester, b::kEdPrimary, CTRLATTR_Current)), black);
+    ASSERT_TRUE(choosePopupItem(requester, b::kEdPrimary, red));
     // An entry that names no style makes the secondary colour its own,
     // which the colour editor then edits: OK takes its tint back.
     ASSERT_TRUE(choosePopupItem(requester, b::kEdSecondary, 0));
