@@ -1,5 +1,5 @@
-// The border tool, the edit-palette page, the border editor and resizing
-// by the handles.
+// The edit palette's border page and the border editor (the tool and
+// resizing by the handles are tool.cpp's).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
