@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -325,6 +326,42 @@ TEST_F(BorderPage, TypedValuesAreHeldToTheCoordinateRange) {
     const CBBox place = positionOf(border, lines[0]);
     EXPECT_NEAR(place.right, c.right, kLineRounding) << c.text << ": " << lines[0];
     EXPECT_GE(place.right, place.left) << "no edge wraps: " << lines[0];
+  }
+}
+
+// A change of the library reaches the design pop-up when the page is next
+// shown, not before.
+TEST_F(BorderPage, TheDesignPopUpTakesTheLibraryAfterAChange) {
+  Object *border = drawBorder("1i 1i 3i 2i BORDERSTYLE Stars");
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(TV_GetReqObjAttr(editpaletteWindow(), b::kPalDesign, CTRLATTR_Total), 4u);
+  ASSERT_EQ(run("Extension AddBorder Arches"), 1) << errorText();
+  EXPECT_EQ(TV_GetReqObjAttr(editpaletteWindow(), b::kPalDesign, CTRLATTR_Total), 4u);
+  ASSERT_EQ(showPage(border), 1u);
+  EXPECT_EQ(TV_GetReqObjAttr(editpaletteWindow(), b::kPalDesign, CTRLATTR_Total), 5u);
+  EXPECT_EQ(TV_GetReqObjAttr(editpaletteWindow(), b::kPalDesign, CTRLATTR_Current), 4u) << "Arches sorts first";
+}
+
+// Angles typed past the 32-bit range turn the border by less than a whole
+// turn each way.
+TEST_F(BorderPage, TypedAnglesAreReducedToLessThanATurn) {
+  Object *border = drawBorder();
+  ASSERT_NE(border, nullptr);
+  const std::string digits(30, '9');
+  for (const std::string &typed : {digits, "-" + digits}) {
+    setField(b::kPalRotation, typed);
+    setField(b::kPalSkew1, "0");
+    setField(b::kPalSkew2, "0");
+    const auto lines = send(b::kPalApply);
+    ASSERT_EQ(lines.size(), 2u) << typed << "\n" << joined(lines);
+    const auto words = wordsOf(lines[0]);
+    ASSERT_EQ(words.size(), 2u) << lines[0];
+    EXPECT_EQ(words[0], "ROTATE");
+    EXPECT_LT(std::abs(int64_t{angleOf(words[1])}), 360000) << lines[0];
+    EXPECT_LT(std::abs(int64_t{angleOf(field(b::kPalRotation))}), 360000) << field(b::kPalRotation);
+    ASSERT_EQ(run("DeleteObject"), 1) << errorText();
+    border = drawBorder();
+    ASSERT_NE(border, nullptr);
   }
 }
 
