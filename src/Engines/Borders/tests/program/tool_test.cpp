@@ -400,6 +400,22 @@ TEST_F(BorderResize, ATurnedBorderIsResizedInItsOwnCoordinates) {
   expectBox(box(wordsOf(lines[0]), 3), {b.left, b.top, to.first, to.second}, lines[0]);
 }
 
+// A border with no width has no proportion to keep: with shift, its
+// corner follows the pointer rather than a division by its width of 0.
+TEST_F(BorderResize, ACornerOfABorderWithoutWidthFollowsThePointer) {
+  ASSERT_EQ(run("DELETEOBJECT"), 1);
+  border = made("EXTENSION DRAWBORDER 1i 1i 1i 3i");
+  ASSERT_NE(border, nullptr) << errorText();
+  const CBBox b = border->coordbox;
+  ASSERT_EQ(b.left, b.right);
+  const Point to = movedTo(b.right, b.bottom, 300, 10);
+  const std::vector<std::string> lines = dragPoint(border, b.right, b.bottom, 300, 10, QUAL_SHIFT);
+  ASSERT_EQ(lines.size(), 1u) << joined(lines);
+  const std::vector<std::string> words = wordsOf(lines[0]);
+  ASSERT_EQ(words.size(), 8u) << lines[0];
+  expectBox(box(words, 3), {b.left, b.top, to.first, to.second}, lines[0]);
+}
+
 // A press on a handle and a release without two pixels of move, a second
 // press and an abort while dragging change nothing, and each gives the
 // mouse back to the tool.
