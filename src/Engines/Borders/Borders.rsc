@@ -6,11 +6,11 @@ STRINGTABLE #100
 STRINGITEM #1 :Borders
 STRINGITEM #2 :Decorative borders around a rectangle.
 
-; 1 and 2 spare; 3 the degree suffix of hues; 4 the library file's name;
-; 5 the border tool's hint.
+; 1 and 2 the information alert's message and button; 3 the degree
+; suffix of hues; 4 the library file's name; 5 the border tool's hint.
 STRINGTABLE #101
-STRINGITEM #1 :Borders
-STRINGITEM #2 :Border
+STRINGITEM #1 :Border|A decorative border drawn from a border design around its rectangle. Borders 1.2.1.1.
+STRINGITEM #2 :^OK
 STRINGITEM #3 :°
 STRINGITEM #4 :Borders.library
 STRINGITEM #5 :Border tool

@@ -396,13 +396,24 @@ int16_t VLM_AddMacroArrayObjectVCOORD(BorderInstance *instance, struct MacroArra
                                       struct Object *object, COORD value);
 void update_msys(apphandle app, void *node, BorderInstance *instance);
 
-// ----------------------------- req.cpp: tool, palette, editor, resizing
+// ------------------ tool.cpp: the border tool, resizing, keys and info
 
+// Command 0x66 of the module: the tool entered (answering its state, which
+// the host hands back with every later event), left, drawn and its window
+// messages.
 uintptr_t toolboxevent(apphandle app, const TagItem *tags);
+// Object events 39 (the information alert), 41 (a press on one of the eight
+// handles starts a resize: 1, or 0 when no handle is hit) and 47 (the
+// delete keys).
 uintptr_t info_BORDER(apphandle app, struct Object *object, const TagItem *tags);
-uintptr_t editpalette_BORDER(apphandle app, struct Object *object, const TagItem *tags);
 uintptr_t resize_BORDER(apphandle app, struct Object *object, const TagItem *tags);
 uintptr_t winmsg_BORDER(apphandle app, struct Object *object, const TagItem *tags);
+// 1 when the point mapped by the matrix lies in the box, edges included.
+int32_t HandleInRange(const TM2D *matrix, const struct CBBox *box, COORD x, COORD y);
+
+// ------------------------------- req.cpp: the edit palette and the editor
+
+uintptr_t editpalette_BORDER(apphandle app, struct Object *object, const TagItem *tags);
 
 // The edit palette's border page (sub-requester 101) and the border editor
 // (requester 100), by control id.

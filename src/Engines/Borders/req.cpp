@@ -1,5 +1,5 @@
-// The border tool, the edit-palette page, the border editor and resizing
-// by the handles.
+// The edit palette's border page and the border editor (the tool and
+// resizing by the handles are tool.cpp's).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -78,13 +78,6 @@ int32_t designRow(const BorderInstance *instance, const BorderDesign &drawn) {
   }
   return -1;
 }
-
-// The tool does nothing yet: every tool event answers 0.
-// STAND-IN: Borders tool and palette
-uintptr_t toolboxevent(apphandle, const TagItem *) { return 0; }
-
-// STAND-IN: Borders tool and palette
-uintptr_t info_BORDER(apphandle, Object *, const TagItem *) { return 0; }
 
 // --------------------------------------------- the edit palette's page
 
@@ -742,11 +735,5 @@ int32_t applyborder(WindowHandle *requester) {
   run(colours[1]);
   return answer;
 }
-
-// STAND-IN: Borders tool and palette
-uintptr_t resize_BORDER(apphandle, Object *, const TagItem *) { return 0; }
-
-// STAND-IN: Borders tool and palette
-uintptr_t winmsg_BORDER(apphandle, Object *, const TagItem *) { return 0; }
 
 }  // namespace talvenor::borders
