@@ -482,6 +482,12 @@ talvenor_unity_group(borders
   src/Engines/Borders/color.cpp
   src/Engines/Borders/req.cpp
   src/Engines/Borders/temp.cpp)
+talvenor_unity_group(borders
+  src/Engines/Borders/library.cpp
+  src/Engines/Borders/tool.cpp)
+talvenor_unity_group(borders_gtk_tests
+  src/Engines/Borders/tests/gtk/bordertool_gtk_test.cpp
+  src/Engines/Borders/tests/gtk/editor_gtk_test.cpp)
 talvenor_unity_group(borders_tests
   src/Engines/Borders/tests/color_test.cpp
   src/Engines/Borders/tests/commands_test.cpp
@@ -489,6 +495,9 @@ talvenor_unity_group(borders_tests
   src/Engines/Borders/tests/frame_test.cpp
   src/Engines/Borders/tests/library_test.cpp
   src/Engines/Borders/tests/temp_test.cpp)
+talvenor_unity_group(borders_tests
+  src/Engines/Borders/tests/object_test.cpp
+  src/Engines/Borders/tests/toolevents_test.cpp)
 talvenor_unity_group(disp_gtk_tests
   src/libs/disp/tests/gtk/fonteditor_gtk_test.cpp
   src/libs/disp/tests/gtk/fontreq_gtk_test.cpp
