@@ -18,7 +18,7 @@
 #include "../../tests/requester_fixture.h"
 #include "common/common.h"
 #include "common/global.h"
-#include "documents/documents.h"
+#include "documents/documents.h"  // for Document
 #include "kinds/kinds.h"
 #include "kinds/table_internal.h"
 #include "kinds/tests/table_fixture.h"
