@@ -438,7 +438,9 @@ uintptr_t editpalette_TABLE(Object *object, const TagItem *tags) {
   setField(palette, kHeightField, "");
   if (any && sameWidth) showCoord(palette, kWidthField, VLM_HCtoA, width);
   if (any && sameHeight) showCoord(palette, kHeightField, VLM_VCtoA, height);
-  return 0;
+  // Shown: an answer of 0 would have the palette put its general page in
+  // its place.
+  return 1;
 }
 
 int32_t editpaltable_event(WinMsg *message, void *table) { return shapePageEvent(kTablePageEvents, message, table); }

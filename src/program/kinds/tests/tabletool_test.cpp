@@ -522,7 +522,7 @@ TEST_F(TableTool, TheCellPageFollowsTheSelectedCellsAndJoinsAndBreaksThem) {
   // One cell: its reference and value; no join, no break.
   select(object, {{1, 2}});
   ASSERT_EQ(run("SetCell VALUE 7"), 1);
-  EXPECT_EQ(showPage(object, TOOL_RESHAPE), 0u);
+  EXPECT_EQ(showPage(object, TOOL_RESHAPE), 1u);
   EXPECT_EQ(editpalettePage(), 3165);
   EXPECT_EQ(field(10), "B3");
   EXPECT_EQ(field(11), "7");
@@ -533,7 +533,7 @@ TEST_F(TableTool, TheCellPageFollowsTheSelectedCellsAndJoinsAndBreaksThem) {
 
   // Two cells of different widths: no width to show, and Apply sends none.
   select(object, {{0, 1}, {1, 1}});
-  EXPECT_EQ(showPage(object, TOOL_RESHAPE), 0u);
+  EXPECT_EQ(showPage(object, TOOL_RESHAPE), 1u);
   EXPECT_EQ(field(10), "");
   EXPECT_EQ(field(12), "");
   EXPECT_FALSE(field(14).empty());
@@ -553,7 +553,7 @@ TEST_F(TableTool, TheCellPageFollowsTheSelectedCellsAndJoinsAndBreaksThem) {
   ASSERT_EQ(lines, std::vector<std::string>{"JOINCELL"});
   ASSERT_NE(at(object, 0, 1), nullptr);
   EXPECT_EQ(at(object, 0, 1)->columnspan, 2);
-  EXPECT_EQ(showPage(object, TOOL_RESHAPE), 0u);
+  EXPECT_EQ(showPage(object, TOOL_RESHAPE), 1u);
   EXPECT_TRUE(enabled(65)) << "a joined cell can be broken";
   lines = control(reshapetable_event, object, 65);
   ASSERT_EQ(lines, std::vector<std::string>{"BREAKCELL"});
@@ -567,10 +567,15 @@ TEST_F(TableTool, TheCellPageFollowsTheSelectedCellsAndJoinsAndBreaksThem) {
   EXPECT_EQ(tableOf(object).rows, 4);
   EXPECT_EQ(control(reshapetable_event, object, 60), std::vector<std::string>{"INSERTCELLCOLUMN BEFORE"});
   EXPECT_EQ(tableOf(object).columns, 4);
+  EXPECT_EQ(control(reshapetable_event, object, 63), std::vector<std::string>{"DELETECELLROW"});
+  EXPECT_EQ(tableOf(object).rows, 3);
+  select(object, {{1, 1}});
+  EXPECT_EQ(control(reshapetable_event, object, 61), std::vector<std::string>{"DELETECELLCOLUMN"});
+  EXPECT_EQ(tableOf(object).columns, 3);
 
   // No cell: everything emptied and disabled.
   select(object, {});
-  EXPECT_EQ(showPage(object, TOOL_RESHAPE), 0u);
+  EXPECT_EQ(showPage(object, TOOL_RESHAPE), 1u);
   for (uint16_t id : {10, 11, 12, 14}) {
     EXPECT_EQ(field(id), "") << id;
     EXPECT_FALSE(enabled(id)) << id;
