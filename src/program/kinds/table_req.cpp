@@ -293,11 +293,15 @@ COORD sizeField(WindowHandle *palette, uint16_t id, bool down) {
 void applyCells(WindowHandle *palette) {
   const std::string value = readField(palette, kValueField);
   const COORD width = sizeField(palette, kWidthField, false), height = sizeField(palette, kHeightField, true);
-  CommandLine line("SETCELL");
-  if (!value.empty()) line.word("VALUE").word(value.c_str());
-  if (width > 0) line.word("COLUMNWIDTH").across(width);
-  if (height > 0) line.word("ROWHEIGHT").down(height);
-  line.run();
+  // With nothing to set no command is issued: a bare SETCELL would only
+  // leave an empty step.
+  if (!value.empty() || width > 0 || height > 0) {
+    CommandLine line("SETCELL");
+    if (!value.empty()) line.word("VALUE").word(value.c_str());
+    if (width > 0) line.word("COLUMNWIDTH").across(width);
+    if (height > 0) line.word("ROWHEIGHT").down(height);
+    line.run();
+  }
   VLM_ActivateCurDWindow(1);
 }
 

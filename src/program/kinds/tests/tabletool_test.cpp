@@ -584,3 +584,42 @@ TEST_F(TableTool, TheCellPageFollowsTheSelectedCellsAndJoinsAndBreaksThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields empty, unreadable or of 30 digits: a scale beyond what the
+// page reads issues nothing, a size that reads as nothing sets nothing,
+// and a width of 30 digits is held to the coordinate range.
+TEST_F(TableTool, BadPaletteFieldsIssueNothingHalfAndLeaveTheTableWhole) {
+  Object *object = table("1i 1i 4i 3i ROWS 3 COLUMNS 3");
+  ASSERT_NE(object, nullptr);
+  const std::string thirty(30, '9');
+  for (const std::string &scale : {thirty, std::string("-5")}) {
+    ASSERT_EQ(showPage(object), 1u);
+    setField(18, scale);
+    EXPECT_TRUE(control(editpaltable_event, object, 5).empty()) << scale;
+    EXPECT_EQ(tableOf(object).box.right, 4 * kInch) << scale;
+  }
+  for (const std::string &size : {std::string("x"), std::string("")}) {
+    select(object, {{1, 1}});
+    ASSERT_EQ(showPage(object, TOOL_RESHAPE), 1u);
+    setField(11, "");
+    setField(12, size);
+    setField(14, size);
+    EXPECT_TRUE(control(reshapetable_event, object, 5).empty()) << "[" << size << "]";
+  }
+  select(object, {{1, 1}});
+  ASSERT_EQ(showPage(object, TOOL_RESHAPE), 1u);
+  setField(12, thirty);
+  const auto lines = control(reshapetable_event, object, 5);
+  ASSERT_EQ(lines.size(), 1u) << joined(lines);
+  EXPECT_EQ(lines[0].rfind("SETCELL COLUMNWIDTH ", 0), 0u) << lines[0];
+  const Table &t = tableOf(object);
+  EXPECT_EQ(t.box.left, kInch);
+  EXPECT_GE(t.box.right, t.box.left) << "held to the coordinate range";
+  EXPECT_EQ(cellsOf(object).size(), 9u);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(tableOf(object).box.right, 4 * kInch);
+}
+
+}  // namespace
