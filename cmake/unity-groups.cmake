@@ -300,7 +300,6 @@ talvenor_unity_group(VellumetProgram
   src/program/kinds/pathgeom.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/drawingmenu.cpp
-  src/program/kinds/drawtools.cpp
   src/program/kinds/ellipse.cpp
   src/program/kinds/grid_req.cpp)
 talvenor_unity_group(VellumetProgram

@@ -1905,6 +1905,7 @@ END
 ; 16 its width and height, 18 and 20 the scales across and down; 11, 13,
 ; 15 and 17 step the fields beside them; 40 to 47 and 50 to 52 the
 ; rotation and the lock, constrain and print toggles; 53 stays hidden.
+; Tables show their place on it too, with icon 568.
 REQUESTER #3031 L:Group :'The selected group or compound.'
 VBOX
  HBOX
@@ -3772,6 +3773,41 @@ ICONPART 1 16 16
 4202
 4202
 4202
+7FFE
+4202
+4202
+4202
+7FFE
+0000
+0000
+ICON #568
+ICONMASK 16 16
+0000
+0000
+7FFE
+7FFE
+7FFE
+7FFE
+7FFE
+7FFE
+7FFE
+7FFE
+7FFE
+7FFE
+7FFE
+7FFE
+0000
+0000
+ICONPART 1 16 16
+0000
+0000
+7FFE
+4202
+4202
+7FFE
+43FE
+43FE
+43FE
 7FFE
 4202
 4202
@@ -7747,6 +7783,40 @@ VBOX
   STRING #24 L:'Y 4' CHARS#12 W#8
   ARROW #25 RUPDOWN
   BUTTON #5 L:Apply
+ END
+END
+
+; The page of a table under the reshape tool, for its selected cells: 10
+; the reference of a single cell, 11 its value, 12 and 14 the width and
+; height the cells share (13 and 15 step them); 50 the fill, 51 to 54 the
+; top, right, bottom and left borders; 60 inserts a column (shift: after),
+; 61 deletes the columns, 62 inserts a row (shift: after), 63 deletes the
+; rows, 64 joins the cells, 65 breaks them; 5 applies the fields.
+REQUESTER #3165 L:Cells :'The selected cells of the table.'
+VBOX
+ HBOX
+  STRING #10 L:Cell CHARS#12 W#4 READONLY
+  STRING #11 L:Value W#16
+  STRING #12 L:Width CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:Height CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  BUTTON #5 L:Apply
+ END
+ HBOX
+  BUTTON #50 L:'Fill...'
+  BUTTON #51 L:'Top...'
+  BUTTON #52 L:'Right...'
+  BUTTON #53 L:'Bottom...'
+  BUTTON #54 L:'Left...'
+ END
+ HBOX
+  BUTTON #60 L:'Insert column'
+  BUTTON #61 L:'Delete column'
+  BUTTON #62 L:'Insert row'
+  BUTTON #63 L:'Delete row'
+  BUTTON #64 L:Join
+  BUTTON #65 L:Break
  END
 END
 

@@ -88,6 +88,53 @@ void *TABLE_FirstCell(void *node);
  * no cell's first position is passed over, never made a cell. */
 FSD *TABLE_CellFSD(struct Object *table, uint16_t first, uint16_t second, uint16_t part);
 
+/* The interactive events of tables (kinds/table_req.cpp): information, the
+ * two edit-palette pages (the table's place under the object tools, its
+ * selected cells under the reshape tool), the resize drag, the reshape
+ * tool's press and the keys that move the cell selection. */
+uintptr_t info_TABLE(struct Object *object, const struct TagItem *tags);
+uintptr_t editpalette_TABLE(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_TABLE(struct Object *object, const struct TagItem *tags);
+uintptr_t reshape_TABLE(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_TABLE(struct Object *object, const struct TagItem *tags);
+int32_t Rresize_table(struct DWindow *window, struct WinMsg *message, void *record);
+int32_t editpaltable_event(struct WinMsg *message, void *table);
+int32_t reshapetable_event(struct WinMsg *message, void *table);
+/* The cell handlers: each issues one command on the selected cells of the
+ * current document. */
+void Rclear_cell(struct Object *table);
+void Rselect_cell_up(struct Object *table);
+void Rselect_cell_down(struct Object *table);
+void Rselect_cell_left(struct Object *table);
+void Rselect_cell_right(struct Object *table);
+void Rextendselect_cell_up(struct Object *table);
+void Rextendselect_cell_down(struct Object *table);
+void Rextendselect_cell_left(struct Object *table);
+void Rextendselect_cell_right(struct Object *table);
+void Rselect_cell_next(struct Object *table);
+void Rselect_cell_prev(struct Object *table);
+void Rcell_format(struct Object *table);
+void Rcell_insertrow(struct Object *table);
+void Rcell_addrow(struct Object *table);
+void Rcell_insertcolumn(struct Object *table);
+void Rcell_addcolumn(struct Object *table);
+void Rcell_deleterow(struct Object *table);
+void Rcell_deletecolumn(struct Object *table);
+void Rcell_join(struct Object *table);
+void Rcell_break(struct Object *table);
+/* The border and fill dialogs of the selected cells, with the callbacks
+ * that preview the record on them each time the dialog applies it. */
+void Rcell_leftborder(struct Object *table);
+void Rcell_topborder(struct Object *table);
+void Rcell_rightborder(struct Object *table);
+void Rcell_bottomborder(struct Object *table);
+void Rcell_fill(struct Object *table);
+void cellleftborder_apply(struct LayoutElement *element, struct FillStrokeEdit *record, void *context);
+void celltopborder_apply(struct LayoutElement *element, struct FillStrokeEdit *record, void *context);
+void cellrightborder_apply(struct LayoutElement *element, struct FillStrokeEdit *record, void *context);
+void cellbottomborder_apply(struct LayoutElement *element, struct FillStrokeEdit *record, void *context);
+void cellfill_apply(struct LayoutElement *element, struct FillStrokeEdit *record, void *context);
+
 /* Boxes: the record and the commands. */
 #define BOX_CORNERS 4
 struct Box {

@@ -464,12 +464,12 @@ uintptr_t objectevent_table(Object *object, uint32_t event, const TagItem *tags)
     case OBJEVENT_POINTGRAB: return pointgrab_TABLE(object, tags);
     case OBJEVENT_FSDCALLBACK: return fsdcallback_TABLE(object, tags);
     case OBJEVENT_TEXTEDIT: return textedit_TABLE(object, tags);
-    case OBJEVENT_INFO:
-    case OBJEVENT_EDITPALETTE:
-    case OBJEVENT_RESIZE:
-    case OBJEVENT_RESHAPE:
-    case OBJEVENT_RESHAPEMOVE:
-    case OBJEVENT_WINMSG: return 0;
+    case OBJEVENT_INFO: return info_TABLE(object, tags);
+    case OBJEVENT_EDITPALETTE: return editpalette_TABLE(object, tags);
+    case OBJEVENT_RESIZE: return resize_TABLE(object, tags);
+    case OBJEVENT_RESHAPE: return reshape_TABLE(object, tags);
+    case OBJEVENT_WINMSG: return winmsg_TABLE(object, tags);
+    case OBJEVENT_RESHAPEMOVE: return 0;
     case OBJEVENT_REFRESHQ: return refreshq_TABLE(object, tags);
     default: return commonKindEvent(object, event, tags);
   }

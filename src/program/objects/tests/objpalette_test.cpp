@@ -148,8 +148,8 @@ TEST_F(ObjPalette, SeveralObjectsShowTheirBoxAndUnchangedApplyIssuesNothing) {
 }
 
 // One selected object shows its kind's page for the tool, its own event
-// function behind it; a kind without a page of its own (a table) shows the
-// general page, so that nothing of the object before stays.
+// function behind it, and nothing of the object before stays; a table shows
+// its place under the object tool and its cells under the reshape tool.
 TEST_F(ObjPalette, OneObjectShowsItsKindsPageForTheTool) {
   ASSERT_NE(palette(), nullptr);
   ASSERT_EQ(run("DrawBox 1 1 2 2"), 1) << errorText();
@@ -174,10 +174,10 @@ TEST_F(ObjPalette, OneObjectShowsItsKindsPageForTheTool) {
     const char *applied;  // the command its Apply issues; "" for nothing
   } kCases[] = {
       {"box", box, TOOL_OBJECT, 3015, 113, "EDITBOX"},
-      {"table after the box", table, TOOL_OBJECT, 3016, 42, ""},
+      {"table after the box", table, TOOL_OBJECT, 3031, 568, "EDITTABLE"},
       {"column", column, TOOL_OBJECT, 3027, 157, "EDITCOLUMN"},
       {"path", path, TOOL_OBJECT, 3031, 139, "EDITPATH"},
-      {"table under the reshape tool", table, TOOL_RESHAPE, 3016, 54, ""},
+      {"table under the reshape tool", table, TOOL_RESHAPE, 3165, 568, ""},
   };
   for (const auto &c : kCases) {
     useTool(c.tool);
