@@ -422,6 +422,9 @@ talvenor_unity_group(VellumetProgram
   src/program/kinds/framed.cpp
   src/program/kinds/textobjcompose.cpp
   src/program/windows/layerpalette.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/table_req.cpp
+  src/program/kinds/textobjedit.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -717,6 +720,9 @@ talvenor_unity_group(program_gtk_tests
 talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/clipboard_gtk_test.cpp
   src/program/tests/gtk/layerpalette_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/placing_gtk_test.cpp
+  src/program/tests/gtk/tabletool_gtk_test.cpp)
 talvenor_unity_group(program_tests
   src/program/windows/tests/attributetext_test.cpp
   src/program/windows/tests/colorpalette_test.cpp
