@@ -1668,6 +1668,42 @@ ICONPART 24 10 10
 000000FFFFFFFFFFFFFFFFFFCC0000CC0000FFFFFFFFFFFFFFFFFF000000
 000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF000000
 000000000000000000000000000000000000000000000000000000000000
+; The edit palette's icon of a text object: a letter T.
+ICON #275
+ICONMASK 16 16
+0000
+7FFE
+7FFE
+7FFE
+7FFE
+03C0
+03C0
+03C0
+03C0
+03C0
+03C0
+03C0
+03C0
+07E0
+07E0
+0000
+ICONPART 1 16 16
+0000
+7FFE
+4182
+4182
+0180
+0180
+0180
+0180
+0180
+0180
+0180
+0180
+0180
+03C0
+0000
+0000
 ; The overflow marker in the right-bottom corner of a table cell whose
 ; text does not fit the cell.
 ICON #582
@@ -1904,7 +1940,8 @@ END
 ; The page of a group or a compound: 10 and 12 its left and top, 14 and
 ; 16 its width and height, 18 and 20 the scales across and down; 11, 13,
 ; 15 and 17 step the fields beside them; 40 to 47 and 50 to 52 the
-; rotation and the lock, constrain and print toggles; 53 stays hidden.
+; rotation and the lock, constrain and print toggles; 53 opens a text
+; object's effects or a picture's, and is hidden for the other kinds.
 REQUESTER #3031 L:Group :'The selected group or compound.'
 VBOX
  HBOX
@@ -1931,7 +1968,7 @@ VBOX
   TOGGLE #50 L:Lock
   TOGGLE #51 L:Constrain
   TOGGLE #52 L:'No print'
-  TOGGLE #53 L:Frame
+  BUTTON #53 L:Effects
  END
 END
 
@@ -6047,6 +6084,43 @@ FD04
 0504
 07FC
 0000
+0000
+0000
+0000
+
+; The edit palette's icon of a picture: hills under the sun in a frame.
+ICON #138
+ICONMASK 16 16
+0000
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+0000
+0000
+0000
+ICONPART 1 16 16
+0000
+FFFE
+8002
+8002
+8C02
+8C02
+8012
+8032
+8472
+8EF2
+9FFA
+BFFE
+FFFE
 0000
 0000
 0000
