@@ -986,6 +986,16 @@ uintptr_t crop_PICTURE(struct Object *picture, const struct TagItem *tags);
 uintptr_t cropmove_PICTURE(struct Object *picture, const struct TagItem *tags);
 uintptr_t resize_PICTURE(struct Object *picture, const struct TagItem *tags);
 uintptr_t pointgrab_PICTURE(struct Object *picture, const struct TagItem *tags);
+/* The picture's edit-palette pages (the crop tool's, 3058, and the object
+ * page, 3031), their events and applies, and its information dialog
+ * (3147) with its callback. */
+uintptr_t editpalette_PICTURE(struct Object *picture, const struct TagItem *tags);
+int32_t objectpicture_event(struct WinMsg *message, void *picture);
+int32_t croppicture_event(struct WinMsg *message, void *picture);
+void apply_picture(struct WindowHandle *palette, struct Object *picture);
+void apply_croppicture(struct WindowHandle *palette, struct Object *picture);
+uintptr_t info_PICTURE(struct Object *picture, const struct TagItem *tags);
+int32_t infopicture_callback(struct WinMsg *message);
 void Rscalecontentup5_picture(struct Object *picture);
 void Rscalecontentup1_picture(struct Object *picture);
 void Rscalecontentdown5_picture(struct Object *picture);
