@@ -238,6 +238,27 @@ TEST_F(TextObjectTools, BackspaceDeletesTheObjectAndWithAQualifierIsNotTaken) {
   EXPECT_EQ(TV_CountNodes(get_obhlisthandle(page1)), 0u);
 }
 
+// Information: the note every kind without a dialog of its own shows,
+// with the one button.
+TEST_F(TextObjectTools, InformationShowsTheObjectNote) {
+  Object *object = between("1i 1i 3i 2i");
+  ASSERT_NE(object, nullptr) << errorText();
+  std::vector<talvenor::host::AlertRequest> shown;
+  talvenor::host::test::SetAlertAnswerer(
+      [](const talvenor::host::AlertRequest &request, void *data) {
+        static_cast<std::vector<talvenor::host::AlertRequest> *>(data)->push_back(request);
+        return talvenor::host::AlertAnswer::Default;
+      },
+      &shown);
+  EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_INFO, TAG_END), 1u);
+  talvenor::host::test::SetAlertAnswerer(nullptr, nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, talvenor::host::AlertKind::Note);
+  EXPECT_EQ(shown[0].defaultLabel, talvenor::vlm::programText(STR_OK));
+  const std::string note = talvenor::vlm::programText(STR_OBJECTINFO);
+  EXPECT_EQ(note.rfind(shown[0].headline, 0), 0u) << shown[0].headline;
+}
+
 // ======================================================= edit palette
 
 TEST_F(TextObjectTools, ThePageShowsTheBoxAndHundredPerCentScales) {
