@@ -374,9 +374,13 @@ STRINGITEM #535 :Library
 STRINGITEM #537 :stretch 
 STRINGITEM #568 :The selection holds no text object to take the path.
 STRINGITEM #569 :Embedded
+STRINGITEM #570 :dpi
+STRINGITEM #571 :with alpha
 STRINGITEM #572 :Normalize Path
 STRINGITEM #573 :%s cannot write the PDF file "%s".|Check that the folder exists and can be written to.
 STRINGITEM #950 :The face "%s" has no font that the PDF file can hold.
+STRINGITEM #360 :Colour table
+STRINGITEM #361 :Black and white
 STRINGITEM #362 :Greyscale
 STRINGITEM #363 :RGB
 STRINGITEM #364 :CMYK
@@ -1668,6 +1672,42 @@ ICONPART 24 10 10
 000000FFFFFFFFFFFFFFFFFFCC0000CC0000FFFFFFFFFFFFFFFFFF000000
 000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF000000
 000000000000000000000000000000000000000000000000000000000000
+; The edit palette's icon of a text object: a letter T.
+ICON #275
+ICONMASK 16 16
+0000
+7FFE
+7FFE
+7FFE
+7FFE
+03C0
+03C0
+03C0
+03C0
+03C0
+03C0
+03C0
+03C0
+07E0
+07E0
+0000
+ICONPART 1 16 16
+0000
+7FFE
+4182
+4182
+0180
+0180
+0180
+0180
+0180
+0180
+0180
+0180
+0180
+03C0
+0000
+0000
 ; The overflow marker in the right-bottom corner of a table cell whose
 ; text does not fit the cell.
 ICON #582
@@ -1904,7 +1944,8 @@ END
 ; The page of a group or a compound: 10 and 12 its left and top, 14 and
 ; 16 its width and height, 18 and 20 the scales across and down; 11, 13,
 ; 15 and 17 step the fields beside them; 40 to 47 and 50 to 52 the
-; rotation and the lock, constrain and print toggles; 53 stays hidden.
+; rotation and the lock, constrain and print toggles; 53 opens a text
+; object's effects or a picture's, and is hidden for the other kinds.
 ; Tables show their place on it too, with icon 568.
 REQUESTER #3031 L:Group :'The selected group or compound.'
 VBOX
@@ -1932,7 +1973,7 @@ VBOX
   TOGGLE #50 L:Lock
   TOGGLE #51 L:Constrain
   TOGGLE #52 L:'No print'
-  TOGGLE #53 L:Frame
+  BUTTON #53 L:Effects
  END
 END
 
@@ -1953,6 +1994,38 @@ VBOX
   STRING #40 L:Rotation CHARS#12 W#6 READONLY
   STRING #42 L:Slant CHARS#12 W#6 READONLY
   STRING #44 L:Twist CHARS#12 W#6 READONLY
+ END
+END
+
+; The crop tool's page of a picture: 10 and 12 the frame's left and top,
+; 14 and 16 its width and height, 18 and 20 the frame's scales (100 % as
+; shown), 32 and 34 the content's offset from the frame, 42 and 44 the
+; content's scales; 11, 13, 15, 17, 33, 35, 43 and 45 step the fields
+; before them; 5 applies the page.
+REQUESTER #3058 L:Crop :'The frame and content of the selected picture.'
+VBOX
+ HBOX
+  STRING #10 L:X CHARS#12 W#8
+  ARROW #11 RUPDOWN
+  STRING #12 L:Y CHARS#12 W#8
+  ARROW #13 RUPDOWN
+  STRING #14 L:Width CHARS#12 W#8
+  ARROW #15 RUPDOWN
+  STRING #16 L:Height CHARS#12 W#8
+  ARROW #17 RUPDOWN
+  STRING #18 L:'Scale across' CHARS#12 W#6
+  STRING #20 L:'Scale down' CHARS#12 W#6
+ END
+ HBOX
+  STRING #32 L:'Content X' CHARS#12 W#8
+  ARROW #33 RUPDOWN
+  STRING #34 L:'Content Y' CHARS#12 W#8
+  ARROW #35 RUPDOWN
+  STRING #42 L:'Content across' CHARS#12 W#6
+  ARROW #43 RUPDOWN
+  STRING #44 L:'Content down' CHARS#12 W#6
+  ARROW #45 RUPDOWN
+  BUTTON #5 L:Apply
  END
 END
 
@@ -6087,6 +6160,43 @@ FD04
 0000
 0000
 
+; The edit palette's icon of a picture: hills under the sun in a frame.
+ICON #138
+ICONMASK 16 16
+0000
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+0000
+0000
+0000
+ICONPART 1 16 16
+0000
+FFFE
+8002
+8002
+8C02
+8C02
+8012
+8032
+8472
+8EF2
+9FFA
+BFFE
+FFFE
+0000
+0000
+0000
+
 ; ------------------------------------------------ figures, index, generating
 
 ; A figure mark: 10 the figure types, 11 defines them, 20 the figure's name.
@@ -7898,6 +8008,37 @@ VBOX
   STRING #36 L:'Angle deflection' CHARS#12 W#6
   STRING #38 L:Offset CHARS#12 W#6
   BUTTON #5 L:Apply
+ END
+END
+
+; The information of a picture: 5 its name, 6 its description, 7 the
+; format that read it, 8 its bitmap (colour model, pixels, resolution and
+; size), 9 its file, 10 whether it is linked, 11 chooses another file, 30
+; the screen copy's level, 31 and 32 the custom level's resolutions.
+REQUESTER #3147 L:'Picture information' NOSIZE :'What the selected picture is and where its file is.'
+VBOX
+ GRID
+  STRING #5 L:Name CHARS#63 W#30 L#1 T#0 R#4 B#1
+  STRING #6 L:Description CHARS#255 W#30 L#1 T#1 R#4 B#2
+  DISPLAY #7 W#30 LEFT L#1 T#2 R#4 B#3
+  DISPLAY #8 W#30 H#2 LEFT L#1 T#3 R#4 B#4
+  STRING #9 L:File CHARS#1023 W#30 L#1 T#4 R#3 B#5
+  BUTTON #11 L:'Choose...' L#3 T#4 R#4 B#5
+  CHECKBOX #10 L:Linked L#1 T#5 R#2 B#6
+  POPUP #30 L:'Screen copy' L#1 T#6 R#2 B#7
+  LIST
+   LISTITEM #1 :Default
+   LISTITEM #2 :Fine
+   LISTITEM #3 :Medium
+   LISTITEM #4 :Coarse
+   LISTITEM #5 :Custom
+  ENDLIST
+  STRING #31 L:'Across dpi' CHARS#5 W#5 L#1 T#7 R#2 B#8
+  STRING #32 L:'Down dpi' CHARS#5 W#5 L#3 T#7 R#4 B#8
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
  END
 END
 

@@ -832,6 +832,25 @@ int32_t fillpath_textobj(struct Object *object, struct TVD_Output *output);
  * (where their outlined text lies); NULL without memory, the caller frees
  * it. */
 TM2D *textobjEffectMap(struct Object *object);
+/* The interactive events of text objects: the handle under the pointer,
+ * the resize drag of the box (its callback and feedback), the reshape of
+ * the effect path, key messages, the information note and the edit-palette
+ * page with its events; the page read (0 for a scale field beyond 16
+ * bits) and applied (EDITTEXTOBJ POSITION of the scaled size, or the page
+ * shown again when a side is a point or less). */
+uintptr_t pointgrab_TEXTOBJ(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_TEXTOBJ(struct Object *object, const struct TagItem *tags);
+int32_t Rresize_textobj(struct DWindow *window, struct WinMsg *message, void *record);
+void resizetextobj(struct DWindow *window, void *record, int16_t bracket);
+uintptr_t reshape_TEXTOBJ(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_TEXTOBJ(struct Object *object, const struct TagItem *tags);
+uintptr_t info_TEXTOBJ(struct Object *object, const struct TagItem *tags);
+uintptr_t editpalette_TEXTOBJ(struct Object *object, const struct TagItem *tags);
+int32_t editpaltextobj_event(struct WinMsg *message, void *object);
+void apply_textobj(struct WindowHandle *palette, struct Object *object);
+bool gettextobjcoords(struct WindowHandle *palette, struct Object *object, COORD *x, COORD *y, COORD *width,
+                      COORD *height, int32_t *sh, int32_t *sv);
+void settextobjcoords(struct Object *object, COORD x, COORD y, COORD width, COORD height, int32_t sh, int32_t sv);
 
 /* One more column frame for an article whose text overflows, on the page
  * after the last of its layout element. */
@@ -1014,6 +1033,16 @@ uintptr_t crop_PICTURE(struct Object *picture, const struct TagItem *tags);
 uintptr_t cropmove_PICTURE(struct Object *picture, const struct TagItem *tags);
 uintptr_t resize_PICTURE(struct Object *picture, const struct TagItem *tags);
 uintptr_t pointgrab_PICTURE(struct Object *picture, const struct TagItem *tags);
+/* The picture's edit-palette pages (the crop tool's, 3058, and the object
+ * page, 3031), their events and applies, and its information dialog
+ * (3147) with its callback. */
+uintptr_t editpalette_PICTURE(struct Object *picture, const struct TagItem *tags);
+int32_t objectpicture_event(struct WinMsg *message, void *picture);
+int32_t croppicture_event(struct WinMsg *message, void *picture);
+void apply_picture(struct WindowHandle *palette, struct Object *picture);
+void apply_croppicture(struct WindowHandle *palette, struct Object *picture);
+uintptr_t info_PICTURE(struct Object *picture, const struct TagItem *tags);
+int32_t infopicture_callback(struct WinMsg *message);
 void Rscalecontentup5_picture(struct Object *picture);
 void Rscalecontentup1_picture(struct Object *picture);
 void Rscalecontentdown5_picture(struct Object *picture);
@@ -1376,6 +1405,9 @@ uintptr_t grabHandle(const ResizeKind &kind, struct Object *object, const struct
 uintptr_t beginResize(const ResizeKind &kind, struct Object *object, const struct TagItem *tags);
 // What every kind's callback does with a message of its drag.
 int32_t resizeMessage(struct DWindow *window, struct WinMsg *message, void *record);
+// The drag's feedback drawn (complement mode) from its record, in a
+// page-draw bracket when `bracket` is nonzero.
+void drawResizeFeedback(struct DWindow *window, void *record, int16_t bracket);
 // The centre and radii of a dragged box: POSITION cx cy rx ry ADJUST.
 bool centreAndRadii(struct MacroCmd *cmd, struct Object *object, const struct CBBox &box);
 

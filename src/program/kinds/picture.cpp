@@ -532,7 +532,8 @@ uintptr_t objectevent_picture(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_NUDGEPOINT:
     case OBJEVENT_DELETEPOINT:
     case OBJEVENT_SPLITPOINT: return framed::pointEvent(object, frameOf(object), event, tags, captureundo_picture);
-    case OBJEVENT_INFO: return infoNote();
+    case OBJEVENT_INFO: return info_PICTURE(object, tags);
+    case OBJEVENT_EDITPALETTE: return editpalette_PICTURE(object, tags);
     case OBJEVENT_RESHAPE: return reshape_PICTURE(object, tags);
     case OBJEVENT_RESHAPEMOVE: return 0;
     case OBJEVENT_CROP: return crop_PICTURE(object, tags);

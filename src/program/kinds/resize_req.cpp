@@ -294,6 +294,10 @@ int32_t talvenor::vlm::kindtool::resizeMessage(DWindow *window, WinMsg *message,
   return 0;
 }
 
+void talvenor::vlm::kindtool::drawResizeFeedback(DWindow *window, void *record, int16_t bracket) {
+  if (window && record) resizeFeedback(window, *static_cast<const ResizeDrag *>(record), bracket);
+}
+
 bool talvenor::vlm::kindtool::centreAndRadii(MacroCmd *cmd, Object *object, const CBBox &b) {
   return TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, object, middle(b.left, b.right)) &&
          VLM_AddCmdObjectVCOORD(cmd, object, middle(b.top, b.bottom)) &&

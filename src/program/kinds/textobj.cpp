@@ -1066,7 +1066,13 @@ uintptr_t objectevent_textobj(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_NUDGEPOINT: return pointEvent(object, tags, VLM_NudgePathPoint);
     case OBJEVENT_DELETEPOINT: return deletepoint_TEXTOBJ(object, tags);
     case OBJEVENT_SPLITPOINT: return splitpoint_TEXTOBJ(object, tags);
-    case OBJEVENT_INFO: return infoNote();
+    case OBJEVENT_INFO: return info_TEXTOBJ(object, tags);
+    case OBJEVENT_EDITPALETTE: return editpalette_TEXTOBJ(object, tags);
+    case OBJEVENT_RESIZE: return resize_TEXTOBJ(object, tags);
+    case OBJEVENT_RESHAPE: return reshape_TEXTOBJ(object, tags);
+    case OBJEVENT_RESHAPEMOVE: return 0;
+    case OBJEVENT_WINMSG: return winmsg_TEXTOBJ(object, tags);
+    case OBJEVENT_POINTGRAB: return pointgrab_TEXTOBJ(object, tags);
     case OBJEVENT_LOADED: return loaded_TEXTOBJ(object, tags);
     case OBJEVENT_TEXTEDIT: return newTextEdit(object);
     default: return commonKindEvent(object, event, tags);

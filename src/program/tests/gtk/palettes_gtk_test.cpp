@@ -197,6 +197,59 @@ TEST_F(GtkPalettes, TheSeveralObjectsTogglesShowTheirIcons) {
   ASSERT_EQ(run("Unlock"), 1);
 }
 
+// The text object's and the picture's pages of the edit palette, and the
+// picture's crop page, as the desktop lays them out: every control inside
+// the palette and clear of the others, each field showing its value.
+TEST_F(GtkPalettes, TheTextObjectAndPicturePagesShowTheirFields) {
+  DWindow *window = emptyWindow();
+  ASSERT_NE(window, nullptr);
+  WindowHandle *edit = editpaletteWindow();
+  ASSERT_NE(edit, nullptr);
+  const auto showPage = [&](const char *name, uint16_t page, std::vector<uint16_t> fields) {
+    SCOPED_TRACE(name);
+    refresh_editpalette();
+    settle();
+    ASSERT_EQ(talvenor::vlm::windows::editpalettePage(), page);
+    // The pages are wider than the palette was: it is moved below the
+    // others, clear of the document window, for all of it to show.
+    TV_SetReqWinAttr(edit, WINATTR_Left, 900, WINATTR_Top, 1200, TAG_END);
+    runUntil([&] { return host::WindowFrame(hostOf(edit)).left == 900; });
+    for (int i = 0; i < 3; ++i) settle();
+    EXPECT_GT(checkedScreenshot(edit, name), 0u);
+    const auto picture = shot(edit, std::string("shown_") + name);
+    ASSERT_NE(picture, nullptr);
+    for (const uint16_t id : fields) {
+      const host::Rect frame = frameOf(edit, id);
+      ASSERT_GT(frame.width, 0) << id;
+      EXPECT_LE(frame.x + frame.width, picture->width()) << id << " lies inside the palette";
+      EXPECT_FALSE(text(edit, id).empty()) << id;
+      int dark = 0;
+      for (int y = frame.y; y < frame.y + frame.height; ++y)
+        for (int x = frame.x; x < frame.x + frame.width; ++x) {
+          const uint32_t p = picture->pixel(x, y);
+          dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 200;
+        }
+      EXPECT_GE(dark, 10) << "field " << id << " draws " << text(edit, id);
+    }
+  };
+  ASSERT_EQ(run("DrawTextObj 1i 1i TEXTMORPH BETWEEN"), 1);
+  ASSERT_EQ(run("EditTextObj TEXTMORPHPATH MOVETO 0 0 LINETO 1 0 MOVETO 0 1 LINETO 1 1 POSITION 1i 1i 3i 2i"), 1);
+  showPage("palette_textobj.png", 3031, {10, 12, 14, 16, 18, 20, 40});
+  EXPECT_EQ(TV_GetReqObjAttr(edit, 53, CTRLATTR_Hidden), 0u) << "the effect button";
+
+  // A linked picture whose file is not there: the pages need no pixels,
+  // and the search for the file is cancelled.
+  driver::SetFileDialogAnswerer([](const host::FileDialogRequest &, void *) { return host::FileDialogAnswer{}; },
+                                nullptr);
+  ASSERT_EQ(run("DrawPicture 3i 1i 5i 2i CONTENTSCALE 50 50"), 1);
+  showPage("palette_picture.png", 3031, {10, 12, 14, 16, 18, 20, 40});
+  EXPECT_EQ(TV_GetReqObjAttr(edit, 53, CTRLATTR_Disabled), 0u) << "the effect button";
+  window->toolmode = window->mousemode = TOOL_CROP;
+  showPage("palette_picture_crop.png", 3058, {10, 12, 14, 16, 18, 20, 32, 34, 42, 44});
+  window->toolmode = window->mousemode = TOOL_OBJECT;
+  driver::SetFileDialogAnswerer(nullptr, nullptr);
+}
+
 // The edit palette's tool button fits what it shows: its title while no
 // window is open, the tool's icon once one is.
 TEST_F(GtkPalettes, TheEditPalettesToolButtonFitsItsTitleOrItsIcon) {
