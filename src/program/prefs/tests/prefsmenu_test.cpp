@@ -153,5 +153,77 @@ TEST_F(HelpMenu, AMissingBookOrPageOpensNothing) {
   waitpid(-1, &status, 0);
 }
 
+
+// The setup items with a document window open: each opens its requester,
+// and cancelled it records nothing and changes nothing.
+class SetupMenu : public PrefsMenu {
+ protected:
+  void SetUp() override {
+    PrefsMenu::SetUp();
+    document = VLM_TestCreateDocument(1, 0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(VLM_TestOpenDWindow(document, 600, 400, 1000), nullptr);
+  }
+
+  // What picking the item writes on standard output, and the requesters
+  // it opened (each cancelled).
+  std::string printed(uint16_t item, std::vector<uint16_t> &opened) {
+    RequesterUser user;
+    TV_TestSetRequesterHook(answerRequester, &user);
+    testing::internal::CaptureStdout();
+    menupick(item, 0);
+    std::string text = testing::internal::GetCapturedStdout();
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    opened = user.opened;
+    return text;
+  }
+
+  Document *document = nullptr;
+};
+
+TEST_F(SetupMenu, CancelledRequestersChangeNothing) {
+  const uintptr_t across = TV_GetAppAttr(vlmApp, APPATTR_ResolutionX);
+  struct Case {
+    uint16_t item, requester;
+  } cases[] = {{1310, 1001}, {1312, 1034}, {1314, 103}, {2502, 3086}};
+  for (const Case &c : cases) {
+    std::vector<uint16_t> opened;
+    const auto lines = recordedBy([&] { menupick(c.item, 0); }, &opened);
+    EXPECT_EQ(opened, std::vector<uint16_t>{c.requester}) << c.item;
+    EXPECT_TRUE(lines.empty()) << c.item << "\n" << joinedLines(lines);
+  }
+  EXPECT_EQ(TV_GetAppAttr(vlmApp, APPATTR_ResolutionX), across);
+}
+
+// The printer setup gets the document's print setup only while the
+// system's printing is in use (the desktop's page setup, which answers as
+// cancelled here); its debug line says which, and only when debug output
+// was asked for.
+TEST_F(SetupMenu, ThePrinterSetupGetsTheDocumentsSetupOnlyWithSystemPrinting) {
+  document->printsetup = TVD_LoadPrintSetup(gd->display, nullptr, 0);
+  ASSERT_NE(document->printsetup, nullptr);
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%X", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(document->printsetup)));
+  std::vector<uint16_t> opened;
+  gd->usesystemprinting = 1;
+  EXPECT_EQ(printed(1310, opened), "") << "no debug output unasked";
+  const char *debug[] = {"DEBUG"};
+  TV_SetAppArgCV(vlmApp, 1, debug);
+  struct Case {
+    uint16_t system;
+    std::string line;
+    std::vector<uint16_t> opened;
+  } cases[] = {
+      {0, "Rprint_prefs usesystemprinting:0 printsetuph:0\n", {1001}},
+      {1, std::string("Rprint_prefs usesystemprinting:1 printsetuph:") + handle + "\n", {}},
+  };
+  for (const Case &c : cases) {
+    gd->usesystemprinting = c.system;
+    EXPECT_EQ(printed(1310, opened), c.line);
+    EXPECT_EQ(opened, c.opened) << c.line;
+  }
+  TV_DeleteAppArg(vlmApp, "DEBUG");
+}
+
 }  // namespace
 }  // namespace prefsmenu_test
