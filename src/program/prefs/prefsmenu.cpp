@@ -55,8 +55,7 @@ void Rprint_prefs(void) {
              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(setup)));
   const uint16_t across = gd->hunit, down = gd->vunit == UNIT_SAMEAS ? gd->hunit : gd->vunit;
   TVD_PrintSetupRequester(gd->display, PRTTAG_PrintSetup, setup, PRTTAG_Parent,
-                          CurDWindow ? CurDWindow->window : nullptr, PRTTAG_HUnit, across, PRTTAG_VUnit, down,
-                          TAG_END);
+                          CurDWindow ? CurDWindow->window : nullptr, PRTTAG_HUnit, across, PRTTAG_VUnit, down, TAG_END);
 }
 
 // A confirmed setup may have added or removed fonts: the framework's copy

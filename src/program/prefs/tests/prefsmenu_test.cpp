@@ -39,20 +39,28 @@ class PrefsMenu : public ProgramTest {
 };
 
 // Each switch of the View menu, and the palette layout, runs and records
-// its one line; the item's state follows where it is kept in the globals.
+// its one line, and the command takes it without an error.
 TEST_F(PrefsMenu, EachSwitchRecordsItsOneLine) {
   struct Case {
     uint16_t item;
     const char *line;
   } cases[] = {
-      {718, "TOOLBAR TOGGLE"},         {710, "MAINTOOLBOX TOGGLE"},
-      {711, "EDITPALETTE TOGGLE"},     {712, "COLORPALETTE TOGGLE"},
-      {713, "STYLEPALETTE TOGGLE"},    {714, "SCRIPTPALETTE TOGGLE"},
-      {719, "LAYERPALETTE TOGGLE"},    {715, "PAGEPALETTE TOGGLE"},
-      {716, "DOCUMENTPALETTE TOGGLE"}, {717, "SAVESNAPSHOT DEFAULT"},
-      {7030, "SETVIEWDEFAULTS PICTURES TOGGLE"},   {7031, "SETVIEWDEFAULTS DRAWINGS TOGGLE"},
-      {7032, "SETVIEWDEFAULTS OUTLINE TOGGLE"},    {7033, "SETVIEWDEFAULTS TEXTLINKS TOGGLE"},
-      {7034, "SETVIEWDEFAULTS INVISIBLES TOGGLE"}, {7035, "SETVIEWDEFAULTS WIREFRAME TOGGLE"},
+      {718, "TOOLBAR TOGGLE"},
+      {710, "MAINTOOLBOX TOGGLE"},
+      {711, "EDITPALETTE TOGGLE"},
+      {712, "COLORPALETTE TOGGLE"},
+      {713, "STYLEPALETTE TOGGLE"},
+      {714, "SCRIPTPALETTE TOGGLE"},
+      {719, "LAYERPALETTE TOGGLE"},
+      {715, "PAGEPALETTE TOGGLE"},
+      {716, "DOCUMENTPALETTE TOGGLE"},
+      {717, "SAVESNAPSHOT DEFAULT"},
+      {7030, "SETVIEWDEFAULTS PICTURES TOGGLE"},
+      {7031, "SETVIEWDEFAULTS DRAWINGS TOGGLE"},
+      {7032, "SETVIEWDEFAULTS OUTLINE TOGGLE"},
+      {7033, "SETVIEWDEFAULTS TEXTLINKS TOGGLE"},
+      {7034, "SETVIEWDEFAULTS INVISIBLES TOGGLE"},
+      {7035, "SETVIEWDEFAULTS WIREFRAME TOGGLE"},
   };
   for (const Case &c : cases) {
     clearError();
@@ -152,7 +160,6 @@ TEST_F(HelpMenu, AMissingBookOrPageOpensNothing) {
   int status = 0;
   waitpid(-1, &status, 0);
 }
-
 
 // The setup items with a document window open: each opens its requester,
 // and cancelled it records nothing and changes nothing.
