@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "prefs/prefs.h"
