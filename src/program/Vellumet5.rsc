@@ -451,12 +451,30 @@ STRINGITEM #148 :Columns
 STRINGITEM #149 :Rows
 STRINGITEM #150 :Gutter
 
-; The help book every help button opens, and the page and place in it
-; of the script editor.
+; The help book every help button opens (1, a folder of the resources),
+; then a page of it and the place in that page for each Help menu item:
+; 2 and 3 the contents, 4 and 5 scripting (the script editor's too), 6 and
+; 7 technical help, 8 and 9 the index, 10 and 11 the tutorials, 12 and 13
+; the addresses on the web, 14 and 15 the quick reference, 16 and 17 how to
+; use the help.
 STRINGTABLE #103
 STRINGITEM #1 :Help
+STRINGITEM #2 :vellumet5.html
+STRINGITEM #3 :contents
 STRINGITEM #4 :scripts
 STRINGITEM #5 :editor
+STRINGITEM #6 :technical.html
+STRINGITEM #7 :support
+STRINGITEM #8 :index.html
+STRINGITEM #9 :index
+STRINGITEM #10 :tutorials.html
+STRINGITEM #11 :first-steps
+STRINGITEM #12 :web.html
+STRINGITEM #13 :links
+STRINGITEM #14 :quickref.html
+STRINGITEM #15 :keys
+STRINGITEM #16 :howtouse.html
+STRINGITEM #17 :reading
 
 ; Default folders of the preferences (documents, texts, graphics, scripts,
 ; PDF files, mail-merge data, print files) and the external editors.

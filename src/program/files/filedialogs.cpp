@@ -27,12 +27,6 @@ void Rexport_text(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rpreferences(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
-void Rfont_prefs(void) {}
-// STAND-IN: File, print, PDF and preference dialogs
-void Rset_screen_mode(void) {}
-// STAND-IN: File, print, PDF and preference dialogs
-void Rprint_prefs(void) {}
-// STAND-IN: File, print, PDF and preference dialogs
 void Rprint_document(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rreports(void) {}

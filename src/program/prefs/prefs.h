@@ -125,6 +125,16 @@ int32_t load_fontprefs(int32_t argc, char **argv);
 int32_t save_fontprefs(int32_t argc, char **argv);
 int32_t load_snapshot(int32_t argc, char **argv);
 int32_t save_snapshot(int32_t argc, char **argv);
+
+/* Menu items (menupick) that lead into other owners' setup requesters, and
+ * the two without a menu item of their own: the settings stored and the
+ * technical help page shown. The palette switches and the Help menu's
+ * pages are declared with the windows' menu items. */
+void Rprint_prefs(void);
+void Rfont_prefs(void);
+void Rset_screen_mode(void);
+void Rsave_settings(void);
+void Rtechhelp(void);
 }  // extern "C"
 
 #endif

@@ -1308,5 +1308,3 @@ void Rrename_docwindow(DWindow *window) {
   TV_FreeRequester(requester);
   TV_FreeList(dialog.plates);
 }
-// STAND-IN: Views, navigation and layout dialogs
-int32_t Rhelp() { return 0; }
