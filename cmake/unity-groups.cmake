@@ -160,8 +160,7 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/windows/editpalette.cpp
   src/program/windows/navigator.cpp
-  src/program/windows/palette.cpp
-  src/program/windows/palettemenu.cpp)
+  src/program/windows/palette.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/windows/palettes.cpp
   src/program/windows/redraw.cpp
@@ -425,6 +424,9 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/kinds/table_req.cpp
   src/program/kinds/textobjedit.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/textobj_req.cpp
+  src/program/prefs/prefsmenu.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -914,6 +916,9 @@ talvenor_unity_group(program_tests
 talvenor_unity_group(program_tests
   src/program/kinds/tests/framed_test.cpp
   src/program/windows/tests/layerpalette_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/kinds/tests/picturepalette_test.cpp
+  src/program/prefs/tests/prefsmenu_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
