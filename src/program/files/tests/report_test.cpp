@@ -200,11 +200,14 @@ TEST_F(DocumentReport, EachBoxChoosesItsSectionAndNoneLeavesTheHeaders) {
 // Object styles that name one another in a ring, whatever its size, are
 // walked once each; the colour at the far end is still found.
 TEST_F(DocumentReport, StyleTagsNamingOneAnotherInARingEndTheWalk) {
-  ASSERT_TRUE(makeTags({"A OBJECT", "B OBJECT", "C OBJECT", "D OBJECT", "Gold COLOR"})) << errorText();
+  ASSERT_TRUE(makeTags({"Entry OBJECT", "A OBJECT", "B OBJECT", "C OBJECT", "D OBJECT", "Gold COLOR"}))
+      << errorText();
+  // The walk leaves out the tag it entered by, so the ring lies behind it.
+  ASSERT_TRUE(setData(tag("Entry"), reference(STYLETAG_OBJECT, "A")));
   const struct {
     std::vector<std::string> ring;
   } rings[] = {{{"A"}}, {{"A", "B"}}, {{"A", "B", "C"}}, {{"A", "B", "C", "D"}}};
-  ASSERT_NE(painted(reference(STYLETAG_OBJECT, "A"), page1, OBFLAG_FILLED), nullptr);
+  ASSERT_NE(painted(reference(STYLETAG_OBJECT, "Entry"), page1, OBFLAG_FILLED), nullptr);
   for (const auto &r : rings) {
     SCOPED_TRACE(r.ring.size());
     for (size_t i = 0; i < r.ring.size(); ++i) {
