@@ -200,8 +200,7 @@ TEST_F(DocumentReport, EachBoxChoosesItsSectionAndNoneLeavesTheHeaders) {
 // Object styles that name one another in a ring, whatever its size, are
 // walked once each; the colour at the far end is still found.
 TEST_F(DocumentReport, StyleTagsNamingOneAnotherInARingEndTheWalk) {
-  ASSERT_TRUE(makeTags({"Entry OBJECT", "A OBJECT", "B OBJECT", "C OBJECT", "D OBJECT", "Gold COLOR"}))
-      << errorText();
+  ASSERT_TRUE(makeTags({"Entry OBJECT", "A OBJECT", "B OBJECT", "C OBJECT", "D OBJECT", "Gold COLOR"})) << errorText();
   // The walk leaves out the tag it entered by, so the ring lies behind it.
   ASSERT_TRUE(setData(tag("Entry"), reference(STYLETAG_OBJECT, "A")));
   const struct {
