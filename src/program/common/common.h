@@ -571,6 +571,20 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_PLACEGRAPHICTITLE, 101, 92)        \
   X(STR_EXPORTTEXTTITLE, 101, 93)          \
   X(STR_EXPORTGRAPHICTITLE, 101, 94)       \
+  X(STR_REPORT_NAME, 101, 335)             \
+  X(STR_REPORT_DESCRIPTION, 101, 336)      \
+  X(STR_REPORT_AUTHOR, 101, 337)           \
+  X(STR_REPORT_COPYRIGHT, 101, 338)        \
+  X(STR_REPORT_FILE, 101, 339)             \
+  X(STR_REPORT_ELEMENT, 101, 341)          \
+  X(STR_REPORT_OBJECTS, 101, 342)          \
+  X(STR_REPORT_FONTS, 101, 343)            \
+  X(STR_REPORT_STYLETAGS, 101, 344)        \
+  X(STR_REPORT_COLORS, 101, 345)           \
+  X(STR_REPORT_FLAGGEDOBJECTS, 101, 346)   \
+  X(STR_REPORT_ARTICLES, 101, 347)         \
+  X(STR_REPORT_REVISIONS, 101, 348)        \
+  X(STR_REPORT_OTHEROBJECTS, 101, 566)     \
   X(STR_LOCATEFILETITLE, 101, 96)          \
   X(STR_INSERTBUTTON, 101, 137)            \
   X(STR_PLACEBUTTON, 101, 138)             \

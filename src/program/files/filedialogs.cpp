@@ -1,5 +1,5 @@
 // The File menu's dialogs: PDF, import and export, text and graphics,
-// preferences, printing, the report and the revision history. Export
+// preferences, printing and the revision history. Export
 // Graphic is built; each other item does nothing until its dialogs and
 // commands exist.
 #include <cstring>
@@ -28,8 +28,6 @@ void Rexport_text(void) {}
 void Rpreferences(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rprint_document(void) {}
-// STAND-IN: File, print, PDF and preference dialogs
-void Rreports(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rrevision_history(void) {}
 // Revision tracking asks nothing until its dialog exists: the save goes on.

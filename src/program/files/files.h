@@ -1,11 +1,12 @@
 /* files/files.h: opening, saving and reverting documents, the import and
  * export contexts around a plug-in call, loaded content placed and
- * exported content handed out, loaded documents prepared and merged, and
- * the File menu. */
+ * exported content handed out, loaded documents prepared and merged, the
+ * File menu and the document report. */
 #ifndef VELLUMET_FILES_H
 #define VELLUMET_FILES_H
 
 #include <string>
+#include <vector>
 
 #include "TalvenorApp.h"
 #include "common/common.h"
@@ -313,6 +314,61 @@ void Rpreferences(void);
 void Rprint_document(void);
 void Rreports(void);
 void Rrevision_history(void);
+
+/* The document report: the record the dialog, the walk, the callbacks and
+ * the save share, its section bits (which sections are appended) and what
+ * builds and saves it. */
+#define REPORT_FONTS 0x1u
+#define REPORT_COLORS 0x4u
+#define REPORT_STYLETAGS 0x8u
+#define REPORT_ARTICLES 0x10u
+#define REPORT_REVISIONS 0x20u
+#define REPORT_FLAGGEDOBJECTS 0x100u
+#define REPORT_OTHEROBJECTS 0x200u
+#define REPORT_ALLSECTIONS 0x33Du
+struct ReportRecord {
+  struct WindowHandle *parent;   /* parent of the save's requesters */
+  struct List *elements;         /* the document's layout elements, as the dialog lists them */
+  uint32_t sections;             /* REPORT_ */
+  uint32_t objects;              /* objects the last walk visited */
+  struct LayoutElement *element; /* the element reported */
+  struct LayoutElement *current; /* the element being walked: style tags resolve from it */
+  struct List *lines;            /* the report, a node a line */
+  struct List *flagged, *others; /* lines of objects that reported themselves, flag set or clear */
+  struct List *colors, *styletags, *fonts, *articles, *revisions;
+  MHandle text; /* the text shown, NUL after it */
+  uint32_t textlength;
+  std::vector<struct StyleTag *> walked; /* the style tags the paint walk is inside */
+};
+struct ColorEdit;
+struct FillEdit;
+struct FillStrokeEdit;
+struct TextAttributes;
+int32_t infodocument(struct Document *document);
+int32_t report_callback(struct WinMsg *message);
+int32_t buildreport(struct ReportRecord *report);
+int32_t recursive_buildreport_layoutelement(struct LayoutElement *element, struct ReportRecord *report);
+int32_t recursive_buildreport_page(void *page, struct ReportRecord *report);
+int32_t buildreport_object(struct Object *object, struct ReportRecord *report);
+int32_t buildreport_objectcallback(struct Object *object, const struct TagItem *tags);
+int32_t buildreport_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+int32_t buildreport_textdata(struct ReportRecord *report, const uint8_t *bytes, uint32_t length);
+int32_t buildreport_textattr(struct ReportRecord *report, const struct TextAttributes *attributes);
+int32_t buildreport_objectdata(struct ReportRecord *report, struct StyleTag *skip, struct StyleTag *skip2,
+                               const uint8_t *bytes, uint32_t length, int16_t fill, int16_t strokes);
+int32_t buildreport_fillstrokestyle(struct ReportRecord *report, const struct FillStrokeEdit *paint);
+int32_t buildreport_fillstyle(struct ReportRecord *report, const struct FillEdit *fill);
+int32_t buildreport_colorstyle(struct ReportRecord *report, const struct ColorEdit *color);
+int32_t buildreport_appendlist(struct ReportRecord *report, struct List *list);
+int32_t sortuserdata(void *a, void *b);
+int32_t save_report(struct ReportRecord *report);
+/* The host table a text filter reads a saved report through. */
+void *Mresolve_reportdata(int32_t version, uint16_t kind, uint32_t operation, void *object);
+void *Mnewresolve_reportdata(int32_t version, uint16_t kind, uint32_t operation, const struct TagItem *tags);
+int32_t Mread_reporttext(void *report, MHandle out, uint32_t *length);
+void *Mreturn_null(void *node);
+int32_t Mreturn_noerror(void *node, const struct TagItem *tags);
+extern const struct ModuleFunction savetextmodfunctbl[];
 }  // extern "C"
 
 namespace talvenor::vlm {
