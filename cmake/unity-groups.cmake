@@ -919,6 +919,9 @@ talvenor_unity_group(program_tests
 talvenor_unity_group(program_tests
   src/program/kinds/tests/picturepalette_test.cpp
   src/program/prefs/tests/prefsmenu_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/files/tests/report_test.cpp
+  src/program/kinds/tests/tabletool_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
