@@ -416,6 +416,33 @@ TEST_F(DrawingTools, TheObjectPageResizesTheFrameByTheTypedScale) {
   EXPECT_EQ(w[4], w[2]) << "x + 0: " << lines[0];
 }
 
+// The crop page's width arrow widens the frame by one step times the
+// frame scale, the content staying in place; its scale arrows step the
+// content scale by 10 points, with Shift by one.
+TEST_F(DrawingTools, TheCropPageStepsTheFrameByTheFrameScaleAndTheContentByPoints) {
+  Object *object = drawing(true);
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(showPage(object, TOOL_CROP), 1u);
+  if (editpalettePage() != 3058) GTEST_SKIP() << "the crop page (3058) is not among the resources";
+  EXPECT_EQ(field(18), "100%");
+  EXPECT_EQ(field(42), "100%");
+  gd->nudgestep = kInch / 10;
+  setField(18, "200%");
+  const COORD contentLeft = getdrawingcontentbbox(object).left;
+  auto lines = control(cropdrawing_event, object, 15, 18);
+  ASSERT_EQ(lines.size(), 1u) << joined(lines);
+  EXPECT_TRUE(lines[0].ends_with(" FRAMED")) << lines[0];
+  const Drawing &d = drw(object);
+  EXPECT_EQ(d.frame.right - d.frame.left, 2 * (kInch + kInch / 10));
+  EXPECT_EQ(getdrawingcontentbbox(object).left, contentLeft) << "the content stays where it shows";
+  ASSERT_EQ(showPage(object, TOOL_CROP), 1u);
+  lines = control(cropdrawing_event, object, 43, 19, QUAL_SHIFT);
+  EXPECT_EQ(lines, std::vector<std::string>{"EDITDRAWING CONTENTSCALE 99% 100% FRAMED"});
+  ASSERT_EQ(showPage(object, TOOL_CROP), 1u);
+  lines = control(cropdrawing_event, object, 45, 18);
+  EXPECT_EQ(lines, std::vector<std::string>{"EDITDRAWING CONTENTSCALE 99% 110% FRAMED"});
+}
+
 // ============================================================ dialogs
 
 struct Dialog {
