@@ -23,6 +23,14 @@
 //            polygons, 20-point paths), all selected; the peer strokes the
 //            same outlines twice in difference into the same kind of
 //            surface (goal: at most the peer's time and under 16.7 ms).
+//   pictures (the DragPictures benchmark) the move's motion step on 200
+//            seeded pictures of 1,000 x 1,000 grey pixels, each shown
+//            whole in its frame, all selected: their outlines, not their
+//            pixels, taken off and drawn again; the peer strokes the same
+//            200 outlines twice in difference into the same kind of
+//            surface (goal: at most the peer's time and under 16.7 ms).
+//            Its release, MOVE of the 200 pictures and the redraw of its
+//            damage, has the release's goal.
 //   reshape  (the ReshapeDrag benchmark, alone with
 //            --benchmark_filter=ReshapeDrag) one mouse move of the reshape
 //            tool's point drag of a path of 5,000 points, all selected:
@@ -326,6 +334,111 @@ void Drag(benchmark::State &state) {
 }
 
 BENCHMARK(Drag)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ pictures
+
+namespace pictures {
+
+constexpr int32_t kPictures = 200;
+constexpr uint32_t kSide = 1000;
+
+// The pictures in inches, seeded: the same page every run.
+std::vector<Inches> seededFrames() {
+  std::mt19937 random(79);
+  std::uniform_real_distribution<double> x(0.25, 7.5), y(0.25, 9.0), size(0.3, 1.0);
+  std::vector<Inches> frames;
+  for (int32_t i = 0; i < kPictures; ++i) {
+    const double left = x(random), top = y(random), side = size(random);
+    frames.push_back({left, top, left + side, top + side});
+  }
+  return frames;
+}
+
+// A frameless embedded picture of the frame holding a grey bitmap of
+// 1,000 x 1,000 pixels, stretched to the frame.
+bool makePicture(const Inches &frame) {
+  vlmApp->flags |= APPFLAG_RESULTS;
+  const auto n = [](double v) { return std::to_string(v); };
+  if (!run("DrawPicture " + n(frame.left) + " " + n(frame.top) + " " + n(frame.right) + " " + n(frame.bottom) +
+           " INTERNAL FRAMELESS") ||
+      vlmApp->resultkind != CMDRESULT_INT)
+    return false;
+  const std::string id = std::to_string(static_cast<int32_t>(static_cast<intptr_t>(vlmApp->cmdresult)));
+  Object *picture = talvenor::vlm::objectOfId(id.c_str());
+  const auto dpi = static_cast<uint32_t>(std::lround(kSide / (frame.right - frame.left)));
+  const TagItem tags[] = {
+      {BMATTR_ColorModel, TVD_BITMAP_GREY}, {BMATTR_XResolution, dpi}, {BMATTR_YResolution, dpi}, {TAG_END, 0}};
+  PictureBitmapHandle *handle = picture ? Mnew_bm(picture, kSide, kSide, 8, tags) : nullptr;
+  if (!handle) return false;
+  std::vector<uint32_t> row(kSide);
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) row[x] = (x ^ y) & 0xFF;
+    TVD_WriteBitmapRow(handle->bitmap, 0, static_cast<uint16_t>(y), static_cast<uint16_t>(kSide), row.data());
+  }
+  fitContent(picture);
+  return true;
+}
+
+void DragPictures(benchmark::State &state) {
+  static Program program;
+  if (!program.started()) return state.SkipWithError("the program did not start");
+  Document *document = VLM_TestCreateDocument(1, 0);
+  if (!document) return state.SkipWithError("no document");
+  const std::vector<Inches> frames = seededFrames();
+  for (const Inches &frame : frames)
+    if (!makePicture(frame)) return state.SkipWithError("a picture was not made");
+  DWindow *window = nullptr;
+  talvenor::host::Window *host = shownWindow(document, window);
+  if (!host) return state.SkipWithError("no window");
+  run("SelectObject ALL");
+  if (VLM_OBListCount(document->selection) != static_cast<uint32_t>(kPictures))
+    return state.SkipWithError("the pictures are not all selected");
+  std::vector<Pixels> pixels;
+  VLM_SetDWindowTM2D(window);
+  for (const Inches &box : frames) {
+    int32_t a[2] = {}, b[2] = {};
+    TVD_ApplyTM2D(window->output, a, static_cast<COORD>(box.left * kInch), static_cast<COORD>(box.top * kInch));
+    TVD_ApplyTM2D(window->output, b, static_cast<COORD>(box.right * kInch), static_cast<COORD>(box.bottom * kInch));
+    pixels.push_back({double(a[0]), double(a[1]), double(b[0] - a[0]), double(b[1] - a[1])});
+  }
+  Cairo cairo(pixels);
+  // The drag grabs the last picture made, the frontmost, in its middle.
+  const Inches &grabbed = frames.back();
+  int32_t grab[2] = {};
+  TVD_ApplyTM2D(window->output, grab, static_cast<COORD>((grabbed.left + grabbed.right) / 2 * kInch),
+                static_cast<COORD>((grabbed.top + grabbed.bottom) / 2 * kInch));
+  Object *first = static_cast<Object *>(TV_LastNode(get_obhlisthandle(document->currentpage)));
+  if (!first) return state.SkipWithError("no picture on the page");
+  // Every picture drawn once, so that the timed steps find their pixels
+  // ready as a person's window has them.
+  VLM_DamageDWindow(window);
+  driver::RunUntilIdle();
+  Best motion, release, redraw, peer;
+  int32_t direction = 1;
+  for (auto _ : state) {
+    window->toolmode = window->mousemode = TOOL_OBJECT;
+    const CBBox before = first->displaybox;
+    const auto moved = [&] { return first->displaybox.left != before.left; };
+    if (!timedDrag(window, host, Rdrag_objectoutline, {grab[0], grab[1]}, {grab[0] + 20 * direction, grab[1] + 10},
+                   {grab[0] + 24 * direction, grab[1] + 14}, motion, release, moved))
+      return state.SkipWithError("the move drag did not run");
+    Clock::time_point start = Clock::now();
+    VLM_DamageDWindow(window);
+    driver::RunUntilIdle();
+    redraw.add(milliseconds(start, Clock::now()));
+    start = Clock::now();
+    cairo.outlinesTwice();
+    peer.add(milliseconds(start, Clock::now()));
+    direction = -direction;
+  }
+  dragFigures(state, "pictures_motion", "cairo_picture_outlines", motion, peer, "pictures_release", release, redraw);
+  state.counters["pictures_redraw_ms"] = redraw.best;
+  VLM_TestCloseDWindow(window);
+}
+
+BENCHMARK(DragPictures)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace pictures
 
 constexpr int32_t kPathPoints = 5000, kPathRows = 10;
 

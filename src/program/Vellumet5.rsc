@@ -8464,22 +8464,113 @@ VBOX
  END
 END
 
-; The information of an object: 5 its name, 6 its description; 7 to 10
-; are what some objects show beside them.
+; The information of an object: 5 its name, 6 its description; 7 to 11
+; are what some objects show beside them: 7 the format that read its file,
+; 8 its content's size, 9 the file, 10 whether it stays linked to it, 11
+; chooses another file.
 REQUESTER #1072 L:'Object Information' NOSIZE :'The name and description of the object.'
 VBOX
  STRING #5 W#30 L:Name
  STRING #6 W#30 L:Description
- STRING #7 W#30 L:File READONLY
+ STRING #7 W#30 L:Format READONLY
  STRING #8 W#30 L:Size READONLY
- STRING #9 W#30 L:Type READONLY
- STRING #10 W#30 L:Date READONLY
+ HBOX
+  STRING #9 W#30 L:File
+  BUTTON #11 L:Choose
+ END
+ CHECKBOX #10 L:Linked
  BGROUP
   BUTTON #2 L:Cancel ISCANCEL
   BUTTON #1 L:OK ISOK
  END
 END
 
+; The page of PDF data an EPS object places: 10 the page's number, 11
+; the slider over the pages, 12 its arrows.
+REQUESTER #3128 L:'PDF Page' NOSIZE :'Which page of the PDF data the object shows.'
+VBOX
+ HBOX
+  STRING #10 L:Page CHARS#12 W#6
+  SLIDER #11 W#16
+  ARROW #12 RUPDOWN
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The edit palette's icons of a drawing (134) and an EPS object (136).
+ICON #134
+ICONMASK 16 16
+0000
+7FFE
+4002
+4002
+4F02
+4902
+4902
+4F02
+4002
+40F2
+4092
+4092
+40F2
+4002
+7FFE
+0000
+ICONPART 1 16 16
+0000
+7FFE
+4002
+4002
+4F02
+4902
+4902
+4F02
+4002
+40F2
+4092
+4092
+40F2
+4002
+7FFE
+0000
+ICON #136
+ICONMASK 16 16
+0000
+7FFE
+4002
+47C2
+4462
+4452
+447A
+440A
+440A
+440A
+440A
+440A
+47FA
+4002
+7FFE
+0000
+ICONPART 1 16 16
+0000
+7FFE
+4002
+47C2
+4462
+4452
+447A
+440A
+440A
+440A
+440A
+440A
+47FA
+4002
+7FFE
+0000
 ; The icon of a path's page: a curve between two points.
 ICON #139
 ICONMASK 16 16

@@ -734,6 +734,15 @@ uintptr_t objectevent_drawing(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_MAKEMASK:
     case OBJEVENT_RELEASEMASK:
     case OBJEVENT_CLEARMASK: return maskEvent(object, event, tags);
+    case OBJEVENT_INFO:
+    case OBJEVENT_EDITPALETTE:
+    case OBJEVENT_RESIZE:
+    case OBJEVENT_RESHAPE:
+    case OBJEVENT_RESHAPEMOVE:
+    case OBJEVENT_CROP:
+    case OBJEVENT_CROPMOVE:
+    case OBJEVENT_WINMSG:
+    case OBJEVENT_POINTGRAB: return interactiveevent_drawing(object, event, tags);
     default: return 0;
   }
 }

@@ -6,12 +6,12 @@
 
 using talvenor::vlm::CommandLine;
 
+// "BEST" names no placing word, so the drawing takes the backmost selected
+// object's place; so does the layer.
 void Rcreate_drawing(void) {
-  if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("CREATEDRAWING").run();
+  if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("CREATEDRAWING").word("BEST").run();
 }
 
-// "BEST" names no placing word, so the layer takes the backmost selected
-// object's place, as a drawing made from the menu does.
 void Rcreate_layer(void) {
   if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("CREATEDRAWING").word("BEST").word("LAYER").run();
 }
@@ -22,4 +22,8 @@ void Rdissolve_drawing(void) {
 
 void Radd_to_drawing(void) {
   if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("ADDTODRAWING").run();
+}
+
+void Rremove_from_drawing(void) {
+  if (VLM_ObjectSelected(CurDocument, CurDWindow)) CommandLine("REMOVEFROMDRAWING").run();
 }

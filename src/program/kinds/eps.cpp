@@ -542,7 +542,15 @@ uintptr_t objectevent_eps(Object *object, uint32_t event, const TagItem *tags) {
     case OBJEVENT_TOPATH:
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, outlineOf);
-    case OBJEVENT_INFO: return infoNote();
+    case OBJEVENT_INFO:
+    case OBJEVENT_EDITPALETTE:
+    case OBJEVENT_RESIZE:
+    case OBJEVENT_RESHAPE:
+    case OBJEVENT_RESHAPEMOVE:
+    case OBJEVENT_CROP:
+    case OBJEVENT_CROPMOVE:
+    case OBJEVENT_WINMSG:
+    case OBJEVENT_POINTGRAB: return interactiveevent_eps(object, event, tags);
     case OBJEVENT_LOADED: return loaded_EPS(object, tags);
     case OBJEVENT_MAKEMASK: return makemask_EPS(object, tags);
     case OBJEVENT_RELEASEMASK: return releasemask_EPS(object, tags);
@@ -715,12 +723,28 @@ int32_t draw_eps(int32_t count, char **words) {
   return endDraw(object, capture);
 }
 
+namespace {
+// DRAWPAGE, when given, names a page of the target's data: from 1, and no
+// further than its page count when that is known. Without a target the
+// edit itself reports it.
+bool pageInRange(int32_t count, char **words) {
+  const char *page = keywordValue(count, words, "DRAWPAGE");
+  if (!page) return true;
+  char *end = nullptr;
+  const long n = std::strtol(page, &end, 10);
+  if (end == page || *end || n < 1) return false;
+  Object *object = VLM_GetObjectCV(count, words, KIND_EPS);
+  return !object || eps(object).pagecount <= 0 || n <= eps(object).pagecount;
+}
+}  // namespace
+
 // EditEPS [FRAMELESS | FRAMED] [POSITION x1 y1 x2 y2 [SCALECONTENT]
 // [ADJUST]] [INTERNAL | EXTERNAL] [FILE path] [CONTENTOFFSET x y]
 // [CONTENTSCALE h v] [CONTENTROTATE a | CONTENTSKEW a b] [DRAWPAGE n], in
 // one edit. A change of link or file drops the data and the preview: the
 // next drawing reads the file again.
 int32_t edit_eps(int32_t count, char **words) {
+  if (!pageInRange(count, words)) return invalidParameter();
   UndoCapture *capture = nullptr;
   Object *object = beginKindEdit(count, words, KIND_EPS, capture,
                                  [](Object *o, UndoCapture *c) { return captureundo_eps(o, c) != 0; });

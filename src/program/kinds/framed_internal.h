@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "common/common.h"
@@ -382,6 +383,79 @@ bool setTexts(int32_t count, char **words, const Placed &placed, uint32_t spare)
 // when there are any, DATE and TIME); false when a variable cannot be set.
 bool getTexts(int32_t count, char **words, const Placed &placed);
 
+// The interactive side drawings and EPS objects share (kinds/framed_req.cpp):
+// what each kind hands it. `command` is the kind's Edit command; `content`
+// the content box in the frame's coordinates (cleared without content);
+// the closing words of a crop and of a resize drag in the kind's order;
+// `paletteAtOnce`: a drag that issues nothing rebuilds the edit palette at
+// once rather than at the next refresh. The pages: the icon, the event
+// functions of the object and crop pages, and the object page's button 53
+// (shown when `pageButton` says so, `pageButtonEvent` run by it).
+struct ToolKind {
+  int16_t kind;
+  const char *command;
+  FrameOf frame;
+  int16_t *(*scale)(Object *object);
+  CBBox (*content)(Object *object);
+  const char *cropEnd[2];
+  const char *resizeEnd[2];
+  bool paletteAtOnce;
+  uint16_t icon;
+  int32_t (*objectPage)(struct WinMsg *message, void *object);
+  int32_t (*cropPage)(struct WinMsg *message, void *object);
+  bool (*pageButton)(Object *object);
+  void (*pageButtonEvent)(void);
+};
+
+// The content keys: K FRAMED CONTENTSCALE with the scale stepped by `step`
+// thousandths (kept from 1 % to the largest scale) and the offset that
+// keeps the point under the frame's centre; the scale fitted to the frame
+// on each axis (offset 0 0), or the smaller fit on both with the content
+// centred; the content centred in the frame. The fits are made in 64 bits
+// and held to the scale's range; nothing is issued without content.
+void stepContentScale(const ToolKind &kind, Object *object, int32_t step);
+void scaleContentToFit(const ToolKind &kind, Object *object);
+void scaleContentAspectToFit(const ToolKind &kind, Object *object);
+void centreContent(const ToolKind &kind, Object *object);
+// Event 47: the row of the key and its qualifiers (option, shift, control)
+// run on the object; the tables end with a row without a handler.
+struct KeyRow {
+  uint32_t key;
+  uint16_t qualifiers;
+  void (*handler)(Object *object);
+};
+uintptr_t contentKeys(const KeyRow *system, const KeyRow *characters, Object *object, const TagItem *tags);
+
+// Events 53, 41, 43, 45 and 46: the frame's handle under the rectangle,
+// the resize drag, the frame path's reshape, the crop drag and the
+// crop-move drag.
+uintptr_t pointGrab(const ToolKind &kind, Object *object, const TagItem *tags);
+uintptr_t beginResize(const ToolKind &kind, Object *object, const TagItem *tags);
+uintptr_t reshapeFrame(const ToolKind &kind, Object *object, const TagItem *tags);
+uintptr_t beginCrop(const ToolKind &kind, Object *object, const TagItem *tags);
+uintptr_t beginCropMove(const ToolKind &kind, Object *object, const TagItem *tags);
+
+// Event 40: the crop page (3058) in the crop tool, else the object page
+// (3031); and the two pages' event functions.
+uintptr_t showPage(const ToolKind &kind, Object *object, const TagItem *tags);
+int32_t objectPageEvent(const ToolKind &kind, struct WinMsg *message, void *object);
+int32_t cropPageEvent(const ToolKind &kind, struct WinMsg *message, void *object);
+
+// Event 39's dialog (requester 1072) of a drawing or an EPS object: the
+// name, description, format name, `size` (NULL: none), file path and link
+// shown; control 11 chooses a file into the path. What it held when it
+// ended is in `answer`; true when it ended with OK.
+struct InfoAnswer {
+  bool ok = false, linked = false;
+  std::string name, description, path;
+};
+bool infoDialog(const Placed &placed, const char *size, InfoAnswer &answer);
+
 }  // namespace talvenor::vlm::framed
+
+// The crop-move drag's feedback of a drawing or an EPS object: the frame
+// and content rectangles, or the object's outline, moved as far as the
+// drag (`record`) has got; drawn in a refresh, else damaged.
+void cropmovedrawing(struct DWindow *window, struct Object *object, const void *record, bool inRefresh);
 
 #endif

@@ -1016,6 +1016,23 @@ int32_t Mread_epsdata(void *object, MHandle out, uint32_t *length);
 /* The data, preview, paths and watch of an EPS object freed (the record
  * itself stays). */
 void destroy_eps(struct Object *object);
+/* The EPS object's interactive side (kinds/eps_req.cpp), as the
+ * drawing's; the PDF page dialog of the one selected EPS object and its
+ * callback. */
+uintptr_t interactiveevent_eps(struct Object *eps, uint32_t event, const struct TagItem *tags);
+struct CBBox getepscontentbbox(struct Object *eps);
+void Rscalecontentup5_eps(struct Object *eps);
+void Rscalecontentup1_eps(struct Object *eps);
+void Rscalecontentdown5_eps(struct Object *eps);
+void Rscalecontentdown1_eps(struct Object *eps);
+void Rscalecontenttofit_eps(struct Object *eps);
+void Rscalecontentaspecttofit_eps(struct Object *eps);
+void Rcentercontents_eps(struct Object *eps);
+int32_t cropeps_event(struct WinMsg *message, void *eps);
+int32_t objecteps_event(struct WinMsg *message, void *eps);
+uintptr_t info_EPS(struct Object *eps);
+void Redit_epspdf(void);
+int32_t editepspdf_callback(struct WinMsg *message);
 /* Renderings of objects for exports: a bitmap of a colour model, alpha and
  * resolution, or an EPS file written to `file` (its bounding box filled);
  * NULL or 0 when none is made. */
@@ -1109,6 +1126,22 @@ int32_t undo_createdrawing(void *record, int32_t mode, struct UndoCapture *redo)
 int32_t captureundo_deletedrawing(struct Object *drawing, struct UndoCapture *capture);
 int32_t undo_deletedrawing(void *record, int32_t mode, struct UndoCapture *redo);
 void destroy_drawing(struct Object *drawing);
+/* The drawing's interactive side (kinds/drawing_req.cpp): events 39 to 47
+ * and 53; the content box in the frame's coordinates (cleared without
+ * content); the content keys; the pages' event functions (crop tool and
+ * object tools); the information dialog. */
+uintptr_t interactiveevent_drawing(struct Object *drawing, uint32_t event, const struct TagItem *tags);
+struct CBBox getdrawingcontentbbox(struct Object *drawing);
+void Rscalecontentup5_drawing(struct Object *drawing);
+void Rscalecontentup1_drawing(struct Object *drawing);
+void Rscalecontentdown5_drawing(struct Object *drawing);
+void Rscalecontentdown1_drawing(struct Object *drawing);
+void Rscalecontenttofit_drawing(struct Object *drawing);
+void Rscalecontentaspecttofit_drawing(struct Object *drawing);
+void Rcentercontents_drawing(struct Object *drawing);
+int32_t cropdrawing_event(struct WinMsg *message, void *drawing);
+int32_t objectdrawing_event(struct WinMsg *message, void *drawing);
+uintptr_t info_DRAWING(struct Object *drawing);
 
 /* The record of groups and compounds. */
 struct Group {
@@ -1487,6 +1520,7 @@ void Rcreate_drawing(void);
 void Rcreate_layer(void);
 void Rdissolve_drawing(void);
 void Radd_to_drawing(void);
+void Rremove_from_drawing(void);
 void Rmake_mask(void);
 void Rrelease_mask(void);
 void Rclear_mask(void);

@@ -235,7 +235,7 @@ uintptr_t reshape_PATH(Object *object, const TagItem *tags) {
 uintptr_t info_PATH(Object *object) {
   WindowHandle *requester = openRequester(kInfoRequester);
   if (!requester) return 1;
-  for (uint16_t id = 7; id <= 10; ++id) TV_SetReqObjAttr(requester, id, CTRLATTR_Hidden, 1, TAG_END);
+  for (uint16_t id = 7; id <= 11; ++id) TV_SetReqObjAttr(requester, id, CTRLATTR_Hidden, 1, TAG_END);
   const PathObj &p = pathOf(object);
   char native[kNativeTextSize] = {};
   if (nativeName(p.name, native, static_cast<int32_t>(sizeof native))) setField(requester, 5, native);
