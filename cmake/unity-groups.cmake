@@ -427,6 +427,9 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/kinds/textobj_req.cpp
   src/program/prefs/prefsmenu.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/files/report.cpp
+  src/program/kinds/drawing_req.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -725,6 +728,9 @@ talvenor_unity_group(program_gtk_tests
 talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/placing_gtk_test.cpp
   src/program/tests/gtk/tabletool_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/drawingdialogs_gtk_test.cpp
+  src/program/tests/gtk/report_gtk_test.cpp)
 talvenor_unity_group(program_tests
   src/program/windows/tests/attributetext_test.cpp
   src/program/windows/tests/colorpalette_test.cpp
@@ -922,6 +928,9 @@ talvenor_unity_group(program_tests
 talvenor_unity_group(program_tests
   src/program/files/tests/report_test.cpp
   src/program/kinds/tests/tabletool_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/kinds/tests/drawingtool_test.cpp
+  src/program/kinds/tests/textobjtool_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
