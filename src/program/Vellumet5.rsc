@@ -6316,6 +6316,115 @@ END
 STRINGTABLE #101
 STRINGITEM #454 :'New Figure'
 
+; ------------------------------------------------ PDF export
+
+; Export PDF: the tab control 90 shows one page at a time, 1 exports, 2
+; cancels.
+REQUESTER #3162 L:'Export PDF' NOSIZE :'Writes the document as a PDF file.'
+VBOX
+ TAB #90
+ LIST
+  LISTITEM #1 :General
+  LISTITEM #2 :Compression
+  LISTITEM #3 :Security
+  LISTITEM #4 :Fonts
+ ENDLIST
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Export ISOK
+ END
+END
+
+; The general page: 100 the output, 101 which pages with 102 the range
+; typed, 110 to 112 the bookmarks, 113 full screen.
+REQUESTER #3171 L:General NOSIZE :'What the file holds.'
+VBOX
+ POPUP #100 L:Output
+ LIST
+  LISTITEM #1 :Greyscale
+  LISTITEM #2 :Colour
+ ENDLIST
+ POPUP #101 L:Pages
+ LIST
+  LISTITEM #1 :Document
+  LISTITEM #2 :Chapter
+  LISTITEM #3 :Page
+  LISTITEM #4 :'Page range'
+ ENDLIST
+ STRING #102 W#20 CHARS#63 L:Range
+ CHECKBOX #110 L:Bookmarks
+ CHECKBOX #111 L:'With the table of contents'
+ CHECKBOX #112 L:'With the bookmarks'
+ CHECKBOX #113 L:'Open full screen'
+END
+
+; The compression page: 200 text and drawings, 201 pictures, 202 the
+; armour; 210 to 212 down-sampling; 220 the JPEG quality shown in 221
+; between the ends 227 and 228.
+REQUESTER #3172 L:Compression NOSIZE :'How the pages and pictures are packed.'
+VBOX
+ POPUP #200 L:'Text and drawings'
+ LIST
+  LISTITEM #1 :None
+  LISTITEM #2 :Flate
+  LISTITEM #3 :JPEG
+  LISTITEM #4 :'JPEG 2000'
+ ENDLIST
+ POPUP #201 L:Pictures
+ LIST
+  LISTITEM #1 :None
+  LISTITEM #2 :Flate
+  LISTITEM #3 :JPEG
+  LISTITEM #4 :'JPEG 2000'
+ ENDLIST
+ POPUP #202 L:Encoding
+ LIST
+  LISTITEM #1 :Binary
+  LISTITEM #2 :ASCII85
+  LISTITEM #3 :'ASCII hex'
+ ENDLIST
+ CHECKBOX #210 L:'Down-sample pictures'
+ HBOX
+  STRING #211 W#6 CHARS#5 L:'Above (dpi)'
+  STRING #212 W#6 CHARS#5 L:'To (dpi)'
+ END
+ HBOX
+  DISPLAY #227 S:Smaller
+  SLIDER #220 W#16 M#100 L:Quality
+  DISPLAY #228 S:Better
+  DISPLAY #221 W#6
+ END
+END
+
+; The security page: 300 the encryption, 301 and 302 the passwords, 310 to
+; 313 what the reader may not do.
+REQUESTER #3173 L:Security NOSIZE :'Passwords and permissions.'
+VBOX
+ POPUP #300 L:Encryption
+ LIST
+  LISTITEM #1 :None
+  LISTITEM #2 :'40-bit RC4'
+  LISTITEM #3 :'128-bit RC4'
+ ENDLIST
+ STRING #301 W#20 CHARS#63 L:'Owner password'
+ STRING #302 W#20 CHARS#63 L:'User password'
+ CHECKBOX #310 L:'No printing'
+ CHECKBOX #311 L:'No changes'
+ CHECKBOX #312 L:'No copying'
+ CHECKBOX #313 L:'No form filling'
+END
+
+; The fonts page: 400 which fonts go into the file.
+REQUESTER #3174 L:Fonts NOSIZE :'The fonts the file carries.'
+VBOX
+ POPUP #400 L:'Embed fonts'
+ LIST
+  LISTITEM #1 :None
+  LISTITEM #2 :'Those used'
+  LISTITEM #3 :All
+ ENDLIST
+END
+
 ; ------------------------------------------------ edit-palette toggles
 
 ; The constrained toggle, on: a box held square by its diagonal.

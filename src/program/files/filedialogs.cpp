@@ -1,4 +1,4 @@
-// The File menu's dialogs: PDF, import and export, text and graphics,
+// The File menu's dialogs: import and export, text and graphics,
 // preferences, printing, the report and the revision history. Export
 // Graphic is built; each other item does nothing until its dialogs and
 // commands exist.
@@ -12,8 +12,6 @@
 #include "shell/shell.h"
 #include "windows/windows.h"
 
-// STAND-IN: File, print, PDF and preference dialogs
-void Rsave_pdf(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rimport(void) {}
 // STAND-IN: File, print, PDF and preference dialogs

@@ -302,7 +302,6 @@ void recursive_appendpage(void *node, int32_t offset, struct UndoCapture *captur
 extern "C" {
 /* Menu items (menupick): each reads the current document, window and
  * selection itself. */
-void Rsave_pdf(void);
 void Rimport(void);
 void Rexport(void);
 void Rinsert_text(void);

@@ -299,6 +299,10 @@ int32_t VLM_EndMailMerge(struct PrintJob *job);
 }  // extern "C"
 
 namespace talvenor::vlm::print {
+// The words of the output modes, by mode (PRINTOUTPUT_), as print and PDF
+// export lines write them; the last is the printer's own.
+extern const char *const _outputarray[6];
+
 // The document's printed date and time made today's and now, the fields
 // that show them marked for recomposition: dates only when the day
 // changed. False when marking failed.

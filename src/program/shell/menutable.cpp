@@ -13,6 +13,7 @@
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "paint/paint.h"
+#include "pdf/pdf.h"
 #include "shell/shell.h"
 #include "styles/styles.h"
 #include "text/text.h"
