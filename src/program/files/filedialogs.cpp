@@ -1,5 +1,5 @@
 // The File menu's dialogs: import and export, text and graphics,
-// preferences, printing, the report and the revision history. Export
+// preferences, the report and the revision history. Export
 // Graphic is built; each other item does nothing until its dialogs and
 // commands exist.
 #include <cstring>
@@ -30,8 +30,6 @@ void Rfont_prefs(void) {}
 void Rset_screen_mode(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rprint_prefs(void) {}
-// STAND-IN: File, print, PDF and preference dialogs
-void Rprint_document(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rreports(void) {}
 // STAND-IN: File, print, PDF and preference dialogs

@@ -312,7 +312,6 @@ void Rpreferences(void);
 void Rfont_prefs(void);
 void Rset_screen_mode(void);
 void Rprint_prefs(void);
-void Rprint_document(void);
 void Rreports(void);
 void Rrevision_history(void);
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include "pages/pages.h"
 #include "paint/paint.h"
 #include "pdf/pdf.h"
+#include "print/print.h"
 #include "shell/shell.h"
 #include "styles/styles.h"
 #include "text/text.h"

@@ -78,6 +78,7 @@ class PDFDialog : public ProgramTest {
     document = VLM_TestCreateDocument(3, 0);
     ASSERT_NE(document, nullptr);
     ASSERT_NE(VLM_TestOpenDWindow(document, 600, 400, 100), nullptr);
+    target = path("out.pdf");
     driver::SetFileDialogAnswerer(answerFile, this);
   }
   void TearDown() override {
@@ -118,7 +119,7 @@ class PDFDialog : public ProgramTest {
   }
 
   Document *document = nullptr;
-  std::string target = path("out.pdf");
+  std::string target;  // in the test's own folder, named in SetUp
   int filesAsked = 0;
   std::vector<uint16_t> opened;
 };
