@@ -15,6 +15,7 @@
 #include "print/print.h"
 #include "screen_fixture.h"
 #include "tests/requester_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 
@@ -41,14 +42,14 @@ class GtkPDFPrintDialogs : public ScreenTest {
   }
 
   // The page shown in front, its controls as placed, and a screenshot.
-  struct Shown {
+  struct PageShot {
     screen::Layout layout;
     std::unique_ptr<Picture> picture;
   };
-  static Shown showTab(WindowHandle *r, int32_t index, const std::vector<uint16_t> &ids, const std::string &name) {
+  static PageShot showTab(WindowHandle *r, int32_t index, const std::vector<uint16_t> &ids, const std::string &name) {
     driver::ChooseTab(static_cast<host::View *>(requesterControl(r, 90)->view), index);
     settle();
-    Shown shown;
+    PageShot shown;
     shown.layout.onScreen = driver::WindowOnScreen(hostOf(r));
     shown.layout.size = host::WindowContentSize(hostOf(r));
     for (uint16_t id : ids) {
@@ -63,7 +64,7 @@ class GtkPDFPrintDialogs : public ScreenTest {
     return shown;
   }
 
-  static void check(const Shown &shown, const std::string &name, size_t controls) {
+  static void check(const PageShot &shown, const std::string &name, size_t controls) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(shown.layout.onScreen);
     EXPECT_EQ(shown.layout.controls.size(), controls) << "every control of the page is in the dialog";
@@ -82,7 +83,7 @@ TEST_F(GtkPDFPrintDialogs, ThePDFDialogShowsEachOfItsFourPages) {
                                                     {200, 201, 202, 210, 211, 212, 220, 221, 227, 228},
                                                     {300, 301, 302, 310, 311, 312, 313},
                                                     {400}};
-  std::vector<Shown> shown;
+  std::vector<PageShot> shown;
   RequesterUser user;
   user.parts[3162] = [&](WindowHandle *r) {
     runUntil([r] { return driver::WindowOnScreen(hostOf(r)); });
@@ -119,7 +120,7 @@ TEST_F(GtkPDFPrintDialogs, ThePrintDialogShowsItsGeneralAndImpositionPages) {
   const std::vector<uint16_t> general = {120, 121, 122, 123, 125, 126, 127, 128, 130,
                                          131, 140, 141, 142, 143, 144, 145, 149};
   const std::vector<uint16_t> imposition = {400, 401, 402, 404, 405, 420};
-  std::vector<Shown> shown;
+  std::vector<PageShot> shown;
   RequesterUser user;
   user.parts[1002] = [&](WindowHandle *r) {
     runUntil([r] { return driver::WindowOnScreen(hostOf(r)); });
