@@ -115,7 +115,7 @@ STRINGITEM #293 :Delete page %ld?|The objects on it are deleted with it.
 STRINGITEM #294 :Object information|The edit palette shows the selected object's shape, position and paint, and changes them.
 STRINGITEM #298 :Reading the effects
 STRINGITEM #300 :Full Pasteboard
-STRINGITEM #301 :Default Language
+STRINGITEM #301 :Default
 STRINGITEM #303 :Actual Size
 STRINGITEM #304 :Fit Page
 STRINGITEM #305 :Fit Page Width
@@ -6542,6 +6542,361 @@ END
 ; The name a new figure is offered.
 STRINGTABLE #101
 STRINGITEM #454 :'New Figure'
+
+; ------------------------------------------------ PDF export
+
+; Export PDF: the tab control 90 shows one page at a time, 1 exports, 2
+; cancels.
+REQUESTER #3162 L:'Export PDF' NOSIZE :'Writes the document as a PDF file.'
+VBOX
+ TAB #90
+ LIST
+  LISTITEM #1 :General
+  LISTITEM #2 :Compression
+  LISTITEM #3 :Security
+  LISTITEM #4 :Fonts
+ ENDLIST
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Export ISOK
+ END
+END
+
+; The general page: 100 the output, 101 which pages with 102 the range
+; typed, 110 to 112 the bookmarks, 113 full screen.
+REQUESTER #3171 L:General NOSIZE :'What the file holds.'
+VBOX
+ POPUP #100 L:Output
+ LIST
+  LISTITEM #1 :Greyscale
+  LISTITEM #2 :Colour
+ ENDLIST
+ POPUP #101 L:Pages
+ LIST
+  LISTITEM #1 :Document
+  LISTITEM #2 :Chapter
+  LISTITEM #3 :Page
+  LISTITEM #4 :'Page range'
+ ENDLIST
+ STRING #102 W#20 CHARS#63 L:Range
+ CHECKBOX #110 L:Bookmarks
+ CHECKBOX #111 L:'With the table of contents'
+ CHECKBOX #112 L:'With the bookmarks'
+ CHECKBOX #113 L:'Open full screen'
+END
+
+; The compression page: 200 text and drawings, 201 pictures, 202 the
+; armour; 210 to 212 down-sampling; 220 the JPEG quality shown in 221
+; between the ends 227 and 228.
+REQUESTER #3172 L:Compression NOSIZE :'How the pages and pictures are packed.'
+VBOX
+ POPUP #200 L:'Text and drawings'
+ LIST
+  LISTITEM #1 :None
+  LISTITEM #2 :Flate
+  LISTITEM #3 :JPEG
+  LISTITEM #4 :'JPEG 2000'
+ ENDLIST
+ POPUP #201 L:Pictures
+ LIST
+  LISTITEM #1 :None
+  LISTITEM #2 :Flate
+  LISTITEM #3 :JPEG
+  LISTITEM #4 :'JPEG 2000'
+ ENDLIST
+ POPUP #202 L:Encoding
+ LIST
+  LISTITEM #1 :Binary
+  LISTITEM #2 :ASCII85
+  LISTITEM #3 :'ASCII hex'
+ ENDLIST
+ CHECKBOX #210 L:'Down-sample pictures'
+ HBOX
+  STRING #211 W#6 CHARS#5 L:'Above (dpi)'
+  STRING #212 W#6 CHARS#5 L:'To (dpi)'
+ END
+ HBOX
+  DISPLAY #227 S:Smaller
+  SLIDER #220 W#16 M#100 L:Quality
+  DISPLAY #228 S:Better
+  DISPLAY #221 W#6
+ END
+END
+
+; The security page: 300 the encryption, 301 and 302 the passwords, 310 to
+; 313 what the reader may not do.
+REQUESTER #3173 L:Security NOSIZE :'Passwords and permissions.'
+VBOX
+ POPUP #300 L:Encryption
+ LIST
+  LISTITEM #1 :None
+  LISTITEM #2 :'40-bit RC4'
+  LISTITEM #3 :'128-bit RC4'
+ ENDLIST
+ STRING #301 W#20 CHARS#63 L:'Owner password'
+ STRING #302 W#20 CHARS#63 L:'User password'
+ CHECKBOX #310 L:'No printing'
+ CHECKBOX #311 L:'No changes'
+ CHECKBOX #312 L:'No copying'
+ CHECKBOX #313 L:'No form filling'
+END
+
+; The fonts page: 400 which fonts go into the file.
+REQUESTER #3174 L:Fonts NOSIZE :'The fonts the file carries.'
+VBOX
+ POPUP #400 L:'Embed fonts'
+ LIST
+  LISTITEM #1 :None
+  LISTITEM #2 :'Those used'
+  LISTITEM #3 :All
+ ENDLIST
+END
+
+; ------------------------------------------------ printing
+
+; The print dialog: 20 names the printer, 6 opens the printer setup, the
+; tab control 90 shows one page at a time, 1 prints (or saves, for a
+; printer that writes files), 2 cancels.
+REQUESTER #1002 L:Print NOSIZE :'Prints the document.'
+VBOX
+ HBOX
+  DISPLAY #20 W#30 LEFT
+  BUTTON #6 L:'Printer Setup'
+ END
+ TAB #90
+ LIST
+  LISTITEM #1 :General
+  LISTITEM #2 :Plates
+  LISTITEM #3 :Imposition
+  LISTITEM #4 :'Mail Merge'
+ ENDLIST
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Print ISOK
+ END
+END
+
+; The general page: 120 copies; 121 which pages, 122 their sides, 123 the
+; range typed; 125 the scale mode with 126 the scale, 127 tiling with 128
+; its overlap; 130 the output, 131 pictures; 140 to 145 the switches; 149
+; the printer marks' size.
+REQUESTER #3143 L:General NOSIZE :'What is printed and how.'
+VBOX
+ STRING #120 W#5 CHARS#5 L:Copies
+ HBOX
+  POPUP #121 L:Pages
+  LIST
+   LISTITEM #1 :Document
+   LISTITEM #2 :Chapter
+   LISTITEM #3 :Page
+   LISTITEM #4 :'Page range'
+  ENDLIST
+  POPUP #122 L:Sides
+  LIST
+   LISTITEM #1 :Both
+   LISTITEM #2 :Odd
+   LISTITEM #3 :Even
+  ENDLIST
+ END
+ STRING #123 W#20 CHARS#63 L:Range
+ HBOX
+  POPUP #125 L:Scale
+  LIST
+   LISTITEM #1 :'Actual size'
+   LISTITEM #2 :Custom
+   LISTITEM #3 :'Full page'
+   LISTITEM #4 :Thumbnails
+  ENDLIST
+  STRING #126 W#8 CHARS#12
+ END
+ HBOX
+  CHECKBOX #127 L:Tiling
+  STRING #128 W#8 CHARS#20 L:Overlap
+ END
+ HBOX
+  POPUP #130 L:Output
+  LIST
+   LISTITEM #1 :Greyscale
+   LISTITEM #2 :Colour
+   LISTITEM #3 :Separations
+   LISTITEM #4 :Process
+   LISTITEM #5 :Spot
+  ENDLIST
+  CHECKBOX #131 L:Pictures
+ END
+ GRID
+  CHECKBOX #140 L:Collate L#0 T#0 R#1 B#1
+  CHECKBOX #141 L:'Reverse order' L#1 T#0 R#2 B#1
+  CHECKBOX #142 L:'Blank pages' L#0 T#1 R#1 B#2
+  CHECKBOX #143 L:'Printer marks' L#1 T#1 R#2 B#2
+  CHECKBOX #144 L:Mirror L#0 T#2 R#1 B#3
+  CHECKBOX #145 L:Negative L#1 T#2 R#2 B#3
+ END
+ BUTTON #149 L:'Marks...'
+END
+
+; The plates page: 210 the plates of the pages printed; the selected
+; plate's 211 print, 212 overprint, 213 own screen with 214 its frequency
+; and 215 its angle.
+REQUESTER #3144 L:Plates NOSIZE :'The separation plates of each page.'
+VBOX
+ LISTVIEW #210 W#40 H#8 L:Plates
+ HBOX
+  CHECKBOX #211 L:Print
+  CHECKBOX #212 L:Overprint
+  CHECKBOX #213 L:'Own screen'
+ END
+ HBOX
+  STRING #214 W#8 CHARS#12 L:Frequency
+  STRING #215 W#8 CHARS#12 L:Angle
+ END
+END
+
+; The printer marks: 10 their distance from the page, 11 their length.
+REQUESTER #3145 L:'Printer Marks' NOSIZE :'Where the crop marks stand.'
+VBOX
+ STRING #10 W#8 CHARS#20 L:Offset
+ STRING #11 W#8 CHARS#20 L:Length
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The imposition page: 400 the kind; 401 and 402 the signature's numbers
+; or the columns and rows, 403 the signature's offset, 404 and 405 the
+; gaps of repeated pages; 420 a preview of the sheet.
+REQUESTER #3146 L:Imposition NOSIZE :'Several pages on one sheet.'
+HBOX
+ VBOX
+  POPUP #400 L:Imposition
+  LIST
+   LISTITEM #1 :Normal
+   LISTITEM #2 :Signature
+   LISTITEM #3 :Repeating
+  ENDLIST
+  STRING #401 W#6 CHARS#5 L:Across
+  STRING #402 W#6 CHARS#5 L:Down
+  STRING #403 W#8 CHARS#20 L:Offset
+  STRING #404 W#8 CHARS#20 L:'Horizontal gap'
+  STRING #405 W#8 CHARS#20 L:'Vertical gap'
+ END
+ DRAWING #420 W#160 H#160
+END
+
+; The mail merge page: 600 merging; 601 the file's columns and the
+; variables bound to them, 605 to 608 binding, 609 the variables; 602 and
+; 603 the records printed; 610 the file, 611 chooses it.
+REQUESTER #3164 L:'Mail Merge' NOSIZE :'Prints once for each record of a file.'
+VBOX
+ CHECKBOX #600 L:'Mail merge'
+ HBOX
+  LISTVIEW #601 W#30 H#6 L:Columns
+  VBOX
+   BUTTON #605 L:'Assign Next'
+   BUTTON #606 L:'Insert Column'
+   BUTTON #607 L:'Delete Column'
+   POPUP #608 L:Variable
+   BUTTON #609 L:'Variables...'
+  END
+ END
+ HBOX
+  STRING #602 W#6 CHARS#9 L:'First record'
+  STRING #603 W#6 CHARS#9 L:'Last record'
+ END
+ HBOX
+  STRING #610 W#30 CHARS#1023 L:File
+  BUTTON #611 L:'Choose...'
+ END
+END
+
+; The plates page's marks: 240 knocks out, 241 overprints, 242 prints,
+; 243 does not print.
+; knocks out: an empty square
+ICON #240
+ICONMASK 8 8
+00
+7E
+42
+42
+42
+42
+7E
+00
+ICONPART 1 8 8
+00
+7E
+42
+42
+42
+42
+7E
+00
+; overprints: a full square
+ICON #241
+ICONMASK 8 8
+00
+7E
+7E
+7E
+7E
+7E
+7E
+00
+ICONPART 1 8 8
+00
+7E
+7E
+7E
+7E
+7E
+7E
+00
+; prints: a tick
+ICON #242
+ICONMASK 8 8
+00
+01
+03
+86
+CC
+78
+30
+00
+ICONPART 1 8 8
+00
+01
+03
+86
+CC
+78
+30
+00
+; does not print: a cross
+ICON #243
+ICONMASK 8 8
+00
+C3
+66
+3C
+3C
+66
+C3
+00
+ICONPART 1 8 8
+00
+C3
+66
+3C
+3C
+66
+C3
+00
+
+; The print dialog's texts.
+STRINGTABLE #101
+STRINGITEM #143 :Print
+STRINGITEM #567 :'(none)'
 
 ; ------------------------------------------------ edit-palette toggles
 

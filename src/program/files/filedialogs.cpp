@@ -1,5 +1,5 @@
-// The File menu's dialogs: PDF, import and export, text and graphics,
-// preferences, printing and the revision history. Export
+// The File menu's dialogs: import and export, text and graphics,
+// preferences and the revision history. Export
 // Graphic is built; each other item does nothing until its dialogs and
 // commands exist.
 #include <cstring>
@@ -13,8 +13,6 @@
 #include "windows/windows.h"
 
 // STAND-IN: File, print, PDF and preference dialogs
-void Rsave_pdf(void) {}
-// STAND-IN: File, print, PDF and preference dialogs
 void Rimport(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rexport(void) {}
@@ -26,8 +24,6 @@ void Rplace_graphic(void) {}
 void Rexport_text(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rpreferences(void) {}
-// STAND-IN: File, print, PDF and preference dialogs
-void Rprint_document(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rrevision_history(void) {}
 // Revision tracking asks nothing until its dialog exists: the save goes on.

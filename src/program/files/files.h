@@ -303,7 +303,6 @@ void recursive_appendpage(void *node, int32_t offset, struct UndoCapture *captur
 extern "C" {
 /* Menu items (menupick): each reads the current document, window and
  * selection itself. */
-void Rsave_pdf(void);
 void Rimport(void);
 void Rexport(void);
 void Rinsert_text(void);
@@ -311,7 +310,6 @@ void Rplace_graphic(void);
 void Rexport_text(void);
 void Rexport_graphic(void);
 void Rpreferences(void);
-void Rprint_document(void);
 void Rreports(void);
 void Rrevision_history(void);
 

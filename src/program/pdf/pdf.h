@@ -417,6 +417,9 @@ void pdf_encryption_pad(const std::string &password, uint8_t padded[PDF_PADDEDSI
 /* ----------------------------------------------------------- the export */
 
 int32_t export_pdf(int32_t count, char **words);
+
+/* The Export PDF menu item: the PDF dialog over the current document. */
+void Rsave_pdf(void);
 int32_t pdf_catalog(struct PDFWriter *writer);
 int32_t pdf_info(struct PDFWriter *writer);
 int32_t pdf_pages(struct PDFWriter *writer);

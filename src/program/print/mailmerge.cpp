@@ -29,38 +29,6 @@ FileHandle *openMergeFile(const char *path) {
   return path && *path ? TV_OpenFile(vlmApp, path, OSFILE_MODE_READ, TAG_END) : nullptr;
 }
 
-// The file requester for the merge file, starting where the named file
-// lies (else in the mail-merge folder) with its name; the chosen path,
-// empty when cancelled. The folder chosen is kept for the rest of the run.
-std::string chooseMergeFile(const char *named) {
-  char folder[GD_PATHSIZE] = "", file[GD_PATHSIZE] = "";
-  if (named && *named) {
-    OS_GetFilePath(named, folder, sizeof folder);
-    OS_GetFileName(named, file, sizeof file);
-  } else {
-    TV_strncpy(folder, gd->mailmergepath, sizeof folder - 1);
-  }
-  WindowHandle *window = CurDWindow ? CurDWindow->window : nullptr;
-  const TagItem tags[] = {{FILEREQ_Title, reinterpret_cast<uintptr_t>(programText(STR_MERGETITLE))},
-                          {FILEREQ_Message, reinterpret_cast<uintptr_t>(programText(STR_MERGEPROMPT))},
-                          {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(programText(STR_FILECANCEL))},
-                          {folder[0] ? FILEREQ_Drawer : TAG_IGNORE, reinterpret_cast<uintptr_t>(folder)},
-                          {FILEREQ_DrawerSize, sizeof folder},
-                          {FILEREQ_File, reinterpret_cast<uintptr_t>(file)},
-                          {FILEREQ_FileSize, sizeof file},
-                          {FILEREQ_Type, kTextType},
-                          {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>("Ascii (*.txt,*.text)\0*.txt;*.text\0")},
-                          {FILEREQ_Extension, reinterpret_cast<uintptr_t>("TXT")},
-                          {window ? FILEREQ_Window : TAG_IGNORE, reinterpret_cast<uintptr_t>(window)},
-                          {TAG_END, 0}};
-  char chosen[GD_PATHSIZE];
-  const char *path = TV_FileRequesterA(vlmApp, FILEREQ_OPEN, chosen, sizeof chosen, tags);
-  if (!path) return "";
-  char parent[GD_PATHSIZE];
-  if (OS_GetFilePath(path, parent, sizeof parent)) TV_strncpy(gd->mailmergepath, parent, GD_PATHSIZE - 1);
-  return path;
-}
-
 bool takeMergePath(PrintJob &job, const std::string &path) {
   char *copy = TV_DuplicateString(vlmApp, path.c_str());
   if (!copy) return false;
@@ -130,12 +98,41 @@ bool refill(PrintJob &job) {
 
 }  // namespace
 
+std::string talvenor::vlm::print::chooseMergeFile(const char *named) {
+  char folder[GD_PATHSIZE] = "", file[GD_PATHSIZE] = "";
+  if (named && *named) {
+    OS_GetFilePath(named, folder, sizeof folder);
+    OS_GetFileName(named, file, sizeof file);
+  } else {
+    TV_strncpy(folder, gd->mailmergepath, sizeof folder - 1);
+  }
+  WindowHandle *window = CurDWindow ? CurDWindow->window : nullptr;
+  const TagItem tags[] = {{FILEREQ_Title, reinterpret_cast<uintptr_t>(programText(STR_MERGETITLE))},
+                          {FILEREQ_Message, reinterpret_cast<uintptr_t>(programText(STR_MERGEPROMPT))},
+                          {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(programText(STR_FILECANCEL))},
+                          {folder[0] ? FILEREQ_Drawer : TAG_IGNORE, reinterpret_cast<uintptr_t>(folder)},
+                          {FILEREQ_DrawerSize, sizeof folder},
+                          {FILEREQ_File, reinterpret_cast<uintptr_t>(file)},
+                          {FILEREQ_FileSize, sizeof file},
+                          {FILEREQ_Type, kTextType},
+                          {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>("Ascii (*.txt,*.text)\0*.txt;*.text\0")},
+                          {FILEREQ_Extension, reinterpret_cast<uintptr_t>("TXT")},
+                          {window ? FILEREQ_Window : TAG_IGNORE, reinterpret_cast<uintptr_t>(window)},
+                          {TAG_END, 0}};
+  char chosen[GD_PATHSIZE];
+  const char *path = TV_FileRequesterA(vlmApp, FILEREQ_OPEN, chosen, sizeof chosen, tags);
+  if (!path) return "";
+  char parent[GD_PATHSIZE];
+  if (OS_GetFilePath(path, parent, sizeof parent)) TV_strncpy(gd->mailmergepath, parent, GD_PATHSIZE - 1);
+  return path;
+}
+
 int32_t VLM_BeginMailMerge(PrintJob *job) {
   if (!job || !job->document) return 0;
   MailMergeState &merge = job->merge;
   merge.file = openMergeFile(job->mergepath);
   while (!merge.file) {
-    const std::string chosen = chooseMergeFile(job->mergepath);
+    const std::string chosen = print::chooseMergeFile(job->mergepath);
     if (chosen.empty() || !takeMergePath(*job, chosen)) return 0;
     merge.file = openMergeFile(job->mergepath);
   }

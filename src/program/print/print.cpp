@@ -632,3 +632,6 @@ int32_t Pset_printdefaults(int32_t argc, char **argv, int32_t loading) {
 }
 
 int32_t Cset_printdefaults(int32_t argc, char **argv) { return Pset_printdefaults(argc, argv, 0); }
+
+const char *const talvenor::vlm::print::_outputarray[6] = {"GRAYSCALE", "COLOR", "SEPARATIONS",
+                                                           "PROCESS",   "SPOT",  "DEFAULT"};

@@ -13,6 +13,7 @@
 #define VELLUMET_PRINT_H
 
 #include <stdint.h>
+#include <string>
 
 #include "TalvenorDisp.h"
 #include "common/common.h"
@@ -279,6 +280,9 @@ int32_t printpage(struct TVD_Output *output, void *node);
  * prints every sheet of the list (once for each merge record); 1 on
  * success. */
 int32_t print_document(int32_t count, char **words);
+
+/* The Print menu item: the print dialog over the current document. */
+void Rprint_document(void);
 struct Document *getprintdocument(int32_t count, char **words);
 int32_t printpaperlist(struct PrintJob *job, struct TVD_Output *output, struct List *sheets);
 
@@ -299,6 +303,15 @@ int32_t VLM_EndMailMerge(struct PrintJob *job);
 }  // extern "C"
 
 namespace talvenor::vlm::print {
+// The words of the output modes, by mode (PRINTOUTPUT_), as print and PDF
+// export lines write them; the last is the printer's own.
+extern const char *const _outputarray[6];
+
+// The file requester of the merge file, starting where the named file lies
+// (else in the mail-merge folder); the chosen path, empty when cancelled.
+// The folder chosen is kept for the rest of the run.
+std::string chooseMergeFile(const char *named);
+
 // The document's printed date and time made today's and now, the fields
 // that show them marked for recomposition: dates only when the day
 // changed. False when marking failed.

@@ -14,6 +14,8 @@
 #include "pages/pages.h"
 #include "paint/paint.h"
 #include "prefs/prefs.h"
+#include "pdf/pdf.h"
+#include "print/print.h"
 #include "shell/shell.h"
 #include "styles/styles.h"
 #include "text/text.h"

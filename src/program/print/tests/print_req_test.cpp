@@ -1,0 +1,324 @@
+// The print dialog on the no-display backend, answered as a person answers
+// it, printing through the run tree's PostScript driver into a disk file:
+// the PrintDocument line each setting gives, the fields each imposition
+// shows, pages never shown still saying what they held, the plates page's
+// SetPagePlate lines (none after Cancel), and a job Ghostscript renders.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_testing.h"
+
+#include "TalvenorApp_testing.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "pages/pages.h"
+#include "print/print.h"
+#include "tests/program_fixture.h"
+#include "tests/recording_fixture.h"
+#include "tests/requester_fixture.h"
+
+namespace print_req_test {
+namespace {
+
+namespace driver = talvenor::host::test;
+namespace host = talvenor::host;
+
+constexpr uint16_t kDialog = 1002;
+
+int shell(const std::string &command, std::string &output) {
+  output.clear();
+  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+host::Window *windowOf(WindowHandle *requester) { return static_cast<host::Window *>(requester->hostwindow); }
+
+void tab(WindowHandle *r, int32_t index) {
+  driver::ChooseTab(static_cast<host::View *>(requesterControl(r, 90)->view), index);
+  driver::RunUntilIdle();
+}
+void choose(WindowHandle *r, uint16_t id, int32_t position) {
+  ASSERT_TRUE(choosePopupItem(r, id, position)) << "pop-up " << id;
+}
+void click(WindowHandle *r, uint16_t id) {
+  clickRequesterControl(r, id);
+  driver::RunUntilIdle();
+}
+void type(WindowHandle *r, uint16_t id, const char *text) {
+  TV_SetReqObjAttr(r, id, CTRLATTR_String, "", TAG_END);
+  click(r, id);
+  driver::TypeText(windowOf(r), text, 0);
+  driver::RunUntilIdle();
+}
+bool hidden(WindowHandle *r, uint16_t id) { return TV_GetReqObjAttr(r, id, CTRLATTR_Hidden) != 0; }
+bool disabled(WindowHandle *r, uint16_t id) { return TV_GetReqObjAttr(r, id, CTRLATTR_Disabled) != 0; }
+std::string textOf(WindowHandle *r, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(r, id, CTRLATTR_String));
+  return text ? text : "";
+}
+
+// The lines that begin with a word.
+std::vector<std::string> starting(const std::vector<std::string> &lines, const std::string &word) {
+  std::vector<std::string> found;
+  for (const std::string &line : lines)
+    if (line.rfind(word, 0) == 0) found.push_back(line);
+  return found;
+}
+
+class PrintDialog : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ASSERT_NE(gd->display, nullptr);
+    ASSERT_EQ(initprintsetup(gd->display), 1);
+    const TVD_PrinterEntry *entry = nullptr;
+    for (void *node = TV_FirstNode(gd->display->printsetup.printers); node && !entry; node = TV_NextNode(node))
+      if (!std::strcmp(static_cast<TVD_PrinterEntry *>(node)->drivername, "PostScript"))
+        entry = static_cast<TVD_PrinterEntry *>(node);
+    ASSERT_NE(entry, nullptr) << "the PostScript driver is in the run tree's Printers folder";
+    const char *choice[] = {"SETOUTPUT", entry->drivername, entry->destination,
+                            entry->hasdescription ? entry->description : ""};
+    TV_SetAppArgCV(vlmApp, 4, choice);
+    const char *sendto[] = {"SETOUTPUT2", "SENDTO", "DISKFILE"};
+    TV_SetAppArgCV(vlmApp, 3, sendto);
+    TVD_LoadPrintSettings(gd->display);
+    document = VLM_TestCreateDocument(3, 0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(VLM_TestOpenDWindow(document, 600, 400, 100), nullptr);
+    target = path("job.ps");
+    driver::SetFileDialogAnswerer(answerFile, this);
+  }
+  void TearDown() override {
+    driver::SetFileDialogAnswerer(nullptr, nullptr);
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    ProgramTest::TearDown();
+  }
+
+  static host::FileDialogAnswer answerFile(const host::FileDialogRequest &, void *data) {
+    auto *self = static_cast<PrintDialog *>(data);
+    return {true, {self->target}};
+  }
+
+  // The lines recorded while the user answers the dialog with `act` and
+  // then presses `button` (1 print, 2 cancel).
+  std::vector<std::string> answer(const std::function<void(WindowHandle *)> &act, uint16_t button = 1) {
+    RequesterUser user;
+    user.parts[kDialog] = [&](WindowHandle *r) {
+      act(r);
+      clickRequesterControl(r, button);
+    };
+    TV_TestSetRequesterHook(answerRequester, &user);
+    EXPECT_EQ(run("StartRecording"), 1);
+    std::filesystem::remove(target);
+    Rprint_document();
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    return recordedCommands();
+  }
+
+  // The one PRINTDOCUMENT line recorded.
+  std::string printLine(const std::vector<std::string> &lines) {
+    const std::vector<std::string> found = starting(lines, "PRINTDOCUMENT");
+    EXPECT_EQ(found.size(), 1u) << joinedLines(lines);
+    return found.empty() ? "" : found[0];
+  }
+
+  Document *document = nullptr;
+  std::string target;  // in the test's own folder, named in SetUp
+};
+
+// The words each setting gives. Range kind 2 prints the current page with
+// an empty word and no sides; thumbnails propose 15 %.
+TEST_F(PrintDialog, SettingsBecomeTheLinesWords) {
+  struct Case {
+    const char *name;
+    std::function<void(WindowHandle *)> act;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {"defaults",
+       [](WindowHandle *) {},
+       {"PRINTDOCUMENT COPIES 1 DOCUMENT \"\" SIDES BOTH SCALE ACTUAL OUTPUT ", " PRINTBLANK ON ",
+        " IMPOSITION NORMAL MAILMERGE OFF"},
+       {"THUMBNAILS", "TILING"}},
+      {"range kind 2",
+       [](WindowHandle *r) { choose(r, 121, 2); },
+       {"PRINTDOCUMENT COPIES 1 PAGE \"\" SCALE ACTUAL "},
+       {"SIDES"}},
+      {"range kind 3, odd pages",
+       [](WindowHandle *r) {
+         choose(r, 121, 3);
+         type(r, 123, "2-3");
+         choose(r, 122, 1);
+       },
+       {" PAGERANGE \"\" 2-3 SIDES ODD "},
+       {}},
+      {"scale mode 3", [](WindowHandle *r) { choose(r, 125, 3); }, {" THUMBNAILS ON SCALE 15% "}, {"ACTUAL", "TILING"}},
+      {"custom 75 % tiled, three copies, greyscale",
+       [](WindowHandle *r) {
+         type(r, 120, "3");
+         choose(r, 125, 1);
+         type(r, 126, "75%");
+         click(r, 127);
+         choose(r, 130, 0);
+       },
+       {"PRINTDOCUMENT COPIES 3 ", " SCALE 75% TILING ON TILINGOVERLAP ", " OUTPUT GRAYSCALE "},
+       {"THUMBNAILS"}},
+      {"repeating 2 by 3",
+       [](WindowHandle *r) {
+         tab(r, 2);
+         choose(r, 400, 2);
+         type(r, 401, "2");
+         type(r, 402, "3");
+       },
+       {" IMPOSITION REPEATING 2 3 "},
+       {"SIGNATURE"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    VLM_FreePrintSettings(&document->print);
+    VLM_DefaultPrintSettings(&document->print);
+    const std::string line = printLine(answer(c.act));
+    EXPECT_TRUE(std::filesystem::exists(target)) << "PrintDocument took the line: " << line;
+    for (const std::string &words : c.present) EXPECT_NE(line.find(words), std::string::npos) << words << "\n" << line;
+    for (const std::string &words : c.absent) EXPECT_EQ(line.find(words), std::string::npos) << words << "\n" << line;
+  }
+}
+
+// Each imposition shows only its own fields, filled from the working copy.
+TEST_F(PrintDialog, ImpositionKindsShowOnlyTheirFields) {
+  document->print.signaturefirst = 4;
+  document->print.signaturesecond = 2;
+  document->print.repeatcolumns = 5;
+  document->print.repeatrows = 6;
+  std::vector<std::vector<bool>> shown;
+  std::vector<std::string> numbers;
+  answer(
+      [&](WindowHandle *r) {
+        tab(r, 2);
+        for (int32_t kind : {0, 1, 2}) {
+          choose(r, 400, kind);
+          std::vector<bool> fields;
+          for (uint16_t id = 401; id <= 405; ++id) fields.push_back(!hidden(r, id));
+          shown.push_back(fields);
+          numbers.push_back(textOf(r, 401) + "x" + textOf(r, 402));
+        }
+      },
+      2);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], (std::vector<bool>{false, false, false, false, false}));
+  EXPECT_EQ(shown[1], (std::vector<bool>{true, true, true, false, false}));
+  EXPECT_EQ(shown[2], (std::vector<bool>{true, true, false, true, true}));
+  EXPECT_EQ(numbers[1], "4x2");
+  EXPECT_EQ(numbers[2], "5x6");
+}
+
+// The general page's controls follow the scale mode and range kind.
+TEST_F(PrintDialog, ScaleModesAndRangeKindsSwitchTheirFields) {
+  std::vector<std::string> seen;
+  answer(
+      [&](WindowHandle *r) {
+        const auto state = [&](const char *what) {
+          seen.push_back(std::string(what) + ":" + (disabled(r, 126) ? "-" : "+") + (disabled(r, 127) ? "-" : "+") +
+                         (disabled(r, 128) ? "-" : "+") + textOf(r, 126));
+        };
+        for (int32_t mode : {3, 1, 2, 0}) {
+          choose(r, 125, mode);
+          state(std::to_string(mode).c_str());
+        }
+        choose(r, 121, 2);
+        seen.push_back(std::string("page:") + (disabled(r, 122) ? "-" : "+") + (disabled(r, 123) ? "-" : "+"));
+        choose(r, 121, 3);
+        seen.push_back(std::string("range:") + (disabled(r, 122) ? "-" : "+") + (disabled(r, 123) ? "-" : "+"));
+      },
+      2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"3:+--15%", "1:+++15%", "2:---15%", "0:-++100%", "page:--", "range:++"}));
+}
+
+// Pages never shown still say what the working copy held when the dialog
+// opened.
+TEST_F(PrintDialog, PagesNeverShownStillGiveTheirWords) {
+  document->print.imposition = PRINTIMPOSE_SIGNATURE;
+  document->print.signaturefirst = 2;
+  document->print.signaturesecond = 1;
+  document->print.mailmerge = 1;
+  const std::string records = path("records.txt");
+  { std::ofstream(records) << "Ada\tLovelace\nAlan\tTuring\n"; }
+  document->print.mergefile = TV_DuplicateString(vlmApp, records.c_str());
+  document->print.firstrecord = 2;
+  const std::string line = printLine(answer([](WindowHandle *) {}));
+  EXPECT_NE(line.find(" IMPOSITION SIGNATURE 2 1 "), std::string::npos) << line;
+  EXPECT_NE(line.find(" MAILMERGE ON FILE " + records + " FIRSTRECORD 2"), std::string::npos) << line;
+  EXPECT_EQ(line.find("LASTRECORD"), std::string::npos) << line;
+}
+
+// A job of three blank pages into a disk file: Ghostscript renders it and
+// counts three pages; the settings are kept in the document.
+TEST_F(PrintDialog, AJobToADiskFileRendersInGhostscript) {
+  std::string output;
+  if (shell("command -v gs", output) != 0) GTEST_SKIP() << "Ghostscript (Debian's ghostscript) is not installed";
+  const std::string line = printLine(answer([](WindowHandle *r) { type(r, 120, "1"); }));
+  ASSERT_TRUE(std::filesystem::exists(target)) << line << "\n" << errorText();
+  EXPECT_EQ(shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + target + "'", output), 0) << output;
+  ASSERT_EQ(shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + target + "'", output), 0) << output;
+  int pages = 0;
+  std::istringstream in(output);
+  for (std::string word; in >> word;) pages += word == "%%BoundingBox:";
+  EXPECT_EQ(pages, 3);
+}
+
+// The plates page: a plate set not to print is kept by SetPagePlate lines
+// run before the print when the dialog prints; Cancel, with the plates
+// page in front, issues nothing and leaves the page's plates as they were.
+TEST_F(PrintDialog, PlateChangesRunOnPrintAndCancelIssuesNothing) {
+  const auto unprint = [](WindowHandle *r) {
+    choose(r, 130, 2);  // separations
+    tab(r, 1);
+    TV_SetReqObjAttr(r, 210, CTRLATTR_Current, 0, TAG_END);
+    sendwinmsg(r, WINMSG_CONTROL, 210, 0, 0);
+    driver::RunUntilIdle();
+    click(r, 211);  // print off
+  };
+  Page *first = VLM_FindPage(&document->le, 1);
+  const std::vector<std::string> cancelled = answer(unprint, 2);
+  EXPECT_TRUE(cancelled.empty()) << joinedLines(cancelled);
+  EXPECT_EQ(first->plates, nullptr);
+  const std::vector<std::string> printed = answer(unprint, 1);
+  const std::vector<std::string> plates = starting(printed, "SETPAGEPLATE");
+  ASSERT_EQ(plates.size(), 12u) << joinedLines(printed);  // four process plates on each of three pages
+  EXPECT_NE(plates[0].find(" PROCESS Cyan NOPRINT KNOCKOUT FREQUENCY DEFAULT ANGLE DEFAULT"), std::string::npos)
+      << plates[0];
+  EXPECT_NE(plates[1].find(" PROCESS Magenta PRINT "), std::string::npos) << plates[1];
+  ASSERT_NE(first->plates, nullptr);
+  EXPECT_NE(static_cast<PagePlate *>(TV_FirstNode(first->plates))->flags & PAGEPLATE_NOPRINT, 0u);
+  EXPECT_EQ(printLine(printed).find("OUTPUT SEPARATIONS") != std::string::npos, true);
+  EXPECT_LT(std::find(printed.begin(), printed.end(), plates.back()) - printed.begin(),
+            std::find(printed.begin(), printed.end(), printLine(printed)) - printed.begin())
+      << "the plates are set before the print";
+}
+
+// Cancel prints nothing and keeps the document's print settings.
+TEST_F(PrintDialog, CancelKeepsTheSettings) {
+  const std::vector<std::string> lines = answer([](WindowHandle *r) { type(r, 120, "7"); }, 2);
+  EXPECT_TRUE(lines.empty()) << joinedLines(lines);
+  EXPECT_EQ(document->print.copies, 1);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  printLine(answer([](WindowHandle *r) { type(r, 120, "7"); }));
+  EXPECT_EQ(document->print.copies, 7);
+}
+
+}  // namespace
+}  // namespace print_req_test
