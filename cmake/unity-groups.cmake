@@ -430,6 +430,9 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/files/report.cpp
   src/program/kinds/drawing_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/eps_req.cpp
+  src/program/pdf/pdf_req.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -931,6 +934,9 @@ talvenor_unity_group(program_tests
 talvenor_unity_group(program_tests
   src/program/kinds/tests/drawingtool_test.cpp
   src/program/kinds/tests/textobjtool_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/pdf/tests/pdf_req_test.cpp
+  src/program/print/tests/print_req_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
