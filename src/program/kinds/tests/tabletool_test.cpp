@@ -379,6 +379,86 @@ TEST_F(TableTool, TheCellKeysIssueTheirCommandsAndOthersAreNotTaken) {
   EXPECT_EQ(key(object, 'a', 0, WINMSG_KEY), 0u);
 }
 
+// Keys pressed in the window, as a person presses them: the tool's own rows
+// first, then the one selected object, then the menus.
+TEST_F(TableTool, KeysPressedInTheWindowReachTheOneSelectedObject) {
+  Object *object = table("1i 1i 4i 3i ROWS 3 COLUMNS 3");
+  ASSERT_NE(object, nullptr);
+  Object *box = drawBox("5 1 6 2");
+  ASSERT_NE(box, nullptr);
+  gd->nudgescaleview = 0;
+  const auto press = [&](uint32_t character, uint32_t code, uint16_t qualifiers) {
+    startRecording();
+    driver::PressKey(hostWindow, character, code, qualifiers);
+    driver::ReleaseKey(hostWindow, character, code, qualifiers);
+    driver::RunUntilIdle();
+    return recordedLines();
+  };
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char *name;
+    int32_t tool;
+    Cells from;
+    uint32_t key;
+    uint16_t qualifiers;
+    Lines lines;
+    Cells to;
+  } kCases[] = {
+      {"tab among cells", TOOL_RESHAPE, {{1, 0}}, kTab, 0, {"SELECTCELL NEXT"}, {{2, 0}}},
+      {"shift-tab among cells", TOOL_RESHAPE, {{1, 0}}, kTab, QUAL_SHIFT, {"SELECTCELL PREVIOUS"}, {{0, 0}}},
+      {"backspace clears", TOOL_RESHAPE, {{1, 1}}, kBackspace, 0, {"CLEARCELL"}, {{1, 1}}},
+      {"delete clears", TOOL_RESHAPE, {{1, 1}}, kDelete, 0, {"CLEARCELL"}, {{1, 1}}},
+      {"up moves the cell", TOOL_RESHAPE, {{1, 1}}, kUp, 0, {"SELECTCELL UP"}, {{1, 0}}},
+      // With the select tool its own rows come first: the arrow nudges.
+      {"select tool's arrow", TOOL_OBJECT, {{1, 1}}, kUp, 0, {"NUDGE UP"}, {{1, 1}}},
+  };
+  for (const auto &c : kCases) {
+    useTool(c.tool);
+    select(object, c.from);
+    ASSERT_EQ(run("SetCell VALUE 42"), 1) << errorText();
+    EXPECT_EQ(press(0, c.key, c.qualifiers), c.lines) << c.name;
+    EXPECT_EQ(selectedCells(object), c.to) << c.name;
+    const bool cleared = c.lines == Lines{"CLEARCELL"};
+    EXPECT_EQ(charactersOf(at(object, c.from[0].first, c.from[0].second)->valuetext), cleared ? "" : "42") << c.name;
+  }
+
+  // The table alone, no cell picked: tab leaves it for the next object.
+  useTool(TOOL_RESHAPE);
+  selectOnly({object});
+  EXPECT_EQ(press(0, kTab, 0), Lines{"SELECTOBJECT ABOVE"});
+
+  // Two selected objects: neither is sent the key.
+  select(object, {{1, 1}});
+  VLM_BeginObjectSelection(document);
+  VLM_AddObjectToSelection(box);
+  VLM_EndObjectSelection(document);
+  ASSERT_EQ(run("SetCell VALUE 42"), 1) << errorText();
+  EXPECT_EQ(press(0, kBackspace, 0), Lines{});
+  EXPECT_EQ(charactersOf(at(object, 1, 1)->valuetext), "42");
+  EXPECT_EQ(tables().size(), 1u);
+
+  // A box's own delete key, under the reshape tool that has no such row.
+  selectOnly({box});
+  EXPECT_EQ(press(0, kDelete, 0), Lines{"DELETEOBJECT"});
+  EXPECT_EQ(VLM_OBListCount(document->selection), 0u);
+
+  // A key that neither the tool nor the table takes goes on to the menus:
+  // Select All.
+  useTool(TOOL_OBJECT);
+  select(object, {{1, 1}});
+  EXPECT_EQ(press('a', 0, QUAL_CONTROL), Lines{"SELECTOBJECT ALL"});
+
+  // The select tool too hands a key its rows lack to the one selected
+  // object: control-up moves a picture's frame.
+  ASSERT_EQ(run("DrawPicture 1 4 3 6 INTERNAL"), 1) << errorText();
+  Object *picture = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(picture, nullptr);
+  selectOnly({picture});
+  EXPECT_EQ(press(0, kUp, QUAL_CONTROL), Lines{"NUDGE UP FRAMEONLY"});
+  selectOnly({picture, object});
+  EXPECT_EQ(press(0, kUp, QUAL_CONTROL), Lines{});
+}
+
 // ====================================================== the information
 
 TEST_F(TableTool, TheInformationReadsColumnsByRowsAndOKSetsTheName) {
