@@ -459,6 +459,24 @@ TEST_F(TableTool, KeysPressedInTheWindowReachTheOneSelectedObject) {
   EXPECT_EQ(press(0, kUp, QUAL_CONTROL), Lines{});
 }
 
+// A column width and a row height are lengths: where the table lies, on a
+// page, a spread's right page or the pasteboard beside a page, does not
+// shift them.
+TEST_F(TableTool, CellWidthAndHeightAreLengthsOnEveryPage) {
+  for (std::string page :
+       {"1i 1i 4i 3i PAGE 1", "1i 1i 4i 3i PAGE 3", "-5i 1i -2i 3i PAGE 1", "10i 1i 13i 3i PAGE 3"}) {
+    page.insert(page.find(" PAGE"), " ROWS 2 COLUMNS 3");
+    ASSERT_EQ(run("DrawTable " + page), 1) << page << errorText();
+    Object *object = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+    ASSERT_NE(object, nullptr) << page;
+    ASSERT_EQ(object->kind, KIND_TABLE) << page;
+    select(object, {{1, 1}});
+    ASSERT_EQ(run("SetCell COLUMNWIDTH 1.5i ROWHEIGHT 0.75i"), 1) << errorText();
+    EXPECT_EQ(talvenor::vlm::table::columnSizes(&tableOf(object))[1].size, kInch * 3 / 2) << page;
+    EXPECT_EQ(talvenor::vlm::table::rowSizes(&tableOf(object))[1].size, kInch * 3 / 4) << page;
+  }
+}
+
 // ====================================================== the information
 
 TEST_F(TableTool, TheInformationReadsColumnsByRowsAndOKSetsTheName) {
