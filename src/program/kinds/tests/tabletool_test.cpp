@@ -459,6 +459,19 @@ TEST_F(TableTool, KeysPressedInTheWindowReachTheOneSelectedObject) {
   EXPECT_EQ(press(0, kUp, QUAL_CONTROL), Lines{});
 }
 
+// A table drawn in a fresh document shows its cells in their preset white,
+// not black.
+TEST_F(TableTool, AFreshTablesCellsShowWhite) {
+  Object *object = table("1i 1i 3i 3i ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  VLM_ClearSelection(document);
+  redrawn();
+  for (const auto &[x, y] : {std::pair{kInch * 3 / 2, kInch * 3 / 2}, std::pair{kInch * 5 / 2, kInch * 5 / 2}}) {
+    const auto [px, py] = pixelOf(x, y);
+    EXPECT_EQ(talvenor::host::test::ReadPixel(hostWindow, px, py) & 0xFFFFFFu, 0xFFFFFFu) << px << "," << py;
+  }
+}
+
 // A column width and a row height are lengths: where the table lies, on a
 // page, a spread's right page or the pasteboard beside a page, does not
 // shift them.
