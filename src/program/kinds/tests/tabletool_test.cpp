@@ -472,6 +472,32 @@ TEST_F(TableTool, AFreshTablesCellsShowWhite) {
   }
 }
 
+// A range picks the cells its band reaches; FRONTMOST keeps the front-most
+// object with only its last part, as a click of the reshape tool wants.
+TEST_F(TableTool, ARangeSelectsTheCellsItReachesAndFrontmostTheLastOne) {
+  Object *object = table("1i 1i 3i 3i ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  const Cells all{{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  const struct {
+    const char *words;
+    Cells cells;
+  } kCases[] = {
+      {"1i 1i 3i 3i REPLACE", all},
+      {"0.9i 0.9i 3.1i 3.1i REPLACE", all},
+      {"1.1i 1.1i 1.9i 1.9i REPLACE", {{0, 0}}},
+      {"2.1i 1.1i 2.9i 1.9i REPLACE", {{1, 0}}},
+      {"1.1i 1.1i 1.9i 2.9i REPLACE", {{0, 0}, {0, 1}}},
+      {"1i 1i 3i 3i FRONTMOST REPLACE", {{1, 1}}},
+      {"1i 1i 3i 3i BACKMOST REPLACE", {{0, 0}}},
+  };
+  for (const auto &c : kCases) {
+    VLM_ClearSelection(document);
+    ASSERT_EQ(run(std::string("SelectObject RANGE ") + c.words), 1) << c.words << errorText();
+    EXPECT_EQ(selectedCells(object), c.cells) << c.words;
+    EXPECT_EQ(VLM_OBListCount(document->selection), 1u) << c.words;
+  }
+}
+
 // A column width and a row height are lengths: where the table lies, on a
 // page, a spread's right page or the pasteboard beside a page, does not
 // shift them.
