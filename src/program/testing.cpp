@@ -8,6 +8,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "documents/documents_internal.h"
 #include "pages/pages.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
@@ -67,6 +68,9 @@ void VLM_TestEndProgram(void) {
 Document *VLM_TestCreateDocument(int32_t pages, int32_t spreads) {
   Document *document = VLM_CreateDocument();
   if (!document) return nullptr;
+  // As every new document: without them the preset paints that name "White"
+  // resolve to nothing and draw in the default black.
+  documents::addLockedColors(document);
   MasterPage *masterpage = VLM_CreateMasterPage(&document->le, nullptr);
   if (!masterpage) {
     VLM_DeleteDocument(document);

@@ -15,6 +15,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
+#include "documents/documents_internal.h"
 #include "files/files.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
@@ -77,25 +78,6 @@ std::string userFullName() {
   return gecos.substr(0, gecos.find(','));
 }
 
-// The two colours every document starts with and no one may change.
-void addLockedColors(Document *document) {
-  const uint32_t values[2][7] = {{0, 0, 0, 0, 0, 10000, 2}, {0, 0, 0, 0, 10000, 10000, 1}};
-  for (int i = 0; i < 2; ++i) {
-    CommandStringBuilder *builder = TV_BeginCommandString();
-    if (!builder) return;
-    bool built = TV_StartCommand(builder, kColorStyleCommand, 0);
-    for (uint32_t value : values[i]) built = built && TV_AddCommandVNUM(builder, value);
-    built = built && TV_EndCommand(builder);
-    uint32_t length = 0;
-    uint8_t *data = built ? TV_EndCommandString(builder, &length) : nullptr;
-    if (!built) TV_AbortCommandString(builder);
-    VStr *name = NativeToVStr(programText(static_cast<ProgramStringId>(kLockedColorKinds[i])));
-    if (data && name) Mnew_tag(document, STYLEKIND_COLOR, STYLEFLAG_LOCKED, name, nullptr, data, length);
-    VStrFree(name);
-    TV_MFree(data);
-  }
-}
-
 // The default style tags from the files named by the program's strings, in
 // the preferences folder or else the Defaults folder; false when a path
 // cannot be formed.
@@ -144,6 +126,25 @@ int32_t getDocumentText(int32_t count, char **words, Field LayoutElement::*field
 }
 
 }  // namespace
+
+// The two colours every document starts with and no one may change.
+void talvenor::vlm::documents::addLockedColors(Document *document) {
+  const uint32_t values[2][7] = {{0, 0, 0, 0, 0, 10000, 2}, {0, 0, 0, 0, 10000, 10000, 1}};
+  for (int i = 0; i < 2; ++i) {
+    CommandStringBuilder *builder = TV_BeginCommandString();
+    if (!builder) return;
+    bool built = TV_StartCommand(builder, kColorStyleCommand, 0);
+    for (uint32_t value : values[i]) built = built && TV_AddCommandVNUM(builder, value);
+    built = built && TV_EndCommand(builder);
+    uint32_t length = 0;
+    uint8_t *data = built ? TV_EndCommandString(builder, &length) : nullptr;
+    if (!built) TV_AbortCommandString(builder);
+    VStr *name = NativeToVStr(programText(static_cast<ProgramStringId>(kLockedColorKinds[i])));
+    if (data && name) Mnew_tag(document, STYLEKIND_COLOR, STYLEFLAG_LOCKED, name, nullptr, data, length);
+    VStrFree(name);
+    TV_MFree(data);
+  }
+}
 
 int32_t Cnew_document(int32_t count, char **words) {
   if (count < 2) return invalidParameter();

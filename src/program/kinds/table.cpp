@@ -634,10 +634,9 @@ int32_t set_cell(int32_t count, char **words) {
         if ((valueWord || formatWord) && !captureCellContent(cell, capture)) return false;
         if (valueWord) TABLE_SetCellValue(object, cell, value.data(), static_cast<uint32_t>(value.size()), capture);
         if (formatWord) TABLE_SetCellFormat(object, cell, format.data(), static_cast<uint32_t>(format.size()), capture);
-        if (width)
-          TABLE_SetColumnWidth(object, cell->column, 0, VLM_AtoObjectHC(object, width, nullptr, nullptr), capture);
-        if (height)
-          TABLE_SetRowHeight(object, cell->row, 0, VLM_AtoObjectVC(object, height, nullptr, nullptr), capture);
+        // Lengths, not places: no page or pasteboard origin applies.
+        if (width) TABLE_SetColumnWidth(object, cell->column, 0, VLM_AtoHC(width, nullptr, nullptr), capture);
+        if (height) TABLE_SetRowHeight(object, cell->row, 0, VLM_AtoVC(height, nullptr, nullptr), capture);
         return true;
       });
       TABLE_RefreshDamagedCells(object);

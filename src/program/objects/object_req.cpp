@@ -860,20 +860,39 @@ const KeyRow *rowFor(const KeyRow (&rows)[N], const WinMsg *message) {
 
 bool keysIgnored() { return !CurDWindow || CurDWindow->proofmode; }
 
+// The one selected object, when exactly one is selected.
+Object *singleSelected() {
+  Document *document = CurDocument;
+  if (!document || VLM_OBListCount(document->selection) != 1) return nullptr;
+  OBEntry *cursor = nullptr;
+  return VLM_FirstObject(document->selection, &cursor);
+}
+
+// A key no row takes goes to the one selected object, if one alone is
+// selected: true when it took it.
+bool toSingleObject(WinMsg *message) {
+  Object *object = singleSelected();
+  return object &&
+         VLM_ObjectEvent(object, OBJEVENT_WINMSG, OBJTAG_Data, message, OBJTAG_Window, CurDWindow, TAG_END) == 1;
+}
+
 }  // namespace
 
 int32_t Rkey_object(WinMsg *message, void *) {
   if (!message || keysIgnored()) return 1;
   if (const KeyRow *row = rowFor(kObjectKeys, message))
     row->handler();
-  else
+  else if (!toSingleObject(message))
     TV_MenuKeyCheck(vlmApp, kMenuBar, static_cast<int32_t>(message->data), message->qualifiers);
   return 1;
 }
 
 int32_t Rsyskey_object(WinMsg *message, void *) {
   if (!message || keysIgnored()) return 1;
-  if (const KeyRow *row = rowFor(kObjectSysKeys, message)) row->handler();
+  if (const KeyRow *row = rowFor(kObjectSysKeys, message))
+    row->handler();
+  else
+    toSingleObject(message);
   return 1;
 }
 
@@ -1320,41 +1339,44 @@ const KeyRow kPartSysKeys[] = {
     {kKeyTab, QUAL_SHIFT, Rselect_objectbelow},
 };
 
-// A key no row takes goes to the one selected object, if one alone is
-// selected: true when it took it.
-bool toSingleObject(WinMsg *message) {
-  Document *document = CurDocument;
-  if (!document || VLM_OBListCount(document->selection) != 1) return false;
-  OBEntry *cursor = nullptr;
-  Object *object = VLM_FirstObject(document->selection, &cursor);
-  return object &&
-         VLM_ObjectEvent(object, OBJEVENT_WINMSG, OBJTAG_Data, message, OBJTAG_Window, CurDWindow, TAG_END) == 1;
+// With the reshape tool, a person who has picked cells or points inside
+// the one selected object is working in it: that object sees the key before
+// the tool's rows, so that tab walks a table's cells instead of leaving the
+// table for the next object.
+bool workingInside() {
+  Object *object = singleSelected();
+  OBEntry *entry = object ? VLM_FindObjectInOBList(CurDocument->selection, object) : nullptr;
+  return entry && TV_FirstNode(entry->parts);
 }
 
-int32_t toolKey(WinMsg *message) {
+int32_t toolKey(WinMsg *message, bool partsFirst = false) {
   if (!message || keysIgnored()) return 1;
+  const bool offered = partsFirst && workingInside();
+  if (offered && toSingleObject(message)) return 1;
   if (const KeyRow *row = rowFor(kObjectKeys, message))
     row->handler();
-  else if (!toSingleObject(message))
+  else if (offered || !toSingleObject(message))
     TV_MenuKeyCheck(vlmApp, kMenuBar, static_cast<int32_t>(message->data), message->qualifiers);
   return 1;
 }
 
 template <size_t N>
-int32_t toolSysKey(const KeyRow (&rows)[N], WinMsg *message) {
+int32_t toolSysKey(const KeyRow (&rows)[N], WinMsg *message, bool partsFirst = false) {
   if (!message || keysIgnored()) return 1;
+  const bool offered = partsFirst && workingInside();
+  if (offered && toSingleObject(message)) return 1;
   if (const KeyRow *row = rowFor(rows, message))
     row->handler();
-  else
+  else if (!offered)
     toSingleObject(message);
   return 1;
 }
 
 }  // namespace
 
-int32_t Rkey_reshape(WinMsg *message, void *) { return toolKey(message); }
+int32_t Rkey_reshape(WinMsg *message, void *) { return toolKey(message, true); }
 int32_t Rkey_crop(WinMsg *message, void *) { return toolKey(message); }
 int32_t Rkey_rotate(WinMsg *message, void *) { return toolKey(message); }
-int32_t Rsyskey_reshape(WinMsg *message, void *) { return toolSysKey(kPartSysKeys, message); }
+int32_t Rsyskey_reshape(WinMsg *message, void *) { return toolSysKey(kPartSysKeys, message, true); }
 int32_t Rsyskey_crop(WinMsg *message, void *) { return toolSysKey(kPartSysKeys, message); }
 int32_t Rsyskey_rotate(WinMsg *message, void *) { return toolSysKey(kRotateSysKeys, message); }

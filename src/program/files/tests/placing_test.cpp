@@ -671,10 +671,18 @@ TEST_F(ObjectExport, ARangeListsGroupsWithTheirMembersAndOnlyObjectAndColourTags
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->object, c);
   EXPECT_EQ(TV_NextNode(second), nullptr);
-  auto *tag = static_cast<TagRef *>(child(range, VLMCHILD_STYLETAGS));
-  ASSERT_NE(tag, nullptr);
-  EXPECT_EQ(tag->tag, colour);
-  EXPECT_EQ(TV_NextNode(tag), nullptr);
+  // Every colour tag of the document goes along: the two locked colours
+  // each document starts with, then the one made here; the paragraph tag
+  // does not.
+  std::vector<StyleTag *> tags;
+  for (void *node = child(range, VLMCHILD_STYLETAGS); node; node = TV_NextNode(node))
+    tags.push_back(static_cast<TagRef *>(node)->tag);
+  ASSERT_EQ(tags.size(), 3u);
+  EXPECT_EQ(tags[0]->kind, STYLEKIND_COLOR);
+  EXPECT_EQ(tags[0]->flags & STYLEFLAG_LOCKED, static_cast<uint32_t>(STYLEFLAG_LOCKED));
+  EXPECT_EQ(tags[1]->kind, STYLEKIND_COLOR);
+  EXPECT_EQ(tags[1]->flags & STYLEFLAG_LOCKED, static_cast<uint32_t>(STYLEFLAG_LOCKED));
+  EXPECT_EQ(tags[2], colour);
   EXPECT_EQ(VLM_EndSaveA(context, nullptr), 1);
   VLM_FreeOBList(objects);
 }

@@ -379,6 +379,143 @@ TEST_F(TableTool, TheCellKeysIssueTheirCommandsAndOthersAreNotTaken) {
   EXPECT_EQ(key(object, 'a', 0, WINMSG_KEY), 0u);
 }
 
+// Keys pressed in the window, as a person presses them: the tool's own rows
+// first, then the one selected object, then the menus.
+TEST_F(TableTool, KeysPressedInTheWindowReachTheOneSelectedObject) {
+  Object *object = table("1i 1i 4i 3i ROWS 3 COLUMNS 3");
+  ASSERT_NE(object, nullptr);
+  Object *box = drawBox("5 1 6 2");
+  ASSERT_NE(box, nullptr);
+  gd->nudgescaleview = 0;
+  const auto press = [&](uint32_t character, uint32_t code, uint16_t qualifiers) {
+    startRecording();
+    driver::PressKey(hostWindow, character, code, qualifiers);
+    driver::ReleaseKey(hostWindow, character, code, qualifiers);
+    driver::RunUntilIdle();
+    return recordedLines();
+  };
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char *name;
+    int32_t tool;
+    Cells from;
+    uint32_t key;
+    uint16_t qualifiers;
+    Lines lines;
+    Cells to;
+  } kCases[] = {
+      {"tab among cells", TOOL_RESHAPE, {{1, 0}}, kTab, 0, {"SELECTCELL NEXT"}, {{2, 0}}},
+      {"shift-tab among cells", TOOL_RESHAPE, {{1, 0}}, kTab, QUAL_SHIFT, {"SELECTCELL PREVIOUS"}, {{0, 0}}},
+      {"backspace clears", TOOL_RESHAPE, {{1, 1}}, kBackspace, 0, {"CLEARCELL"}, {{1, 1}}},
+      {"delete clears", TOOL_RESHAPE, {{1, 1}}, kDelete, 0, {"CLEARCELL"}, {{1, 1}}},
+      {"up moves the cell", TOOL_RESHAPE, {{1, 1}}, kUp, 0, {"SELECTCELL UP"}, {{1, 0}}},
+      // With the select tool its own rows come first: the arrow nudges.
+      {"select tool's arrow", TOOL_OBJECT, {{1, 1}}, kUp, 0, {"NUDGE UP"}, {{1, 1}}},
+  };
+  for (const auto &c : kCases) {
+    useTool(c.tool);
+    select(object, c.from);
+    ASSERT_EQ(run("SetCell VALUE 42"), 1) << errorText();
+    EXPECT_EQ(press(0, c.key, c.qualifiers), c.lines) << c.name;
+    EXPECT_EQ(selectedCells(object), c.to) << c.name;
+    const bool cleared = c.lines == Lines{"CLEARCELL"};
+    EXPECT_EQ(charactersOf(at(object, c.from[0].first, c.from[0].second)->valuetext), cleared ? "" : "42") << c.name;
+  }
+
+  // The table alone, no cell picked: tab leaves it for the next object.
+  useTool(TOOL_RESHAPE);
+  selectOnly({object});
+  EXPECT_EQ(press(0, kTab, 0), Lines{"SELECTOBJECT ABOVE"});
+
+  // Two selected objects: neither is sent the key.
+  select(object, {{1, 1}});
+  VLM_BeginObjectSelection(document);
+  VLM_AddObjectToSelection(box);
+  VLM_EndObjectSelection(document);
+  ASSERT_EQ(run("SetCell VALUE 42"), 1) << errorText();
+  EXPECT_EQ(press(0, kBackspace, 0), Lines{});
+  EXPECT_EQ(charactersOf(at(object, 1, 1)->valuetext), "42");
+  EXPECT_EQ(tables().size(), 1u);
+
+  // A box's own delete key, under the reshape tool that has no such row.
+  selectOnly({box});
+  EXPECT_EQ(press(0, kDelete, 0), Lines{"DELETEOBJECT"});
+  EXPECT_EQ(VLM_OBListCount(document->selection), 0u);
+
+  // A key that neither the tool nor the table takes goes on to the menus:
+  // Select All.
+  useTool(TOOL_OBJECT);
+  select(object, {{1, 1}});
+  EXPECT_EQ(press('a', 0, QUAL_CONTROL), Lines{"SELECTOBJECT ALL"});
+
+  // The select tool too hands a key its rows lack to the one selected
+  // object: control-up moves a picture's frame.
+  ASSERT_EQ(run("DrawPicture 1 4 3 6 INTERNAL"), 1) << errorText();
+  Object *picture = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(picture, nullptr);
+  selectOnly({picture});
+  EXPECT_EQ(press(0, kUp, QUAL_CONTROL), Lines{"NUDGE UP FRAMEONLY"});
+  selectOnly({picture, object});
+  EXPECT_EQ(press(0, kUp, QUAL_CONTROL), Lines{});
+}
+
+// A table drawn in a fresh document shows its cells in their preset white,
+// not black.
+TEST_F(TableTool, AFreshTablesCellsShowWhite) {
+  Object *object = table("1i 1i 3i 3i ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  VLM_ClearSelection(document);
+  redrawn();
+  for (const auto &[x, y] : {std::pair{kInch * 3 / 2, kInch * 3 / 2}, std::pair{kInch * 5 / 2, kInch * 5 / 2}}) {
+    const auto [px, py] = pixelOf(x, y);
+    EXPECT_EQ(talvenor::host::test::ReadPixel(hostWindow, px, py) & 0xFFFFFFu, 0xFFFFFFu) << px << "," << py;
+  }
+}
+
+// A range picks the cells its band reaches; FRONTMOST keeps the front-most
+// object with only its last part, as a click of the reshape tool wants.
+TEST_F(TableTool, ARangeSelectsTheCellsItReachesAndFrontmostTheLastOne) {
+  Object *object = table("1i 1i 3i 3i ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  const Cells all{{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  const struct {
+    const char *words;
+    Cells cells;
+  } kCases[] = {
+      {"1i 1i 3i 3i REPLACE", all},
+      {"0.9i 0.9i 3.1i 3.1i REPLACE", all},
+      {"1.1i 1.1i 1.9i 1.9i REPLACE", {{0, 0}}},
+      {"2.1i 1.1i 2.9i 1.9i REPLACE", {{1, 0}}},
+      {"1.1i 1.1i 1.9i 2.9i REPLACE", {{0, 0}, {0, 1}}},
+      {"1i 1i 3i 3i FRONTMOST REPLACE", {{1, 1}}},
+      {"1i 1i 3i 3i BACKMOST REPLACE", {{0, 0}}},
+  };
+  for (const auto &c : kCases) {
+    VLM_ClearSelection(document);
+    ASSERT_EQ(run(std::string("SelectObject RANGE ") + c.words), 1) << c.words << errorText();
+    EXPECT_EQ(selectedCells(object), c.cells) << c.words;
+    EXPECT_EQ(VLM_OBListCount(document->selection), 1u) << c.words;
+  }
+}
+
+// A column width and a row height are lengths: where the table lies, on a
+// page, a spread's right page or the pasteboard beside a page, does not
+// shift them.
+TEST_F(TableTool, CellWidthAndHeightAreLengthsOnEveryPage) {
+  for (std::string page :
+       {"1i 1i 4i 3i PAGE 1", "1i 1i 4i 3i PAGE 3", "-5i 1i -2i 3i PAGE 1", "10i 1i 13i 3i PAGE 3"}) {
+    page.insert(page.find(" PAGE"), " ROWS 2 COLUMNS 3");
+    ASSERT_EQ(run("DrawTable " + page), 1) << page << errorText();
+    Object *object = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+    ASSERT_NE(object, nullptr) << page;
+    ASSERT_EQ(object->kind, KIND_TABLE) << page;
+    select(object, {{1, 1}});
+    ASSERT_EQ(run("SetCell COLUMNWIDTH 1.5i ROWHEIGHT 0.75i"), 1) << errorText();
+    EXPECT_EQ(talvenor::vlm::table::columnSizes(&tableOf(object))[1].size, kInch * 3 / 2) << page;
+    EXPECT_EQ(talvenor::vlm::table::rowSizes(&tableOf(object))[1].size, kInch * 3 / 4) << page;
+  }
+}
+
 // ====================================================== the information
 
 TEST_F(TableTool, TheInformationReadsColumnsByRowsAndOKSetsTheName) {

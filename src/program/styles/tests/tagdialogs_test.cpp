@@ -247,7 +247,12 @@ TEST_F(TagDialogs, DeletingSeveralTagsSparesTheLockedOne) {
   ASSERT_EQ(lines.size(), 2u) << joinedLines(lines);
   EXPECT_NE(lines[0].find("Alpha"), std::string::npos);
   EXPECT_NE(lines[1].find("Gamma"), std::string::npos);
-  EXPECT_EQ(TV_CountNodes(document->currentle->styletags), 1u);
+  // Of the text styles only the locked one is left (beside them the
+  // document keeps its two locked colours).
+  std::vector<StyleTag *> paragraphs;
+  for (void *node = TV_FirstNode(document->currentle->styletags); node; node = TV_NextNode(node))
+    if (static_cast<StyleTag *>(node)->kind == STYLEKIND_PARAGRAPH) paragraphs.push_back(static_cast<StyleTag *>(node));
+  EXPECT_EQ(paragraphs, std::vector<StyleTag *>{locked});
 }
 
 }  // namespace
