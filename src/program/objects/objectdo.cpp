@@ -351,6 +351,7 @@ uintptr_t pluginEvent(const ObjectKindRow &row, Object *object, uint32_t code, c
 
 struct ObjectRecord {
   Object *object;
+  bool untold;  // deleted without its kind's knowing: the kind still holds its data
 };
 
 int32_t undo_deleteobject(void *data, int32_t mode, UndoCapture *redo);
@@ -360,6 +361,7 @@ bool addObjectRecord(Object *object, UndoCapture *capture, UndoFunc fn) {
   auto *record = static_cast<ObjectRecord *>(VLM_AddToUndoCapture(capture, fn, sizeof(ObjectRecord)));
   if (!record) return false;
   record->object = object;
+  record->untold = false;
   return true;
 }
 
@@ -370,6 +372,11 @@ int32_t undo_deleteobject(void *data, int32_t mode, UndoCapture *redo) {
   Object *object = static_cast<ObjectRecord *>(data)->object;
   if (mode != UNDO_TAKEBACK) {
     if (isTextFrame(object)) VLM_DeleteContainer(object, nullptr);
+    // A plug-in's kind frees what its object holds only when told.
+    if (static_cast<ObjectRecord *>(data)->untold && talvenor::vlm::pluginKind(object->kind)) {
+      VLM_ObjectEvent(object, OBJEVENT_DELETE, TAG_END);
+      return 1;
+    }
     destroyObject(object);
     return 1;
   }
@@ -385,7 +392,15 @@ int32_t undo_createobject(void *data, int32_t mode, UndoCapture *redo) {
   if (mode != UNDO_TAKEBACK) return 1;
   Object *object = static_cast<ObjectRecord *>(data)->object;
   VLM_RemoveTSObject(VLM_ParentDOC(object), object);
-  if (redo) return captureundo_deleteobject(object, redo);
+  if (redo) {
+    if (!captureundo_deleteobject(object, redo)) return 0;
+    static_cast<ObjectRecord *>(TV_FirstNode(redo->records))->untold = true;
+    return 1;
+  }
+  if (talvenor::vlm::pluginKind(object->kind)) {
+    VLM_ObjectEvent(object, OBJEVENT_DELETE, TAG_END);
+    return 1;
+  }
   destroyObject(object);
   return 1;
 }
@@ -462,4 +477,9 @@ uint32_t talvenor::vlm::kindObjectSize(int16_t kind) {
   if (row->handler) return static_cast<uint32_t>(row->handler(nullptr, OBJEVENT_DATASIZE, nullptr));
   const auto size = static_cast<uint32_t>(callPlugIn(*row, nullptr, OBJEVENT_DATASIZE, nullptr));
   return size ? size + static_cast<uint32_t>(sizeof(Object)) : 0;
+}
+
+bool talvenor::vlm::pluginKind(int16_t kind) {
+  const ObjectKindRow *row = gd ? kindRow(kind) : nullptr;
+  return row && !row->handler;
 }

@@ -1,8 +1,12 @@
 // The object entries of the host function table: what filters and
 // extension plug-ins may do with objects. Each entry is a thin call of the
-// object operations with fixed arguments, and none records undo.
+// object operations with fixed arguments; while an extension's command
+// runs, the entries that change objects record the change into its undo
+// step, since the plug-in keeps no undo of its own.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "VellumetHost.h"
 #include "common/common.h"
@@ -19,6 +23,7 @@
 using talvenor::vlm::invalidParameter;
 using talvenor::vlm::kindObjectSize;
 using talvenor::vlm::objectOfNode;
+using talvenor::vlm::pluginKind;
 using talvenor::vlm::wrapAngle;
 
 namespace {
@@ -331,6 +336,196 @@ int32_t buildOutline(void *node, MHandle path, uint32_t *length, int16_t mode) {
   return done;
 }
 
+// ------------------------------------------------- an extension's undo
+
+// The recording of one extension command: its step, the objects it has
+// already recorded (or made), and the state records it wrote.
+struct HostRecording {
+  UndoCapture *capture = nullptr;
+  std::unordered_set<Object *> seen;
+  std::vector<void *> states;
+};
+
+std::vector<HostRecording> &recordings() {
+  static std::vector<HostRecording> stack;
+  return stack;
+}
+
+HostRecording *recording() {
+  auto &stack = recordings();
+  return stack.empty() || !stack.back().capture ? nullptr : &stack.back();
+}
+
+// Undoing runs the kinds' own load and lock entries on the objects it
+// restores: nothing of that is a change of the command still running.
+class PausedRecording {
+ public:
+  PausedRecording() { recordings().push_back({}); }
+  ~PausedRecording() { recordings().pop_back(); }
+  PausedRecording(const PausedRecording &) = delete;
+  PausedRecording &operator=(const PausedRecording &) = delete;
+};
+
+// What the header keeps that a plug-in may set through its entries; the
+// other flags (a text frame's, an attachment's, a layer's) belong to
+// operations that record themselves.
+constexpr uint32_t kEntryFlags = OBFLAG_WRAPMODE | OBFLAG_WRAPSHAPE | OBFLAG_FILLED | OBFLAG_STROKED | OBFLAG_NOPRINT |
+                                 OBFLAG_FIXEDCENTER | OBFLAG_LOCKED | OBFLAG_CONSTRAINED | OBFLAG_PASTEBOARDH |
+                                 OBFLAG_PASTEBOARDV | OBFLAG_STALEBOUNDS;
+
+struct HeaderState {
+  uint32_t flags;
+  CBBox coordbox, displaybox;
+  COORD centerx, centery;
+  int32_t angle1, angle2;
+  COORD standoffx, standoffy;
+};
+
+bool sameBox(const CBBox &a, const CBBox &b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool sameHeader(const HeaderState &a, const HeaderState &b) {
+  return a.flags == b.flags && sameBox(a.coordbox, b.coordbox) && sameBox(a.displaybox, b.displaybox) &&
+         a.centerx == b.centerx && a.centery == b.centery && a.angle1 == b.angle1 && a.angle2 == b.angle2 &&
+         a.standoffx == b.standoffx && a.standoffy == b.standoffy;
+}
+
+HeaderState headerOf(const Object &object) {
+  return {object.flags & kEntryFlags,
+          object.coordbox,
+          object.displaybox,
+          object.centerx,
+          object.centery,
+          object.angle1,
+          object.angle2,
+          object.standoffx,
+          object.standoffy};
+}
+
+void putHeader(Object &object, const HeaderState &header) {
+  object.flags = (object.flags & ~kEntryFlags) | header.flags;
+  object.coordbox = header.coordbox;
+  object.displaybox = header.displaybox;
+  object.centerx = header.centerx, object.centery = header.centery;
+  object.angle1 = header.angle1, object.angle2 = header.angle2;
+  object.standoffx = header.standoffx, object.standoffy = header.standoffy;
+}
+
+// An object's state: the header, and for a plug-in's kind its data in the
+// stored form the kind writes (pointers the data holds are the kind's own,
+// so bytes copied as they are would be freed twice).
+struct StateRecord {
+  Object *object;
+  HeaderState header;
+  MHandle stored;  // NULL: the kind keeps no data of a plug-in's
+  uint32_t size;
+};
+
+int32_t undo_hoststate(void *data, int32_t mode, UndoCapture *redo);
+
+MHandle storedForm(Object *object, uint32_t &size) {
+  size = 0;
+  const uint32_t whole = kindObjectSize(object->kind);
+  if (!pluginKind(object->kind) || whole <= sizeof(Object)) return nullptr;
+  MHandle out = TV_MHAlloc(vlmApp, 0, 0);
+  if (!out) return nullptr;
+  if (!VLM_ObjectEvent(object, OBJEVENT_SAVE, OBJTAG_Data, out, OBJTAG_Size, &size, TAG_END)) {
+    TV_MHFree(out);
+    size = 0;
+    return nullptr;
+  }
+  return out;
+}
+
+void *recordState(Object *object, UndoCapture *capture) {
+  if (!capture) return nullptr;
+  StateRecord payload{object, headerOf(*object), nullptr, 0};
+  payload.stored = storedForm(object, payload.size);
+  auto *record = static_cast<StateRecord *>(VLM_AddToUndoCapture(capture, undo_hoststate, sizeof(StateRecord)));
+  if (!record) {
+    TV_MHFree(payload.stored);
+    return nullptr;
+  }
+  *record = payload;
+  return record;
+}
+
+// The kind reads the stored form into an object of its own, whose data then
+// changes places with the live object's: the object keeps its identity and
+// the old data is freed by the kind, as a deleted object's is.
+void putStoredForm(Object *object, const StateRecord &record) {
+  if (!record.stored) return;
+  const uint32_t whole = kindObjectSize(object->kind);
+  if (whole <= sizeof(Object)) return;
+  Object *scratch = VLM_CreateObject(whole, nullptr);
+  if (!scratch) return;
+  scratch->kind = object->kind;
+  if (VLM_ObjectEvent(scratch, OBJEVENT_LOAD, OBJTAG_Data, record.stored->data, OBJTAG_Size, record.size, TAG_END)) {
+    std::vector<uint8_t> held(whole - sizeof(Object));
+    auto *live = reinterpret_cast<uint8_t *>(object + 1);
+    auto *read = reinterpret_cast<uint8_t *>(scratch + 1);
+    std::memcpy(held.data(), live, held.size());
+    std::memcpy(live, read, held.size());
+    std::memcpy(read, held.data(), held.size());
+  }
+  VLM_ObjectEvent(scratch, OBJEVENT_DELETE, TAG_END);
+}
+
+// A redo record that cannot be made does not stop the undo.
+int32_t undo_hoststate(void *data, int32_t mode, UndoCapture *redo) {
+  auto &record = *static_cast<StateRecord *>(data);
+  if (mode != UNDO_TAKEBACK) {
+    TV_MHFree(record.stored);
+    record.stored = nullptr;
+    return 1;
+  }
+  PausedRecording paused;
+  Object *object = record.object;
+  recordState(object, redo);
+  const bool shown = object->node.parent != nullptr;
+  if (shown) VLM_DamageObject(object);
+  putHeader(*object, record.header);
+  putStoredForm(object, record);
+  // Taken back, the record is freed without a release.
+  TV_MHFree(record.stored);
+  record.stored = nullptr;
+  VLM_ObjectChanged(object);
+  if (shown) {
+    VLM_DamageObject(object);
+    VLM_DamageContainers(object, 1);
+  }
+  return 1;
+}
+
+// Before an entry changes an object of the step's document the first time.
+void noteChange(Object *object) {
+  HostRecording *step = recording();
+  if (!step || !object || step->seen.count(object)) return;
+  if (VLM_ParentDOC(object) != step->capture->document) return;
+  step->seen.insert(object);
+  if (void *record = recordState(object, step->capture)) step->states.push_back(record);
+}
+
+// The capture an object linked into `parent` is recorded in: the step's,
+// when the parent is of its document.
+UndoCapture *linkCapture(void *parent) {
+  HostRecording *step = recording();
+  if (!step || !parent) return nullptr;
+  Document *document = VLM_ParentDOC(static_cast<Object *>(parent));
+  return document == step->capture->document ? step->capture : nullptr;
+}
+
+bool sameState(const StateRecord &record) {
+  if (!sameHeader(headerOf(*record.object), record.header)) return false;
+  uint32_t size = 0;
+  MHandle now = storedForm(record.object, size);
+  const bool same = (now == nullptr) == (record.stored == nullptr) && size == record.size &&
+                    (!now || std::memcmp(now->data, record.stored->data, size) == 0);
+  TV_MHFree(now);
+  return same;
+}
+
 // ------------------------------------------------------------ the entries
 
 int32_t Mbuild_objectfillpath(void *object, MHandle path, uint32_t *length) {
@@ -383,7 +578,14 @@ int32_t addObject(void *parent, Object *object, bool infront) {
   List *list = nullptr;
   VLM_GetOBLink(parent, &list);
   if (!list || !object) return invalidParameter();
-  if (!(infront ? VLM_AddOBTail(parent, object, nullptr) : VLM_AddOBHead(parent, object, nullptr))) return 0;
+  // An object the command made is recorded as made when it joins the
+  // document; one it moves from elsewhere is recorded as moved.
+  UndoCapture *capture = linkCapture(parent);
+  if (capture && !object->node.parent) {
+    if (!captureundo_createobject(object, capture)) return 0;
+    recording()->seen.insert(object);
+  }
+  if (!(infront ? VLM_AddOBTail(parent, object, capture) : VLM_AddOBHead(parent, object, capture))) return 0;
   boundIfStale(object);
   return 1;
 }
@@ -392,20 +594,31 @@ int32_t Madd_objectinfront(void *parent, Object *object) { return addObject(pare
 
 int32_t Madd_objectinback(void *parent, Object *object) { return addObject(parent, object, false); }
 
-void *Mlock_object(Object *object) { return object ? object + 1 : nullptr; }
+void *Mlock_object(Object *object) {
+  if (!object) return nullptr;
+  noteChange(object);
+  return object + 1;
+}
 
 int32_t Munlock_object() { return 1; }
 
 Object *Mduplicate_object(void *parent, Object *object, uint32_t privatesize) {
   if (privatesize > UINT32_MAX - sizeof(Object)) return nullptr;
-  return duplicateOBJECT(parent, object, static_cast<uint32_t>(sizeof(Object)) + privatesize, 1, nullptr);
+  UndoCapture *capture = linkCapture(parent);
+  Object *copy = duplicateOBJECT(parent, object, static_cast<uint32_t>(sizeof(Object)) + privatesize, 1, capture);
+  if (copy && capture) recording()->seen.insert(copy);
+  return copy;
 }
 
 int32_t Mdelete_object(Object *object) {
   if (!object) return 0;
   Document *document = VLM_ParentDOC(object);
-  VLM_RemoveObject(object, nullptr);
-  if (!VLM_ObjectEvent(object, OBJEVENT_DELETE, TAG_END)) return 0;
+  // A plug-in's kind frees its data as it deletes: the state recorded
+  // first gives it back when the deletion is undone.
+  UndoCapture *capture = linkCapture(object->node.parent);
+  if (capture) noteChange(object);
+  if (!VLM_RemoveObject(object, capture)) return 0;
+  if (!VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END)) return 0;
   VLM_ClearTextSelection(document);
   VLM_UpdatePageRange(document, nullptr);
   return 1;
@@ -419,6 +632,7 @@ OBEntry *Madd_objecttolist(List *list, Object *object) { return VLM_AddObjectToO
 // tags they do not know.
 int32_t Mset_objectattr(Object *object, const TagItem *tags) {
   if (!object) return 0;
+  noteChange(object);
   XDataCursor xdata;
   const TagItem *cursor = tags;
   while (const TagItem *item = TV_NextTagItem(&cursor)) {
@@ -481,6 +695,22 @@ TM2D *Mcreate_objecttm2d(Object *object) { return VLM_CreateObjectTM2D(object); 
 TM2D *Mcreate_parentobjecttm2d(Object *object) { return VLM_CreateObjectParentTM2D(object); }
 
 }  // namespace
+
+void talvenor::vlm::beginHostRecording(UndoCapture *capture) { recordings().push_back({capture, {}, {}}); }
+
+void talvenor::vlm::endHostRecording() {
+  auto &stack = recordings();
+  if (stack.empty()) return;
+  HostRecording ended = std::move(stack.back());
+  stack.pop_back();
+  PausedRecording paused;
+  for (void *record : ended.states) {
+    if (!sameState(*static_cast<StateRecord *>(record))) continue;
+    TV_RemoveNode(record);
+    undo_hoststate(record, UNDO_RELEASE, nullptr);
+    TV_FreeNode(record);
+  }
+}
 
 Object *talvenor::vlm::objectOfNode(void *node) {
   if (!node) return nullptr;

@@ -949,6 +949,17 @@ class SurePathHit {
 };
 // The size a kind asks for a new object of its own (0: it makes none so).
 uint32_t kindObjectSize(int16_t kind);
+// Whether a plug-in serves the kind (its data is the plug-in's, stored and
+// read back only through the kind's events).
+bool pluginKind(int16_t kind);
+// While an extension's command runs, the object entries of the host table
+// record what they change into its undo step: an object linked into the
+// step's document as a creation, and the state of an object before its
+// first lock or attribute change (header and stored kind data). Ending the
+// recording drops the records of objects left as they were, and gives the
+// recording of an enclosing command back.
+void beginHostRecording(struct UndoCapture *capture);
+void endHostRecording();
 // The offsets of moves and nudges, shared by objects and their points:
 // OFFSET dx dy or the preference's move offset; the direction words
 // (LEFT | RIGHT, UP | DOWN) by a nudge pair, `along` the direction and

@@ -11,14 +11,17 @@
 #include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "objects/objects.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
 
+using talvenor::vlm::closeFailedStep;
 using talvenor::vlm::hasKeyword;
 using talvenor::vlm::invalidParameter;
 using talvenor::vlm::invalidParameterLP;
 using talvenor::vlm::keywordValue;
+using talvenor::vlm::recordsIn;
 using talvenor::vlm::windows::EndMouseDragOf;
 
 namespace {
@@ -90,8 +93,22 @@ int32_t extension(int32_t count, char **words) {
                           {VLMSCRIPT_Count, static_cast<uintptr_t>(count - 1)},
                           {VLMSCRIPT_Words, reinterpret_cast<uintptr_t>(words + 1)},
                           {TAG_END, 0}};
-  return static_cast<int16_t>(
+  // The plug-in keeps no undo: what it changes through the host's object
+  // entries is recorded into one step named after the command. A command
+  // without a document to work on runs without one.
+  Document *document = VLM_GetDocument(count, words);
+  if (!document) SetError(vlmApp, 0, 0, nullptr);
+  UndoCapture *capture = document ? VLM_BeginUndoCapture(document, words[1]) : nullptr;
+  const uint32_t before = recordsIn(capture);
+  talvenor::vlm::beginHostRecording(capture);
+  const auto answer = static_cast<int16_t>(
       TV_DoModuleA(gd->extensionmodules, MODCMD_ScriptEvent, MODSUB_ENGINE_EXTENSION, nullptr, tags));
+  talvenor::vlm::endHostRecording();
+  // Whether it succeeded or failed, a step that changed something is kept
+  // for undo and one that changed nothing (a command on the design library
+  // alone, or a read) is dropped.
+  closeFailedStep(capture, before);
+  return answer;
 }
 
 // ---------------------------------------------------------------- file dialogs

@@ -328,4 +328,143 @@ TEST_F(HostObjects, TheGenericAttributeEntriesDispatchByNodeTypeAndKind) {
   EXPECT_EQ(getAttr(nullptr, asking), 0);
 }
 
+// ------------------------------------------- undo of an extension's commands
+
+// The run tree's Borders extension changes objects only through the host's
+// entries: what its commands change is one undo step of the command's name,
+// taken back and brought again whole.
+class ExtensionUndo : public HostObjects {
+ protected:
+  void SetUp() override {
+    HostObjects::SetUp();
+    if (!gd->extensionmodules || !TV_FindNodeName(gd->extensionmodules, "Borders", 0, nullptr))
+      GTEST_SKIP() << "the run tree has no Borders extension";
+  }
+
+  // What a border is: its stored data and the header the commands set.
+  struct State {
+    std::vector<uint8_t> data;
+    CBBox coordbox, displaybox;
+    int32_t angle1, angle2;
+    COORD centerx, centery;
+    bool operator==(const State &o) const {
+      return data == o.data && std::memcmp(&coordbox, &o.coordbox, sizeof coordbox) == 0 &&
+             std::memcmp(&displaybox, &o.displaybox, sizeof displaybox) == 0 && angle1 == o.angle1 &&
+             angle2 == o.angle2 && centerx == o.centerx && centery == o.centery;
+    }
+  };
+
+  static State stateOf(Object *object) {
+    using SaveFunc = uintptr_t (*)(void *, MHandle, uint32_t *);
+    State state{
+        {}, object->coordbox, object->displaybox, object->angle1, object->angle2, object->centerx, object->centery};
+    MHandle out = TV_MHAlloc(vlmApp, 0, 0);
+    uint32_t size = 0;
+    if (out && entry<SaveFunc>(VLMHOST_SaveObjectData)(object, out, &size))
+      state.data.assign(static_cast<uint8_t *>(out->data), static_cast<uint8_t *>(out->data) + size);
+    TV_MHFree(out);
+    return state;
+  }
+
+  // A border drawn by the extension, 1 to 3 inches across and 1 to 2 down.
+  Object *drawBorder(std::string &id) {
+    if (!run("Extension DrawBorder 1 1 3 2")) return nullptr;
+    id = std::to_string(resultInt());
+    return talvenor::vlm::objectOfId(id.c_str());
+  }
+
+  std::string lastStep() {
+    if (!run("GetUndo")) return "<none: " + std::to_string(error()) + ">";
+    return resultText();
+  }
+
+  // The second design of the library, to change a border's to.
+  std::string otherDesign() {
+    if (!run("Extension GetBordersList names") || resultInt() < 2) return {};
+    return text(ProgramTest::entry("names", "1"));
+  }
+};
+
+TEST_F(ExtensionUndo, ADrawnBorderIsOneStepThatUndoRemovesAndRedoBringsBackWhole) {
+  ASSERT_EQ(run("GetUndo"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOTHINGTOUNDO));
+  std::string id;
+  Object *border = drawBorder(id);
+  ASSERT_NE(border, nullptr) << errorText();
+  const State drawn = stateOf(border);
+  ASSERT_FALSE(drawn.data.empty());
+  EXPECT_EQ(document->undocount, 1u);
+  EXPECT_EQ(lastStep(), "DrawBorder");
+
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_TRUE(objectsOf(page1->objects).empty());
+  EXPECT_EQ(talvenor::vlm::objectOfId(id.c_str()), nullptr);
+  ASSERT_EQ(run("Redo"), 1) << errorText();
+  ASSERT_EQ(objectsOf(page1->objects), std::vector<Object *>{border});
+  EXPECT_EQ(talvenor::vlm::objectOfId(id.c_str()), border);
+  EXPECT_TRUE(stateOf(border) == drawn) << "the same border, byte for byte";
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_TRUE(objectsOf(page1->objects).empty());
+}
+
+// Each change is taken back to the border as it was and brought again as
+// the command made it; the border stays the same object.
+TEST_F(ExtensionUndo, AnEditedBorderIsPutBackAndTheEditRedone) {
+  const std::string design = otherDesign();
+  ASSERT_FALSE(design.empty()) << "the run tree's library has two designs";
+  const struct {
+    std::string words;
+    std::string step;
+  } cases[] = {
+      {"EditBorder POSITION 2 2 5 4", "EditBorder"},
+      {"EditBorder POSITION 2 2 5 4 ROTATION 30", "EditBorder"},
+      {"EditBorder THICKNESS 0.5", "EditBorder"},
+      {"EditBorder BORDERSTYLE '" + design + "'", "EditBorder"},
+      {"SetBorderColor PRIMARY CUSTOM WHITE", "SetBorderColor"},
+      {"SetBorderColor SECONDARY CUSTOM WHITE", "SetBorderColor"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.words);
+    std::string id;
+    Object *border = drawBorder(id);
+    ASSERT_NE(border, nullptr) << errorText();
+    const State before = stateOf(border);
+    ASSERT_EQ(run("Extension " + c.words + " OBJECTID " + id), 1) << errorText();
+    const State after = stateOf(border);
+    ASSERT_FALSE(after == before) << "the command changed the border";
+    EXPECT_EQ(lastStep(), c.step);
+    ASSERT_EQ(run("Undo"), 1) << errorText();
+    EXPECT_TRUE(stateOf(border) == before);
+    EXPECT_EQ(talvenor::vlm::objectOfId(id.c_str()), border);
+    ASSERT_EQ(run("Redo"), 1) << errorText();
+    EXPECT_TRUE(stateOf(border) == after);
+  }
+}
+
+// Commands on the design library, reads, edits to what the border already
+// is, and commands that fail change no object: they leave no step, and the
+// last one stays the border's.
+TEST_F(ExtensionUndo, CommandsThatChangeNoObjectLeaveNoStep) {
+  std::string id;
+  ASSERT_NE(drawBorder(id), nullptr) << errorText();
+  const State drawn = stateOf(talvenor::vlm::objectOfId(id.c_str()));
+  const struct {
+    std::string words;
+    int32_t answer;
+  } cases[] = {
+      {"GetBordersList names", 1},
+      {"GetBorder OBJECTID " + id, 1},
+      {"EditBorder OBJECTID " + id, 1},
+      {"AddBorder Mine", 1},
+      {"SaveBorders", 1},
+      {"EditBorder OBJECTID 999999 THICKNESS 1", 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(run("Extension " + c.words) != 0, c.answer != 0) << c.words << ": " << errorText();
+    EXPECT_EQ(document->undocount, 1u) << c.words;
+    EXPECT_EQ(lastStep(), "DrawBorder") << c.words;
+  }
+  EXPECT_TRUE(stateOf(talvenor::vlm::objectOfId(id.c_str())) == drawn);
+}
+
 }  // namespace
