@@ -433,6 +433,9 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/kinds/eps_req.cpp
   src/program/pdf/pdf_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/framed_req.cpp
+  src/program/print/print_req.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
