@@ -36,11 +36,6 @@ void Rprint_prefs(void) {}
 void Rprint_document(void) {}
 // STAND-IN: File, print, PDF and preference dialogs
 void Rreports(void) {}
-// STAND-IN: File, print, PDF and preference dialogs
-void Rrevision_history(void) {}
-// Revision tracking asks nothing until its dialog exists: the save goes on.
-// STAND-IN: File, print, PDF and preference dialogs
-int32_t Radd_revision(void) { return 1; }
 
 // ------------------------------------------------------------ Export Graphic
 

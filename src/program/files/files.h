@@ -316,6 +316,29 @@ void Rprint_prefs(void);
 void Rprint_document(void);
 void Rreports(void);
 void Rrevision_history(void);
+
+/* The revision dialogs. The entry dialog (REQ_REVISIONENTRY) logs a
+ * revision before a save and adds or edits an entry of the history
+ * dialog (REQ_REVISIONHISTORY), whose entries are working copies of a
+ * document's revisions written back only on OK. */
+#define REQ_REVISIONENTRY 1025
+#define REQ_REVISIONHISTORY 3170
+struct RevisionEntry {
+  uint16_t kind;       /* REVISION_ */
+  uint32_t date, time; /* packed as in FileInfo */
+  uint16_t major, minor;
+  struct VStr64 user;
+  struct VStr256 description;
+};
+int32_t revision_callback(struct WinMsg *message);
+int32_t addrevision_callback(struct WinMsg *message);
+struct RevisionEntry *revision_add(struct List *entries);
+int32_t revision_edit(struct RevisionEntry *entry);
+void setrevisionname(struct RevisionEntry *entry);
+/* Up to five numbers (year, month, day, hour, minute) separated by spaces,
+ * '-', '/' or ':'; other characters are skipped, numbers past the fifth
+ * ignored, a missing one is 0. */
+void getrevisiondatetime(struct RevisionEntry *entry, const char *text);
 }  // extern "C"
 
 namespace talvenor::vlm {
