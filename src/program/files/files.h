@@ -317,6 +317,20 @@ void Rprint_document(void);
 void Rreports(void);
 void Rrevision_history(void);
 
+/* Files dropped on a document window and data dragged out of it: the
+ * message's data is a tag list with the filter's internal name
+ * (MODINFO_Name), the open file to read or write (MODTAG_File) and, for a
+ * drop, the drop position in window pixels (DROPTAG_X, DROPTAG_Y). Text
+ * mode (the text tool) reads into or writes out the text selection, the
+ * other modes objects. 1 when the content was placed or written. Drops
+ * and drags record nothing. */
+#define DROPTAG_X (TAG_USER + 0x81)
+#define DROPTAG_Y (TAG_USER + 0x82)
+int32_t drop_text(struct WinMsg *message);
+int32_t drop_graphic(struct WinMsg *message);
+int32_t getdrop_text(struct WinMsg *message);
+int32_t getdrop_object(struct WinMsg *message);
+
 /* The revision dialogs. The entry dialog (REQ_REVISIONENTRY) logs a
  * revision before a save and adds or edits an entry of the history
  * dialog (REQ_REVISIONHISTORY), whose entries are working copies of a

@@ -17,6 +17,8 @@
 #include "files/files.h"
 #include "objects/objects.h"
 #include "prefs/prefs.h"
+#include "shell/shell.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 using talvenor::vlm::documents::nativeText;
@@ -427,4 +429,436 @@ void Rrevision_history(void) {
   if (requester) TV_FreeRequester(requester);
   freeEntries(lists.entries);
   freeEntries(lists.deleted);
+}
+
+// ------------------------------------------------ import and export dialogs
+
+namespace {
+
+constexpr uint32_t kDisplayTag = 0x800000EEu;
+constexpr uint32_t kRecordedLine = TAG_USER + 0x1D;
+constexpr uint32_t kChoiceText = TAG_USER + 0x15;
+constexpr uint32_t kStepTag = 0x800000C2u;
+constexpr uint32_t kLoadInteractive = 0x80000001u, kDropPoint = 0x80000002u, kUseWindow = 0x80000003u,
+                   kStep = 0x80000004u, kFitSize = 0x80000005u;
+
+// A text load into the selection, in the step.
+LoadContext *beginTextLoad(Document *document, UndoCapture *step) {
+  const TagItem tags[] = {{kLoadInteractive, 1}, {kStep, reinterpret_cast<uintptr_t>(step)}, {TAG_END, 0}};
+  return VLM_BeginLoadA(DATAKIND_TEXT, document, nullptr, tags);
+}
+constexpr uint16_t kTextButton = 137, kGraphicButton = 138, kExportButton = 135;
+
+// What a menu import or export hands the filter family: the file dialog
+// on the kind's folder with the user's choice of filter, the line that
+// gathers the filter's options, and the buffers the dialog fills, which
+// live as long as the call.
+struct FileDialogCall {
+  char name[TV_PATHSIZE] = {};
+  char folder[TV_PATHSIZE] = {};
+  const char *called = nullptr;
+  std::vector<TagItem> tags;
+
+  FileDialogCall(const char *startFolder, ProgramStringId title, uint16_t choiceText, MacroCmd *line,
+                 const char *preselected) {
+    StringCopy(folder, startFolder);
+    const char *titleText = programText(title);
+    add(MODTAG_HostFunctions, modfunctbl);
+    add(kDisplayTag, gd->display);
+    add(MODTAG_CalledName, &called);
+    if (preselected) add(MODTAG_Selected, preselected);
+    add(MODTAG_FileName, name);
+    add(MODTAG_FileNameSize, sizeof name);
+    add(MODTAG_Folder, folder);
+    add(MODTAG_FolderSize, sizeof folder);
+    add(MODTAG_RequesterTitle, titleText);
+    add(MODTAG_ChoiceTitle, titleText);
+    add(MODTAG_ChoiceButton1, TV_GetString(vlmApp, kStrings, choiceText));
+    add(MODTAG_ChoiceButton2, programText(STR_FILECANCEL));
+    add(kChoiceText, programText(STR_FILEFORMAT));
+    add(MODTAG_Progress, 1);
+    add(kRecordedLine, line);
+    add(MODTAG_NoInteraction, 0);
+    if (CurDWindow) add(MODTAG_Window, CurDWindow->window);
+    add(MODTAG_OptionsCallback, reinterpret_cast<void *>(AppGUI));
+  }
+  template <typename T>
+  void add(uint32_t tag, T *value) {
+    tags.push_back({tag, reinterpret_cast<uintptr_t>(value)});
+  }
+  void add(uint32_t tag, uintptr_t value) { tags.push_back({tag, value}); }
+  const TagItem *list(void *context) {
+    tags.push_back({MODTAG_Object, reinterpret_cast<uintptr_t>(context)});
+    tags.push_back({TAG_END, 0});
+    return tags.data();
+  }
+
+  // FILE with the path chosen and FILTER with the filter that answered;
+  // the dialog opens next time in the folder chosen now.
+  void finishLine(MacroCmd *line, char *kindFolder, size_t kindFolderSize) const {
+    char path[TV_PATHSIZE] = {};
+    if (name[0] && TV_MakePathAH(vlmApp, folder, name, path, sizeof path)) {
+      TV_AddCmdStr(line, "FILE");
+      TV_AddCmdStr(line, path);
+    }
+    if (called && *called) {
+      TV_AddCmdStr(line, "FILTER");
+      TV_AddCmdStr(line, called);
+    }
+    TV_AddCmdStr(line, "STATUS");
+    if (folder[0] && std::strlen(folder) < kindFolderSize) StringCopy(kindFolder, folder);
+  }
+};
+
+// The middle of what the window shows, and the size a graphic placed there
+// may take: no more than the window shows of it, nor than the spread.
+void viewCentre(const DWindow &window, COORD centre[2], COORD fit[2]) {
+  const CBBox &visible = window.visible;
+  centre[0] = static_cast<COORD>((int64_t{visible.left} + visible.right) >> 1);
+  centre[1] = static_cast<COORD>((int64_t{visible.top} + visible.bottom) >> 1);
+  fit[0] = std::min<COORD>(visible.right - visible.left, window.spreadwidth);
+  fit[1] = std::min<COORD>(visible.bottom - visible.top, window.spreadheight);
+}
+
+bool textMode(const DWindow *window) { return window && window->mousemode == TOOL_TEXT; }
+
+bool hasTextSelection(const Document *document) { return document && !TV_IsListEmpty(document->textselections); }
+
+bool hasObjectSelection(Document *document) {
+  List *objects = document ? VLM_CloneSelection(document, 1) : nullptr;
+  if (!objects) return false;
+  OBEntry *cursor = nullptr;
+  const bool any = VLM_FirstObject(objects, &cursor) != nullptr;
+  VLM_FreeOBList(objects);
+  return any;
+}
+
+}  // namespace
+
+void Rimport(void) {
+  if (!CurDWindow) return;
+  if (textMode(CurDWindow) && hasTextSelection(CurDocument))
+    Rinsert_text();
+  else
+    Rplace_graphic();
+}
+
+void Rexport(void) {
+  DWindow *window = CurDWindow;
+  if (!window) return;
+  if (window->mousemode >= TOOL_OBJECT && window->mousemode <= TOOL_CROP && hasObjectSelection(CurDocument))
+    Rexport_graphic();
+  else if (textMode(window) && hasTextSelection(CurDocument))
+    Rexport_text();
+}
+
+// The text file the user picks read into the text selection through the
+// filter the user picks, in one undo step; the line that repeats it is
+// recorded, not run.
+void Rinsert_text(void) {
+  Document *document = CurDocument;
+  if (!document) return;
+  UndoCapture *step = VLM_BeginUndoCapture(document, programText(STR_INSERTTEXTTITLE));
+  if (!step) return;
+  MacroCmd *line = TV_BeginCmd(vlmApp, "INSERTTEXT");
+  LoadContext *context = line ? beginTextLoad(document, step) : nullptr;
+  if (!context) {
+    if (line) TV_FreeCmd(line);
+    VLM_AbortUndoCapture(step);
+    return;
+  }
+  FileDialogCall call(gd->textpath, STR_INSERTTEXTTITLE, kTextButton, line, nullptr);
+  call.add(kStepTag, step);
+  const TagItem *tags = call.list(context);
+  VLM_SetBusyPointer(vlmApp);
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_TEXT, context, tags)) {
+    VLM_AbortLoad(context);
+    VLM_AbortUndoCapture(step);
+  } else if (VLM_EndLoadA(context, tags)) {
+    call.finishLine(line, gd->textpath, sizeof gd->textpath);
+    TV_RecordCmd(line);
+    VLM_EndUndoCapture(step);
+  } else {
+    VLM_AbortUndoCapture(step);
+  }
+  VLM_RestorePointer(vlmApp);
+  TV_FreeCmd(line);
+}
+
+// The picture, drawing or EPS file the user picks as a new object: in the
+// middle of the view and shrunk to fit it with paste-in-centre, else where
+// the user drags it out; one undo step, the line recorded.
+void Rplace_graphic(void) {
+  Document *document = CurDocument;
+  DWindow *window = CurDWindow;
+  if (!document || !window || !window->toppage) return;
+  UndoCapture *step = VLM_BeginUndoCapture(document, programText(STR_PLACEGRAPHICTITLE));
+  if (!step) return;
+  COORD centre[2] = {}, fit[2] = {};
+  viewCentre(*window, centre, fit);
+  MacroCmd *line = TV_BeginCmd(vlmApp, "PLACEGRAPHIC");
+  const TagItem centred[] = {{kLoadInteractive, 1},
+                             {kDropPoint, reinterpret_cast<uintptr_t>(centre)},
+                             {kFitSize, reinterpret_cast<uintptr_t>(fit)},
+                             {kStep, reinterpret_cast<uintptr_t>(step)},
+                             {TAG_END, 0}};
+  const TagItem dragged[] = {
+      {kLoadInteractive, 1}, {kUseWindow, 1}, {kStep, reinterpret_cast<uintptr_t>(step)}, {TAG_END, 0}};
+  LoadContext *context =
+      line ? VLM_BeginLoadA(DATAKIND_VECTOR, document, window->toppage, gd->pasteincenter ? centred : dragged)
+           : nullptr;
+  if (!context) {
+    if (line) TV_FreeCmd(line);
+    VLM_AbortUndoCapture(step);
+    return;
+  }
+  FileDialogCall call(gd->graphicpath, STR_PLACEGRAPHICTITLE, kGraphicButton, line, nullptr);
+  call.add(kStepTag, step);
+  const TagItem *tags = call.list(context);
+  VLM_SetBusyPointer(vlmApp);
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, context, tags)) {
+    VLM_AbortLoad(context);
+    VLM_AbortUndoCapture(step);
+  } else if (VLM_EndLoadA(context, tags)) {
+    call.finishLine(line, gd->graphicpath, sizeof gd->graphicpath);
+    TV_AddCmdStr(line, "AT");
+    VLM_AddCmdHCOORD(line, centre[0]);
+    VLM_AddCmdVCOORD(line, centre[1]);
+    TV_RecordCmd(line);
+    VLM_EndUndoCapture(step);
+  } else {
+    VLM_AbortUndoCapture(step);
+  }
+  VLM_RestorePointer(vlmApp);
+  TV_FreeCmd(line);
+}
+
+// The text selection written to the file the user picks through the filter
+// the user picks; the line recorded with the filter's options.
+void Rexport_text(void) {
+  Document *document = CurDocument;
+  if (!document) return;
+  MacroCmd *line = TV_BeginCmd(vlmApp, "EXPORTTEXT");
+  SaveContext *context = line ? VLM_BeginSave(DATAKIND_TEXT, document, nullptr, TAG_END) : nullptr;
+  if (!context) {
+    if (line) TV_FreeCmd(line);
+    return;
+  }
+  FileDialogCall call(gd->textpath, STR_EXPORTTEXTTITLE, kExportButton, line, "iff-ctxt");
+  call.add(MODTAG_Backup, uintptr_t{0});
+  const TagItem *tags = call.list(context);
+  VLM_SetBusyPointer(vlmApp);
+  if (TV_DoModuleA(gd->filtermodules, MODCMD_Save, DATAKIND_TEXT, context, tags)) {
+    VLM_EndSaveA(context, tags);
+    call.finishLine(line, gd->textpath, sizeof gd->textpath);
+    TV_AddCmdStr(line, "ALERT");
+    TV_RecordCmd(line);
+  } else {
+    VLM_AbortSave(context);
+  }
+  VLM_RestorePointer(vlmApp);
+  TV_FreeCmd(line);
+}
+
+// The selection written through the filter the user picks, rendered when
+// that filter takes another kind of data. The command that repeats it is
+// recorded, not run: the filter adds its option words while it writes,
+// and the file and filter chosen follow.
+void Rexport_graphic(void) {
+  Document *document = CurDocument;
+  if (!document) return;
+  List *objects = VLM_CloneSelection(document, 1);
+  OBEntry *cursor = nullptr;
+  if (!objects || !VLM_FirstObject(objects, &cursor)) {
+    if (objects) VLM_FreeOBList(objects);
+    return;
+  }
+  MacroCmd *line = TV_BeginCmd(vlmApp, "EXPORTGRAPHIC");
+  SaveContext *context = line ? VLM_BeginSave(DATAKIND_VECTOR, document, objects, TAG_END) : nullptr;
+  if (!context) {
+    if (line) TV_FreeCmd(line);
+    VLM_FreeOBList(objects);
+    return;
+  }
+  FileDialogCall call(gd->graphicpath, STR_EXPORTGRAPHICTITLE, kExportButton, line, "iff-ilus");
+  call.add(MODTAG_Backup, uintptr_t{0});
+  const TagItem *tags = call.list(context);
+  VLM_SetBusyPointer(vlmApp);
+  if (TV_DoModuleA(gd->filtermodules, MODCMD_Save, VLM_GetSaveDTypes(context, 1), context, tags)) {
+    VLM_EndSaveA(context, tags);
+    call.finishLine(line, gd->graphicpath, sizeof gd->graphicpath);
+    TV_AddCmdStr(line, "ALERT");
+    TV_RecordCmd(line);
+  } else {
+    VLM_AbortSave(context);
+  }
+  VLM_RestorePointer(vlmApp);
+  TV_FreeCmd(line);
+  VLM_FreeOBList(objects);
+}
+
+// ------------------------------------------------------ drops and drag-outs
+
+namespace {
+
+// What a drop or a drag names: the window, the filter and the open file.
+struct Transfer {
+  DWindow *window = nullptr;
+  const TagItem *tags = nullptr;
+  const char *filter = nullptr;
+  FileHandle *file = nullptr;
+  bool valid() const { return window && window->document && filter && *filter && file; }
+};
+
+Transfer transferOf(const WinMsg *message) {
+  Transfer transfer;
+  if (!message || !message->window) return transfer;
+  transfer.window = talvenor::vlm::windows::dwindowOf(message->window);
+  transfer.tags = reinterpret_cast<const TagItem *>(message->data);
+  transfer.filter = reinterpret_cast<const char *>(tagData(transfer.tags, MODINFO_Name));
+  transfer.file = reinterpret_cast<FileHandle *>(tagData(transfer.tags, MODTAG_File));
+  return transfer;
+}
+
+// The tags of a drop's or a drag's module call: no choice of filter, no
+// file dialog.
+std::vector<TagItem> transferTags(const Transfer &transfer, const char **called, void *context) {
+  std::vector<TagItem> tags = {{MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(modfunctbl)},
+                               {kDisplayTag, reinterpret_cast<uintptr_t>(gd->display)},
+                               {MODINFO_Name, reinterpret_cast<uintptr_t>(transfer.filter)},
+                               {MODTAG_File, reinterpret_cast<uintptr_t>(transfer.file)},
+                               {MODTAG_NoInteraction, 1},
+                               {MODTAG_Progress, 1},
+                               {MODTAG_Object, reinterpret_cast<uintptr_t>(context)}};
+  if (called) tags.push_back({MODTAG_CalledName, reinterpret_cast<uintptr_t>(called)});
+  return tags;
+}
+
+const TagItem *ended(std::vector<TagItem> &tags) {
+  tags.push_back({TAG_END, 0});
+  return tags.data();
+}
+
+}  // namespace
+
+int32_t drop_text(WinMsg *message) {
+  const Transfer transfer = transferOf(message);
+  if (!transfer.valid()) return 0;
+  Document *document = transfer.window->document;
+  if (TV_CountNodes(document->textselections) != 1) return 0;
+  UndoCapture *step = VLM_BeginUndoCapture(document, programText(STR_INSERTTEXTTITLE));
+  if (!step) return 0;
+  VLM_SetBusyPointer(vlmApp);
+  LoadContext *context = beginTextLoad(document, step);
+  if (!context) {
+    VLM_AbortUndoCapture(step);
+    VLM_RestorePointer(vlmApp);
+    return 0;
+  }
+  const char *called = nullptr;
+  std::vector<TagItem> tags = transferTags(transfer, &called, context);
+  tags.push_back({kStepTag, reinterpret_cast<uintptr_t>(step)});
+  const TagItem *list = ended(tags);
+  // A picture dropped into text goes in at the selection, inline.
+  const uint32_t kinds = DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_TEXT | DATAKIND_EPS;
+  int32_t done = 0;
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, kinds, context, list)) {
+    VLM_AbortLoad(context);
+    VLM_AbortUndoCapture(step);
+  } else if (VLM_EndLoadA(context, list)) {
+    VLM_EndUndoCapture(step);
+    done = 1;
+  } else {
+    VLM_AbortUndoCapture(step);
+  }
+  VLM_RestorePointer(vlmApp);
+  return done;
+}
+
+int32_t drop_graphic(WinMsg *message) {
+  const Transfer transfer = transferOf(message);
+  if (!transfer.valid() || !transfer.window->toppage) return 0;
+  DWindow *window = transfer.window;
+  Document *document = window->document;
+  COORD point[2] = {}, fit[2] = {}, centre[2] = {};
+  const bool dropped = TV_FindTagItem(DROPTAG_X, transfer.tags) && TV_FindTagItem(DROPTAG_Y, transfer.tags);
+  if (dropped) {
+    VLM_SetDWindowTM2D(window);
+    talvenor::vlm::drag::toLayout(window, static_cast<int32_t>(tagData(transfer.tags, DROPTAG_X)),
+                                  static_cast<int32_t>(tagData(transfer.tags, DROPTAG_Y)), point);
+  }
+  viewCentre(*window, centre, fit);
+  UndoCapture *step = VLM_BeginUndoCapture(document, programText(STR_UNDO_PASTE));
+  if (!step) return 0;
+  const TagItem loadTags[] = {{kLoadInteractive, 0},
+                              {dropped ? kDropPoint : TAG_IGNORE, reinterpret_cast<uintptr_t>(point)},
+                              {kFitSize, reinterpret_cast<uintptr_t>(fit)},
+                              {kStep, reinterpret_cast<uintptr_t>(step)},
+                              {TAG_END, 0}};
+  LoadContext *context = VLM_BeginLoadA(DATAKIND_VECTOR, document, window->toppage, loadTags);
+  if (!context) {
+    VLM_AbortUndoCapture(step);
+    return 0;
+  }
+  const char *called = nullptr;
+  std::vector<TagItem> tags = transferTags(transfer, &called, context);
+  tags.push_back({kStepTag, reinterpret_cast<uintptr_t>(step)});
+  const TagItem *list = ended(tags);
+  VLM_SetBusyPointer(vlmApp);
+  int32_t done = 0;
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, context, list)) {
+    VLM_AbortLoad(context);
+    VLM_AbortUndoCapture(step);
+  } else if (VLM_EndLoadA(context, list)) {
+    VLM_EndUndoCapture(step);
+    done = 1;
+  } else {
+    VLM_AbortUndoCapture(step);
+  }
+  VLM_RestorePointer(vlmApp);
+  return done;
+}
+
+int32_t getdrop_text(WinMsg *message) {
+  const Transfer transfer = transferOf(message);
+  if (!transfer.valid()) return 0;
+  VLM_SetBusyPointer(vlmApp);
+  SaveContext *context = VLM_BeginSave(DATAKIND_TEXT, transfer.window->document, nullptr, TAG_END);
+  int32_t done = 0;
+  if (context) {
+    std::vector<TagItem> tags = transferTags(transfer, nullptr, context);
+    const TagItem *list = ended(tags);
+    if (TV_DoModuleA(gd->filtermodules, MODCMD_Save, DATAKIND_TEXT, context, list)) {
+      VLM_EndSaveA(context, list);
+      done = 1;
+    } else {
+      VLM_AbortSave(context);
+    }
+  }
+  VLM_RestorePointer(vlmApp);
+  return done;
+}
+
+// Objects dragged out go through the clipboard plug-in, which writes the
+// kind the filter named takes.
+int32_t getdrop_object(WinMsg *message) {
+  const Transfer transfer = transferOf(message);
+  if (!transfer.valid()) return 0;
+  List *objects = VLM_CloneSelection(transfer.window->document, 1);
+  if (!objects) return 0;
+  SaveContext *context = VLM_BeginSave(DATAKIND_VECTOR, transfer.window->document, objects, TAG_END);
+  int32_t done = 0;
+  if (context) {
+    const char *called = transfer.filter;
+    std::vector<TagItem> tags = transferTags(transfer, &called, context);
+    const TagItem *list = ended(tags);
+    VLM_SetBusyPointer(vlmApp);
+    if (TV_DoModuleA(gd->clipboardmodules, MODCMD_Save, DATAKIND_VECTOR, context, list))
+      done = VLM_EndSaveA(context, list);
+    else
+      VLM_AbortSave(context);
+    VLM_RestorePointer(vlmApp);
+  }
+  VLM_FreeOBList(objects);
+  return done;
 }
