@@ -311,7 +311,6 @@ talvenor_unity_group(VellumetProgram
   src/program/kinds/compound.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/files/filedialogs.cpp
-  src/program/files/filedrop.cpp
   src/program/files/filemenu.cpp
   src/program/files/fileprepare.cpp
   src/program/files/filterpanel.cpp

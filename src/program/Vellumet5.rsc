@@ -1284,6 +1284,51 @@ VBOX
  END
 END
 
+; The revision entry, asked before a save and by the history's Add and
+; Edit: 10 what changed, 11 who changed it, 12 when (year/month/day
+; hour:minute), 20 the version (next major, next minor, custom) with 21
+; and 22 its numbers. Before a save 1 logs the entry, 2 saves without one
+; and 3 cancels the save; in the history 1 is OK and 2 Cancel.
+REQUESTER #1025 L:'Log Revision' NOSIZE :'Describes the change and chooses its version.'
+VBOX
+ STRING #10 W#40 L:Description
+ STRING #11 W#30 L:User
+ STRING #12 W#20 L:'Date and time'
+ HBOX
+  POPUP #20 L:Version
+  LIST
+   LISTITEM #1 :'Next major'
+   LISTITEM #2 :'Next minor'
+   LISTITEM #3 :Custom
+  ENDLIST
+  STRING #21 W#5 L:Major
+  STRING #22 W#5 L:Minor
+ END
+ BGROUP
+  BUTTON #1 L:Log ISOK
+  BUTTON #2 L:'Save Without Logging'
+  BUTTON #3 L:Cancel ISCANCEL
+ END
+END
+
+; The revision history: 10 the revisions, 20 the chosen one's description;
+; 5 adds an entry, 6 edits the chosen one, 7 deletes it; 1 writes the
+; changes into the document, 2 drops them.
+REQUESTER #3170 L:'Revision History' NOSIZE :'Lists the revisions of the document: add, edit or delete one.'
+VBOX
+ LISTVIEW #10 W#50 H#8 L:Revisions
+ DISPLAY #20 W#50 LEFT L:Description
+ BGROUP
+  BUTTON #5 L:'Add'
+  BUTTON #6 L:'Edit'
+  BUTTON #7 L:'Delete'
+ END
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
 ; The window bar of a document window (3125, below the view; 3133 beside it
 ; with the top-bar interface): 50 the scale as text, 52 the scale pop-up, 53
 ; the fit icon, 60 and 61 the previous and next page, 62 the page shown, 70

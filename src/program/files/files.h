@@ -367,6 +367,42 @@ int32_t Mread_reporttext(void *report, MHandle out, uint32_t *length);
 void *Mreturn_null(void *node);
 int32_t Mreturn_noerror(void *node, const struct TagItem *tags);
 extern const struct ModuleFunction savetextmodfunctbl[];
+/* Files dropped on a document window and data dragged out of it: the
+ * message's data is a tag list with the filter's internal name
+ * (MODINFO_Name), the open file to read or write (MODTAG_File) and, for a
+ * drop, the drop position in window pixels (DROPTAG_X, DROPTAG_Y). Text
+ * mode (the text tool) reads into or writes out the text selection, the
+ * other modes objects. 1 when the content was placed or written. Drops
+ * and drags record nothing. */
+#define DROPTAG_X (TAG_USER + 0x81)
+#define DROPTAG_Y (TAG_USER + 0x82)
+int32_t drop_text(struct WinMsg *message);
+int32_t drop_graphic(struct WinMsg *message);
+int32_t getdrop_text(struct WinMsg *message);
+int32_t getdrop_object(struct WinMsg *message);
+
+/* The revision dialogs. The entry dialog (REQ_REVISIONENTRY) logs a
+ * revision before a save and adds or edits an entry of the history
+ * dialog (REQ_REVISIONHISTORY), whose entries are working copies of a
+ * document's revisions written back only on OK. */
+#define REQ_REVISIONENTRY 1025
+#define REQ_REVISIONHISTORY 3170
+struct RevisionEntry {
+  uint16_t kind;       /* REVISION_ */
+  uint32_t date, time; /* packed as in FileInfo */
+  uint16_t major, minor;
+  struct VStr64 user;
+  struct VStr256 description;
+};
+int32_t revision_callback(struct WinMsg *message);
+int32_t addrevision_callback(struct WinMsg *message);
+struct RevisionEntry *revision_add(struct List *entries);
+int32_t revision_edit(struct RevisionEntry *entry);
+void setrevisionname(struct RevisionEntry *entry);
+/* Up to five numbers (year, month, day, hour, minute) separated by spaces,
+ * '-', '/' or ':'; other characters are skipped, numbers past the fifth
+ * ignored, a missing one is 0. */
+void getrevisiondatetime(struct RevisionEntry *entry, const char *text);
 }  // extern "C"
 
 namespace talvenor::vlm {

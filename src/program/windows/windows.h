@@ -465,10 +465,6 @@ int32_t Rsyskey_text(struct WinMsg *message, void *tooldata);
 /* Sends the window's typed characters (every one) into the text and empties
  * its typing buffer; 1. Nothing happens without a window or typed text. */
 int32_t VLM_FlushTextBuffer(struct DWindow *window);
-int32_t getdrop_text(struct WinMsg *message);
-int32_t getdrop_object(struct WinMsg *message);
-int32_t drop_text(struct WinMsg *message);
-int32_t drop_graphic(struct WinMsg *message);
 int32_t keyevent(struct WinMsg *message);
 int32_t syskeyevent(struct WinMsg *message);
 int32_t mouseevent(struct WinMsg *message);
