@@ -727,6 +727,10 @@ int32_t scaledPicture(int32_t scale, COORD to, COORD from) {
   return saturate(static_cast<int64_t>(double(to) * scale / from));
 }
 
+// Whether `file` names, in place of the picture's file, one that is there
+// but that no bitmap filter reads (defined with the path helpers).
+bool unreadableNewFile(const Object *object, const char *file);
+
 Object *targetPicture(int32_t count, char **words) {
   Object *object = VLM_GetObject(count, words);
   if (!object) return nullptr;
@@ -773,6 +777,16 @@ int32_t draw_picture(int32_t count, char **words) {
 // content keywords, in one edit.
 int32_t edit_picture(int32_t count, char **words) {
   if (zeroDpi(count, words)) return invalidParameter();
+  // A file that is there but that no filter reads would leave the picture
+  // linked to nothing it can show, or an embedded one naming a file it was
+  // never made from: the command fails before the edit opens, so that the
+  // picture, its pixels and the undo history stay as they were. A file not
+  // there yet is no such case: a linked picture waits for it.
+  if (const char *file = keywordValue(count, words, "FILE"); file && *file) {
+    const Object *target = VLM_GetObjectCV(count, words, KIND_PICTURE);
+    if (!target) return 0;
+    if (unreadableNewFile(target, file)) return SetError(vlmApp, ERR_INVALIDFILE, 0, ERRSTR_INVALIDFILE);
+  }
   UndoCapture *capture = nullptr;
   Object *object = beginKindEdit(count, words, KIND_PICTURE, capture,
                                  [](Object *o, UndoCapture *c) { return captureundo_picture(o, c) != 0; });
@@ -1345,6 +1359,26 @@ std::string folderOf(const std::string &path) {
 std::string nameOf(const std::string &path) {
   char out[TV_PATHSIZE] = {};
   return TV_GetFileName(path.c_str(), out, sizeof out) ? out : "";
+}
+
+// The probe reads the file through the small table, as a temporary read
+// does, without interaction: the bitmap it makes is thrown away.
+bool unreadableNewFile(const Object *object, const char *file) {
+  char *path = TV_CreatePathFromString(vlmApp, file);
+  if (!path) return false;
+  const PictureObj &p = pic(object);
+  const bool changed = !p.path || std::strcmp(p.path, path) != 0;
+  const bool there = changed && TV_DoesFileExist(vlmApp, path);
+  const std::string folder = folderOf(path), name = nameOf(path);
+  TV_FreePath(path);
+  if (!there) return false;
+  madeExternally = nullptr;
+  const uintptr_t read =
+      TV_DoModule(gd->filtermodules, MODCMD_Load, MODSUB_FILTER_BITMAP, nullptr, MODTAG_HostFunctions, picmodfunctbl,
+                  MODTAG_FileName, name.c_str(), MODTAG_Folder, folder.c_str(), MODTAG_NoInteraction, 1, TAG_END);
+  TVD_FreeBitmap(madeExternally);
+  madeExternally = nullptr;
+  return !read;
 }
 
 std::string joined(const std::string &folder, const std::string &name) {

@@ -1311,7 +1311,17 @@ uintptr_t info_PICTURE(Object *object, const TagItem *) {
         built = TV_AddCmdInt(cmd, VLM_AtoI(fieldText(requester, kAcrossDpi).c_str(), nullptr, nullptr)) &&
                 TV_AddCmdInt(cmd, VLM_AtoI(fieldText(requester, kDownDpi).c_str(), nullptr, nullptr));
     }
-    runCommand(cmd, built);
+    // A file the picture cannot take is said at once: nothing else would
+    // tell the person why the picture stayed as it was.
+    SetError(vlmApp, 0, 0, nullptr);
+    if (cmd && built && !TV_ExecuteCmd(cmd)) {
+      const auto *error = reinterpret_cast<const char *>(TV_GetAppAttr(vlmApp, APPATTR_ErrorText));
+      if (error && *error)
+        TV_AlertRequesterA(vlmApp, CurDWindow ? CurDWindow->window : nullptr, ALERT_ERROR, error, programText(STR_OK),
+                           nullptr);
+    } else if (cmd && !built) {
+      TV_FreeCmd(cmd);
+    }
     CommandLine("SETPICTURE")
         .word("NAME")
         .word(fieldText(requester, kNameField).c_str())

@@ -13,6 +13,7 @@
 #include "../../tests/requester_fixture.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
@@ -316,22 +317,54 @@ TEST_F(PicturePalette, APictureWithoutAFileSendsAnEmptyFileWord) {
   EXPECT_NE(talvenor::vlm::objectOfId(idOf(object).c_str()), nullptr);
 }
 
-// A file no filter reads: the picture stays, with its pixels.
-TEST_F(PicturePalette, AFileNoFilterReadsKeepsThePicture) {
-  Object *object = embedded();
-  ASSERT_NE(object, nullptr) << errorText();
+// A file no filter reads: the command fails with the file error and
+// leaves no undo step, the dialog says so, and the picture stays with its
+// path and pixels, embedded or linked.
+TEST_F(PicturePalette, AFileNoFilterReadsFailsAndKeepsThePicture) {
   const std::string file = path("notes.txt");
   std::ofstream(file) << "not a picture\n";
+  Object *object = embedded();
+  ASSERT_NE(object, nullptr) << errorText();
   TVD_Bitmap *pixels = pic(object).bitmap ? pic(object).bitmap->bitmap : nullptr;
   ASSERT_NE(pixels, nullptr);
+  const char *before = pic(object).path;
+  const std::string path = before ? before : "";
+  const std::string id = idOf(object);
+  Document *document = VLM_ParentDOC(object);
+  ASSERT_NE(document, nullptr);
+  const int32_t steps = OS_CountNodes(document->undolist);
+  for (const char *mode : {"INTERNAL", "EXTERNAL"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(run("EDITPICTURE OBJECTID " + id + " " + mode + " FILE " + file), 0);
+    EXPECT_EQ(TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber), uintptr_t{ERR_INVALIDFILE}) << errorText();
+    EXPECT_EQ(errorText(), ERRSTR_INVALIDFILE);
+    EXPECT_EQ(OS_CountNodes(document->undolist), steps) << "the failed edit left an undo step";
+    ASSERT_EQ(talvenor::vlm::objectOfId(id.c_str()), object);
+    EXPECT_EQ(pic(object).path ? std::string(pic(object).path) : "", path);
+    EXPECT_FALSE(pic(object).link & PICTURE_LINKED);
+    ASSERT_NE(pic(object).bitmap, nullptr);
+    EXPECT_EQ(pic(object).bitmap->bitmap, pixels);
+  }
+  std::vector<talvenor::host::AlertRequest> shown;
+  talvenor::host::test::SetAlertAnswerer(
+      [](const talvenor::host::AlertRequest &request, void *data) {
+        static_cast<std::vector<talvenor::host::AlertRequest> *>(data)->push_back(request);
+        return talvenor::host::AlertAnswer::Default;
+      },
+      &shown);
   const auto lines = information(object, [&](WindowHandle *requester) {
     TV_SetReqObjAttr(requester, 9, CTRLATTR_String, file.c_str(), TAG_END);
     clickRequesterControl(requester, 1);
   });
+  talvenor::host::test::SetAlertAnswerer(nullptr, nullptr);
   ASSERT_GE(lines.size(), 1u) << joined(lines);
-  ASSERT_EQ(talvenor::vlm::objectOfId(idOf(object).c_str()), object);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, talvenor::host::AlertKind::Error);
+  EXPECT_EQ(std::string(shown[0].headline).rfind(ERRSTR_INVALIDFILE, 0), 0u) << shown[0].headline;
+  ASSERT_EQ(talvenor::vlm::objectOfId(id.c_str()), object);
   ASSERT_NE(pic(object).bitmap, nullptr);
   EXPECT_EQ(pic(object).bitmap->bitmap, pixels);
+  EXPECT_EQ(pic(object).path ? std::string(pic(object).path) : "", path);
 }
 
 // The bitmap's line: colour model, pixels, resolution and its size in
