@@ -939,6 +939,9 @@ talvenor_unity_group(program_tests
 talvenor_unity_group(program_tests
   src/program/pdf/tests/pdf_req_test.cpp
   src/program/print/tests/print_req_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/files/tests/importdialogs_test.cpp
+  src/program/files/tests/revisiondialogs_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
