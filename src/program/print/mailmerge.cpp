@@ -131,10 +131,14 @@ int32_t VLM_BeginMailMerge(PrintJob *job) {
   if (!job || !job->document) return 0;
   MailMergeState &merge = job->merge;
   merge.file = openMergeFile(job->mergepath);
-  while (!merge.file) {
+  if (!merge.file) {
+    // The user is asked once: a chosen file that does not open either fails
+    // the pass, since asking again for an answer a script or the dialog
+    // gives unchanged would never end.
     const std::string chosen = print::chooseMergeFile(job->mergepath);
     if (chosen.empty() || !takeMergePath(*job, chosen)) return 0;
     merge.file = openMergeFile(job->mergepath);
+    if (!merge.file) return SetError(vlmApp, ERR_INVALIDFILE, 0, ERRSTR_INVALIDFILE);
   }
   const uint32_t size = TV_GetFileSizeFH(merge.file);
   merge.capacity = std::min<uint32_t>(size, MAILMERGE_BUFFERSIZE);

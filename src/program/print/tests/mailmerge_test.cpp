@@ -2,6 +2,7 @@
 // line ends, with and without a final line end; fields longer than a
 // variable takes; record ranges; short and long records; the location a
 // tile saves and its strips go back to, across refills of the buffer.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -154,6 +155,61 @@ TEST_F(MailMerge, AnyBytesReadAsRecords) {
   ASSERT_FALSE(read.empty());
   EXPECT_EQ(read.back(), "end");
   EXPECT_EQ(read.size(), 3u) << "two records, then the end";
+}
+
+// Files that are no merge file, or are cut short, end with the end or a
+// failure after the records the reader can take, never by reading on.
+TEST_F(MailMerge, EveryFileEndsWithinItsBytes) {
+  const std::string longRecord = std::string(3 * MAILMERGE_BUFFERSIZE, 'y') + "\tz";
+  const std::string postscript = "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\nshowpage\n%%EOF\n";
+  std::string binary;
+  for (int i = 0; i < 3 * MAILMERGE_BUFFERSIZE; ++i) binary += static_cast<char>((i * 37 + 11) & 0xFF);
+  // Whichever of CR and LF comes first ends the lines.
+  const char lineEnd = binary[binary.find_first_of("\r\n")];
+  const auto binaryLines = static_cast<size_t>(std::count(binary.begin(), binary.end(), lineEnd));
+  struct Case {
+    const char *name;
+    std::string bytes;
+    size_t records;
+  } const cases[] = {
+      {"empty", "", 0},
+      {"no line end", "a\tb", 1},
+      {"only line ends", "\n\n\n", 3},
+      {"record longer than the buffer", longRecord, 1},
+      {"PostScript text", postscript, 5},
+      {"binary", binary, binaryLines + 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    begin(c.bytes);
+    const Records read = records();
+    ASSERT_EQ(read.size(), c.records + 1);
+    EXPECT_EQ(read.back(), "end");
+  }
+  begin(longRecord);
+  EXPECT_EQ(next(), std::string(MAILMERGE_VALUESIZE, 'y') + "|z") << "the long field cut, the next one whole";
+}
+
+// A file that grows while it is read, as the job's own output would, is
+// read to the size it had when the job opened it; one that shrinks still
+// ends.
+TEST_F(MailMerge, AFileChangingWhileReadEnds) {
+  const std::string file = path("merge.txt");
+  begin("a\nb\n");
+  std::ofstream(file, std::ios::binary | std::ios::app) << std::string(20000, '\n');
+  EXPECT_EQ(records(), (Records{"a|", "b|", "end"}));
+
+  begin(std::string(2 * MAILMERGE_BUFFERSIZE, '\n'));
+  ASSERT_EQ(next(), "|") << "the first buffer is read";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "c\n";
+  size_t taken = 1;
+  std::string record;
+  for (record = next(); record != "failed" && record != "end" && taken < 3 * MAILMERGE_BUFFERSIZE; record = next())
+    ++taken;
+  // Whether the open file still shows the old bytes is the framework's
+  // affair; either way the reading ends within them.
+  EXPECT_TRUE(record == "failed" || record == "end") << record;
+  EXPECT_LE(taken, size_t{2 * MAILMERGE_BUFFERSIZE});
 }
 
 }  // namespace

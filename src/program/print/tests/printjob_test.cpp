@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../../libs/disp/tests/plugins/testprinter.h"
+#include "host_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
@@ -24,6 +25,9 @@
 #include "text/text.h"
 
 namespace {
+
+namespace driver = talvenor::host::test;
+namespace host = talvenor::host;
 
 constexpr COORD kLetterWidth = 15544800, kLetterHeight = 20116800;
 
@@ -355,6 +359,35 @@ TEST_F(PrintJobs, AMergeFileThatIsNotChosenFailsTheCommand) {
   EXPECT_EQ(driver->openJobs, 0);
   const Job printed = job();
   EXPECT_TRUE(printed.tiles.empty());
+}
+
+// A merge file that cannot be opened, answered again and again, is asked
+// for once: the command then fails instead of asking for ever. The
+// answers stop after a few so that a loop shows as a failure, not a hang.
+TEST_F(PrintJobs, AChosenMergeFileThatDoesNotOpenFailsTheCommand) {
+  ASSERT_NE(mergeVariable("Name", 1), nullptr);
+  struct Asked {
+    std::string answer;
+    int count = 0;
+  };
+  const auto answerer = [](const host::FileDialogRequest &, void *data) {
+    auto &asked = *static_cast<Asked *>(data);
+    return host::FileDialogAnswer{++asked.count <= 20, {asked.answer}};
+  };
+  // The job's own output file, gone while the job writes it, and a folder.
+  for (const std::string &chosen : {path("job.ps"), path("")}) {
+    SCOPED_TRACE(chosen);
+    Asked asked{chosen};
+    driver::SetFileDialogAnswerer(answerer, &asked);
+    std::remove(path("job.ps").c_str());
+    clearError();
+    const int32_t result = run("PrintDocument " + documentWords() + " MAILMERGE ON ASK");
+    driver::SetFileDialogAnswerer(nullptr, nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked.count, 1) << "asked once, not again for the same unreadable answer";
+    EXPECT_EQ(driver->openJobs, 0);
+    EXPECT_NE(errorText(), "") << "the failure is reported";
+  }
 }
 
 }  // namespace
