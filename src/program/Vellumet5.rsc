@@ -66,7 +66,7 @@ STRINGITEM #129 :Cancel
 STRINGITEM #132 :Load
 STRINGITEM #133 :Save
 STRINGITEM #134 :Open
-STRINGITEM #135 :Choose the name and folder of the PDF file.
+STRINGITEM #135 :Export
 STRINGITEM #137 :Insert
 STRINGITEM #138 :Place
 STRINGITEM #141 :%s.txt

@@ -142,7 +142,7 @@ std::string chooseFile(const PDFWriter &writer) {
   char chosen[TV_PATHSIZE];
   int16_t hidden = 1;
   const TagItem tags[] = {{FILEREQ_Title, reinterpret_cast<uintptr_t>(programText(STR_PDFTITLE))},
-                          {FILEREQ_Message, reinterpret_cast<uintptr_t>(programText(STR_PDFPROMPT))},
+                          {FILEREQ_OKText, reinterpret_cast<uintptr_t>(programText(STR_PDFPROMPT))},
                           {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(programText(STR_FILECANCEL))},
                           {gd->pdfpath[0] ? FILEREQ_Drawer : TAG_IGNORE, reinterpret_cast<uintptr_t>(gd->pdfpath)},
                           {FILEREQ_File, reinterpret_cast<uintptr_t>(file)},
