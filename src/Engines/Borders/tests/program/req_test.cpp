@@ -577,9 +577,9 @@ TEST_F(BorderEditor, AnUnknownDesignSelectsNoRow) {
 // or a colour of their own; the Edit buttons open the program's colour
 // dialogs, whose Cancel keeps the colour and whose OK takes it back.
 TEST_F(BorderEditor, TheColourPopUpsAndEditButtonsSetBothColours) {
+  // Every document has the locked Black a new border takes.
   for (const char *line :
-       {"NewStyleTag Black COLOR", "BEGINSTYLETAG", "SetColor CMYK 0 0 0 100 STYLETAG", "ENDSTYLETAG",
-        "NewStyleTag Red COLOR", "BEGINSTYLETAG", "SetColor CMYK 0 100 100 0 STYLETAG", "ENDSTYLETAG"})
+       {"NewStyleTag Red COLOR", "BEGINSTYLETAG", "SetColor CMYK 0 100 100 0 STYLETAG", "ENDSTYLETAG"})
     ASSERT_EQ(run(line), 1) << line << ": " << errorText();
   Object *border = drawBorder();
   ASSERT_NE(border, nullptr);
@@ -613,8 +613,7 @@ TEST_F(BorderEditor, TheColourPopUpsAndEditButtonsSetBothColours) {
   EXPECT_EQ(pressed, (std::vector<uint16_t>{b::kEditorRequester, 3086, 1074}));
   ASSERT_EQ(lines.size(), 3u) << joined(lines);
   EXPECT_EQ(lines[1], "EXTENSION SETBORDERCOLOR PRIMARY STYLE Red STYLETINT 100%");
-  EXPECT_EQ(lines[2],
-            "EXTENSION SETBORDERCOLOR SECONDARY CUSTOM CMYK 0% 0% 0% 100% PROCESS KNOCKOUT TINT 60% STYLETINT 50%");
+  EXPECT_EQ(lines[2], "EXTENSION SETBORDERCOLOR SECONDARY CUSTOM BLACK PROCESS KNOCKOUT TINT 60% STYLETINT 50%");
 }
 
 }  // namespace
