@@ -497,6 +497,30 @@ TEST_F(ExtensionUndo, ADeletedBorderComesBackWholeAndGoesAgain) {
   EXPECT_TRUE(objectsOf(page1->objects).empty());
 }
 
+// A plug-in deleting a border through the host's entry while its command
+// records keeps it as whole for Undo as the program's own DeleteObject.
+TEST_F(ExtensionUndo, ABorderDeletedThroughTheHostComesBackWhole) {
+  std::string id;
+  Object *border = drawBorder(id);
+  ASSERT_NE(border, nullptr) << errorText();
+  const State drawn = stateOf(border);
+  using DelFunc = int32_t (*)(Object *);
+  UndoCapture *capture = VLM_BeginUndoCapture(document, "DeleteBorder");
+  ASSERT_NE(capture, nullptr);
+  talvenor::vlm::beginHostRecording(capture);
+  const int32_t deleted = entry<DelFunc>(VLMHOST_DeleteObject)(border);
+  talvenor::vlm::endHostRecording();
+  VLM_EndUndoCapture(capture);
+  ASSERT_EQ(deleted, 1);
+  EXPECT_TRUE(objectsOf(page1->objects).empty());
+  EXPECT_EQ(lastStep(), "DeleteBorder");
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  ASSERT_EQ(objectsOf(page1->objects), std::vector<Object *>{border});
+  EXPECT_TRUE(stateOf(border) == drawn) << "the same border, byte for byte";
+  ASSERT_EQ(run("Redo"), 1) << errorText();
+  EXPECT_TRUE(objectsOf(page1->objects).empty());
+}
+
 // A deletion whose step falls off the end of the undo list takes the
 // border's data with it (the sanitizer's leak check sees what is left):
 // no Undo brings the border back.
