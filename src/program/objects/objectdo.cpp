@@ -165,6 +165,8 @@ void addTextColors(Object *object, const TagItem *tags) {
                          start, end);
 }
 
+void markUntold(UndoCapture *capture);
+
 // After its kind let go of its data, a deleted object leaves the selection
 // and its article, and is kept by the capture or freed.
 uintptr_t deletedTail(Object *object, UndoCapture *capture, uintptr_t answer) {
@@ -292,7 +294,15 @@ uintptr_t pluginEvent(const ObjectKindRow &row, Object *object, uint32_t code, c
       addToOutputAttr(output, OUTATTR_ProgressMax);
       return callPlugIn(row, object, code, tags);
     }
-    case OBJEVENT_DELETE: return deletedTail(object, captureOf(tags), callPlugIn(row, object, code, tags));
+    case OBJEVENT_DELETE: {
+      // Kept for undo, the object keeps its data: the plug-in frees it only
+      // when the step lets the object go, so an undone deletion is whole.
+      UndoCapture *capture = captureOf(tags);
+      if (!capture) return deletedTail(object, nullptr, callPlugIn(row, object, code, tags));
+      if (!deletedTail(object, capture, 1)) return 0;
+      markUntold(capture);
+      return 1;
+    }
     case OBJEVENT_ROTATE: {
       Offset offset{};
       if (!rotateHeader(object, tags, offset, true)) return 0;
@@ -357,6 +367,10 @@ struct ObjectRecord {
 int32_t undo_deleteobject(void *data, int32_t mode, UndoCapture *redo);
 int32_t undo_createobject(void *data, int32_t mode, UndoCapture *redo);
 
+// The deletion just recorded (records go in at the head) is one whose kind
+// has not yet freed the object's data.
+void markUntold(UndoCapture *capture) { static_cast<ObjectRecord *>(TV_FirstNode(capture->records))->untold = true; }
+
 bool addObjectRecord(Object *object, UndoCapture *capture, UndoFunc fn) {
   auto *record = static_cast<ObjectRecord *>(VLM_AddToUndoCapture(capture, fn, sizeof(ObjectRecord)));
   if (!record) return false;
@@ -394,7 +408,7 @@ int32_t undo_createobject(void *data, int32_t mode, UndoCapture *redo) {
   VLM_RemoveTSObject(VLM_ParentDOC(object), object);
   if (redo) {
     if (!captureundo_deleteobject(object, redo)) return 0;
-    static_cast<ObjectRecord *>(TV_FirstNode(redo->records))->untold = true;
+    markUntold(redo);
     return 1;
   }
   if (talvenor::vlm::pluginKind(object->kind)) {

@@ -613,10 +613,9 @@ Object *Mduplicate_object(void *parent, Object *object, uint32_t privatesize) {
 int32_t Mdelete_object(Object *object) {
   if (!object) return 0;
   Document *document = VLM_ParentDOC(object);
-  // A plug-in's kind frees its data as it deletes: the state recorded
-  // first gives it back when the deletion is undone.
+  // Kept by the step, the object keeps its kind data until the step is
+  // released, so its state needs no record of its own.
   UndoCapture *capture = linkCapture(object->node.parent);
-  if (capture) noteChange(object);
   if (!VLM_RemoveObject(object, capture)) return 0;
   if (!VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END)) return 0;
   VLM_ClearTextSelection(document);

@@ -372,11 +372,12 @@ TEST_F(Dispatch, DeletingWithACaptureKeepsTheObjectForUndo) {
   VLM_FreeOBList(list);
   VLM_EndUndoCapture(capture);
   EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{first, third}));
-  EXPECT_EQ(loggedEvents(), std::vector<uint32_t>{OBJEVENT_DELETE});
+  EXPECT_TRUE(loggedEvents().empty()) << "the plug-in keeps its data while the step may give the object back";
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{first, second, third}));
   ASSERT_EQ(run("Redo"), 1);
   EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{first, third}));
+  EXPECT_TRUE(loggedEvents().empty());
 
   // Without a capture the object is freed at once: a second sanitizer run
   // would see a leak or a double free otherwise.
@@ -384,6 +385,10 @@ TEST_F(Dispatch, DeletingWithACaptureKeepsTheObjectForUndo) {
   VLM_DeleteOBListObjects(document, now, nullptr);
   VLM_FreeOBList(now);
   EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{first});
+  EXPECT_EQ(loggedEvents(), std::vector<uint32_t>{OBJEVENT_DELETE});
+  // Released, the step tells the plug-in of the deletion it kept.
+  VLM_ClearUndo(document);
+  EXPECT_EQ(loggedEvents(), (std::vector<uint32_t>{OBJEVENT_DELETE, OBJEVENT_DELETE}));
 }
 
 TEST_F(Dispatch, ABoxAnswersItsGeometry) {

@@ -467,4 +467,85 @@ TEST_F(ExtensionUndo, CommandsThatChangeNoObjectLeaveNoStep) {
   EXPECT_TRUE(stateOf(talvenor::vlm::objectOfId(id.c_str())) == drawn);
 }
 
+// A deleted border is kept whole by its step: Undo gives back the same
+// object with the same stored data, Redo deletes it again, and a step that
+// is released with the document lets its kind free the data.
+TEST_F(ExtensionUndo, ADeletedBorderComesBackWholeAndGoesAgain) {
+  std::string id;
+  Object *border = drawBorder(id);
+  ASSERT_NE(border, nullptr) << errorText();
+  ASSERT_EQ(run("Extension SetBorderColor PRIMARY CUSTOM WHITE OBJECTID " + id), 1) << errorText();
+  ASSERT_EQ(run("Extension EditBorder THICKNESS 0.5 OBJECTID " + id), 1) << errorText();
+  const State drawn = stateOf(border);
+  ASSERT_FALSE(drawn.data.empty());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (round == 0)
+      ASSERT_EQ(run("DeleteObject OBJECTID " + id), 1) << errorText();
+    else
+      ASSERT_EQ(run("Redo"), 1) << errorText();
+    EXPECT_TRUE(objectsOf(page1->objects).empty());
+    EXPECT_EQ(talvenor::vlm::objectOfId(id.c_str()), nullptr);
+    ASSERT_EQ(run("Undo"), 1) << errorText();
+    ASSERT_EQ(objectsOf(page1->objects), std::vector<Object *>{border});
+    EXPECT_EQ(talvenor::vlm::objectOfId(id.c_str()), border);
+    EXPECT_TRUE(stateOf(border) == drawn) << "the same border, byte for byte";
+  }
+  // Deleted once more, the border is left in its step to the document's
+  // closing, which frees its data (the sanitizer's leak check sees it).
+  ASSERT_EQ(run("DeleteObject OBJECTID " + id), 1) << errorText();
+  EXPECT_TRUE(objectsOf(page1->objects).empty());
+}
+
+// A plug-in deleting a border through the host's entry while its command
+// records keeps it as whole for Undo as the program's own DeleteObject.
+TEST_F(ExtensionUndo, ABorderDeletedThroughTheHostComesBackWhole) {
+  std::string id;
+  Object *border = drawBorder(id);
+  ASSERT_NE(border, nullptr) << errorText();
+  const State drawn = stateOf(border);
+  using DelFunc = int32_t (*)(Object *);
+  UndoCapture *capture = VLM_BeginUndoCapture(document, "DeleteBorder");
+  ASSERT_NE(capture, nullptr);
+  talvenor::vlm::beginHostRecording(capture);
+  const int32_t deleted = entry<DelFunc>(VLMHOST_DeleteObject)(border);
+  talvenor::vlm::endHostRecording();
+  VLM_EndUndoCapture(capture);
+  ASSERT_EQ(deleted, 1);
+  EXPECT_TRUE(objectsOf(page1->objects).empty());
+  EXPECT_EQ(lastStep(), "DeleteBorder");
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  ASSERT_EQ(objectsOf(page1->objects), std::vector<Object *>{border});
+  EXPECT_TRUE(stateOf(border) == drawn) << "the same border, byte for byte";
+  ASSERT_EQ(run("Redo"), 1) << errorText();
+  EXPECT_TRUE(objectsOf(page1->objects).empty());
+}
+
+// A deletion whose step falls off the end of the undo list takes the
+// border's data with it (the sanitizer's leak check sees what is left):
+// no Undo brings the border back.
+TEST_F(ExtensionUndo, ADeletedBorderWhoseStepIsDroppedLeavesNothing) {
+  std::string id;
+  ASSERT_NE(drawBorder(id), nullptr) << errorText();
+  ASSERT_EQ(run("DeleteObject OBJECTID " + id), 1) << errorText();
+  // Fill the list until it stops growing, then once more over.
+  uint32_t held = 0;
+  size_t drawn = 0;
+  for (; drawn < 64 && document->undocount > held; ++drawn) {
+    held = document->undocount;
+    std::string other;
+    ASSERT_NE(drawBorder(other), nullptr) << errorText();
+  }
+  ASSERT_EQ(document->undocount, held) << "the undo list has a limit";
+  for (uint32_t step = 0; step < held; ++step, ++drawn) {
+    std::string other;
+    ASSERT_NE(drawBorder(other), nullptr) << errorText();
+  }
+  uint32_t undone = 0;
+  while (undone <= held && run("Undo")) ++undone;
+  EXPECT_EQ(undone, held);
+  EXPECT_EQ(objectsOf(page1->objects).size(), drawn - held) << "the borders drawn before the last steps";
+  EXPECT_EQ(talvenor::vlm::objectOfId(id.c_str()), nullptr);
+}
+
 }  // namespace
