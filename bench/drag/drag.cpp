@@ -246,6 +246,19 @@ talvenor::host::Window *shownWindow(Document *document, DWindow *&window) {
   return host;
 }
 
+// The boxes as the window shows them, for the peer to draw alike.
+std::vector<Pixels> inWindow(DWindow *window, const std::vector<Inches> &boxes) {
+  std::vector<Pixels> pixels;
+  VLM_SetDWindowTM2D(window);
+  for (const Inches &box : boxes) {
+    int32_t a[2] = {}, b[2] = {};
+    TVD_ApplyTM2D(window->output, a, static_cast<COORD>(box.left * kInch), static_cast<COORD>(box.top * kInch));
+    TVD_ApplyTM2D(window->output, b, static_cast<COORD>(box.right * kInch), static_cast<COORD>(box.bottom * kInch));
+    pixels.push_back({double(a[0]), double(a[1]), double(b[0] - a[0]), double(b[1] - a[1])});
+  }
+  return pixels;
+}
+
 void Drag(benchmark::State &state) {
   static Program program;
   if (!program.started()) return state.SkipWithError("the program did not start");
@@ -263,15 +276,7 @@ void Drag(benchmark::State &state) {
   if (VLM_OBListCount(document->selection) != static_cast<uint32_t>(kBoxes))
     return state.SkipWithError("the boxes are not all selected");
 
-  std::vector<Pixels> pixels;
-  VLM_SetDWindowTM2D(window);
-  for (const Inches &box : inches) {
-    int32_t a[2] = {}, b[2] = {};
-    TVD_ApplyTM2D(window->output, a, static_cast<COORD>(box.left * kInch), static_cast<COORD>(box.top * kInch));
-    TVD_ApplyTM2D(window->output, b, static_cast<COORD>(box.right * kInch), static_cast<COORD>(box.bottom * kInch));
-    pixels.push_back({double(a[0]), double(a[1]), double(b[0] - a[0]), double(b[1] - a[1])});
-  }
-  Cairo cairo(pixels);
+  Cairo cairo(inWindow(window, inches));
 
   // The drag grabs the first box on its top edge, a quarter along.
   const Inches &grabbed = inches.front();
@@ -393,15 +398,7 @@ void DragPictures(benchmark::State &state) {
   run("SelectObject ALL");
   if (VLM_OBListCount(document->selection) != static_cast<uint32_t>(kPictures))
     return state.SkipWithError("the pictures are not all selected");
-  std::vector<Pixels> pixels;
-  VLM_SetDWindowTM2D(window);
-  for (const Inches &box : frames) {
-    int32_t a[2] = {}, b[2] = {};
-    TVD_ApplyTM2D(window->output, a, static_cast<COORD>(box.left * kInch), static_cast<COORD>(box.top * kInch));
-    TVD_ApplyTM2D(window->output, b, static_cast<COORD>(box.right * kInch), static_cast<COORD>(box.bottom * kInch));
-    pixels.push_back({double(a[0]), double(a[1]), double(b[0] - a[0]), double(b[1] - a[1])});
-  }
-  Cairo cairo(pixels);
+  Cairo cairo(inWindow(window, frames));
   // The drag grabs the last picture made, the frontmost, in its middle.
   const Inches &grabbed = frames.back();
   int32_t grab[2] = {};

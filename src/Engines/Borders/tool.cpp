@@ -139,6 +139,16 @@ void toolPointer(const ToolState &tool, const WinMsg &message) {
   TV_SetWindowPointer(tool.window, inInnerArea(tool.window, message) ? kCrossPointer : kArrowPointer);
 }
 
+// Fields 18 and 20 show the rectangle's width and height while it is
+// dragged, whichever corner leads.
+void showSpan(BorderInstance *instance, struct WindowHandle *palette, const COORD from[2], const COORD to[2]) {
+  char text[TV_CTOA_SIZE + 16];
+  VLM_HCtoA(instance, saturate(std::llabs(int64_t{to[0]} - from[0])), text);
+  showText(palette, kPalScaleX, text);
+  VLM_VCtoA(instance, saturate(std::llabs(int64_t{to[1]} - from[1])), text);
+  showText(palette, kPalScaleY, text);
+}
+
 void showToolFields(BorderInstance *instance, const ToolState &tool) {
   if (!tool.palette) return;
   char text[TV_CTOA_SIZE + 16];
@@ -150,10 +160,7 @@ void showToolFields(BorderInstance *instance, const ToolState &tool) {
   showText(tool.palette, kPalWidth, text);
   VLM_WindowVCtoA(instance, tool.window, tool.end[1], text);
   showText(tool.palette, kPalHeight, text);
-  VLM_HCtoA(instance, saturate(std::llabs(int64_t{tool.end[0]} - tool.start[0])), text);
-  showText(tool.palette, kPalScaleX, text);
-  VLM_VCtoA(instance, saturate(std::llabs(int64_t{tool.end[1]} - tool.start[1])), text);
-  showText(tool.palette, kPalScaleY, text);
+  showSpan(instance, tool.palette, tool.start, tool.end);
 }
 
 // With the proportion qualifier the rectangle is a square: as tall as it
@@ -342,10 +349,7 @@ void showResizeFields(const ResizeState &r) {
   showText(r.palette, kPalWidth, text);
   VLM_DWObjectVCtoA(instance, r.object, r.box[3], text);
   showText(r.palette, kPalHeight, text);
-  VLM_HCtoA(instance, saturate(std::llabs(int64_t{r.box[2]} - r.box[0])), text);
-  showText(r.palette, kPalScaleX, text);
-  VLM_VCtoA(instance, saturate(std::llabs(int64_t{r.box[3]} - r.box[1])), text);
-  showText(r.palette, kPalScaleY, text);
+  showSpan(instance, r.palette, r.box, r.box + 2);
 }
 
 // The pointer on the window, in the object's own coordinates.
