@@ -406,6 +406,13 @@ void getrevisiondatetime(struct RevisionEntry *entry, const char *text);
 }  // extern "C"
 
 namespace talvenor::vlm {
+// A load of the given kinds through the filter family into the context,
+// under the busy pointer: what the load made, or NULL with the context
+// aborted. The caller keeps or drops its undo step by that answer.
+void *loadThroughFilters(struct LoadContext *context, const struct TagItem *tags, uint32_t kinds);
+// The same load as one undo step: the step ended when the load made
+// something (1), else dropped (0).
+int32_t loadInStep(struct LoadContext *context, const struct TagItem *tags, uint32_t kinds, struct UndoCapture *step);
 // AppendDocument's work: the path of the file appended into `appended`.
 bool appendDocument(int32_t count, char **words, std::string &appended);
 // A picture written as it is stands for the file the module call names:

@@ -570,18 +570,13 @@ void Rinsert_text(void) {
   FileDialogCall call(gd->textpath, STR_INSERTTEXTTITLE, kTextButton, line, nullptr);
   call.add(kStepTag, step);
   const TagItem *tags = call.list(context);
-  VLM_SetBusyPointer(vlmApp);
-  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_TEXT, context, tags)) {
-    VLM_AbortLoad(context);
-    VLM_AbortUndoCapture(step);
-  } else if (VLM_EndLoadA(context, tags)) {
+  if (loadThroughFilters(context, tags, DATAKIND_TEXT)) {
     call.finishLine(line, gd->textpath, sizeof gd->textpath);
     TV_RecordCmd(line);
     VLM_EndUndoCapture(step);
   } else {
     VLM_AbortUndoCapture(step);
   }
-  VLM_RestorePointer(vlmApp);
   TV_FreeCmd(line);
 }
 
@@ -615,11 +610,7 @@ void Rplace_graphic(void) {
   FileDialogCall call(gd->graphicpath, STR_PLACEGRAPHICTITLE, kGraphicButton, line, nullptr);
   call.add(kStepTag, step);
   const TagItem *tags = call.list(context);
-  VLM_SetBusyPointer(vlmApp);
-  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, context, tags)) {
-    VLM_AbortLoad(context);
-    VLM_AbortUndoCapture(step);
-  } else if (VLM_EndLoadA(context, tags)) {
+  if (loadThroughFilters(context, tags, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS)) {
     call.finishLine(line, gd->graphicpath, sizeof gd->graphicpath);
     TV_AddCmdStr(line, "AT");
     VLM_AddCmdHCOORD(line, centre[0]);
@@ -629,7 +620,6 @@ void Rplace_graphic(void) {
   } else {
     VLM_AbortUndoCapture(step);
   }
-  VLM_RestorePointer(vlmApp);
   TV_FreeCmd(line);
 }
 
@@ -748,11 +738,9 @@ int32_t drop_text(WinMsg *message) {
   if (TV_CountNodes(document->textselections) != 1) return 0;
   UndoCapture *step = VLM_BeginUndoCapture(document, programText(STR_INSERTTEXTTITLE));
   if (!step) return 0;
-  VLM_SetBusyPointer(vlmApp);
   LoadContext *context = beginTextLoad(document, step);
   if (!context) {
     VLM_AbortUndoCapture(step);
-    VLM_RestorePointer(vlmApp);
     return 0;
   }
   const char *called = nullptr;
@@ -761,18 +749,7 @@ int32_t drop_text(WinMsg *message) {
   const TagItem *list = ended(tags);
   // A picture dropped into text goes in at the selection, inline.
   const uint32_t kinds = DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_TEXT | DATAKIND_EPS;
-  int32_t done = 0;
-  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, kinds, context, list)) {
-    VLM_AbortLoad(context);
-    VLM_AbortUndoCapture(step);
-  } else if (VLM_EndLoadA(context, list)) {
-    VLM_EndUndoCapture(step);
-    done = 1;
-  } else {
-    VLM_AbortUndoCapture(step);
-  }
-  VLM_RestorePointer(vlmApp);
-  return done;
+  return loadInStep(context, list, kinds, step);
 }
 
 int32_t drop_graphic(WinMsg *message) {
@@ -804,19 +781,7 @@ int32_t drop_graphic(WinMsg *message) {
   std::vector<TagItem> tags = transferTags(transfer, &called, context);
   tags.push_back({kStepTag, reinterpret_cast<uintptr_t>(step)});
   const TagItem *list = ended(tags);
-  VLM_SetBusyPointer(vlmApp);
-  int32_t done = 0;
-  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, context, list)) {
-    VLM_AbortLoad(context);
-    VLM_AbortUndoCapture(step);
-  } else if (VLM_EndLoadA(context, list)) {
-    VLM_EndUndoCapture(step);
-    done = 1;
-  } else {
-    VLM_AbortUndoCapture(step);
-  }
-  VLM_RestorePointer(vlmApp);
-  return done;
+  return loadInStep(context, list, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, step);
 }
 
 int32_t getdrop_text(WinMsg *message) {

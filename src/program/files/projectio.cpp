@@ -759,26 +759,31 @@ struct ImportTags {
 };
 
 int32_t runImport(LoadContext *context, CallTags &tags, uint32_t kinds, UndoCapture *step) {
-  VLM_SetBusyPointer(vlmApp);
   tags.add(MODTAG_Object, context);
-  const TagItem *list = tags.list();
-  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, kinds, context, list)) {
+  return loadInStep(context, tags.list(), kinds, step);
+}
+
+}  // namespace
+
+void *talvenor::vlm::loadThroughFilters(LoadContext *context, const TagItem *tags, uint32_t kinds) {
+  VLM_SetBusyPointer(vlmApp);
+  void *result = nullptr;
+  if (TV_DoModuleA(gd->filtermodules, MODCMD_Load, kinds, context, tags))
+    result = VLM_EndLoadA(context, tags);
+  else
     VLM_AbortLoad(context);
-    VLM_AbortUndoCapture(step);
-    VLM_RestorePointer(vlmApp);
-    return 0;
-  }
-  void *result = VLM_EndLoadA(context, list);
   VLM_RestorePointer(vlmApp);
-  if (!result) {
+  return result;
+}
+
+int32_t talvenor::vlm::loadInStep(LoadContext *context, const TagItem *tags, uint32_t kinds, UndoCapture *step) {
+  if (!loadThroughFilters(context, tags, kinds)) {
     VLM_AbortUndoCapture(step);
     return 0;
   }
   VLM_EndUndoCapture(step);
   return 1;
 }
-
-}  // namespace
 
 // InsertText [target] [FILTER name | AUTO] [FILE name] [STATUS | NOSTATUS]
 // and the filter's options: a text file into the text selection, in one

@@ -84,26 +84,21 @@ void Rcentercontents_eps(Object *object) { framed::centreContent(kEpsTool, objec
 
 namespace {
 
-template <void (*F)(void)>
-void selection(Object *) {
-  F();
-}
-
 // clang-format off
 const framed::KeyRow epssyskey_func[] = {
-    {kKeyUp, 4, selection<Rnudgeframe_up>},     {kKeyDown, 4, selection<Rnudgeframe_down>},
-    {kKeyLeft, 4, selection<Rnudgeframe_left>}, {kKeyRight, 4, selection<Rnudgeframe_right>},
-    {kKeyUp, 6, selection<Rtapframe_up>},       {kKeyDown, 6, selection<Rtapframe_down>},
-    {kKeyLeft, 6, selection<Rtapframe_left>},   {kKeyRight, 6, selection<Rtapframe_right>},
-    {kKeyUp, 0, selection<Rnudgecontent_up>},   {kKeyDown, 0, selection<Rnudgecontent_down>},
-    {kKeyLeft, 0, selection<Rnudgecontent_left>}, {kKeyRight, 0, selection<Rnudgecontent_right>},
-    {kKeyUp, 2, selection<Rtapcontent_up>},     {kKeyDown, 2, selection<Rtapcontent_down>},
-    {kKeyLeft, 2, selection<Rtapcontent_left>}, {kKeyRight, 2, selection<Rtapcontent_right>},
+    {kKeyUp, 4, framed::onSelection<Rnudgeframe_up>},     {kKeyDown, 4, framed::onSelection<Rnudgeframe_down>},
+    {kKeyLeft, 4, framed::onSelection<Rnudgeframe_left>}, {kKeyRight, 4, framed::onSelection<Rnudgeframe_right>},
+    {kKeyUp, 6, framed::onSelection<Rtapframe_up>},       {kKeyDown, 6, framed::onSelection<Rtapframe_down>},
+    {kKeyLeft, 6, framed::onSelection<Rtapframe_left>},   {kKeyRight, 6, framed::onSelection<Rtapframe_right>},
+    {kKeyUp, 0, framed::onSelection<Rnudgecontent_up>},   {kKeyDown, 0, framed::onSelection<Rnudgecontent_down>},
+    {kKeyLeft, 0, framed::onSelection<Rnudgecontent_left>}, {kKeyRight, 0, framed::onSelection<Rnudgecontent_right>},
+    {kKeyUp, 2, framed::onSelection<Rtapcontent_up>},     {kKeyDown, 2, framed::onSelection<Rtapcontent_down>},
+    {kKeyLeft, 2, framed::onSelection<Rtapcontent_left>}, {kKeyRight, 2, framed::onSelection<Rtapcontent_right>},
     {kKeyUp, 1, Rscalecontentup5_eps},          {kKeyUp, 3, Rscalecontentup1_eps},
     {kKeyDown, 1, Rscalecontentdown5_eps},      {kKeyDown, 3, Rscalecontentdown1_eps},
     {kKeyFit, 4, Rscalecontenttofit_eps},       {kKeyFit, 6, Rscalecontentaspecttofit_eps},
     {kKeyCentre, 4, Rcentercontents_eps},
-    {kKeyDelete, 0, selection<Rdelete_object>}, {kKeyBackspace, 0, selection<Rdelete_object>},
+    {kKeyDelete, 0, framed::onSelection<Rdelete_object>}, {kKeyBackspace, 0, framed::onSelection<Rdelete_object>},
     {0, 0, nullptr},
 };
 const framed::KeyRow epskey_func[] = {{0, 0, nullptr}};

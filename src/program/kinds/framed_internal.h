@@ -425,6 +425,11 @@ struct KeyRow {
   void (*handler)(Object *object);
 };
 uintptr_t contentKeys(const KeyRow *system, const KeyRow *characters, Object *object, const TagItem *tags);
+// A row whose handler works on the selection, not on the one object.
+template <void (*F)(void)>
+void onSelection(Object *) {
+  F();
+}
 
 // Events 53, 41, 43, 45 and 46: the frame's handle under the rectangle,
 // the resize drag, the frame path's reshape, the crop drag and the
