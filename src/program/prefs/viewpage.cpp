@@ -1,0 +1,8 @@
+// The view pages of the preferences dialog. Until they are built the
+// dialog shows none of them and issues nothing for them.
+#include "prefs/prefs_internal.h"
+
+// STAND-IN: File, print, PDF and preference dialogs
+struct PreferencePage *create_view_prefs(struct WindowHandle *) {
+  return nullptr;
+}
