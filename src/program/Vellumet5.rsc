@@ -6707,65 +6707,57 @@ END
 ; to 154 (even ids) show seven colours, each edited with the button after
 ; it; the page and page-border colours have none.
 REQUESTER #3047 L:View NOSIZE :'How new document windows open and what every window shows.'
-HBOX
- VBOX
-  HBOX
-   POPUP #110 L:Scale
-   LIST
-    LISTITEM #1 :'100 %'
-    LISTITEM #2 :'Full page'
-    LISTITEM #3 :'Full page width'
-    LISTITEM #4 :'25 %'
-    LISTITEM #5 :'50 %'
-    LISTITEM #6 :'75 %'
-    LISTITEM #7 :'200 %'
-    LISTITEM #8 :'400 %'
-    LISTITEM #9 :Other
-   ENDLIST
-   STRING #111 W#8 CHARS#12
-  END
-  DISPLAY #112 W#10
-  DISPLAY #113 W#10
-  CHECKBOX #125 L:'Show rulers'
-  CHECKBOX #121 L:'Show grid'
-  CHECKBOX #122 L:'Snap to grid'
-  POPUP #160 L:Grid
-  LIST
-   LISTITEM #1 :'In front'
-   LISTITEM #2 :Behind
-  ENDLIST
-  CHECKBOX #123 L:'Show guides'
-  CHECKBOX #124 L:'Snap to guides'
-  POPUP #161 L:Guides
-  LIST
-   LISTITEM #1 :'In front'
-   LISTITEM #2 :Behind
-  ENDLIST
- END
- VBOX
-  CHECKBOX #126 L:Pictures
-  CHECKBOX #127 L:Drawings
-  CHECKBOX #128 L:Outlines
-  CHECKBOX #129 L:'Text links'
-  CHECKBOX #130 L:Invisibles
-  CHECKBOX #150 L:Wireframe
- END
- GRID
-  DRAWING #148 W#40 H#20 L#0 T#0 R#1 B#1
-  BUTTON #149 L:'Page shadow...' L#1 T#0 R#2 B#1
-  DRAWING #146 W#40 H#20 L#0 T#1 R#1 B#2
-  BUTTON #147 L:'Pasteboard...' L#1 T#1 R#2 B#2
-  DRAWING #140 W#40 H#20 L#0 T#2 R#1 B#3
-  BUTTON #141 L:'Grid...' L#1 T#2 R#2 B#3
-  DRAWING #142 W#40 H#20 L#0 T#3 R#1 B#4
-  BUTTON #143 L:'Page guides...' L#1 T#3 R#2 B#4
-  DRAWING #144 W#40 H#20 L#0 T#4 R#1 B#5
-  BUTTON #145 L:'Ruler guides...' L#1 T#4 R#2 B#5
-  DRAWING #152 W#40 H#20 L#0 T#5 R#1 B#6
-  BUTTON #153 L:'Invisibles...' L#1 T#5 R#2 B#6
-  DRAWING #154 W#40 H#20 L#0 T#6 R#1 B#7
-  BUTTON #155 L:'Column outlines...' L#1 T#6 R#2 B#7
- END
+GRID
+ POPUP #110 L:Scale L#0 T#0 R#1 B#1
+ LIST
+  LISTITEM #1 :'100 %'
+  LISTITEM #2 :'Full page'
+  LISTITEM #3 :'Full page width'
+  LISTITEM #4 :'25 %'
+  LISTITEM #5 :'50 %'
+  LISTITEM #6 :'75 %'
+  LISTITEM #7 :'200 %'
+  LISTITEM #8 :'400 %'
+  LISTITEM #9 :Other
+ ENDLIST
+ STRING #111 W#8 CHARS#12 L#1 T#0 R#2 B#1
+ DISPLAY #112 W#10 L#0 T#1 R#1 B#2
+ DISPLAY #113 W#10 L#1 T#1 R#2 B#2
+ CHECKBOX #125 L:'Show rulers' L#0 T#2 R#1 B#3
+ CHECKBOX #121 L:'Show grid' L#0 T#3 R#1 B#4
+ CHECKBOX #122 L:'Snap to grid' L#1 T#3 R#2 B#4
+ POPUP #160 L:Grid L#0 T#4 R#1 B#5
+ LIST
+  LISTITEM #1 :'In front'
+  LISTITEM #2 :Behind
+ ENDLIST
+ CHECKBOX #123 L:'Show guides' L#0 T#5 R#1 B#6
+ CHECKBOX #124 L:'Snap to guides' L#1 T#5 R#2 B#6
+ POPUP #161 L:Guides L#0 T#6 R#1 B#7
+ LIST
+  LISTITEM #1 :'In front'
+  LISTITEM #2 :Behind
+ ENDLIST
+ CHECKBOX #126 L:Pictures L#2 T#0 R#3 B#1
+ CHECKBOX #127 L:Drawings L#2 T#1 R#3 B#2
+ CHECKBOX #128 L:Outlines L#2 T#2 R#3 B#3
+ CHECKBOX #129 L:'Text links' L#2 T#3 R#3 B#4
+ CHECKBOX #130 L:Invisibles L#2 T#4 R#3 B#5
+ CHECKBOX #150 L:Wireframe L#2 T#5 R#3 B#6
+ DRAWING #148 W#40 H#20 L#3 T#0 R#4 B#1
+ BUTTON #149 L:'Page shadow...' L#4 T#0 R#5 B#1
+ DRAWING #146 W#40 H#20 L#3 T#1 R#4 B#2
+ BUTTON #147 L:'Pasteboard...' L#4 T#1 R#5 B#2
+ DRAWING #140 W#40 H#20 L#3 T#2 R#4 B#3
+ BUTTON #141 L:'Grid...' L#4 T#2 R#5 B#3
+ DRAWING #142 W#40 H#20 L#3 T#3 R#4 B#4
+ BUTTON #143 L:'Page guides...' L#4 T#3 R#5 B#4
+ DRAWING #144 W#40 H#20 L#3 T#4 R#4 B#5
+ BUTTON #145 L:'Ruler guides...' L#4 T#4 R#5 B#5
+ DRAWING #152 W#40 H#20 L#3 T#5 R#4 B#6
+ BUTTON #153 L:'Invisibles...' L#4 T#5 R#5 B#6
+ DRAWING #154 W#40 H#20 L#3 T#6 R#4 B#7
+ BUTTON #155 L:'Column outlines...' L#4 T#6 R#5 B#7
 END
 
 ; The RGB colour editor of the view page: red 10, green 13, blue 16, each a

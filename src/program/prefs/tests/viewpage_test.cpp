@@ -298,7 +298,7 @@ TEST_F(ViewPage, ChoosingAZoomWritesItIntoTheField) {
     const char *text;
     bool enabled;
   } choices[] = {{3, "25%", false}, {8, "25%", true},   {7, "400%", false}, {1, "100%", false},
-               {5, "75%", false}, {6, "200%", false}, {8, "200%", true},  {0, "100%", false}};
+                 {5, "75%", false}, {6, "200%", false}, {8, "200%", true},  {0, "100%", false}};
   for (const Choice &step : choices) {
     SCOPED_TRACE(step.position);
     TV_SetReqObjAttr(controls(), kScalePopup, CTRLATTR_Current, step.position, TAG_END);

@@ -10,6 +10,7 @@
 #include "common/global.h"
 #include "prefs/prefs_internal.h"
 #include "screen_fixture.h"
+#include "tests/requester_fixture.h"
 
 namespace viewpage_gtk_test {
 namespace {
@@ -21,7 +22,10 @@ namespace host = talvenor::host;
 constexpr char kHost[] = R"(
 REQUESTER #900 L:Preferences NOSIZE
 VBOX
- PARENT #100
+ TAB #100
+ LIST
+  LISTITEM #1 :View
+ ENDLIST
  BGROUP
   BUTTON #2 L:Cancel ISCANCEL
   BUTTON #1 L:OK ISOK
@@ -46,6 +50,7 @@ class GtkViewPage : public ScreenTest {
  protected:
   static int32_t forward(WinMsg *message) {
     auto *page = reinterpret_cast<PreferencePage *>(message->userdata);
+    if (message->type == WINMSG_CONTROL && (message->id == 1 || message->id == 2)) return -1;
     if (page && (message->type == WINMSG_CONTROL || message->type == WINMSG_REFRESH || message->type == WINMSG_OPEN ||
                  message->type == WINMSG_DRAWCONTROL)) {
       const TagItem tags[] = {{PREFPAGE_TAG, reinterpret_cast<uintptr_t>(message)}, {TAG_END, 0}};
@@ -56,6 +61,7 @@ class GtkViewPage : public ScreenTest {
 };
 
 TEST_F(GtkViewPage, ThePageFitsAndPaintsItsSwatches) {
+  ASSERT_NE(emptyWindow(), nullptr);
   for (const Swatch &s : kSwatches) {
     uint8_t *rgb = gd->*s.field;
     rgb[0] = static_cast<uint8_t>(s.colour >> 16);
@@ -70,25 +76,35 @@ TEST_F(GtkViewPage, ThePageFitsAndPaintsItsSwatches) {
   PreferencePage *page = create_view_prefs(parent);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->event(PREFPAGE_INSTALL, page, nullptr), 1);
-  TV_StartRequester(parent, forward, reinterpret_cast<uintptr_t>(page));
 
+  // Run as the dialog runs: modally, the page hearing its messages; looked
+  // at on the screen, then cancelled.
   screen::Layout layout;
-  layout.onScreen = runUntil([parent] { return driver::WindowOnScreen(hostOf(parent)); });
-  settle();
-  layout.size = host::WindowContentSize(hostOf(parent));
   std::map<uint16_t, host::Rect> swatches;
-  for (uint16_t id = 1; id < 200; ++id) {
-    CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(parent->maintree), id);
-    if (!control || id == PREFPAGE_HOST) continue;
-    auto *view = static_cast<host::View *>(control->view);
-    driver::ControlState state;
-    if (!driver::ReadControl(view, state)) {
-      state.placed = host::ViewFrame(view);
-      swatches[id] = state.placed;
+  std::unique_ptr<Picture> picture;
+  RequesterUser user;
+  user.parts[900] = [&](WindowHandle *requester) {
+    layout.onScreen = runUntil([requester] { return driver::WindowOnScreen(hostOf(requester)); });
+    settle();
+    layout.size = host::WindowContentSize(hostOf(requester));
+    for (uint16_t id = 1; id < 200; ++id) {
+      CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(requester->maintree), id);
+      if (!control || id == PREFPAGE_HOST) continue;
+      auto *view = static_cast<host::View *>(control->view);
+      driver::ControlState state;
+      if (!driver::ReadControl(view, state)) {
+        state.placed = host::ViewFrame(view);
+        swatches[id] = state.placed;
+      }
+      layout.controls[id] = state;
     }
-    layout.controls[id] = state;
-  }
-  const std::unique_ptr<Picture> picture = shot(parent, "preferences-view-page.png");
+    picture = shot(requester, "preferences-view-page.png");
+    clickRequesterControl(requester, 2);
+  };
+  TV_TestSetRequesterHook(answerRequester, &user);
+  TV_DoRequester(parent, forward, reinterpret_cast<uintptr_t>(page));
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_EQ(user.opened, std::vector<uint16_t>{900});
 
   EXPECT_TRUE(layout.onScreen);
   EXPECT_GE(layout.controls.size(), 33u) << "the page's controls and the host's buttons";
@@ -114,7 +130,6 @@ TEST_F(GtkViewPage, ThePageFitsAndPaintsItsSwatches) {
     EXPECT_NE(picture->pixel(right - 1, bottom - 1), s.colour);
   }
 
-  TV_EndRequester(parent);
   EXPECT_EQ(page->event(PREFPAGE_REMOVE, page, nullptr), 1);
   EXPECT_EQ(page->event(PREFPAGE_FREE, page, nullptr), 1);
   TV_FreeRequester(parent);
