@@ -253,6 +253,7 @@ STRINGITEM #493 :Insert Column
 STRINGITEM #494 :Delete Row
 STRINGITEM #495 :Delete Column
 STRINGITEM #497 :Join or Break Cells
+STRINGITEM #502 :View
 STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.
 STRINGITEM #540 :This style-tag file comes from a newer version of the program and cannot be read.
 STRINGITEM #541 :US Letter
@@ -6695,6 +6696,95 @@ VBOX
   LISTITEM #2 :'Those used'
   LISTITEM #3 :All
  ENDLIST
+END
+
+; ------------------------------------------------ preferences: the view page
+
+; The view page: 110 the scale new windows open at, 111 its own value
+; (used with the last item); 112 and 113 are kept hidden; 121 to 125 what
+; new windows show, 160 and 161 grid and guides in front of the objects or
+; behind them; 126 to 130 and 150 what every window draws. The swatches 140
+; to 154 (even ids) show seven colours, each edited with the button after
+; it; the page and page-border colours have none.
+REQUESTER #3047 L:View NOSIZE :'How new document windows open and what every window shows.'
+GRID
+ POPUP #110 L:Scale L#0 T#0 R#1 B#1
+ LIST
+  LISTITEM #1 :'100 %'
+  LISTITEM #2 :'Full page'
+  LISTITEM #3 :'Full page width'
+  LISTITEM #4 :'25 %'
+  LISTITEM #5 :'50 %'
+  LISTITEM #6 :'75 %'
+  LISTITEM #7 :'200 %'
+  LISTITEM #8 :'400 %'
+  LISTITEM #9 :Other
+ ENDLIST
+ STRING #111 W#8 CHARS#12 L#1 T#0 R#2 B#1
+ DISPLAY #112 W#10 L#0 T#1 R#1 B#2
+ DISPLAY #113 W#10 L#1 T#1 R#2 B#2
+ CHECKBOX #125 L:'Show rulers' L#0 T#2 R#1 B#3
+ CHECKBOX #121 L:'Show grid' L#0 T#3 R#1 B#4
+ CHECKBOX #122 L:'Snap to grid' L#1 T#3 R#2 B#4
+ POPUP #160 L:Grid L#0 T#4 R#1 B#5
+ LIST
+  LISTITEM #1 :'In front'
+  LISTITEM #2 :Behind
+ ENDLIST
+ CHECKBOX #123 L:'Show guides' L#0 T#5 R#1 B#6
+ CHECKBOX #124 L:'Snap to guides' L#1 T#5 R#2 B#6
+ POPUP #161 L:Guides L#0 T#6 R#1 B#7
+ LIST
+  LISTITEM #1 :'In front'
+  LISTITEM #2 :Behind
+ ENDLIST
+ CHECKBOX #126 L:Pictures L#2 T#0 R#3 B#1
+ CHECKBOX #127 L:Drawings L#2 T#1 R#3 B#2
+ CHECKBOX #128 L:Outlines L#2 T#2 R#3 B#3
+ CHECKBOX #129 L:'Text links' L#2 T#3 R#3 B#4
+ CHECKBOX #130 L:Invisibles L#2 T#4 R#3 B#5
+ CHECKBOX #150 L:Wireframe L#2 T#5 R#3 B#6
+ DRAWING #148 W#40 H#20 L#3 T#0 R#4 B#1
+ BUTTON #149 L:'Page shadow...' L#4 T#0 R#5 B#1
+ DRAWING #146 W#40 H#20 L#3 T#1 R#4 B#2
+ BUTTON #147 L:'Pasteboard...' L#4 T#1 R#5 B#2
+ DRAWING #140 W#40 H#20 L#3 T#2 R#4 B#3
+ BUTTON #141 L:'Grid...' L#4 T#2 R#5 B#3
+ DRAWING #142 W#40 H#20 L#3 T#3 R#4 B#4
+ BUTTON #143 L:'Page guides...' L#4 T#3 R#5 B#4
+ DRAWING #144 W#40 H#20 L#3 T#4 R#4 B#5
+ BUTTON #145 L:'Ruler guides...' L#4 T#4 R#5 B#5
+ DRAWING #152 W#40 H#20 L#3 T#5 R#4 B#6
+ BUTTON #153 L:'Invisibles...' L#4 T#5 R#5 B#6
+ DRAWING #154 W#40 H#20 L#3 T#6 R#4 B#7
+ BUTTON #155 L:'Column outlines...' L#4 T#6 R#5 B#7
+END
+
+; The RGB colour editor of the view page: red 10, green 13, blue 16, each a
+; slider from 0 to 255, its arrows (id + 1) and its number (id + 2); 20
+; shows the colour.
+REQUESTER #3124 L:Colour NOSIZE :'A colour of the interface as red, green and blue from 0 to 255.'
+VBOX
+ HBOX
+  SLIDER #10 W#16 M#255 L:Red
+  ARROW #11 RUPDOWN
+  STRING #12 W#5 CHARS#5
+ END
+ HBOX
+  SLIDER #13 W#16 M#255 L:Green
+  ARROW #14 RUPDOWN
+  STRING #15 W#5 CHARS#5
+ END
+ HBOX
+  SLIDER #16 W#16 M#255 L:Blue
+  ARROW #17 RUPDOWN
+  STRING #18 W#5 CHARS#5
+ END
+ DRAWING #20 W#120 H#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
 END
 
 ; ------------------------------------------------ printing

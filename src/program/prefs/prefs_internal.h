@@ -1,0 +1,61 @@
+/* prefs/prefs_internal.h: the pages of the preferences dialog. The dialog
+ * never writes a preference itself: every page edits working copies of
+ * the values it shows and, when the dialog is accepted, issues the
+ * preference command lines that set them. */
+#ifndef VELLUMET_PREFS_INTERNAL_H
+#define VELLUMET_PREFS_INTERNAL_H
+
+#include <stdint.h>
+
+struct TagItem;
+struct WindowHandle;
+
+/* What the dialog asks of a page (the first argument of its event
+ * function). */
+enum PrefPageEvent : uint32_t {
+  PREFPAGE_FREE = 0,     /* free the page and all it owns; 1 */
+  PREFPAGE_INSTALL = 1,  /* working copies into the controls, attach; 1 */
+  PREFPAGE_REMOVE = 2,   /* controls back into the working copies, detach; 1 */
+  PREFPAGE_ACCEPT = 3,   /* issue the page's command lines; 1, or 0 without the tag */
+  PREFPAGE_CALLBACK = 4, /* react to a message of the dialog; 0 */
+};
+
+/* The tag of the accept and callback events: for accept its data is the
+ * save flag (nonzero: every line ends with "SAVE"), for callback the
+ * window message (struct WinMsg *). */
+#define PREFPAGE_TAG 0x80000001u
+
+/* The control of the dialog that hosts the shown page's sub-requester. */
+#define PREFPAGE_HOST 100
+
+extern "C" {
+
+struct PreferencePage;
+typedef int32_t (*PrefPageEventFunc)(uint32_t event, struct PreferencePage *page, const struct TagItem *tags);
+
+/* The head every page record starts with; the page's own working copies
+ * follow it in the page's own record. */
+struct PreferencePage {
+  const char *title;                 /* the page's name in the chooser */
+  PrefPageEventFunc event;           /* the page's dispatcher */
+  struct WindowHandle *parent;       /* the dialog's requester */
+  struct WindowHandle *subrequester; /* the page's own controls */
+};
+
+/* The ten pages, in the dialog's order. Each makes a page record with
+ * its working copies read from the current preferences (parent: the
+ * dialog's requester), or answers NULL; the dialog leaves out a page it
+ * could not make. */
+struct PreferencePage *create_general_prefs(struct WindowHandle *parent);
+struct PreferencePage *create_typographic_prefs(struct WindowHandle *parent);
+struct PreferencePage *create_measurement_prefs(struct WindowHandle *parent);
+struct PreferencePage *create_drawing_prefs(struct WindowHandle *parent);
+struct PreferencePage *create_view_prefs(struct WindowHandle *parent);
+struct PreferencePage *create_files_prefs(struct WindowHandle *parent);
+struct PreferencePage *create_paths_prefs(struct WindowHandle *parent);
+struct PreferencePage *create_editors_prefs(struct WindowHandle *parent);
+struct PreferencePage *create_toolbox_prefs(struct WindowHandle *parent);
+struct PreferencePage *create_toolbar_prefs(struct WindowHandle *parent);
+}
+
+#endif
