@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
 #include "prefs/prefs_internal.h"
 #include "screen_fixture.h"
+#include "shell/shell.h"
 #include "tests/requester_fixture.h"
 
 namespace {
