@@ -116,6 +116,25 @@ void freeHead(PreferencePage &head) {
   head.subrequester = nullptr;
 }
 
+// What every page's dispatcher does with the dialog's events: the page's
+// own operations, an accept only with the save-flag tag.
+template <typename Record, int32_t (*Install)(Record *), int32_t (*Remove)(Record *),
+          int32_t (*Accept)(const Record *, bool), int32_t (*Callback)(Record *, const WinMsg *),
+          void (*Free)(Record *)>
+int32_t dispatch(uint32_t event, PreferencePage *head, const TagItem *tags) {
+  auto *page = reinterpret_cast<Record *>(head);
+  switch (event) {
+    case PREFPAGE_FREE: Free(page); return 1;
+    case PREFPAGE_INSTALL: return Install(page);
+    case PREFPAGE_REMOVE: return Remove(page);
+    case PREFPAGE_ACCEPT:
+      if (!TV_FindTagItem(PREFPAGE_TAG, tags)) return 0;
+      return Accept(page, tagValue<uintptr_t>(tags, PREFPAGE_TAG) != 0);
+    case PREFPAGE_CALLBACK: return Callback(page, controlEvent(tags));
+    default: return 0;
+  }
+}
+
 // --------------------------------------------------------------- drawing
 
 constexpr uint16_t kAction = 110, kScript = 111, kMenuItem = 112, kDuplicateX = 113, kDuplicateY = 114, kNudge = 120,
@@ -312,17 +331,8 @@ void free_drawing_prefs(DrawingPage *page) {
 }
 
 int32_t event_drawing_prefs(uint32_t event, PreferencePage *head, const TagItem *tags) {
-  auto *page = reinterpret_cast<DrawingPage *>(head);
-  switch (event) {
-    case PREFPAGE_FREE: free_drawing_prefs(page); return 1;
-    case PREFPAGE_INSTALL: return install_drawing_prefs(page);
-    case PREFPAGE_REMOVE: return remove_drawing_prefs(page);
-    case PREFPAGE_ACCEPT:
-      if (!TV_FindTagItem(PREFPAGE_TAG, tags)) return 0;
-      return accept_drawing_prefs(page, tagValue<uintptr_t>(tags, PREFPAGE_TAG) != 0);
-    case PREFPAGE_CALLBACK: return callback_drawing_prefs(page, controlEvent(tags));
-    default: return 0;
-  }
+  return dispatch<DrawingPage, install_drawing_prefs, remove_drawing_prefs, accept_drawing_prefs,
+                  callback_drawing_prefs, free_drawing_prefs>(event, head, tags);
 }
 
 // ----------------------------------------------------------------- paths
@@ -391,17 +401,8 @@ void free_paths_prefs(PathsPage *page) {
 }
 
 int32_t event_paths_prefs(uint32_t event, PreferencePage *head, const TagItem *tags) {
-  auto *page = reinterpret_cast<PathsPage *>(head);
-  switch (event) {
-    case PREFPAGE_FREE: free_paths_prefs(page); return 1;
-    case PREFPAGE_INSTALL: return install_paths_prefs(page);
-    case PREFPAGE_REMOVE: return remove_paths_prefs(page);
-    case PREFPAGE_ACCEPT:
-      if (!TV_FindTagItem(PREFPAGE_TAG, tags)) return 0;
-      return accept_paths_prefs(page, tagValue<uintptr_t>(tags, PREFPAGE_TAG) != 0);
-    case PREFPAGE_CALLBACK: return callback_paths_prefs(page, controlEvent(tags));
-    default: return 0;
-  }
+  return dispatch<PathsPage, install_paths_prefs, remove_paths_prefs, accept_paths_prefs, callback_paths_prefs,
+                  free_paths_prefs>(event, head, tags);
 }
 
 // --------------------------------------------------------------- editors
@@ -478,17 +479,8 @@ void free_editors_prefs(EditorsPage *page) {
 }
 
 int32_t event_editors_prefs(uint32_t event, PreferencePage *head, const TagItem *tags) {
-  auto *page = reinterpret_cast<EditorsPage *>(head);
-  switch (event) {
-    case PREFPAGE_FREE: free_editors_prefs(page); return 1;
-    case PREFPAGE_INSTALL: return install_editors_prefs(page);
-    case PREFPAGE_REMOVE: return remove_editors_prefs(page);
-    case PREFPAGE_ACCEPT:
-      if (!TV_FindTagItem(PREFPAGE_TAG, tags)) return 0;
-      return accept_editors_prefs(page, tagValue<uintptr_t>(tags, PREFPAGE_TAG) != 0);
-    case PREFPAGE_CALLBACK: return callback_editors_prefs(page, controlEvent(tags));
-    default: return 0;
-  }
+  return dispatch<EditorsPage, install_editors_prefs, remove_editors_prefs, accept_editors_prefs,
+                  callback_editors_prefs, free_editors_prefs>(event, head, tags);
 }
 
 }  // namespace

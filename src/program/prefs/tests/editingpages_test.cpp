@@ -16,6 +16,7 @@
 #include "common/global.h"
 #include "prefs/prefs_internal.h"
 #include "shell/shell.h"
+#include "tests/prefpage_fixture.h"
 #include "tests/program_fixture.h"
 #include "tests/recording_fixture.h"
 
@@ -24,19 +25,6 @@ namespace {
 
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
-
-// A dialog whose control 100 hosts the shown page, as the preferences
-// dialog's does.
-constexpr char kHost[] = R"(
-REQUESTER #900 L:Preferences NOSIZE
-VBOX
- PARENT #100
- BGROUP
-  BUTTON #2 L:Cancel ISCANCEL
-  BUTTON #1 L:OK ISOK
- END
-END
-)";
 
 // What a file or folder dialog was asked, and how it is answered.
 struct Dialog {
@@ -57,18 +45,14 @@ class EditingPages : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    writeFile(path("Host.rsc"), kHost);
-    resources = RSRC_CreateRsrcHandle(vlmApp, path("Host.rsc").c_str());
-    ASSERT_NE(resources, nullptr);
-    dialog = TV_CreateRequesterRH(vlmApp, resources, 900);
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pageHost.open(path("Host.rsc")));
+    dialog = pageHost.dialog();
   }
 
   void TearDown() override {
     driver::SetFileDialogAnswerer(nullptr, nullptr);
     for (PreferencePage *page : pages) page->event(PREFPAGE_FREE, page, nullptr);
-    if (dialog) TV_FreeRequester(dialog);
-    RSRC_DestroyRsrcHandle(resources);
+    pageHost.close();
     ProgramTest::TearDown();
   }
 
@@ -147,7 +131,7 @@ class EditingPages : public ProgramTest {
     return text;
   }
 
-  RsrcHandle *resources = nullptr;
+  PrefPageHost pageHost;
   WindowHandle *dialog = nullptr;
   std::vector<PreferencePage *> pages;
 };

@@ -12,6 +12,7 @@
 #include "prefs/prefs_internal.h"
 #include "screen_fixture.h"
 #include "shell/shell.h"
+#include "tests/prefpage_fixture.h"
 #include "tests/requester_fixture.h"
 
 namespace {
@@ -20,31 +21,16 @@ using screen::ScreenTest;
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
 
-constexpr char kHost[] = R"(
-REQUESTER #900 L:Preferences NOSIZE
-VBOX
- PARENT #100
- BGROUP
-  BUTTON #2 L:Cancel ISCANCEL
-  BUTTON #1 L:OK ISOK
- END
-END
-)";
-
 class GtkEditingPages : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    writeFile(path("Host.rsc"), kHost);
-    resources = RSRC_CreateRsrcHandle(vlmApp, path("Host.rsc").c_str());
-    ASSERT_NE(resources, nullptr);
-    dialog = TV_CreateRequesterRH(vlmApp, resources, 900);
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pageHost.open(path("Host.rsc")));
+    dialog = pageHost.dialog();
   }
   void TearDown() override {
-    if (dialog) TV_FreeRequester(dialog);
-    if (resources) RSRC_DestroyRsrcHandle(resources);
+    pageHost.close();
     ScreenTest::TearDown();
   }
 
@@ -95,7 +81,7 @@ class GtkEditingPages : public ScreenTest {
     EXPECT_LE(layout.size.height, 900);
   }
 
-  RsrcHandle *resources = nullptr;
+  PrefPageHost pageHost;
   WindowHandle *dialog = nullptr;
 };
 
@@ -119,7 +105,7 @@ TEST_F(GtkEditingPages, EachPageFitsTheDialogWithoutOverlaps) {
   const std::vector<uint16_t> editorIds = {110, 111, 112, 113, 114, 115, 120, 121, 122};
   std::vector<screen::Layout> shown;
   RequesterUser user;
-  user.parts[900] = [&](WindowHandle *r) {
+  user.parts[PrefPageHost::kId] = [&](WindowHandle *r) {
     runUntil([r] { return driver::WindowOnScreen(hostOf(r)); });
     settle();
     shown.push_back(showPage(r, drawingByScript, drawing, "prefs_drawing_script.png", true));
