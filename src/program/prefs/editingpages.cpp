@@ -19,7 +19,6 @@ using talvenor::vlm::CommandLine;
 using talvenor::vlm::fieldText;
 using talvenor::vlm::nativeName;
 using talvenor::vlm::programText;
-using talvenor::vlm::setName;
 using talvenor::vlm::tagValue;
 
 constexpr uint16_t kStrings = 101, kAngleSuffix = 259;
