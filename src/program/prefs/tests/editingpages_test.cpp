@@ -262,6 +262,17 @@ TEST_F(EditingPages, DrawingInstallShowsTheWorkingCopies) {
   }
 }
 
+// The drawing page's fields as typed: the duplicate offsets, the nudge
+// steps and the rotate steps; then its checks: scale by view, live
+// scrolling and live dragging.
+void typeDrawing(PreferencePage *page, const std::vector<std::string> &texts, const std::vector<int> &checks) {
+  const uint16_t fields[] = {113, 114, 120, 121, 122, 123}, boxes[] = {124, 130, 131};
+  for (size_t i = 0; i < std::size(fields) && i < texts.size(); ++i)
+    TV_SetReqObjAttr(page->subrequester, fields[i], CTRLATTR_String, texts[i].c_str(), TAG_END);
+  for (size_t i = 0; i < std::size(boxes) && i < checks.size(); ++i)
+    TV_SetReqObjAttr(page->subrequester, boxes[i], CTRLATTR_State, checks[i], TAG_END);
+}
+
 // The controls read back on remove are what accept issues; a menu-item
 // action with no item chosen keeps the action and id it had.
 TEST_F(EditingPages, DrawingRemoveReadsTheControlsBack) {
@@ -288,15 +299,7 @@ TEST_F(EditingPages, DrawingRemoveReadsTheControlsBack) {
     setAttr(page, kAction, CTRLATTR_Current, c.action);
     setAttr(page, kScript, CTRLATTR_Current, c.script);
     setAttr(page, kMenuItem, CTRLATTR_Current, c.item);
-    setText(page, 113, "3in");
-    setText(page, 114, "4in");
-    setText(page, 120, "0.75in");
-    setText(page, 121, "0.125in");
-    setAttr(page, 124, CTRLATTR_State, 0);
-    setText(page, 122, "30");
-    setText(page, 123, "7.5");
-    setAttr(page, 130, CTRLATTR_State, 0);
-    setAttr(page, 131, CTRLATTR_State, 1);
+    typeDrawing(page, {"3in", "4in", "0.75in", "0.125in", "30", "7.5"}, {0, 0, 1});
     ASSERT_EQ(send(page, PREFPAGE_REMOVE), 1);
     const std::vector<std::string> lines = accepted(page, false);
     const std::vector<std::string> expected = {
@@ -320,15 +323,7 @@ TEST_F(EditingPages, DrawingLinesSetThePreferences) {
   controlEvent(page, kAction, 2);
   setAttr(page, kAction, CTRLATTR_Current, 2);
   setAttr(page, kScript, CTRLATTR_Current, 0);
-  setText(page, 113, "1in");
-  setText(page, 114, "-2in");
-  setText(page, 120, "0.5in");
-  setText(page, 121, "0.05in");
-  setAttr(page, 124, CTRLATTR_State, 0);
-  setText(page, 122, "12.5");
-  setText(page, 123, "1");
-  setAttr(page, 130, CTRLATTR_State, 1);
-  setAttr(page, 131, CTRLATTR_State, 1);
+  typeDrawing(page, {"1in", "-2in", "0.5in", "0.05in", "12.5", "1"}, {0, 1, 1});
   ASSERT_EQ(send(page, PREFPAGE_REMOVE), 1);
   const std::vector<std::string> lines = accepted(page, false);
   ASSERT_EQ(lines.size(), 5u) << joinedLines(lines);
