@@ -9097,3 +9097,154 @@ ICONPART 1 16 16
 0006
 0006
 0000
+
+; ------------------------------------------------ preferences: drawing, folders, editors
+
+; The names of the drawing, folders and editors pages, and the titles of
+; the file dialogs of the editors page (69 also for the Python library)
+; and of the folder dialogs of the folders page that no other table holds.
+STRINGTABLE #101
+STRINGITEM #69 :'Choose the Text Editor or Library'
+STRINGITEM #70 :'Choose the Bitmap Editor'
+STRINGITEM #71 :'Choose the Drawing Editor'
+STRINGITEM #295 :'Choose the Folder for Scratch Files'
+STRINGITEM #501 :Drawing
+STRINGITEM #504 :Folders
+STRINGITEM #507 :'Choose the Folder for PDF Files'
+STRINGITEM #508 :'Choose the Folder for Mail Merge Data'
+STRINGITEM #509 :'Choose the Folder for Print Files'
+STRINGITEM #536 :Editors
+
+; The drawing page: 110 what a double-click on an object does, with 111
+; the stored script or 112 the menu item it runs (one of them shown); 113
+; and 114 the offset of a duplicate; 120 and 121 the nudge steps, 124
+; their scaling by the view; 122 and 123 the rotate steps; 130 and 131
+; live scrolling and dragging. 112 lists the double-click table's rows in
+; its order.
+REQUESTER #1094 L:Drawing NOSIZE :'How objects are double-clicked, duplicated, nudged, rotated and dragged.'
+VBOX
+ HBOX
+  POPUP #110 L:'Double-click'
+  LIST
+   LISTITEM #1 :'Does nothing'
+   LISTITEM #2 :'Runs a menu item'
+   LISTITEM #3 :'Runs a script'
+  ENDLIST
+  POPUP #111 L:Script
+  POPUP #112 L:Item
+  LIST
+   LISTITEM #1 :Information
+   LISTITEM #2 :'Line and Fill'
+   LISTITEM #3 :'Text Wrap'
+   LISTITEM #4 :Duplicate
+   LISTITEM #5 :Transform
+   LISTITEM #6 :Rotate
+   LISTITEM #7 :Move
+   LISTITEM #8 :'Move to Page'
+   LISTITEM #9 :Align
+   LISTITEM #10 :Distribute
+   LISTITEM #11 :Lock
+   LISTITEM #12 :Unlock
+   LISTITEM #13 :'Bring to Front'
+   LISTITEM #14 :'Bring Forward'
+   LISTITEM #15 :'Send to Back'
+   LISTITEM #16 :'Send Backward'
+   LISTITEM #17 :Group
+   LISTITEM #18 :Ungroup
+   LISTITEM #19 :'Create Drawing'
+   LISTITEM #20 :'Dissolve Drawing'
+   LISTITEM #21 :'Add to Drawing'
+   LISTITEM #22 :'Make Mask'
+   LISTITEM #23 :'Release Mask'
+   LISTITEM #24 :'Clear Mask'
+   LISTITEM #25 :'Generate Mask'
+   LISTITEM #26 :'No Frame'
+   LISTITEM #27 :'Text Frame'
+   LISTITEM #28 :'Edit Text Frame'
+   LISTITEM #29 :'Join Compound'
+   LISTITEM #30 :'Split Object'
+   LISTITEM #31 :'Merge Paths'
+   LISTITEM #32 :'Convert to Path'
+  ENDLIST
+ END
+ HBOX
+  STRING #113 W#10 CHARS#30 L:'Duplicate across'
+  STRING #114 W#10 CHARS#30 L:Down
+ END
+ HBOX
+  STRING #120 W#10 CHARS#30 L:Nudge
+  STRING #121 W#10 CHARS#30 L:Alternate
+  CHECKBOX #124 L:'Scale by view'
+ END
+ HBOX
+  STRING #122 W#10 CHARS#30 L:Rotate
+  STRING #123 W#10 CHARS#30 L:Alternate
+ END
+ HBOX
+  CHECKBOX #130 L:'Live scrolling'
+  CHECKBOX #131 L:'Live dragging'
+ END
+END
+
+; The folders page: the fields 110, 112, ... 124 hold the folders of
+; documents, texts, graphics, scripts, scratch files, PDF files, mail-merge
+; data and print files; the button after each field chooses its folder.
+REQUESTER #3166 L:Folders NOSIZE :'The folders the file dialogs start in.'
+VBOX
+ HBOX
+  STRING #110 W#36 CHARS#1023 L:Documents
+  BUTTON #111 L:'Choose...'
+ END
+ HBOX
+  STRING #112 W#36 CHARS#1023 L:Texts
+  BUTTON #113 L:'Choose...'
+ END
+ HBOX
+  STRING #114 W#36 CHARS#1023 L:Graphics
+  BUTTON #115 L:'Choose...'
+ END
+ HBOX
+  STRING #116 W#36 CHARS#1023 L:Scripts
+  BUTTON #117 L:'Choose...'
+ END
+ HBOX
+  STRING #118 W#36 CHARS#1023 L:'Scratch files'
+  BUTTON #119 L:'Choose...'
+ END
+ HBOX
+  STRING #120 W#36 CHARS#1023 L:PDF
+  BUTTON #121 L:'Choose...'
+ END
+ HBOX
+  STRING #122 W#36 CHARS#1023 L:'Mail merge'
+  BUTTON #123 L:'Choose...'
+ END
+ HBOX
+  STRING #124 W#36 CHARS#1023 L:Printing
+  BUTTON #125 L:'Choose...'
+ END
+END
+
+; The editors page: 110, 112 and 114 the text, bitmap and drawing editors,
+; 120 the Python library with 122 its interface version; the button after
+; each path chooses the file.
+REQUESTER #1123 L:Editors NOSIZE :'The programs that edit texts, bitmaps and drawings, and the Python library.'
+VBOX
+ HBOX
+  STRING #110 W#36 CHARS#1023 L:'Text editor'
+  BUTTON #111 L:'Choose...'
+ END
+ HBOX
+  STRING #112 W#36 CHARS#1023 L:'Bitmap editor'
+  BUTTON #113 L:'Choose...'
+ END
+ HBOX
+  STRING #114 W#36 CHARS#1023 L:'Drawing editor'
+  BUTTON #115 L:'Choose...'
+ END
+ HBOX
+  STRING #120 W#36 CHARS#1023 L:'Python library'
+  BUTTON #121 L:'Choose...'
+ END
+ STRING #122 W#6 CHARS#10 L:'Interface version'
+END

@@ -13,6 +13,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "prefs/prefs_internal.h"
 #include "print/print.h"
 #include "shell/shell.h"
 #include "text/text.h"
@@ -501,13 +502,11 @@ void get_measurementprefs() {
   applyStored("SETMEASUREMENTS", Pset_measurements);
 }
 
+}  // namespace
+
 // ---------------------------------------------------- editing and tool defaults
 
-struct DoubleClickRow {
-  const char *name;
-  uint16_t id;
-};
-
+// The drawing page of the preferences dialog lists these rows in its pop-up.
 // clang-format off
 const DoubleClickRow _doubleclick_func[] = {
     {"INFO", 240}, {"LINEFILL", 501}, {"TEXTWRAP", 502}, {"DUPLICATE", 510}, {"TRANSFORM", 511},
@@ -520,6 +519,8 @@ const DoubleClickRow _doubleclick_func[] = {
     {"CONVERTTOPATH", 5242}, {nullptr, 0},
 };
 // clang-format on
+
+namespace {
 
 constexpr uint16_t kLiveScroll = 0x1;
 constexpr uint16_t kLiveDrag = 0x2;

@@ -58,4 +58,16 @@ struct PreferencePage *create_toolbox_prefs(struct WindowHandle *parent);
 struct PreferencePage *create_toolbar_prefs(struct WindowHandle *parent);
 }
 
+extern "C" {
+
+/* The double-click table of SETDOUBLECLICK: a keyword and the id of the
+ * menu item it runs, ended by a row without a name. The drawing page's
+ * pop-up lists the rows in this order. */
+struct DoubleClickRow {
+  const char *name;
+  uint16_t id;
+};
+extern const struct DoubleClickRow _doubleclick_func[];
+}
+
 #endif

@@ -106,6 +106,10 @@ void Rstart_learning(void);
 void Rstop_learning(void);
 struct ScriptRecord *VLM_FindScript(const struct VStr *name);
 int32_t VLM_ExecuteScript(struct ScriptRecord *script);
+/* Empties the list and fills it with one node per stored script, named by
+ * the script's name in the native character set, its user data the script,
+ * sorted by name. */
+void update_scripttextlist(struct List *list);
 
 /* Recording: the commands that start and stop it (StopRecording answers
  * the lines recorded), neighbouring typed INSERT lines merged into one, and
