@@ -30,8 +30,8 @@ class GtkRevisions : public ScreenTest {
     seen.id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
     seen.layout = layoutOf(requester);
     seen.picture = shot(requester, seen.id == REQ_REVISIONENTRY ? "revision-log.png" : "revision-history.png");
-    CtrlHandle *cancel = getcontrol(static_cast<CtrlHandle *>(requester->maintree),
-                                    seen.id == REQ_REVISIONENTRY ? 3 : 2);
+    CtrlHandle *cancel =
+        getcontrol(static_cast<CtrlHandle *>(requester->maintree), seen.id == REQ_REVISIONENTRY ? 3 : 2);
     if (!cancel) return;
     const host::Rect frame = host::ViewFrame(static_cast<host::View *>(cancel->view));
     driver::Click(host::ViewWindow(static_cast<host::View *>(cancel->view)), frame.x + frame.width / 2,
