@@ -476,7 +476,7 @@ STRINGTABLE #103
 STRINGITEM #1 :Help
 STRINGITEM #2 :vellumet5.html
 STRINGITEM #3 :contents
-STRINGITEM #4 :scripts
+STRINGITEM #4 :scripts.html
 STRINGITEM #5 :editor
 STRINGITEM #6 :technical.html
 STRINGITEM #7 :support

@@ -595,7 +595,9 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_RELEASEPICMASK, 101, 434)     \
   X(STR_UNDO_CLEARPICMASK, 101, 435)       \
   X(STR_EMBEDDEDPICTURE, 101, 569)         \
-  X(STR_FIGUREOFFERED, 101, 454)
+  X(STR_FIGUREOFFERED, 101, 454)           \
+  X(STR_PRINTBUTTON, 101, 143)             \
+  X(STR_NOVARIABLE, 101, 567)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,

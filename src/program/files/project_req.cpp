@@ -38,7 +38,7 @@ namespace history {
 constexpr uint16_t kOk = 1, kCancel = 2, kAdd = 5, kEdit = 6, kDelete = 7, kList = 10, kShown = 20;
 }  // namespace history
 
-constexpr uint16_t kStrings = 101, kCancelLabel = 129;
+constexpr ProgramStringId kCancelLabel = STR_FILECANCEL;
 
 // The working copies of the history dialog and the entries deleted from
 // them, whose revisions go when the dialog is confirmed.
@@ -312,7 +312,7 @@ RevisionEntry *revision_add(List *entries) {
   const uint32_t proposal = proposedVersion<RevisionEntry>(entries);
   WindowHandle *requester = newEntryDialog(proposal);
   if (!requester) return nullptr;
-  TV_SetReqObjAttr(requester, entry::kSaveOnly, CTRLATTR_Label, TV_GetString(vlmApp, kStrings, kCancelLabel), TAG_END);
+  TV_SetReqObjAttr(requester, entry::kSaveOnly, CTRLATTR_Label, programText(kCancelLabel), TAG_END);
   RevisionEntry *made = nullptr;
   const uint16_t ended = endedBy(TV_DoRequester(requester, addrevision_callback, proposal));
   const std::string description = stringOf(requester, entry::kDescription);
@@ -348,7 +348,7 @@ int32_t revision_edit(RevisionEntry *working) {
   if (!working) return 0;
   WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_REVISIONENTRY);
   if (!requester) return 0;
-  TV_SetReqObjAttr(requester, entry::kSaveOnly, CTRLATTR_Label, TV_GetString(vlmApp, kStrings, kCancelLabel), TAG_END);
+  TV_SetReqObjAttr(requester, entry::kSaveOnly, CTRLATTR_Label, programText(kCancelLabel), TAG_END);
   setString(requester, entry::kUser, nativeText(working->user));
   setString(requester, entry::kDescription, nativeText(working->description));
   setString(requester, entry::kDateTime, dateTimeText(working->date, working->time));
@@ -447,7 +447,8 @@ LoadContext *beginTextLoad(Document *document, UndoCapture *step) {
   const TagItem tags[] = {{kLoadInteractive, 1}, {kStep, reinterpret_cast<uintptr_t>(step)}, {TAG_END, 0}};
   return VLM_BeginLoadA(DATAKIND_TEXT, document, nullptr, tags);
 }
-constexpr uint16_t kTextButton = 137, kGraphicButton = 138, kExportButton = 135;
+constexpr ProgramStringId kTextButton = STR_INSERTBUTTON, kGraphicButton = STR_PLACEBUTTON,
+                          kExportButton = STR_PDFPROMPT;
 
 // What a menu import or export hands the filter family: the file dialog
 // on the kind's folder with the user's choice of filter, the line that
@@ -459,7 +460,7 @@ struct FileDialogCall {
   const char *called = nullptr;
   std::vector<TagItem> tags;
 
-  FileDialogCall(const char *startFolder, ProgramStringId title, uint16_t choiceText, MacroCmd *line,
+  FileDialogCall(const char *startFolder, ProgramStringId title, ProgramStringId choiceText, MacroCmd *line,
                  const char *preselected) {
     StringCopy(folder, startFolder);
     const char *titleText = programText(title);
@@ -473,7 +474,7 @@ struct FileDialogCall {
     add(MODTAG_FolderSize, sizeof folder);
     add(MODTAG_RequesterTitle, titleText);
     add(MODTAG_ChoiceTitle, titleText);
-    add(MODTAG_ChoiceButton1, TV_GetString(vlmApp, kStrings, choiceText));
+    add(MODTAG_ChoiceButton1, programText(choiceText));
     add(MODTAG_ChoiceButton2, programText(STR_FILECANCEL));
     add(kChoiceText, programText(STR_FILEFORMAT));
     add(MODTAG_Progress, 1);
@@ -711,11 +712,15 @@ Transfer transferOf(const WinMsg *message) {
 }
 
 // The tags of a drop's or a drag's module call: no choice of filter, no
-// file dialog.
-std::vector<TagItem> transferTags(const Transfer &transfer, const char **called, void *context) {
+// file dialog. The filter family is called by the filter's name; a plug-in
+// of another family (the clipboard's) by its own, the filter then named as
+// the one preferred.
+std::vector<TagItem> transferTags(const Transfer &transfer, const char **called, void *context,
+                                  const char *module = nullptr) {
   std::vector<TagItem> tags = {{MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(modfunctbl)},
                                {kDisplayTag, reinterpret_cast<uintptr_t>(gd->display)},
-                               {MODINFO_Name, reinterpret_cast<uintptr_t>(transfer.filter)},
+                               {MODINFO_Name, reinterpret_cast<uintptr_t>(module ? module : transfer.filter)},
+                               {module ? MODTAG_Selected : TAG_IGNORE, reinterpret_cast<uintptr_t>(transfer.filter)},
                                {MODTAG_File, reinterpret_cast<uintptr_t>(transfer.file)},
                                {MODTAG_NoInteraction, 1},
                                {MODTAG_Progress, 1},
@@ -804,8 +809,8 @@ int32_t getdrop_text(WinMsg *message) {
   return done;
 }
 
-// Objects dragged out go through the clipboard plug-in, which writes the
-// kind the filter named takes.
+// Objects dragged out go through the clipboard plug-in, which writes them
+// as its flavours; the filter named is the one preferred.
 int32_t getdrop_object(WinMsg *message) {
   const Transfer transfer = transferOf(message);
   if (!transfer.valid()) return 0;
@@ -815,7 +820,7 @@ int32_t getdrop_object(WinMsg *message) {
   int32_t done = 0;
   if (context) {
     const char *called = transfer.filter;
-    std::vector<TagItem> tags = transferTags(transfer, &called, context);
+    std::vector<TagItem> tags = transferTags(transfer, &called, context, "Clipboard");
     const TagItem *list = ended(tags);
     VLM_SetBusyPointer(vlmApp);
     if (TV_DoModuleA(gd->clipboardmodules, MODCMD_Save, DATAKIND_VECTOR, context, list))

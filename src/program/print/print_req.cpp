@@ -26,6 +26,7 @@
 
 namespace {
 
+using talvenor::vlm::programText;
 using talvenor::vlm::tagValue;
 using talvenor::vlm::print::_outputarray;
 
@@ -51,8 +52,11 @@ constexpr uint16_t kMerge = 600, kColumns = 601, kFirstRecord = 602, kLastRecord
                    kInsertColumn = 606, kDeleteColumn = 607, kVariable = 608, kDefineVariables = 609, kMergeFile = 610,
                    kChooseFile = 611;
 
-// Texts of string table 101.
-constexpr uint16_t kSaveText = 133, kPrintText = 143, kDegreeText = 259, kDefaultText = 301, kNoVariableText = 567;
+// The texts the dialog shows: the print button's two labels, the degree
+// sign of angles, "Default" (the one the language list shows too) for an
+// unset screen and the merge page's "(none)".
+constexpr ProgramStringId kSaveText = STR_SAVEBUTTON, kPrintText = STR_PRINTBUTTON, kDegreeText = STR_DEGREES,
+                          kDefaultText = STR_LANGUAGEDEFAULT, kNoVariableText = STR_NOVARIABLE;
 constexpr uint16_t kKnocksOutIcon = 0xF0, kOverprintsIcon = 0xF1, kPrintsIcon = 0xF2, kNoPrintIcon = 0xF3;
 
 constexpr uint16_t kThumbnailScale = 150;  // 15 %
@@ -60,8 +64,8 @@ constexpr int32_t kPreviewMargin = 10;
 
 const char *const _pagesidearray[] = {"BOTH", "ODD", "EVEN"};
 
-const char *stringOf(uint16_t id) {
-  const char *text = TV_GetString(vlmApp, 101, id);
+const char *stringOf(ProgramStringId id) {
+  const char *text = programText(id);
   return text ? text : "";
 }
 

@@ -130,7 +130,7 @@ struct HelpItem {
 const std::vector<HelpItem> &helpItems() {
   static const std::vector<HelpItem> items = {
       {"Vellumet5 Help", [] { menupick(801, 0); }, "vellumet5.html", "contents"},
-      {"Scripting", [] { menupick(811, 0); }, "scripts", "editor"},
+      {"Scripting", [] { menupick(811, 0); }, "scripts.html", "editor"},
       {"technical help", Rtechhelp, "technical.html", "support"},
       {"Help Index", [] { menupick(802, 0); }, "index.html", "index"},
       {"Tutorials", [] { menupick(810, 0); }, "tutorials.html", "first-steps"},
@@ -158,6 +158,28 @@ TEST_F(HelpMenu, AMissingBookOrPageOpensNothing) {
   EXPECT_EQ(Rhelp(), 1) << "the other pages are still there";
   int status = 0;
   waitpid(-1, &status, 0);
+}
+
+// The book the run tree ships, found as the program finds it at start-up
+// (string 103/1, a folder of the resources): every Help item opens a page
+// of it that holds the item's anchor.
+TEST_F(HelpMenu, TheShippedBookHoldsEveryPageAndAnchor) {
+  namespace fs = std::filesystem;
+  TV_SetAppAttr(vlmApp, APPATTR_HelpFolder, TV_GetString(vlmApp, 103, 1), TAG_END);
+  char resources[TV_PATHSIZE] = {};
+  ASSERT_NE(TV_MakePathAH(vlmApp, FOLDER_RESOURCES, nullptr, resources, sizeof resources), nullptr);
+  const fs::path shipped = fs::path(resources) / TV_GetString(vlmApp, 103, 1);
+  ASSERT_TRUE(fs::is_directory(shipped)) << shipped;
+  const std::string shippedBook = fs::canonical(shipped).string();
+  for (const HelpItem &item : helpItems()) {
+    SCOPED_TRACE(item.what);
+    EXPECT_EQ(opened(item.pick), "file://" + shippedBook + "/" + item.page + "#" + item.anchor);
+    const std::string page = readFile(shippedBook + "/" + item.page).value_or("");
+    const std::string anchor(item.anchor);
+    EXPECT_TRUE(page.find("id=\"" + anchor + '"') != std::string::npos ||
+                page.find("name=\"" + anchor + '"') != std::string::npos)
+        << item.page << " has no place " << anchor;
+  }
 }
 
 // The setup items with a document window open: each opens its requester,

@@ -2,7 +2,9 @@
 // it, printing through the run tree's PostScript driver into a disk file:
 // the PrintDocument line each setting gives, the fields each imposition
 // shows, pages never shown still saying what they held, the plates page's
-// SetPagePlate lines (none after Cancel), and a job Ghostscript renders.
+// rows changed by column and control and run as SetPagePlate lines (none
+// after Cancel), the printer marks' requester, the mail-merge page's
+// buttons, and a job Ghostscript renders.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,10 +22,12 @@
 #include "host_testing.h"
 
 #include "TalvenorApp_testing.h"
+#include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "pages/pages.h"
 #include "print/print.h"
+#include "styles/styles.h"
 #include "tests/program_fixture.h"
 #include "tests/recording_fixture.h"
 #include "tests/requester_fixture.h"
@@ -117,6 +122,7 @@ class PrintDialog : public ProgramTest {
   // then presses `button` (1 print, 2 cancel).
   std::vector<std::string> answer(const std::function<void(WindowHandle *)> &act, uint16_t button = 1) {
     RequesterUser user;
+    user.parts = nested;
     user.parts[kDialog] = [&](WindowHandle *r) {
       act(r);
       clickRequesterControl(r, button);
@@ -138,6 +144,8 @@ class PrintDialog : public ProgramTest {
 
   Document *document = nullptr;
   std::string target;  // in the test's own folder, named in SetUp
+  // What the user does in the requesters the dialog opens, by their ids.
+  std::map<uint16_t, std::function<void(WindowHandle *)>> nested;
 };
 
 // The words each setting gives. Range kind 2 prints the current page with
@@ -318,6 +326,188 @@ TEST_F(PrintDialog, CancelKeepsTheSettings) {
   EXPECT_FALSE(std::filesystem::exists(target));
   printLine(answer([](WindowHandle *r) { type(r, 120, "7"); }));
   EXPECT_EQ(document->print.copies, 7);
+}
+
+// The printer marks' requester: OK keeps the offset and length typed, in
+// text units, for the line and the document; Cancel keeps what was there.
+TEST_F(PrintDialog, ThePrinterMarksRequesterKeepsItsValuesOnlyOnOk) {
+  const COORD offset = VLM_AtoTC("7pt", nullptr, nullptr), length = VLM_AtoTC("23pt", nullptr, nullptr);
+  ASSERT_NE(offset, document->print.markoffset);
+  ASSERT_NE(length, document->print.marklength);
+  const COORD keptOffset = document->print.markoffset, keptLength = document->print.marklength;
+  std::vector<uint16_t> opened;
+  const auto marks = [&](WindowHandle *r) { click(r, 149); };
+  for (const uint16_t button : {2, 1}) {
+    SCOPED_TRACE(button == 1 ? "OK" : "Cancel");
+    std::string shown;
+    nested[3145] = [&, button](WindowHandle *r) {
+      opened.push_back(3145);
+      shown = textOf(r, 10) + "|" + textOf(r, 11);
+      TV_SetReqObjAttr(r, 10, CTRLATTR_String, "7pt", TAG_END);
+      TV_SetReqObjAttr(r, 11, CTRLATTR_String, "23pt", TAG_END);
+      clickRequesterControl(r, button);
+    };
+    const std::string line = printLine(answer(marks));
+    char before[TV_CTOA_SIZE] = {}, beforeLength[TV_CTOA_SIZE] = {};
+    VLM_TCtoA(keptOffset, before);
+    VLM_TCtoA(keptLength, beforeLength);
+    EXPECT_EQ(shown, std::string(before) + "|" + beforeLength) << "the fields show the settings";
+    const COORD wantOffset = button == 1 ? offset : keptOffset, wantLength = button == 1 ? length : keptLength;
+    // The line gives them as relative coordinates, to the places its unit
+    // writes.
+    const auto after = [&](const std::string &keyword) {
+      std::istringstream words(line.substr(std::min(line.size(), line.find(" " + keyword + " ") + keyword.size() + 2)));
+      std::string word;
+      words >> word;
+      return VLM_AtoRC(word.c_str(), nullptr, nullptr);
+    };
+    EXPECT_NEAR(after("PRINTERMARKSOFFSET"), wantOffset, kInch / 5000) << line;
+    EXPECT_NEAR(after("PRINTERMARKSLENGTH"), wantLength, kInch / 5000) << line;
+    EXPECT_EQ(document->print.markoffset, wantOffset);
+    EXPECT_EQ(document->print.marklength, wantLength);
+  }
+  EXPECT_EQ(opened.size(), 2u);
+}
+
+// The plates page's controls and second clicks: a second click on the
+// selected row changes the column it hits (printing, overprinting, the
+// custom screen); the check boxes and the screen fields change the row at
+// once; a click outside the rows leaves no row to change. Print runs the
+// rows as SetPagePlate lines.
+TEST_F(PrintDialog, ThePlatesPageChangesARowByItsColumnsAndItsControls) {
+  std::vector<std::string> seen;
+  const auto state = [&](WindowHandle *r, const char *what) {
+    std::string flags = std::string(what) + ":";
+    for (uint16_t id : {211, 212, 213, 214, 215}) flags += disabled(r, id) ? '-' : '+';
+    for (uint16_t id : {211, 212, 213}) flags += TV_GetReqObjAttr(r, id, CTRLATTR_State) ? '1' : '0';
+    seen.push_back(flags + "|" + textOf(r, 214) + "|" + textOf(r, 215));
+  };
+  const auto row = [](WindowHandle *r, int32_t at, int32_t x) {
+    // A click on the list at x pixels from its left.
+    CtrlHandle *list = requesterControl(r, 210);
+    ASSERT_NE(list, nullptr);
+    r->mousex = static_cast<int16_t>(list->x + x);
+    TV_SetReqObjAttr(r, 210, CTRLATTR_Current, at, TAG_END);
+    sendwinmsg(r, WINMSG_CONTROL, 210, 0, 0);
+    driver::RunUntilIdle();
+  };
+  const auto edit = [&](WindowHandle *r) {
+    choose(r, 130, 2);  // separations
+    tab(r, 1);
+    state(r, "none");
+    row(r, 0, 10);  // Cyan of page 1, selected
+    state(r, "cyan");
+    row(r, 0, 160);  // the print column
+    row(r, 0, 180);  // the overprint column
+    state(r, "toggled");
+    row(r, 0, 200);  // the frequency column: the custom screen
+    state(r, "screen");
+    TV_SetReqObjAttr(r, 214, CTRLATTR_String, "133.5", TAG_END);
+    sendwinmsg(r, WINMSG_CONTROL, 214, 0, 0);
+    TV_SetReqObjAttr(r, 215, CTRLATTR_String, "45", TAG_END);
+    sendwinmsg(r, WINMSG_CONTROL, 215, 0, 0);
+    row(r, 1, 10);  // Magenta
+    click(r, 212);  // overprint on
+    state(r, "magenta");
+    row(r, -1, 10);  // outside the rows
+    state(r, "outside");
+  };
+  const std::vector<std::string> printed = answer(edit, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "none:-----000||",
+                      "cyan:+++--100||",
+                      "toggled:+++--010||",
+                      "screen:+++++011|0|0",
+                      "magenta:+++--110||",
+                      "outside:-----000||",
+                  }));
+  const std::vector<std::string> plates = starting(printed, "SETPAGEPLATE");
+  ASSERT_EQ(plates.size(), 12u) << joinedLines(printed);
+  EXPECT_NE(plates[0].find(" PROCESS Cyan NOPRINT OVERPRINT FREQUENCY 133.5lpi ANGLE 45"), std::string::npos)
+      << plates[0];
+  EXPECT_NE(plates[1].find(" PROCESS Magenta PRINT OVERPRINT FREQUENCY DEFAULT ANGLE DEFAULT"), std::string::npos)
+      << plates[1];
+  EXPECT_NE(plates[2].find(" PROCESS Yellow PRINT KNOCKOUT "), std::string::npos) << plates[2];
+  const auto *cyan = static_cast<PagePlate *>(TV_FirstNode(VLM_FindPage(&document->le, 1)->plates));
+  ASSERT_NE(cyan, nullptr);
+  EXPECT_EQ(cyan->frequency, 13350);
+  EXPECT_EQ(cyan->angle, 45000);
+}
+
+// The mail-merge page's buttons bind the document's variables to the
+// columns of the merge file at once (Cancel does not take them back): 605
+// binds the next free variable to the next column, 606 opens a column at
+// the selection, 607 deletes the selected column, 608 binds the chosen
+// variable to it, 611 picks the merge file through the file dialog and
+// reads its first line again. The variable list is sorted from three
+// variables up, after its "(none)".
+TEST_F(PrintDialog, TheMergeButtonsBindVariablesToColumns) {
+  std::vector<Variable *> made;
+  for (const char *name : {"Zeta", "Alpha", "Mid"}) {
+    Variable *variable = VLM_CreateVar(&document->le);
+    ASSERT_NE(variable, nullptr);
+    ASSERT_TRUE(VLM_SetVarName(&document->le, variable, name));
+    made.push_back(variable);
+  }
+  const std::string first = path("first.txt"), second = path("second.txt");
+  { std::ofstream(first) << "Ada\tLovelace\tLondon\nAlan\tTuring\tWilmslow\n"; }
+  { std::ofstream(second) << "one\ttwo\n"; }
+  document->print.mailmerge = 1;
+  document->print.mergefile = TV_DuplicateString(vlmApp, first.c_str());
+  const auto columns = [&](WindowHandle *r) {
+    std::string text;
+    auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(r, 601, CTRLATTR_List));
+    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node)) {
+      const auto *cells = reinterpret_cast<const NodeRecord *>(TV_GetNodeAttr(node, NODEATTR_Record));
+      text += std::string(cells ? reinterpret_cast<const char *>(cells[0].value) : "?") + "=" +
+              (cells ? reinterpret_cast<const char *>(cells[1].value) : "?") + ";";
+    }
+    return text;
+  };
+  const auto bound = [&] {
+    std::string text;
+    for (Variable *variable : made)
+      text += (variable->flags & VARIABLEFLAG_MERGE ? std::to_string(variable->column) : "-") + " ";
+    return text;
+  };
+  std::vector<std::string> seen;
+  const auto act = [&](WindowHandle *r) {
+    tab(r, 3);
+    seen.push_back(columns(r));
+    seen.push_back(std::to_string(requesterRow(r, 608, "Alpha")) + std::to_string(requesterRow(r, 608, "Mid")) +
+                   std::to_string(requesterRow(r, 608, "Zeta")) + (disabled(r, 606) ? "-" : "+"));
+    click(r, 605);
+    click(r, 605);
+    seen.push_back(bound() + columns(r));
+    TV_SetReqObjAttr(r, 601, CTRLATTR_Current, 0, TAG_END);
+    sendwinmsg(r, WINMSG_CONTROL, 601, 0, 0);
+    seen.push_back(std::to_string(TV_GetReqObjAttr(r, 608, CTRLATTR_Current)) + (disabled(r, 606) ? "-" : "+"));
+    click(r, 606);
+    seen.push_back(bound());
+    click(r, 607);
+    seen.push_back(bound());
+    TV_SetReqObjAttr(r, 608, CTRLATTR_Current, requesterRow(r, 608, "Mid"), TAG_END);
+    sendwinmsg(r, WINMSG_CONTROL, 608, 0, 0);
+    seen.push_back(bound());
+    target = second;
+    click(r, 611);
+    seen.push_back(textOf(r, 610) + " " + columns(r));
+  };
+  answer(act, 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      " (none)=Ada; (none)=Lovelace; (none)=London;",
+                      "123-",
+                      "1 2 - Zeta=Ada;Alpha=Lovelace; (none)=London;",
+                      "3+",
+                      "2 3 - ",
+                      "1 2 - ",
+                      "- 2 1 ",
+                      second + " Mid=one;Alpha=two;",
+                  }));
+  EXPECT_EQ(bound(), "- 2 1 ") << "the bindings stay after Cancel";
+  EXPECT_EQ(std::string(document->print.mergefile), first) << "the settings do not";
+  EXPECT_EQ(std::string(gd->mailmergepath), std::filesystem::path(second).parent_path().string())
+      << "the merge folder is the chosen file's";
 }
 
 }  // namespace
