@@ -292,6 +292,16 @@ ScriptRecord *VLM_FindScript(const VStr *name) {
   return nullptr;
 }
 
+void update_scripttextlist(List *list) {
+  if (!list) return;
+  TV_ClearList(list);
+  for (ScriptRecord *script = firstScript(); script; script = nextScript(script)) {
+    const std::string name = nativeScriptName(*script);
+    void *node = TV_CreateNode(vlmApp, 0, NODEATTR_Name, name.c_str(), NODEATTR_UserData, script, TAG_END);
+    if (node) TV_AddNodeSorted(list, node, SORT_ASCENDING, SORT_NOCASE);
+  }
+}
+
 int32_t VLM_ExecuteScript(ScriptRecord *script) {
   if (!script) return 0;
   gd->scriptrunning = 1;
