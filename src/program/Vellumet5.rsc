@@ -7023,43 +7023,6 @@ VBOX
  ENDLIST
 END
 
-; The mark of the tool-bar page's item rows already on the tool bar.
-ICON #394
-ICONMASK 16 16
-0000
-0000
-0000
-0006
-000E
-001C
-0038
-6070
-70E0
-39C0
-1F80
-0F00
-0600
-0000
-0000
-0000
-ICONPART 1 16 16
-0000
-0000
-0000
-0006
-000E
-001C
-0038
-6070
-70E0
-39C0
-1F80
-0F00
-0600
-0000
-0000
-0000
-
 ; ------------------------------------------------ edit-palette toggles
 
 ; The constrained toggle, on: a box held square by its diagonal.
