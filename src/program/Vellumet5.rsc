@@ -254,6 +254,8 @@ STRINGITEM #494 :Delete Row
 STRINGITEM #495 :Delete Column
 STRINGITEM #497 :Join or Break Cells
 STRINGITEM #502 :View
+STRINGITEM #505 :Toolbox
+STRINGITEM #506 :'Tool bar'
 STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.
 STRINGITEM #540 :This style-tag file comes from a newer version of the program and cannot be read.
 STRINGITEM #541 :US Letter
@@ -2888,6 +2890,9 @@ STRINGITEM #237 :Wavy
 STRINGITEM #238 :Pen
 STRINGITEM #239 :Freehand
 STRINGITEM #240 :Grid
+STRINGITEM #242 :'Script: %s'
+STRINGITEM #243 :Script
+STRINGITEM #244 :Space
 STRINGITEM #245 :Table
 STRINGITEM #246 :'Route text'
 
@@ -7032,6 +7037,81 @@ C3
 STRINGTABLE #101
 STRINGITEM #143 :Print
 STRINGITEM #567 :'(none)'
+
+; ------------------------------------------------ preferences: toolbox and tool bar
+
+; The toolbox page: 111 the toolbox's orientation, 120 the magnify step
+; and 141 where a drag zooms to, 121 and 123 the text columns, 125 and 126
+; the box corner, 128 and 129 the arc, 131 to 134 the polygon.
+REQUESTER #1126 L:Toolbox NOSIZE :'The main toolbox and the defaults of the drawing tools.'
+VBOX
+ POPUP #111 L:'Toolbox layout'
+ LIST
+  LISTITEM #1 :Vertical
+  LISTITEM #2 :Horizontal
+  LISTITEM #3 :'Vertical block'
+  LISTITEM #4 :'Horizontal block'
+ ENDLIST
+ HBOX
+  STRING #120 W#8 CHARS#12 L:'Magnify step'
+  POPUP #141 L:'Drag zooms to'
+  LIST
+   LISTITEM #1 :Centre
+   LISTITEM #2 :Corner
+  ENDLIST
+ END
+ HBOX
+  POPUP #121 L:'Text columns'
+  LIST
+   LISTITEM #1 :Transparent
+   LISTITEM #2 :Opaque
+  ENDLIST
+  STRING #123 W#8 CHARS#20 L:Gutter
+ END
+ HBOX
+  STRING #125 W#8 CHARS#20 L:'Box corner across'
+  STRING #126 W#8 CHARS#20 L:Down
+ END
+ HBOX
+  STRING #128 W#8 CHARS#20 L:'Arc from'
+  STRING #129 W#8 CHARS#20 L:To
+ END
+ HBOX
+  STRING #131 W#4 CHARS#6 L:'Polygon sides'
+  STRING #132 W#8 CHARS#20 L:'Offset angle'
+ END
+ HBOX
+  STRING #133 W#8 CHARS#12 L:Deflection
+  STRING #134 W#8 CHARS#12 L:'Angle deflection'
+ END
+END
+
+; The tool-bar page: 120 every item the tool bar can hold, 121 the tool
+; bar, 110 to 115 add, remove, add a space, move up, move down and the
+; defaults, 122 the stored script of a script item, 123 how the bar shows
+; its items.
+REQUESTER #3134 L:'Tool bar' NOSIZE :'What the tool bar holds and how it shows it.'
+VBOX
+ HBOX
+  LISTVIEW #120 W#20 H#10 L:Items
+  VBOX
+   BUTTON #110 L:Add
+   BUTTON #111 L:Remove
+   BUTTON #112 L:'Add space'
+   BUTTON #113 L:'Move up'
+   BUTTON #114 L:'Move down'
+   BUTTON #115 L:Defaults
+  END
+  LISTVIEW #121 W#20 H#10 L:'Tool bar'
+ END
+ POPUP #122 L:Script
+ POPUP #123 L:Show
+ LIST
+  LISTITEM #1 :'Icons and text'
+  LISTITEM #2 :'Icons only'
+  LISTITEM #3 :'Text only'
+ ENDLIST
+END
 
 ; ------------------------------------------------ edit-palette toggles
 

@@ -4,6 +4,7 @@
 // then applies the kept line with the same step, so a preference missing
 // from the settings file has its default.
 #include "prefs/prefs.h"
+#include "prefs/prefs_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,10 @@
 #include "shell/shell.h"
 #include "text/text.h"
 #include "windows/windows.h"
+
+const char *const _ToolbarDisplayArray[3] = {"ICONTEXT", "ICONONLY", "TEXTONLY"};
+const char *const talvenor::vlm::kOrientations[4] = {"VERTICAL", "HORIZONTAL", "VBLOCK", "HBLOCK"};
+const char *const talvenor::vlm::kIconSizes[4] = {"HUGE", "LARGE", "SMALL", "TINY"};
 
 namespace {
 
@@ -927,8 +932,8 @@ bool Ppalette(const Words &words) {
 
 constexpr uint32_t kToolboxOrientation = 0xFu;
 constexpr uint32_t kToolboxIconSize = 0xF0u;
-const char *const kOrientations[] = {"VERTICAL", "HORIZONTAL", "VBLOCK", "HBLOCK"};
-const char *const kIconSizes[] = {"HUGE", "LARGE", "SMALL", "TINY"};
+using talvenor::vlm::kIconSizes;
+using talvenor::vlm::kOrientations;
 
 bool Pmain_toolbox(const Words &words) {
   const bool placed = pairAfter(words, "AT", gd->toolboxx, gd->toolboxy, small);
@@ -952,8 +957,6 @@ bool Pmain_toolbox(const Words &words) {
   if (placed && gd->toolboxopen) VLM_PositionPalette(kToolbox);
   return true;
 }
-
-const char *const kToolbarStyles[] = {"ICONTEXT", "ICONONLY", "TEXTONLY"};
 
 // The framework's tool bar does not move: AT is kept for the line only.
 bool Ptoolbar(const Words &words) {
@@ -1095,20 +1098,18 @@ void Stoolbar() {
   LineBuilder line("TOOLBAR");
   line.add(gd->toolbarshown ? "SHOW" : "HIDE");
   line.add("AT", gd->toolbarx, gd->toolbary);
-  line.add(kToolbarStyles[std::min<uint16_t>(gd->toolbarstyle, 2)]);
+  line.add(_ToolbarDisplayArray[std::min<uint16_t>(gd->toolbarstyle, 2)]);
   line.keep();
 }
 
 const char *menuName(uint16_t id) {
-  for (const ToolbarMenuRow *row = _toolbarmenu; row->keyword; ++row)
-    if (row->id == id) return row->keyword;
-  return nullptr;
+  const ToolbarMenuRow *row = talvenor::vlm::toolbarMenuRow(id);
+  return row ? row->keyword : nullptr;
 }
 
 const char *toolName(uint16_t mode) {
-  for (const ToolbarToolRow *row = _toolbartool; row->keyword; ++row)
-    if (row->toolmode == mode) return row->keyword;
-  return nullptr;
+  const ToolbarToolRow *row = talvenor::vlm::toolbarToolRow(mode);
+  return row ? row->keyword : nullptr;
 }
 
 void Sset_toolbar() {

@@ -69,5 +69,13 @@ struct DoubleClickRow {
 };
 extern const struct DoubleClickRow _doubleclick_func[];
 }
+/* The keywords of the tool bar's display modes in TOOLBAR (0 icon and
+ * text, 1 icon only, 2 text only), and of MAINTOOLBOX's orientations (bits
+ * 0 to 3 of the toolbox layout) and icon sizes (bits 4 to 7). */
+extern "C" const char *const _ToolbarDisplayArray[3];
+namespace talvenor::vlm {
+extern const char *const kOrientations[4];
+extern const char *const kIconSizes[4];
+}  // namespace talvenor::vlm
 
 #endif

@@ -549,6 +549,24 @@ const ToolbarItem *talvenor::vlm::toolbarButton(uint32_t control) {
   return nullptr;
 }
 
+const ToolbarMenuRow *talvenor::vlm::toolbarMenuRow(uint16_t id) {
+  for (const ToolbarMenuRow *row = _toolbarmenu; row->keyword; ++row)
+    if (row->id == id) return row;
+  return nullptr;
+}
+
+const ToolbarToolRow *talvenor::vlm::toolbarToolRow(uint16_t mode) {
+  for (const ToolbarToolRow *row = _toolbartool; row->keyword; ++row)
+    if (row->toolmode == mode) return row;
+  return nullptr;
+}
+
+uint16_t talvenor::vlm::toolbarScriptIcon(uint16_t slot) {
+  uint16_t count = 0;
+  while (_toolbarscript[count].name) ++count;
+  return slot < count ? static_cast<uint16_t>(_toolbarscript[slot].icon) : 0;
+}
+
 void toolbar_event(WinMsg *message) {
   if (!message) return;
   switch (message->type) {

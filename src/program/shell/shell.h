@@ -75,6 +75,8 @@ struct ToolbarScriptRow {
   uint32_t icon;
   const char *name;
 };
+struct ToolbarMenuRow;
+struct ToolbarToolRow;
 extern const struct MenuFunc _menu_func[];
 extern const uint16_t _viewmodemenu[12];
 extern const struct ToolbarScriptRow _toolbarscript[];
@@ -233,6 +235,11 @@ MenuOwner menuOwner(uint16_t id);
 // The tool-bar item a button's control id stands for: the items but the
 // separators, numbered from 100; NULL for none.
 const struct ToolbarItem *toolbarButton(uint32_t control);
+// The row of the menu-command or tool table that names a tool-bar item's
+// id, NULL for none; the icon of a stored-script slot, 0 past the table.
+const struct ToolbarMenuRow *toolbarMenuRow(uint16_t id);
+const struct ToolbarToolRow *toolbarToolRow(uint16_t mode);
+uint16_t toolbarScriptIcon(uint16_t slot);
 // A stored script named by the program's new-script name (made unique among
 // the scripts) whose body is `text`; not in the list. NULL when memory
 // runs out.

@@ -144,24 +144,6 @@ void addButton(List *list, uint32_t command, uint16_t iconid, const char *label,
 // A node without an icon stands for a separator.
 void addSeparator(List *list) { TV_CreateNode(vlmApp, 1, NODEATTR_AddTail, list, TAG_END); }
 
-const ToolbarMenuRow *menuRow(uint16_t id) {
-  for (const ToolbarMenuRow *row = _toolbarmenu; row->keyword; ++row)
-    if (row->id == id) return row;
-  return nullptr;
-}
-
-const ToolbarToolRow *toolRow(uint16_t mode) {
-  for (const ToolbarToolRow *row = _toolbartool; row->keyword; ++row)
-    if (row->toolmode == mode) return row;
-  return nullptr;
-}
-
-uint16_t scriptIcon(uint16_t slot) {
-  uint16_t count = 0;
-  while (_toolbarscript[count].name) ++count;
-  return slot < count ? static_cast<uint16_t>(_toolbarscript[slot].icon) : 0;
-}
-
 // Buttons are numbered from 100 in item order; separators take no number,
 // and an item that makes no button still takes its number, so that the
 // numbers stay those toolbar_event reads.
@@ -172,7 +154,7 @@ void addItem(List *list, const ToolbarItem &item, uint32_t &number) {
   }
   const uint32_t command = number++;
   if (item.kind == TOOLBAR_MENU) {
-    const ToolbarMenuRow *row = menuRow(item.id);
+    const ToolbarMenuRow *row = toolbarMenuRow(item.id);
     if (row && row->icon)
       addButton(list, command, row->icon, text(kLabelTable, row->string), text(kHelpTable, row->string));
   } else if (item.kind == TOOLBAR_SCRIPT) {
@@ -181,9 +163,9 @@ void addItem(List *list, const ToolbarItem &item, uint32_t &number) {
       TV_sprintf(label, sizeof label, text(kLabelTable, kScriptLabel), item.name);
     else
       TV_sprintf(label, sizeof label, "%s", text(kLabelTable, kUnnamedScriptLabel));
-    addButton(list, command, scriptIcon(item.id), label, "");
+    addButton(list, command, toolbarScriptIcon(item.id), label, "");
   } else if (item.kind == TOOLBAR_TOOL) {
-    if (const ToolbarToolRow *row = toolRow(item.id))
+    if (const ToolbarToolRow *row = toolbarToolRow(item.id))
       addButton(list, command, row->icon, text(kLabelTable, row->string), "");
   }
 }
