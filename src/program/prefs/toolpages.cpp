@@ -326,18 +326,6 @@ void fillItemList(List *list) {
   }
 }
 
-// A script's name as an item holds it: at most 31 bytes, cut after a
-// whole character.
-void copyScriptName(char (&field)[32], const char *name) {
-  size_t length = std::strlen(name);
-  if (length > sizeof field - 1) {
-    length = sizeof field - 1;
-    while (length > 0 && (static_cast<uint8_t>(name[length]) & 0xC0) == 0x80) --length;
-  }
-  std::memcpy(field, name, length);
-  field[length] = 0;
-}
-
 // ------------------------------------------------------------ the tool-bar page
 
 WindowHandle *toolbarRequester(ToolbarPage *page) { return page->head.subrequester; }
@@ -409,7 +397,14 @@ void bindScript(ToolbarPage *page) {
   if (!script || !row || itemOf(row)->kind != TOOLBAR_SCRIPT) return;
   ToolbarItem item = *itemOf(row);
   const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(script, NODEATTR_Name));
-  copyScriptName(item.name, name ? name : "");
+  // The tool bar runs a script item by its name: a name cut to fit would
+  // name no script, so one longer than an item holds is refused.
+  if (!name || std::strlen(name) >= sizeof item.name) {
+    TV_Beep();
+    update_toolbar_select(page);
+    return;
+  }
+  std::memcpy(item.name, name, std::strlen(name) + 1);
   void *renewed = scriptRow(item);
   if (!renewed) return;
   TV_AddNodeAfter(page->current, row, renewed);

@@ -326,11 +326,12 @@ TEST_F(ToolPages, ResetThenAcceptIssuesTheDefaultToolbar) {
 }
 
 // The script pop-up shows a script item's stored script and binds another
-// to it; a name longer than an item holds is cut after a whole character.
+// to it; a name longer than an item holds is refused, the item keeps its
+// script and the pop-up shows it again.
 TEST_F(ToolPages, ScriptPopupBindsAStoredScript) {
   ASSERT_NE(addScript("Beta"), nullptr);
   ASSERT_NE(addScript("alpha"), nullptr);
-  // 30 bytes, then a two-byte letter across the 31-byte limit.
+  // 36 bytes: more than a tool-bar item holds.
   const std::string longName = std::string(30, 'x') + "\xC3\xA9" + "tail";
   ASSERT_NE(addScript(longName.c_str()), nullptr);
   setToolbar({{TOOLBAR_MENU, 101, {}}, script(3, "Beta"), script(4, "Gone")});
@@ -349,11 +350,12 @@ TEST_F(ToolPages, ScriptPopupBindsAStoredScript) {
   EXPECT_EQ(current(kCurrentList), 2);
   choose(kCurrentList, 1);
   choose(kScripts, 2);
-  EXPECT_EQ(rows(kCurrentList)[1].label, "Script: " + std::string(30, 'x')) << "cut before the two-byte letter";
+  EXPECT_EQ(rows(kCurrentList)[1].label, "Script: Beta") << "a name over 31 bytes is refused";
+  EXPECT_EQ(current(kScripts), 1) << "the pop-up shows the item's script again";
   choose(kCurrentList, 0);
   choose(kScripts, 0);
   EXPECT_EQ(rows(kCurrentList)[0].label, "NEW") << "a menu item takes no script";
-  EXPECT_EQ(accept(false).back(), "SETTOOLBAR NEW SCRIPT " + std::string(30, 'x') + " 3 SCRIPT alpha 4");
+  EXPECT_EQ(accept(false).back(), "SETTOOLBAR NEW SCRIPT Beta 3 SCRIPT alpha 4");
 }
 
 // The display mode is read back on remove; accept without its tag issues
