@@ -32,6 +32,9 @@ END
 
 class GtkPreferencePages : public ScreenTest {
  protected:
+  // No palette over the dialog in its screenshot.
+  std::string settingsLines() const override { return "MAINTOOLBOX HIDE\nEDITPALETTE HIDE\n"; }
+
   struct PageShot {
     screen::Layout layout;
     std::unique_ptr<Picture> picture;
@@ -91,6 +94,13 @@ class GtkPreferencePages : public ScreenTest {
     for (const std::string &fault : screen::faultsOf(shown.layout)) ADD_FAILURE() << fault;
     ASSERT_TRUE(shown.picture) << "the dialog was saved";
     EXPECT_EQ(shown.picture->width(), shown.layout.size.width);
+    // Each control is drawn: mostly the dialog's or the field's colour, not
+    // an unpainted black hole.
+    for (uint16_t id : visible) {
+      const auto found = shown.layout.controls.find(id);
+      if (found == shown.layout.controls.end()) continue;
+      EXPECT_NE(shown.picture->dominant(found->second.placed), 0x000000u) << "control " << id << " is painted";
+    }
     EXPECT_LE(shown.layout.size.width, 1200);
     EXPECT_LE(shown.layout.size.height, 900);
   }
