@@ -32,8 +32,15 @@ END
 
 class GtkPreferencePages : public ScreenTest {
  protected:
-  // No palette over the dialog in its screenshot.
+  // No palette over the dialog in its screenshot, and a document window
+  // open, which closes the welcome navigator.
   std::string settingsLines() const override { return "MAINTOOLBOX HIDE\nEDITPALETTE HIDE\n"; }
+  void SetUp() override {
+    ScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NE(emptyWindow(), nullptr);
+    settle();
+  }
 
   struct PageShot {
     screen::Layout layout;
