@@ -408,6 +408,26 @@ class TypographicPage : public PreferencePages {
     page = create_typographic_prefs(dialog);
     ASSERT_NE(page, nullptr);
   }
+  // The summary of the default attributes, every one present and none
+  // mixed, as the page shows it.
+  static std::string defaultsSummary() {
+    TextAttributes defaults{};
+    VLM_DefaultTextAttributes(&defaults);
+    defaults.mixedBits[0] = defaults.mixedBits[1] = 0;
+    defaults.definedBits[0] = defaults.definedBits[1] = ~0u;
+    std::vector<char> summary(TEXT_SUMMARYSIZE);
+    VLM_GetTextAttributesString(&defaults, summary.data());
+    return summary.data();
+  }
+  // The attributes dialog answered: a size of 31 typed, then the button.
+  static RequesterUser sizeTyped(uint16_t button) {
+    RequesterUser user;
+    user.parts[kAttributesDialog] = [button](WindowHandle *r) {
+      TV_SetReqObjAttr(r, 16, CTRLATTR_String, "31", TAG_END);
+      clickRequesterControl(r, button);
+    };
+    return user;
+  }
   // The lines of the default text attributes, which follow the first two.
   static Lines attributeLines(const Lines &lines) {
     return lines.size() > 2 ? Lines(lines.begin() + 2, lines.end()) : Lines{};
@@ -523,14 +543,9 @@ TEST_F(TypographicPage, TheCharacterSetIssuedIsTheOneNamedOrShown) {
 TEST_F(TypographicPage, TheDefaultAttributesAreSummedUpAndIssued) {
   make();
   ASSERT_EQ(send(PREFPAGE_INSTALL), 1);
-  TextAttributes defaults{};
-  VLM_DefaultTextAttributes(&defaults);
-  defaults.mixedBits[0] = defaults.mixedBits[1] = 0;
-  defaults.definedBits[0] = defaults.definedBits[1] = ~0u;
-  std::vector<char> summary(TEXT_SUMMARYSIZE);
-  VLM_GetTextAttributesString(&defaults, summary.data());
-  EXPECT_FALSE(std::string(summary.data()).empty());
-  EXPECT_EQ(textOf(dialog, 120), summary.data());
+  const std::string summary = defaultsSummary();
+  EXPECT_FALSE(summary.empty());
+  EXPECT_EQ(textOf(dialog, 120), summary);
   EXPECT_EQ(TV_GetReqObjAttr(dialog, 120, CTRLATTR_Current), 0u);
   EXPECT_EQ(TV_GetReqObjAttr(dialog, 120, CTRLATTR_Total), 100u);
   ASSERT_EQ(send(PREFPAGE_REMOVE), 1);
@@ -552,33 +567,23 @@ TEST_F(TypographicPage, TheAttributesDialogChangesTheSummaryAndTheLines) {
   make();
   const Lines before = attributeLines(accept(false));
   std::string summaryBefore, summaryCancelled, summaryAfter;
-  RequesterUser cancelled;
-  cancelled.parts[kAttributesDialog] = [](WindowHandle *r) {
-    TV_SetReqObjAttr(r, 16, CTRLATTR_String, "31", TAG_END);
-    clickRequesterControl(r, 2);
-  };
   show(
       [&](WindowHandle *r) {
         summaryBefore = textOf(r, 120);
         click(r, 121);
         summaryCancelled = textOf(r, 120);
       },
-      cancelled);
+      sizeTyped(2));
   EXPECT_EQ(opened, (std::vector<uint16_t>{kDialog, kAttributesDialog}));
   EXPECT_EQ(summaryCancelled, summaryBefore);
   EXPECT_EQ(attributeLines(accept(false)), before) << "a cancelled dialog changes nothing";
 
-  RequesterUser confirmed;
-  confirmed.parts[kAttributesDialog] = [](WindowHandle *r) {
-    TV_SetReqObjAttr(r, 16, CTRLATTR_String, "31", TAG_END);
-    clickRequesterControl(r, 1);
-  };
   show(
       [&](WindowHandle *r) {
         click(r, 121);
         summaryAfter = textOf(r, 120);
       },
-      confirmed);
+      sizeTyped(1));
   EXPECT_NE(summaryAfter, summaryBefore);
   EXPECT_NE(summaryAfter.find("31"), std::string::npos) << summaryAfter;
   const Lines after = attributeLines(accept(true));
@@ -589,13 +594,8 @@ TEST_F(TypographicPage, TheAttributesDialogChangesTheSummaryAndTheLines) {
   EXPECT_TRUE(endsWith(size, " SAVE")) << size;
   // Run again, the lines make the dialog's attributes the defaults.
   runAgain(after);
-  TextAttributes defaults{};
-  VLM_DefaultTextAttributes(&defaults);
-  defaults.mixedBits[0] = defaults.mixedBits[1] = 0;
-  defaults.definedBits[0] = defaults.definedBits[1] = ~0u;
-  std::vector<char> summary(TEXT_SUMMARYSIZE);
-  VLM_GetTextAttributesString(&defaults, summary.data());
-  EXPECT_EQ(summary.data(), summaryAfter);
+  const std::string summary = defaultsSummary();
+  EXPECT_EQ(summary, summaryAfter);
 }
 
 }  // namespace
