@@ -46,6 +46,7 @@ STRINGITEM #72 :Choose the Folder for Documents
 STRINGITEM #73 :Choose the Folder for Texts
 STRINGITEM #74 :Choose the Folder for Graphics
 STRINGITEM #75 :Choose the Folder for Scripts
+STRINGITEM #77 :Choose the Folder for Backups
 STRINGITEM #84 :Open Document
 STRINGITEM #89 :Save Document
 STRINGITEM #90 :Save as Template
@@ -68,6 +69,8 @@ STRINGITEM #133 :Save
 STRINGITEM #134 :Open
 STRINGITEM #135 :Export
 STRINGITEM #137 :Insert
+STRINGITEM #498 :General
+STRINGITEM #499 :Typographic
 STRINGITEM #138 :Place
 STRINGITEM #141 :%s.txt
 STRINGITEM #142 :File format
@@ -6593,6 +6596,57 @@ END
 ; The name a new figure is offered.
 STRINGTABLE #101
 STRINGITEM #454 :'New Figure'
+
+; ------------------------------------------------ preference pages
+
+; The general page: 120 and 121 the undo levels, 130 revision tracking,
+; 131 to 133 job numbering (hidden), 140 and 141 automatic saving and its
+; interval, 143 and 144 backups and how many, 146 their folder chosen with
+; 147, 152 to 155 the interface switches, 150 the interface language.
+REQUESTER #3122 L:General NOSIZE :'Undo, revisions, backups and the interface.'
+VBOX
+ HBOX
+  CHECKBOX #120 L:Undo
+  STRING #121 W#5 CHARS#5 L:Levels
+ END
+ CHECKBOX #130 L:'Track revisions'
+ HBOX
+  CHECKBOX #131 L:'Number jobs'
+  STRING #132 W#12 CHARS#63 L:Name
+  STRING #133 W#6 CHARS#10 L:Next
+ END
+ HBOX
+  CHECKBOX #140 L:'Save automatically'
+  STRING #141 W#5 CHARS#5 L:'Every (minutes)'
+ END
+ HBOX
+  CHECKBOX #143 L:'Keep backups'
+  STRING #144 W#5 CHARS#2 L:Copies
+ END
+ HBOX
+  STRING #146 W#30 CHARS#1023 L:'Backup folder'
+  BUTTON #147 L:'Choose...'
+ END
+ CHECKBOX #152 L:'Top bar in document windows'
+ CHECKBOX #153 L:'Show Ctrl key equivalents'
+ CHECKBOX #154 L:'Print through the system dialog'
+ CHECKBOX #155 L:'Remember window positions'
+ POPUP #150 L:Language
+END
+
+; The typographic page: 110, 112, 113 and 114 smart dashes, bullets,
+; single and double quotes; 130 the character set; 120 the default text
+; attributes, changed with 121.
+REQUESTER #3055 L:Typographic NOSIZE :'Smart typing, the character set and the default text attributes.'
+VBOX
+ CHECKBOX #110 L:'Smart dashes'
+ CHECKBOX #112 L:'Smart bullets'
+ CHECKBOX #113 L:'Smart single quotes'
+ CHECKBOX #114 L:'Smart double quotes'
+ POPUP #130 L:'Character set'
+ MULTILINE #120 W#40 H#6 READONLY L:'Default text attributes'
+ BUTTON #121 L:'Text Attributes...'
+END
 
 ; ------------------------------------------------ PDF export
 
