@@ -449,9 +449,13 @@ void get_viewprefs() {
 
 // -------------------------------------------------------------- measurements
 
-const char *const _measurementtypes[] = {"SAMEAS",  "INCHES",      "CENTIMETERS",  "MILLIMETERS",
-                                         "PICAS",   "POINTS",      "PRINTERPICAS", "PRINTERPOINTS",
-                                         "CICEROS", "DIDOTPOINTS", "FEET",         "METERS"};
+}  // namespace
+
+const char *const _measurementtypes[UNIT_COUNT] = {"SAMEAS",  "INCHES",      "CENTIMETERS",  "MILLIMETERS",
+                                                   "PICAS",   "POINTS",      "PRINTERPICAS", "PRINTERPOINTS",
+                                                   "CICEROS", "DIDOTPOINTS", "FEET",         "METERS"};
+
+namespace {
 
 // The unit a word names, or -1.
 int32_t unitOf(const char *word) {
@@ -1443,7 +1447,7 @@ int32_t get_usescratch(int32_t, char **) { return TV_SetCmdResultStr(vlmApp, gd-
 
 int32_t VLM_InitProgramPrefs(void) {
   if (!gd) return 0;
-  gd->prefcapture = gd->palettesrestored = 0;
+  gd->prefcapture = gd->palettesrestored = gd->prefspage = 0;
   gd->barwidth = static_cast<uint16_t>(TV_GetAppAttr(vlmApp, APPATTR_Const16));
   gd->barheight = static_cast<uint16_t>(TV_GetAppAttr(vlmApp, APPATTR_Const17));
   if (!readGroups() || !gd->textdefaults) return 0;
