@@ -1348,6 +1348,9 @@ int32_t auto_rememberwindowposition(int32_t argc, char **argv) {
 int32_t file_filter(int32_t argc, char **argv) {
   return preferenceCommand(argc, argv, PtrueFalse<&GlobalData::filefilter>);
 }
+int32_t use_fileextensions(int32_t argc, char **argv) {
+  return preferenceCommand(argc, argv, PtrueFalse<&GlobalData::usefileextensions>);
+}
 int32_t set_smart(int32_t argc, char **argv) { return preferenceCommand(argc, argv, Pset_smart); }
 int32_t recent_files(int32_t argc, char **argv) { return preferenceCommand(argc, argv, Precent_files); }
 

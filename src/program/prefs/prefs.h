@@ -87,6 +87,7 @@ int32_t use_topbarinterface(int32_t argc, char **argv);
 int32_t show_ctrlkbe(int32_t argc, char **argv);
 int32_t auto_rememberwindowposition(int32_t argc, char **argv);
 int32_t file_filter(int32_t argc, char **argv);
+int32_t use_fileextensions(int32_t argc, char **argv);
 int32_t set_smart(int32_t argc, char **argv);
 int32_t character_set(int32_t argc, char **argv);
 int32_t python_library(int32_t argc, char **argv);

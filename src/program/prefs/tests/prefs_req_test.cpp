@@ -5,9 +5,7 @@
 // file is written), and Load Settings and Save Settings As through the file
 // requester. Only the measurement and files pages' own lines are looked at
 // among what the dialog issues, so that other pages change nothing here.
-#include <sys/inotify.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,35 +62,26 @@ std::vector<std::string> itemNames(WindowHandle *r, uint16_t id) {
 }
 
 // Counts the times the settings file is put in place: it is written beside
-// and renamed over the old one, or written where there was none.
+// and renamed over its name.
+std::string watchedName;
+int renamesOntoWatched = 0;
+int countingRename(const char *from, const char *to) {
+  if (std::filesystem::path(to).filename() == watchedName) ++renamesOntoWatched;
+  return rename(from, to);
+}
+
 class FileWrites {
  public:
-  explicit FileWrites(const std::filesystem::path &file) : name_(file.filename()) {
-    std::filesystem::create_directories(file.parent_path());
-    fd_ = inotify_init1(IN_NONBLOCK);
-    if (fd_ >= 0) inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+  explicit FileWrites(const std::filesystem::path &file) {
+    watchedName = file.filename();
+    renamesOntoWatched = 0;
+    static const OSTestFileCalls calls = {nullptr, nullptr, countingRename, nullptr};
+    OS_TestSetFileCalls(&calls);
   }
-  ~FileWrites() {
-    if (fd_ >= 0) close(fd_);
-  }
+  ~FileWrites() { OS_TestSetFileCalls(nullptr); }
   FileWrites(const FileWrites &) = delete;
   FileWrites &operator=(const FileWrites &) = delete;
-  bool watching() const { return fd_ >= 0; }
-  int count() {
-    alignas(inotify_event) char buffer[8192];
-    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;)
-      for (ssize_t at = 0; at < got;) {
-        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-        if (event->len && name_ == event->name) ++count_;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    return count_;
-  }
-
- private:
-  std::string name_;
-  int fd_ = -1;
-  int count_ = 0;
+  int count() const { return renamesOntoWatched; }
 };
 
 class PrefsDialog : public ProgramTest {
@@ -465,7 +454,6 @@ TEST_F(PrefsDialog, EachWayOfLeavingIssuesItsLines) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     FileWrites writes(settingsFile());
-    ASSERT_TRUE(writes.watching());
     const std::vector<std::string> lines = dialog([&](WindowHandle *r) {
       // An edit that leaving without accepting drops.
       choosePage(r, "Files");
@@ -544,12 +532,10 @@ TEST_F(PrefsDialog, TheLastPageOpensAgainAndAnIndexPastThePagesOpensTheFirst) {
     const uint16_t shown = stored == filesRow ? stored : 0;
     dialog([&](WindowHandle *r) {
       EXPECT_EQ(current(r, kChooser), shown);
-      auto *list = reinterpret_cast<List *>(attr(r, kChooser, CTRLATTR_List));
-      void *node = TV_FindNodePos(list, shown);
-      ASSERT_NE(node, nullptr);
-      auto *page = reinterpret_cast<WindowHandle *>(TV_GetNodeAttr(node, NODEATTR_UserData));
-      ASSERT_NE(page, nullptr);
-      EXPECT_NE(page->lenttree, nullptr) << "the page is in the dialog";
+      CtrlHandle *pane = requesterControl(r, PREFPAGE_HOST);
+      ASSERT_NE(pane, nullptr);
+      EXPECT_EQ(TV_CountNodes(pane->children), 1) << "one page is in the dialog";
+      EXPECT_EQ(requesterControl(r, 142) != nullptr, shown == filesRow) << "the files page is the one shown";
       clickRequesterControl(r, 2);
     });
     EXPECT_EQ(gd->prefspage, shown);
