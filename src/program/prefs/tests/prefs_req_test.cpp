@@ -94,6 +94,7 @@ class PrefsDialog : public ProgramTest {
   void TearDown() override {
     TV_TestSetRequesterHook(nullptr, nullptr);
     driver::SetFileDialogAnswerer(nullptr, nullptr);
+    freeParent();
     ProgramTest::TearDown();
   }
 

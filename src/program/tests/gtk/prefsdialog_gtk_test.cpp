@@ -70,6 +70,9 @@ class GtkPrefsDialog : public ScreenTest {
 TEST_F(GtkPrefsDialog, TheMeasurementAndFilesPagesFitTheDialog) {
   const std::vector<uint16_t> measurement = {110, 111, 120, 121, 122, 123};
   const std::vector<uint16_t> files = {140, 141, 142, 143, 144, 145, 146};
+  // Over a document window, as the dialog is opened from its menu.
+  ASSERT_NE(emptyWindow(), nullptr);
+  settle();
   std::vector<PageShot> shown;
   bool hidden = false;
   RequesterUser user;
