@@ -7167,6 +7167,126 @@ VBOX
  ENDLIST
 END
 
+; ------------------------------------------------ preferences
+
+; The preferences dialog: 10 chooses the page that 100 shows; 1 saves the
+; preferences, 3 uses them for this run, 4 loads a settings file, 5 saves
+; the settings under a new name, 2 cancels.
+REQUESTER #1093 L:Preferences NOSIZE :'Sets the preferences of the program.'
+VBOX
+ HBOX
+  LISTVIEW #10 W#14 H#12 L:Pages
+  PARENT #100
+ END
+ BGROUP
+  BUTTON #4 L:'Load...'
+  BUTTON #5 L:'Save As...'
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #3 L:Use
+  BUTTON #1 L:Save ISOK
+ END
+END
+
+; The measurement page: 120 to 123 the horizontal, vertical, relative and
+; text units (the horizontal unit is never the same as itself), 110 where
+; coordinates are measured from, 111 angles turning the other way.
+REQUESTER #1095 L:Measurement :'The units in which coordinates are typed and shown.'
+VBOX
+ POPUP #120 L:Horizontal
+ LIST
+  LISTITEM #1 :Inches
+  LISTITEM #2 :Centimetres
+  LISTITEM #3 :Millimetres
+  LISTITEM #4 :Picas
+  LISTITEM #5 :Points
+  LISTITEM #6 :'Printer picas'
+  LISTITEM #7 :'Printer points'
+  LISTITEM #8 :Ciceros
+  LISTITEM #9 :'Didot points'
+  LISTITEM #10 :Feet
+  LISTITEM #11 :Metres
+ ENDLIST
+ POPUP #121 L:Vertical
+ LIST
+  LISTITEM #1 :'Same as horizontal'
+  LISTITEM #2 :Inches
+  LISTITEM #3 :Centimetres
+  LISTITEM #4 :Millimetres
+  LISTITEM #5 :Picas
+  LISTITEM #6 :Points
+  LISTITEM #7 :'Printer picas'
+  LISTITEM #8 :'Printer points'
+  LISTITEM #9 :Ciceros
+  LISTITEM #10 :'Didot points'
+  LISTITEM #11 :Feet
+  LISTITEM #12 :Metres
+ ENDLIST
+ POPUP #122 L:Relative
+ LIST
+  LISTITEM #1 :'Same as horizontal'
+  LISTITEM #2 :Inches
+  LISTITEM #3 :Centimetres
+  LISTITEM #4 :Millimetres
+  LISTITEM #5 :Picas
+  LISTITEM #6 :Points
+  LISTITEM #7 :'Printer picas'
+  LISTITEM #8 :'Printer points'
+  LISTITEM #9 :Ciceros
+  LISTITEM #10 :'Didot points'
+  LISTITEM #11 :Feet
+  LISTITEM #12 :Metres
+ ENDLIST
+ POPUP #123 L:Text
+ LIST
+  LISTITEM #1 :'Same as horizontal'
+  LISTITEM #2 :Inches
+  LISTITEM #3 :Centimetres
+  LISTITEM #4 :Millimetres
+  LISTITEM #5 :Picas
+  LISTITEM #6 :Points
+  LISTITEM #7 :'Printer picas'
+  LISTITEM #8 :'Printer points'
+  LISTITEM #9 :Ciceros
+  LISTITEM #10 :'Didot points'
+  LISTITEM #11 :Feet
+  LISTITEM #12 :Metres
+ ENDLIST
+ POPUP #110 L:'Measure from'
+ LIST
+  LISTITEM #1 :Page
+  LISTITEM #2 :Spread
+ ENDLIST
+ CHECKBOX #111 L:'Angles turn the other way'
+END
+
+; The files page: 142 text that overflows gets frames of its own, laid
+; out (143) like the master page or the previous page; 141 pasting into
+; the middle of the view, 144 keeping pasted text selected; 140 showing
+; every file rather than those the filters read, 146 leaving extensions
+; off; 145 is kept hidden.
+REQUESTER #1110 L:Files :'How files are chosen and what pasting and importing do.'
+VBOX
+ CHECKBOX #142 L:'Add text frames for overflowing text'
+ POPUP #143 L:Like
+ LIST
+  LISTITEM #1 :'The master page'
+  LISTITEM #2 :'The previous page'
+ ENDLIST
+ CHECKBOX #141 L:'Paste in the centre of the view'
+ CHECKBOX #144 L:'Select pasted and imported text'
+ CHECKBOX #140 L:'Show every file in file requesters'
+ CHECKBOX #146 L:'Leave file extensions off'
+ CHECKBOX #145 L:'Preview files'
+END
+
+; The preferences dialog's titles: the file requesters of Load and Save
+; As, and the names of the measurement and files pages.
+STRINGTABLE #101
+STRINGITEM #79 :Load Settings
+STRINGITEM #80 :Save Settings As
+STRINGITEM #500 :Measurement
+STRINGITEM #503 :Files
+
 ; ------------------------------------------------ edit-palette toggles
 
 ; The constrained toggle, on: a box held square by its diagonal.

@@ -218,6 +218,7 @@ struct GlobalData {
   uint16_t prefcapture;      /* a preference capture is open */
   uint16_t palettesrestored; /* the palette lines were read: shut-down writes preferences */
   uint16_t barwidth, barheight;
+  uint16_t prefspage; /* the page the preferences dialog showed last */
 
   /* general */
   uint16_t prefflags; /* PREF_ */

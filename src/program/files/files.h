@@ -309,7 +309,6 @@ void Rinsert_text(void);
 void Rplace_graphic(void);
 void Rexport_text(void);
 void Rexport_graphic(void);
-void Rpreferences(void);
 void Rreports(void);
 void Rrevision_history(void);
 

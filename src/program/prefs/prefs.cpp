@@ -455,9 +455,13 @@ void get_viewprefs() {
 
 // -------------------------------------------------------------- measurements
 
-const char *const _measurementtypes[] = {"SAMEAS",  "INCHES",      "CENTIMETERS",  "MILLIMETERS",
-                                         "PICAS",   "POINTS",      "PRINTERPICAS", "PRINTERPOINTS",
-                                         "CICEROS", "DIDOTPOINTS", "FEET",         "METERS"};
+}  // namespace
+
+const char *const _measurementtypes[UNIT_COUNT] = {"SAMEAS",  "INCHES",      "CENTIMETERS",  "MILLIMETERS",
+                                                   "PICAS",   "POINTS",      "PRINTERPICAS", "PRINTERPOINTS",
+                                                   "CICEROS", "DIDOTPOINTS", "FEET",         "METERS"};
+
+namespace {
 
 // The unit a word names, or -1.
 int32_t unitOf(const char *word) {
@@ -1346,6 +1350,9 @@ int32_t auto_rememberwindowposition(int32_t argc, char **argv) {
 int32_t file_filter(int32_t argc, char **argv) {
   return preferenceCommand(argc, argv, PtrueFalse<&GlobalData::filefilter>);
 }
+int32_t use_fileextensions(int32_t argc, char **argv) {
+  return preferenceCommand(argc, argv, PtrueFalse<&GlobalData::usefileextensions>);
+}
 int32_t set_smart(int32_t argc, char **argv) { return preferenceCommand(argc, argv, Pset_smart); }
 int32_t recent_files(int32_t argc, char **argv) { return preferenceCommand(argc, argv, Precent_files); }
 
@@ -1445,7 +1452,7 @@ int32_t get_usescratch(int32_t, char **) { return TV_SetCmdResultStr(vlmApp, gd-
 
 int32_t VLM_InitProgramPrefs(void) {
   if (!gd) return 0;
-  gd->prefcapture = gd->palettesrestored = 0;
+  gd->prefcapture = gd->palettesrestored = gd->prefspage = 0;
   gd->barwidth = static_cast<uint16_t>(TV_GetAppAttr(vlmApp, APPATTR_Const16));
   gd->barheight = static_cast<uint16_t>(TV_GetAppAttr(vlmApp, APPATTR_Const17));
   if (!readGroups() || !gd->textdefaults) return 0;

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+struct WinMsg;
+
 extern "C" {
 
 /* The program preferences: defaults, then what the settings hold. */
@@ -45,6 +47,10 @@ void save_setviewdefaults(void);
 #define VIEW_GUIDESINFRONT 0x4000u
 #define VIEW_WIREFRAME 0x8000u
 
+/* The keywords of the measurement units, by unit number (UNIT_). */
+#define UNIT_COUNT 12
+extern const char *const _measurementtypes[UNIT_COUNT];
+
 /* Zoom modes of new windows (gd->viewscalemode). */
 #define SCALEMODE_FULLPAGE 1
 #define SCALEMODE_FREE 13
@@ -81,6 +87,7 @@ int32_t use_topbarinterface(int32_t argc, char **argv);
 int32_t show_ctrlkbe(int32_t argc, char **argv);
 int32_t auto_rememberwindowposition(int32_t argc, char **argv);
 int32_t file_filter(int32_t argc, char **argv);
+int32_t use_fileextensions(int32_t argc, char **argv);
 int32_t set_smart(int32_t argc, char **argv);
 int32_t character_set(int32_t argc, char **argv);
 int32_t python_library(int32_t argc, char **argv);
@@ -135,6 +142,15 @@ void Rfont_prefs(void);
 void Rset_screen_mode(void);
 void Rsave_settings(void);
 void Rtechhelp(void);
+
+/* The preferences dialog (menu item and navigator button): every page's
+ * lines issued on Save or Use, none on Cancel. Its requester callback;
+ * -1 ends the dialog. Loading a settings file and saving the settings
+ * under a new name, each through the file requester. */
+void Rpreferences(void);
+int32_t preference_callback(struct WinMsg *message);
+void Rload_settings(void);
+void Rsave_settings_as(void);
 }  // extern "C"
 
 #endif

@@ -248,6 +248,7 @@ MacroCommand _script_func[] = {
     {"ShowCtrlKBE", show_ctrlkbe},
     {"AutoRememberWindowPosition", auto_rememberwindowposition},
     {"FileFilter", file_filter},
+    {"UseFileExtensions", use_fileextensions},
     {"SetSmart", set_smart},
     {"CharacterSet", character_set},
     {"PythonLibrary", python_library},

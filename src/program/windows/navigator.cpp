@@ -8,6 +8,7 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "prefs/prefs.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
 // The welcome navigator, shown while no document window is: new, open,

@@ -597,15 +597,17 @@ class Tables : public ProgramTest {
 TEST_F(Tables, EveryCommandIsOneOfTheProgramsNamesSpelledAsScriptsKnowIt) {
   ASSERT_EQ(std::size(kCommandNames), 542u);
   std::set<std::string> known(std::begin(kCommandNames), std::end(kCommandNames));
-  // The program's own addition: the line the File menu's Append records.
+  // The program's own additions: the line the File menu's Append records,
+  // and the file-extension switch the preferences dialog issues.
   known.insert("AppendDocument");
+  known.insert("UseFileExtensions");
   std::set<std::string> seen;
   int rows = 0;
   for (const MacroCommand *row = _script_func; row->name; ++row, ++rows) {
     EXPECT_TRUE(known.count(row->name)) << row->name << " is not a command of the program";
     EXPECT_TRUE(seen.insert(lower(row->name)).second) << row->name << " twice";
   }
-  EXPECT_LE(rows, 543);
+  EXPECT_LE(rows, 544);
 }
 
 TEST_F(Tables, EveryHostFunctionIsOneOfTheTablesIdsOnce) {
