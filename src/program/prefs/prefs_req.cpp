@@ -394,9 +394,16 @@ void Rpreferences(void) {
     return;
   }
   TV_SetWindowAttr(dialog->requester, WINATTR_UserData, dialog, TAG_END);
-  // A page that cannot be made is left out; the others still serve.
-  for (PageMaker make : kPageMakers)
-    if (PreferencePage *page = make(dialog->requester)) dialog->pages[dialog->pagecount++] = page;
+  // All pages or no dialog: accepting without a page would drop its
+  // preferences from a saved settings file.
+  for (PageMaker make : kPageMakers) {
+    PreferencePage *page = make(dialog->requester);
+    if (!page) {
+      freeDialog(dialog);
+      return;
+    }
+    dialog->pages[dialog->pagecount++] = page;
+  }
   for (uint16_t i = 0; i < dialog->pagecount; ++i) {
     PreferencePage *page = dialog->pages[i];
     if (void *node = TV_CreateNode(vlmApp, 0, NODEATTR_Name, page->title ? page->title : "", NODEATTR_UserData,
