@@ -310,7 +310,6 @@ talvenor_unity_group(VellumetProgram
   src/program/kinds/columncmd.cpp
   src/program/kinds/compound.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/files/filedialogs.cpp
   src/program/files/filemenu.cpp
   src/program/files/fileprepare.cpp
   src/program/files/filterpanel.cpp
@@ -435,6 +434,10 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/kinds/framed_req.cpp
   src/program/print/print_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/files/project_req.cpp
+  src/program/prefs/editingpages.cpp
+  src/program/prefs/generalpages.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -736,6 +739,14 @@ talvenor_unity_group(program_gtk_tests
 talvenor_unity_group(program_gtk_tests
   src/program/tests/gtk/drawingdialogs_gtk_test.cpp
   src/program/tests/gtk/report_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/editingpages_gtk_test.cpp
+  src/program/tests/gtk/generalpages_gtk_test.cpp
+  src/program/tests/gtk/pdfprint_gtk_test.cpp
+  src/program/tests/gtk/prefsdialog_gtk_test.cpp
+  src/program/tests/gtk/revision_gtk_test.cpp
+  src/program/tests/gtk/toolpages_gtk_test.cpp
+  src/program/tests/gtk/viewpage_gtk_test.cpp)
 talvenor_unity_group(program_tests
   src/program/windows/tests/attributetext_test.cpp
   src/program/windows/tests/colorpalette_test.cpp
@@ -942,6 +953,12 @@ talvenor_unity_group(program_tests
 talvenor_unity_group(program_tests
   src/program/files/tests/importdialogs_test.cpp
   src/program/files/tests/revisiondialogs_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/prefs/tests/editingpages_test.cpp
+  src/program/prefs/tests/generalpages_test.cpp
+  src/program/prefs/tests/prefs_req_test.cpp
+  src/program/prefs/tests/toolpages_test.cpp
+  src/program/prefs/tests/viewpage_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
