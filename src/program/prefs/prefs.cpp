@@ -4,7 +4,6 @@
 // then applies the kept line with the same step, so a preference missing
 // from the settings file has its default.
 #include "prefs/prefs.h"
-#include "prefs/prefs_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +22,9 @@
 const char *const _ToolbarDisplayArray[3] = {"ICONTEXT", "ICONONLY", "TEXTONLY"};
 const char *const talvenor::vlm::kOrientations[4] = {"VERTICAL", "HORIZONTAL", "VBLOCK", "HBLOCK"};
 const char *const talvenor::vlm::kIconSizes[4] = {"HUGE", "LARGE", "SMALL", "TINY"};
+const char *const talvenor::vlm::kFitWords[6] = {
+    "FULLPAGE", "FULLPASTEBOARD", "FULLPAGEWIDTH", "FULLPASTEBOARDWIDTH", "FULLPAGEHEIGHT", "FULLPASTEBOARDHEIGHT"};
+const uint16_t talvenor::vlm::kFixedZooms[6] = {250, 500, 750, 1500, 2000, 4000};
 
 namespace {
 
@@ -300,9 +302,8 @@ constexpr uint16_t kScaleLow = 10;
 constexpr uint16_t kScaleHigh = 30000;
 
 // clang-format off
-const char *const kScaleModes[] = {"FULLPAGE", "FULLPASTEBOARD", "FULLPAGEWIDTH", "FULLPASTEBOARDWIDTH",
-                                   "FULLPAGEHEIGHT", "FULLPASTEBOARDHEIGHT"};
-const uint16_t kFixedZooms[] = {250, 500, 750, 1500, 2000, 4000};
+using talvenor::vlm::kFitWords;
+using talvenor::vlm::kFixedZooms;
 constexpr uint16_t kFirstFixedZoomMode = 7;
 // clang-format on
 
@@ -377,8 +378,8 @@ bool applyColour(const Words &words, const char *keyword, uint8_t *colour) {
 void applyScale(const Words &words, bool &numeric) {
   const char *scale = words.after("SCALE");
   if (!scale) return;
-  for (uint16_t mode = 0; mode < std::size(kScaleModes); ++mode) {
-    if (is(scale, kScaleModes[mode])) {
+  for (uint16_t mode = 0; mode < std::size(kFitWords); ++mode) {
+    if (is(scale, kFitWords[mode])) {
       gd->viewscalemode = static_cast<uint16_t>(SCALEMODE_FULLPAGE + mode);
       return;
     }

@@ -99,9 +99,8 @@ const uint8_t kPositionOfCode[] = {0, 1, 1, 2, 2, 2, 2, 3, 4, 5, 5, 6, 7};
 // The page's own value a position proposes (positions 0 to 7).
 const uint16_t kValueOfPosition[] = {1000, 1000, 1000, 250, 500, 750, 2000, 4000};
 // The fixed zooms of codes 7 to 12, and the fits of codes 1 to 6.
-const uint16_t kFixedZooms[] = {250, 500, 750, 1500, 2000, 4000};
-const char *const kFitWords[] = {"FULLPAGE",       "FULLPASTEBOARD",      "FULLPAGEWIDTH", "FULLPASTEBOARDWIDTH",
-                                 "FULLPAGEHEIGHT", "FULLPASTEBOARDHEIGHT"};
+using talvenor::vlm::kFitWords;
+using talvenor::vlm::kFixedZooms;
 
 struct ViewPage {
   PreferencePage head;

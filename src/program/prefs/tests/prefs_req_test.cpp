@@ -662,5 +662,89 @@ TEST_F(PrefsDialog, LoadAndSaveSettingsAskForAFileAndRunOneLine) {
   EXPECT_EQ(gd->undolevels, 21);
 }
 
+// ------------------------------------------------------- all ten pages
+
+// The first line each page issues, in the dialog's page order.
+const std::vector<std::string> kPageMarks = {"SETUNDOLEVELS",   "SETSMART",       "SETMEASUREMENTS", "SETDOUBLECLICK",
+                                             "SETVIEWDEFAULTS", "SETAUTOCOLUMNS", "SETDOCUMENTPATH", "PYTHONLIBRARY",
+                                             "MAINTOOLBOX",     "TOOLBAR"};
+
+// Use issues every page's lines in page order inside one capture, and
+// each line, run again as a script runs it, is a command that succeeds.
+TEST_F(PrefsDialog, EveryPageIssuesLinesThatRunInPageOrder) {
+  int32_t pages = 0;
+  const std::vector<std::string> lines = dialog([&](WindowHandle *r) {
+    pages = TV_CountNodes(reinterpret_cast<List *>(attr(r, kChooser, CTRLATTR_List)));
+    clickRequesterControl(r, 3);
+  });
+  EXPECT_EQ(pages, 10);
+  ASSERT_GE(lines.size(), kPageMarks.size() + 2);
+  EXPECT_EQ(lines.front(), "BEGINPREFCAPTURE");
+  EXPECT_EQ(lines.back(), "ENDPREFCAPTURE");
+  size_t from = 0;
+  for (const std::string &mark : kPageMarks) {
+    size_t at = from;
+    while (at < lines.size() && firstWord(lines[at]) != mark) ++at;
+    ASSERT_LT(at, lines.size()) << mark << " missing or out of order\n" << joinedLines(lines);
+    from = at + 1;
+  }
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    EXPECT_NE(run(lines[i]), 0) << lines[i];
+    EXPECT_EQ(error(), 0u) << lines[i] << ": " << errorText();
+  }
+}
+
+// Values saved through the dialog on several pages are what the program
+// starts with next time.
+TEST_F(PrefsDialog, SavedValuesAreReadBackAfterARestart) {
+  dialog([](WindowHandle *r) {
+    choosePage(r, "General");
+    setAttr(r, 121, CTRLATTR_String, reinterpret_cast<uintptr_t>("7"));
+    choosePage(r, "Measurement");
+    setAttr(r, 120, CTRLATTR_Current, 1);
+    choosePage(r, "View");
+    setAttr(r, 110, CTRLATTR_Current, 6);
+    choosePage(r, "Toolbox");
+    setAttr(r, 131, CTRLATTR_String, reinterpret_cast<uintptr_t>("9"));
+    clickRequesterControl(r, 1);
+  });
+  VLM_TestEndProgram();
+  ASSERT_NE(start(), nullptr) << said();
+  EXPECT_EQ(gd->undolevels, 7);
+  EXPECT_EQ(gd->hunit, 2) << "centimetres";
+  EXPECT_EQ(gd->viewscalemode, 11) << "200 %";
+  EXPECT_EQ(gd->polygonsides, 9);
+}
+
+// With memory running out while the pages are made, the dialog either
+// opens with all ten or not at all, and issues nothing when it does not.
+TEST_F(PrefsDialog, OpensWithAllItsPagesOrNotAtAll) {
+  bool shown = false;
+  for (int32_t allowed = 0; !shown; ++allowed) {
+    SCOPED_TRACE(allowed);
+    int32_t pages = -1;
+    RequesterUser user;
+    user.parts[kDialog] = [&](WindowHandle *r) {
+      OS_TestFailAllocationsAfter(-1);
+      pages = TV_CountNodes(reinterpret_cast<List *>(attr(r, kChooser, CTRLATTR_List)));
+      clickRequesterControl(r, 3);
+    };
+    ASSERT_EQ(run("StartRecording"), 1);
+    TV_TestSetRequesterHook(answerRequester, &user);
+    OS_TestFailAllocationsAfter(allowed);
+    Rpreferences();
+    OS_TestFailAllocationsAfter(-1);
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    const std::vector<std::string> lines = recordedCommands();
+    shown = !user.opened.empty();
+    if (shown) {
+      EXPECT_EQ(pages, 10);
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{});
+    }
+    ASSERT_LT(allowed, 100000) << "the dialog never opened";
+  }
+}
+
 }  // namespace
 }  // namespace prefs_req_test
