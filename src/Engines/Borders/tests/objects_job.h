@@ -45,7 +45,8 @@ namespace objects_job {
 using Point = std::pair<int32_t, int32_t>;
 using Cells = std::vector<std::pair<int, int>>;
 
-constexpr int32_t kFileMenu = 100, kImport = 125, kEditMenu = 200, kUndo = 201, kViewMenu = 700, kEditPalette = 711;
+constexpr int32_t kFileMenu = 100, kImport = 125, kEditMenu = 200, kUndo = 201, kViewMenu = 700, kToolbox = 710,
+                  kEditPalette = 711;
 constexpr int32_t kTableTool = 32;
 constexpr uint16_t kPicturePage = 3031, kCellPage = 3165;
 constexpr uint16_t kScaleX = 18, kScaleY = 20;
@@ -76,6 +77,15 @@ struct Files {
     const int at = files.asked++;
     if (at >= static_cast<int>(files.answers.size())) return {};
     return {true, {files.answers[static_cast<size_t>(at)]}};
+  }
+};
+
+// The alerts the person reads and answers with their default button.
+struct Alerts {
+  std::vector<std::string> messages;
+  static int32_t answer(int32_t, const char *message, const char *, void *data) {
+    static_cast<Alerts *>(data)->messages.push_back(message ? message : "");
+    return 1;
   }
 };
 
@@ -122,7 +132,8 @@ struct Requesters {
 // clicked, or, when it shares a fly-out with others and is not the one
 // the fly-out shows, the fly-out held until its items pop out and let go
 // over the tool's cell. False when the toolbox or the tool is missing.
-inline bool pickTool(int32_t mode) {
+// `placed` gives a control's frame in its window as the desktop placed it.
+inline bool pickTool(int32_t mode, talvenor::host::Rect (*placed)(CtrlHandle *control)) {
   namespace host = talvenor::host;
   WindowHandle *toolbox = talvenor::vlm::windows::maintoolboxWindow();
   if (!toolbox) return false;
@@ -133,9 +144,8 @@ inline bool pickTool(int32_t mode) {
   const CtrlHandle *control =
       item ? getcontrol(static_cast<CtrlHandle *>(toolbox->maintree), item->controlid) : nullptr;
   if (!control) return false;
-  auto *view = static_cast<host::View *>(control->view);
   auto *window = static_cast<host::Window *>(toolbox->hostwindow);
-  const host::Rect frame = host::ViewFrame(view);
+  const host::Rect frame = placed(const_cast<CtrlHandle *>(control));
   const int32_t x = frame.x + frame.width / 2, y = frame.y + frame.height / 2;
   const bool flyout = TV_GetReqObjAttr(toolbox, item->controlid, CTRLATTR_Kind) == CTRLKIND_FLYOUT;
   if (!flyout || TV_GetReqObjAttr(toolbox, item->controlid, CTRLATTR_Current) == item->flyoutindex) {
@@ -285,6 +295,8 @@ void runJob(Fixture &t) {
   ASSERT_TRUE(t.chooseTool(TOOL_OBJECT));
   Files files{{dataFile("swatch.png"), dataFile("swatch.bmp")}};
   Requesters requesters;
+  Alerts alerts;
+  TV_TestSetAlertAnswer(Alerts::answer, &alerts);
   talvenor::host::test::SetFileDialogAnswerer(Files::answer, &files);
   TV_TestSetRequesterHook(Requesters::answer, &requesters);
   // No filter reads the PNG: the import places nothing, records nothing
@@ -296,11 +308,13 @@ void runJob(Fixture &t) {
   EXPECT_TRUE(lines.empty()) << joinedLines(lines);
   EXPECT_EQ(TV_CountNodes(page->objects), 0u);
   EXPECT_EQ(document->undocount, 0);
+  EXPECT_EQ(alerts.messages.size(), 1u) << "the person is told";
   ASSERT_EQ(t.run("StartRecording"), 1);
   ASSERT_TRUE(t.chooseMenu(kFileMenu, kImport)) << "File › Import...";
   lines = recordedCommands();
   talvenor::host::test::SetFileDialogAnswerer(nullptr, nullptr);
   EXPECT_EQ(files.asked, 2);
+
   ASSERT_EQ(lines.size(), 1u) << joinedLines(lines);
   EXPECT_EQ(lines[0].rfind("PLACEGRAPHIC FILE " + dataFile("swatch.bmp") + " FILTER BMP STATUS AT ", 0), 0u)
       << lines[0];
@@ -455,6 +469,8 @@ void runJob(Fixture &t) {
   EXPECT_NE(designOf(border), drawnDesign) << "another design";
   stepDone("another design");
   TV_TestSetRequesterHook(nullptr, nullptr);
+  TV_TestSetAlertAnswer(nullptr, nullptr);
+  EXPECT_EQ(alerts.messages.size(), 1u) << "no other alert";
   t.jobDone(t.pixelOf(cx - kInchUnits * 3 / 2, cy + kInchUnits * 3 / 2));
   if (::testing::Test::HasFatalFailure()) return;
 

@@ -25,6 +25,13 @@ CtrlHandle *controlIn(WindowHandle *place, uint16_t id) {
   return nullptr;
 }
 
+// A control's frame in its window as the desktop placed it.
+host::Rect placed(CtrlHandle *control) {
+  driver::ControlState state;
+  if (!control || !driver::ReadControl(static_cast<host::View *>(control->view), state)) return {};
+  return state.placed;
+}
+
 class GtkObjectsJob : public ScreenTest {
  protected:
   void SetUp() override {
@@ -44,6 +51,7 @@ class GtkObjectsJob : public ScreenTest {
   }
   void TearDown() override {
     TV_TestSetRequesterHook(nullptr, nullptr);
+    TV_TestSetAlertAnswer(nullptr, nullptr);
     ScreenTest::TearDown();
   }
 
@@ -87,7 +95,18 @@ class GtkObjectsJob : public ScreenTest {
     }
     bool chooseTool(int32_t mode) {
       settle();
-      if (objects_job::pickTool(mode)) settle();
+      if (!talvenor::vlm::windows::maintoolboxWindow()) chooseMenu(objects_job::kViewMenu, objects_job::kToolbox);
+      // The toolbox to the right of the document window, where no other
+      // window covers it.
+      if (WindowHandle *toolbox = talvenor::vlm::windows::maintoolboxWindow()) {
+        const int32_t left = host::WindowFrame(screenWindow()).right + 20;
+        if (host::WindowFrame(hostOf(toolbox)).left != left) {
+          TV_SetReqWinAttr(toolbox, WINATTR_Left, left, WINATTR_Top, 40, TAG_END);
+          runUntil([&] { return host::WindowFrame(hostOf(toolbox)).left == left; });
+          settle();
+        }
+      }
+      if (objects_job::pickTool(mode, placed)) settle();
       return t.window->toolmode == mode;
     }
     int32_t borderTool() const {
@@ -96,17 +115,16 @@ class GtkObjectsJob : public ScreenTest {
       return -1;
     }
     bool chooseMenu(int32_t title, int32_t id) { return choose(t.window, title, id); }
-    // The palette to the right of the document window, where the pointer
-    // reaches all of it.
+    // The palette at the screen's left edge below the document window,
+    // where the pointer reaches all of it.
     WindowHandle *palette() {
       if (!editpaletteWindow()) chooseMenu(objects_job::kViewMenu, objects_job::kEditPalette);
       WindowHandle *edit = editpaletteWindow();
       if (!edit) return nullptr;
-      const auto frame = host::WindowFrame(screenWindow());
-      const int32_t left = frame.right + 20;
-      if (host::WindowFrame(hostOf(edit)).left != left) {
-        TV_SetReqWinAttr(edit, WINATTR_Left, left, WINATTR_Top, frame.top, TAG_END);
-        runUntil([&] { return host::WindowFrame(hostOf(edit)).left == left; });
+      const int32_t below = host::WindowFrame(screenWindow()).bottom + 40;
+      if (host::WindowFrame(hostOf(edit)).top != below) {
+        TV_SetReqWinAttr(edit, WINATTR_Left, 0, WINATTR_Top, below, TAG_END);
+        runUntil([&] { return host::WindowFrame(hostOf(edit)).top == below; });
       }
       for (int i = 0; i < 3; ++i) settle();
       return edit;
@@ -114,16 +132,18 @@ class GtkObjectsJob : public ScreenTest {
     // A control clicked where the desktop placed it in its window.
     void click(WindowHandle *place, uint16_t id) {
       CtrlHandle *control = controlIn(place, id);
-      driver::ControlState state;
-      ASSERT_TRUE(control && driver::ReadControl(static_cast<host::View *>(control->view), state)) << id;
-      driver::Click(hostOf(place), state.placed.x + state.placed.width / 2, state.placed.y + state.placed.height / 2,
-                    host::kButtonPrimary, 1, 0);
+      const host::Rect frame = placed(control);
+      ASSERT_GT(frame.width, 0) << "control " << id;
+      // A page lent to the palette shows in the palette's window.
+      driver::Click(host::ViewWindow(static_cast<host::View *>(control->view)), frame.x + frame.width / 2,
+                    frame.y + frame.height / 2, host::kButtonPrimary, 1, 0);
       settle();
     }
     void typeInto(WindowHandle *place, uint16_t id, const std::string &text) {
       ASSERT_NE(controlIn(place, id), nullptr) << "field " << id;
       TV_SetReqObjAttr(place, id, CTRLATTR_String, "", TAG_END);
       click(place, id);
+      runUntil([&] { return TV_GetReqWinAttr(place, WINATTR_FocusControl) == id; }, 2000);
       driver::TypeText(hostOf(place), text.c_str(), 0);
       settle();
     }

@@ -49,6 +49,7 @@ class ObjectsJob : public ObjectTool {
   }
   void TearDown() override {
     TV_TestSetRequesterHook(nullptr, nullptr);
+    TV_TestSetAlertAnswer(nullptr, nullptr);
     driver::SetFileDialogAnswerer(nullptr, nullptr);
     ObjectTool::TearDown();
   }
@@ -73,7 +74,10 @@ class ObjectsJob : public ObjectTool {
       driver::RunUntilIdle();
     }
     bool chooseTool(int32_t mode) {
-      if (objects_job::pickTool(mode)) driver::RunUntilIdle();
+      if (!talvenor::vlm::windows::maintoolboxWindow()) chooseMenu(objects_job::kViewMenu, objects_job::kToolbox);
+      if (objects_job::pickTool(
+              mode, [](CtrlHandle *control) { return host::ViewFrame(static_cast<host::View *>(control->view)); }))
+        driver::RunUntilIdle();
       return t.window->toolmode == mode;
     }
     int32_t borderTool() const {
