@@ -730,9 +730,12 @@ int32_t applyborder(WindowHandle *requester) {
     TV_AddCmdStr(colours[i], sides[i]);
     apply_setcolor(instance, colours[i], &data->colours[i]);
   }
+  // One OK is one step to undo: the three commands in one undo group.
+  runWords(instance, {"BEGINUNDOGROUP"});
   const int32_t answer = run(edit);
   run(colours[0]);
   run(colours[1]);
+  runWords(instance, {"ENDUNDOGROUP"});
   return answer;
 }
 

@@ -10,6 +10,7 @@
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "styles/styles.h"
@@ -18,6 +19,16 @@
 using talvenor::vlm::typeOf;
 
 namespace {
+
+// A new object's creation in the step. A picture owns data besides its
+// record (its bitmap, file path and filter name) and records its creation
+// itself as DrawPicture does, so that an undone creation hands that data
+// to the redo step, which frees it when the step goes; the object's own
+// record frees the object alone.
+bool captureCreation(Object *object, UndoCapture *capture) {
+  if (!captureundo_createobject(object, capture)) return false;
+  return !capture || object->kind != KIND_PICTURE || captureundo_createpicture(object, capture);
+}
 
 constexpr uint32_t kRefreshAll = 0x7F0FF3u;
 
@@ -118,7 +129,7 @@ int32_t VLM_MergeDocuments(Document *target, Document *source, UndoCapture *capt
     if (VLM_AddHNodeTail(&target->le, target->le.chapters, chapter, capture))
       VLM_UniqueChapterName(&target->le, chapter);
   while (auto *object = static_cast<Object *>(TV_FirstNode(source->le.pasteboard))) {
-    if (!captureundo_createobject(object, capture)) return 0;
+    if (!captureCreation(object, capture)) return 0;
     VLM_RemoveObject(object, nullptr);
     VLM_AddOBTail(&target->le, object, capture);
   }
@@ -153,7 +164,7 @@ int32_t VLM_MergePage(Document *target, void *container, Document *source, void 
   // owns objects made in it, and frees them when it goes.
   List *objects = objectsOf(sourcecontainer);
   while (auto *object = static_cast<Object *>(TV_FirstNode(objects))) {
-    if (!captureundo_createobject(object, capture)) return 0;
+    if (!captureCreation(object, capture)) return 0;
     VLM_RemoveObject(object, nullptr);
     VLM_AddOBTail(container, object, capture);
   }

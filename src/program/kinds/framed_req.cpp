@@ -14,6 +14,7 @@
 #include "common/global.h"
 #include "kinds/framed_internal.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "windows/windows.h"
@@ -865,8 +866,8 @@ int32_t framed::objectPageEvent(const ToolKind &k, WinMsg *message, void *data) 
   auto *object = static_cast<Object *>(data);
   WindowHandle *palette = windows::editpaletteWindow();
   if (!message || !ofKind(k, object) || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (kindtool::isReturn(message))
+  if (message->type == WINMSG_SYSKEY || kindtool::fieldReturn(palette, message)) {
+    if (kindtool::isReturn(message) || message->type != WINMSG_SYSKEY)
       applyObjectPage(k, palette, object);
     else
       syskeyevent(message);
@@ -895,8 +896,8 @@ int32_t framed::cropPageEvent(const ToolKind &k, WinMsg *message, void *data) {
   auto *object = static_cast<Object *>(data);
   WindowHandle *palette = windows::editpaletteWindow();
   if (!message || !ofKind(k, object) || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (kindtool::isReturn(message))
+  if (message->type == WINMSG_SYSKEY || kindtool::fieldReturn(palette, message)) {
+    if (kindtool::isReturn(message) || message->type != WINMSG_SYSKEY)
       applyCropPage(k, palette, object);
     else
       syskeyevent(message);

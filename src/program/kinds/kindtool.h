@@ -16,6 +16,10 @@ struct ShapePage {
   void (*other)(struct WindowHandle *palette, struct Object *object, const struct WinMsg *message);
 };
 int32_t shapePageEvent(const ShapePage &page, struct WinMsg *message, void *object);
+// Whether the message is a text field's own report of the Return typed
+// into it: the field keeps the key, so the palette never sees it as a
+// system key, and a page takes this report for that Return.
+bool fieldReturn(struct WindowHandle *palette, const struct WinMsg *message);
 // A reshape drag of one point of an object, its state in the window: the
 // press pixel in draganchor, 0 until the pointer went more than 2 pixels
 // from it, then 2. `id` is the object's, to see that a script has not

@@ -12,6 +12,7 @@
 #include "common/global.h"
 #include "kinds/framed_internal.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "shell/shell.h"
@@ -1072,6 +1073,10 @@ void pictureEffect(Object *object) {
 }
 
 bool pageKey(WinMsg *message, WindowHandle *palette, Object *object, void (*apply)(WindowHandle *, Object *)) {
+  if (talvenor::vlm::kindtool::fieldReturn(palette, message)) {
+    apply(palette, object);
+    return true;
+  }
   if (message->type != WINMSG_SYSKEY) return false;
   const auto key = static_cast<uint32_t>(message->data);
   if (key == 0x80000040u || key == 0x80000041u)

@@ -516,6 +516,11 @@ bool talvenor::vlm::kindtool::isReturn(const WinMsg *message) {
   return message->type == WINMSG_SYSKEY && (key == kReturnKey || key == kEnterKey);
 }
 
+bool talvenor::vlm::kindtool::fieldReturn(WindowHandle *palette, const WinMsg *message) {
+  return palette && message->type == WINMSG_CONTROL && message->data == CTRLTEXT_RETURN &&
+         TV_GetReqObjAttr(palette, message->id, CTRLATTR_Kind) == CTRLKIND_STRING;
+}
+
 bool talvenor::vlm::kindtool::isRotationField(uint16_t id) { return (id >= 40 && id <= 47) || (id >= 50 && id <= 52); }
 
 // Delete and backspace with no qualifier delete the selection; nothing
@@ -538,8 +543,8 @@ int32_t talvenor::vlm::kindtool::shapePageEvent(const ShapePage &page, WinMsg *m
   auto *object = static_cast<Object *>(data);
   WindowHandle *palette = windows::editpaletteWindow();
   if (!message || !object || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (isReturn(message))
+  if (message->type == WINMSG_SYSKEY || fieldReturn(palette, message)) {
+    if (isReturn(message) || message->type != WINMSG_SYSKEY)
       page.apply(palette, object);
     else
       syskeyevent(message);

@@ -453,8 +453,8 @@ int32_t reshapetable_event(WinMsg *message, void *data) {
   auto *table = static_cast<Object *>(data);
   WindowHandle *palette = windows::editpaletteWindow();
   if (!message || !isTable(table) || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (isReturn(message))
+  if (message->type == WINMSG_SYSKEY || fieldReturn(palette, message)) {
+    if (isReturn(message) || message->type != WINMSG_SYSKEY)
       applyCells(palette);
     else
       syskeyevent(message);

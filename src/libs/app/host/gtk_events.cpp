@@ -277,6 +277,9 @@ guint KeyvalOf(uint32_t character, uint32_t code) {
     auto named = std::ranges::find(kKeyNames, code, &KeyName::code);
     if (named != std::end(kKeyNames)) return named->keyval;
   }
+  // A carriage return is the Return key, as the driver types a line feed
+  // and as the other backend takes it; not control with M.
+  if (character == 13) return GDK_KEY_Return;
   if (character >= 1 && character <= 26) return GDK_KEY_a + character - 1;  // control with a letter
   return gdk_unicode_to_keyval(character);
 }

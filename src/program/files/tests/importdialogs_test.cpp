@@ -19,6 +19,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "files/files.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "tests/filter_fixture.h"
 #include "tests/recording_fixture.h"
@@ -181,6 +182,27 @@ TEST_F(ImportDialogs, ImportInsertsTextAtACaretAndPlacesAGraphicOtherwise) {
   EXPECT_NEAR((box.left + box.right) / 2.0, (visible.left + visible.right) / 2.0, kInch / 100.0) << "centred";
   EXPECT_NEAR((box.top + box.bottom) / 2.0, (visible.top + visible.bottom) / 2.0, kInch / 100.0);
   EXPECT_EQ(document->undocount, steps + 2);
+}
+
+// A placed picture undone goes to the redo step with its bitmap and file
+// path, comes back whole with Redo, and undone again is freed with the
+// redo step when the program ends (the leak checker sees what is not).
+TEST_F(ImportDialogs, APlacedPictureUndoneKeepsItsDataForRedoAndFreesItAfter) {
+  window->toolmode = window->mousemode = TOOL_OBJECT;
+  gd->pasteincenter = 1;
+  chosen = pgm("undone.pgm", 20, 10, 20);
+  ASSERT_EQ(pick(Rimport).size(), 1u);
+  ASSERT_EQ(selectedObjects().size(), 1u);
+  const std::string id = std::to_string(selectedObjects()[0]->id);
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_EQ(run("GetPicture OBJECTID " + id), 0) << "the picture went";
+  ASSERT_EQ(run("Redo"), 1) << errorText();
+  ASSERT_EQ(run("GetPicture OBJECTID " + id + " BITMAPSIZE b"), 1) << errorText();
+  EXPECT_EQ(entry("b", "W") ? entry("b", "W")->integer : -1, 20) << "its bitmap came back";
+  const auto *picture = reinterpret_cast<const PictureObj *>(talvenor::vlm::objectOfId(id.c_str()));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_STREQ(picture->path, chosen.c_str()) << "and its file path";
+  ASSERT_EQ(run("Undo"), 1) << errorText();
 }
 
 // A filter that fails, and a cancelled file dialog, record nothing and

@@ -649,6 +649,42 @@ TEST_F(TableTool, TheObjectPageShowsThePlaceAndAppliesTheScales) {
   EXPECT_NEAR(positionOf(object, stepped[0])[2], 2 * kInch + gd->nudgestep, kWritten) << stepped[0];
 }
 
+// The palette's text fields keep the Return typed into them and report it
+// as their own: each page takes that for the Return that applies it.
+TEST_F(TableTool, ReturnTypedInAPageFieldAppliesThePage) {
+  Object *object = table("1i 1i 4i 3i ROWS 3 COLUMNS 3");
+  ASSERT_NE(object, nullptr);
+  const struct {
+    const char *page;
+    int32_t tool;
+    uint16_t field;
+    const char *typed, *issued;
+  } kCases[] = {
+      {"object page", TOOL_OBJECT, 18, "50%\n", "EDITTABLE POSITION "},
+      {"cell page", TOOL_RESHAPE, 11, "42\n", "SETCELL VALUE 42"},
+  };
+  for (const auto &c : kCases) {
+    useTool(c.tool);
+    select(object, c.tool == TOOL_RESHAPE ? Cells{{1, 1}} : Cells{});
+    ASSERT_EQ(showPage(object, static_cast<uintptr_t>(c.tool)), 1u) << c.page;
+    CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(palette()->maintree), c.field);
+    ASSERT_NE(control, nullptr) << c.page;
+    auto *view = static_cast<talvenor::host::View *>(control->view);
+    const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+    setField(c.field, "");
+    driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                  talvenor::host::kButtonPrimary, 1, 0);
+    driver::RunUntilIdle();
+    startRecording();
+    driver::TypeText(talvenor::host::ViewWindow(view), c.typed, 0);
+    driver::RunUntilIdle();
+    const auto lines = recordedLines();
+    ASSERT_EQ(lines.size(), 1u) << c.page << "\n" << joined(lines);
+    EXPECT_EQ(lines[0].rfind(c.issued, 0), 0u) << c.page << ": " << lines[0];
+  }
+  EXPECT_EQ(charactersOf(at(object, 1, 1)->valuetext), "42");
+}
+
 TEST_F(TableTool, TheCellPageFollowsTheSelectedCellsAndJoinsAndBreaksThem) {
   Object *object = table("1i 1i 4i 3i ROWS 3 COLUMNS 3");
   ASSERT_NE(object, nullptr);

@@ -390,14 +390,19 @@ class BorderEditor : public BorderPage {
   }
 
   // The editor opened from the palette on the border, `inside` run on it
-  // as it opens; the lines it ran.
+  // as it opens; the lines it ran. Each OK or Apply runs its commands in
+  // one undo group, whose two lines are checked and left out.
   std::vector<std::string> edit(Object *border, const std::function<void(WindowHandle *)> &inside) {
     EXPECT_EQ(showPage(border), 1u);
     user.parts[b::kEditorRequester] = inside;
     user.opened.clear();
     auto lines = send(b::kPalEditor);
     EXPECT_EQ(user.opened.empty() ? 0 : user.opened.front(), b::kEditorRequester);
-    return lines;
+    if (lines.empty()) return lines;
+    EXPECT_EQ(lines.front(), "BEGINUNDOGROUP") << joined(lines);
+    EXPECT_EQ(lines.back(), "ENDUNDOGROUP") << joined(lines);
+    if (lines.size() < 2) return lines;
+    return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
   }
 
   static int32_t listValue(WindowHandle *requester, uint32_t tag) {
