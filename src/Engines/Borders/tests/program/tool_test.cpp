@@ -569,8 +569,7 @@ TEST_F(BorderResize, TheDeleteKeysWithoutQualifiersDeleteTheBorder) {
 // Through the program: with the crop, rotate and reshape tools a key that
 // no row of the tool takes goes to the one selected object, and the
 // border's own rows answer it. Delete and Backspace delete the border; a
-// shifted Delete is the border's to decline, and nothing happens. With the
-// object tool the program's own Delete row takes the key first.
+// shifted Delete is the border's to decline, and nothing happens.
 TEST_F(BorderResize, AKeyOnTheWindowReachesTheSelectedBorder) {
   const struct {
     const char *tool;
