@@ -286,6 +286,7 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMHOST_GetObjectCV 320      /* struct Object *(int32_t count, char **words) */
 #define VLMHOST_CreateObjectTM2D 321 /* TM2D *(struct Object *) */
 #define VLMHOST_CreateParentObjectTM2D 325 /* TM2D *(struct Object *) */
+#define VLMHOST_LiveObject 339 /* struct Object *(uint32_t id): while in a document, else NULL; sets no error */
 
 /* The paint of objects as fill and stroke data: the stream itself (31
  * replaces it, the handle it replaces freed, and refuses a stream whose

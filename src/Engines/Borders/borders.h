@@ -184,6 +184,7 @@ constexpr uint32_t kAttrCoordBox = 0x8000004Au;
 constexpr uint32_t kAttrAngles = 0x80000050u;
 constexpr uint32_t kAttrFixedCentre = 0x80000051u;
 constexpr uint32_t kAttrCentre = 0x80000052u;
+constexpr uint32_t kAttrId = 0x800000BDu;
 
 // Output attributes of a fill given as command data.
 constexpr uint32_t kOutFillData = 0x80000020u;
@@ -202,7 +203,7 @@ constexpr uint32_t kHostSetAttr = 15, kHostGetAttr = 16, kHostGetTag = 21, kHost
                    kHostSetStyleList = 327, kHostHasStyleListChanged = 328, kHostSetStyleListChanged = 329,
                    kHostUpdateStyleList = 330, kHostFreeStyleList = 331, kHostSetCurrentStyle = 332,
                    kHostNoCurrentStyle = 333, kHostSearchTag = 334, kHostEditColor = 335, kHostWindowCoord = 336,
-                   kHostPageCoord = 337, kHostObjectCoord = 338;
+                   kHostPageCoord = 337, kHostObjectCoord = 338, kHostLiveObject = 339;
 
 // Minstall items and their tags.
 constexpr uint32_t kInstallItem = 0x80000191u;
@@ -322,6 +323,7 @@ int16_t TVO_SelectObject(apphandle app, struct Object *object);
 int16_t TVO_DamageObject(apphandle app, struct Object *object);
 struct Object *TVO_GetObjectCV(apphandle app, int16_t count, char **words);
 TM2D *TVO_CreateObjectTM2D(apphandle app, struct Object *object);
+struct Object *TVO_LiveObject(apphandle app, uint32_t id);
 int16_t TVO_InstallWindowCallback(apphandle app, int32_t (*callback)(void *, struct WinMsg *, void *), void *data);
 int16_t TVO_RemoveWindowCallback(apphandle app);
 uintptr_t TVO_UpdateEditPalette(apphandle app, struct WindowHandle *page, struct RsrcIcon *icon);

@@ -152,6 +152,10 @@ TM2D *TVO_CreateObjectTM2D(apphandle app, Object *object) {
   return callHost<TM2D *>(app, kHostCreateObjectTM2D, nullptr, object);
 }
 
+// A host without the entry cannot say: the object is taken as gone, so
+// that a drag ends rather than use what may have been freed.
+Object *TVO_LiveObject(apphandle app, uint32_t id) { return callHost<Object *>(app, kHostLiveObject, nullptr, id); }
+
 int16_t TVO_InstallWindowCallback(apphandle app, int32_t (*callback)(void *, WinMsg *, void *), void *data) {
   return callHost16<int32_t>(app, kHostInstallWindowCallback, callback, data);
 }

@@ -261,7 +261,10 @@ struct ResizeState {
   WindowHandle *palette;
   uint16_t state;  // kIdle while pressed, kDragging
   TVD_Output *output;
+  // A command run between two events may delete the object: its id says
+  // at each event whether the pointer still names it.
   Object *object;
+  uint32_t id;
   int32_t angles[2];
   COORD centre[2];
   BorderInstance *instance;
@@ -414,6 +417,13 @@ int32_t Rresize_border(void *, WinMsg *message, void *data) {
     resizeborder(*r, false);
     return 0;
   }
+  // Its object gone, the resize ends as an abort would at the next message
+  // that is no refresh: the outline is the state's own, drawn without
+  // the object.
+  if (message->type != WINMSG_REFRESH && TVO_LiveObject(r->app, r->id) != r->object) {
+    endResize(r, false);
+    return 0;
+  }
   switch (message->type) {
     case WINMSG_MOUSEMOVE:
     case WINMSG_QUALUP:
@@ -521,7 +531,7 @@ uintptr_t resize_BORDER(apphandle app, Object *object, const TagItem *tags) {
   r->window = message->window;
   int16_t fixedCentre = 0;
   TVO_GetObjectAttr(app, object, kAttrCoordBox, r->box, kAttrFixedCentre, &fixedCentre, kAttrCentre, r->centre,
-                    kAttrAngles, r->angles, TAG_END);
+                    kAttrAngles, r->angles, kAttrId, &r->id, TAG_END);
   TM2D *turned = TV_CloneTM2D(view);
   if (!turned) {
     delete r;

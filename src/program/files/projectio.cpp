@@ -749,18 +749,26 @@ struct ImportTags {
   const char *called = nullptr;
   RequesterBuffers buffers;
   CallTags tags;
+  bool asked;  // no FILE word: the file dialog picks the file
   ImportTags(int32_t count, char **words, const char *folder, ProgramStringId title, ProgramStringId button,
              UndoCapture *step)
-      : filterWords(count, words, false) {
+      : filterWords(count, words, false), asked(keywordValue(count, words, "FILE") == nullptr) {
     addTransferTags(tags, buffers, count, words, folder, title, button, &called);
     tags.add(kStepTag, step);
     filterWords.add(tags);
   }
 };
 
-int32_t runImport(LoadContext *context, CallTags &tags, uint32_t kinds, UndoCapture *step) {
-  tags.add(MODTAG_Object, context);
-  return loadInStep(context, tags.list(), kinds, step);
+// A file that no filter reads fails with the reason a load gives, unless
+// the filter gave its own; a file dialog closed without a choice is no
+// failure and says nothing.
+int32_t runImport(LoadContext *context, ImportTags &import, uint32_t kinds, UndoCapture *step) {
+  import.tags.add(MODTAG_Object, context);
+  const RequesterBuffers offered = import.buffers;
+  SetError(vlmApp, 0, 0, nullptr);
+  if (loadInStep(context, import.tags.list(), kinds, step)) return 1;
+  if (!import.asked || !cancelled(import.buffers, offered)) loadFailed();
+  return 0;
 }
 
 }  // namespace
@@ -800,7 +808,7 @@ int32_t insert_text(int32_t count, char **words) {
     VLM_AbortUndoCapture(step);
     return 0;
   }
-  return runImport(context, import.tags, DATAKIND_TEXT, step);
+  return runImport(context, import, DATAKIND_TEXT, step);
 }
 
 // PlaceGraphic [parent] [FILTER name | AUTO] [FILE name] [STATUS |
@@ -836,7 +844,7 @@ int32_t place_graphic(int32_t count, char **words) {
     VLM_AbortUndoCapture(step);
     return 0;
   }
-  return runImport(load, import.tags, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, step);
+  return runImport(load, import, DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS, step);
 }
 
 namespace {

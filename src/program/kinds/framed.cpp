@@ -83,11 +83,19 @@ TM2D *framed::frameMap(const Frame &frame, const TM2D *outer) {
   return map;
 }
 
+TM2D *framed::ownFrameMap(Object *object) {
+  TM2D *parent = VLM_CreateObjectParentTM2D(object);
+  if (!parent) return nullptr;
+  TM2D *turned = turnedMap(parent, *object);
+  TV_FreeTM2D(parent);
+  return turned;
+}
+
 TM2D *framed::windowFrameMap(Object *object, const Frame &frame) {
-  TM2D *page = VLM_CreateObjectTM2D(object);
-  if (!page) return nullptr;
-  TM2D *map = frameMap(frame, page);
-  TV_FreeTM2D(page);
+  TM2D *own = ownFrameMap(object);
+  if (!own) return nullptr;
+  TM2D *map = frameMap(frame, own);
+  TV_FreeTM2D(own);
   return map;
 }
 

@@ -34,10 +34,12 @@ void recomputePathBox(const Frame &frame);
 
 // F: frame-path coordinates to parent coordinates after `outer` (NULL:
 // alone), the path's bounds stretched onto the frame box; an axis without
-// extent is not scaled. The window-page map of the object followed by F:
-// where the frame path's points show. NULL without memory; the caller
-// frees either.
+// extent is not scaled. The frame's map: the object's parent map turned by
+// its angles, never the object's own map, which for a drawing goes on into
+// its content's scale and offset. The frame's map followed by F: where the
+// frame path's points show. NULL without memory; the caller frees each.
 TM2D *frameMap(const Frame &frame, const TM2D *outer);
+TM2D *ownFrameMap(Object *object);
 TM2D *windowFrameMap(Object *object, const Frame &frame);
 
 // The frame shape on the output, in a sub-path bracket: the frame path
@@ -388,9 +390,12 @@ bool getTexts(int32_t count, char **words, const Placed &placed);
 // the content box in the frame's coordinates (cleared without content);
 // the closing words of a crop and of a resize drag in the kind's order;
 // `paletteAtOnce`: a drag that issues nothing rebuilds the edit palette at
-// once rather than at the next refresh. The pages: the icon, the event
-// functions of the object and crop pages, and the object page's button 53
-// (shown when `pageButton` says so, `pageButtonEvent` run by it).
+// once rather than at the next refresh. The content scale (16 bits) for
+// the keys and pages. The pages: the icon, the event functions of the
+// object and crop pages, and the object page's button 53 (shown when
+// `pageButton` says so, `pageButtonEvent` run by it). Pictures share the
+// drags alone (events 41, 45, 46 and 53): their scale and pages are their
+// own, and those rows stay empty.
 struct ToolKind {
   int16_t kind;
   const char *command;
@@ -458,7 +463,7 @@ bool infoDialog(const Placed &placed, const char *size, InfoAnswer &answer);
 
 }  // namespace talvenor::vlm::framed
 
-// The crop-move drag's feedback of a drawing or an EPS object: the frame
+// The crop-move drag's feedback of a framed object: the frame
 // and content rectangles, or the object's outline, moved as far as the
 // drag (`record`) has got; drawn in a refresh, else damaged.
 void cropmovedrawing(struct DWindow *window, struct Object *object, const void *record, bool inRefresh);

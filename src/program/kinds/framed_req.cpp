@@ -2,8 +2,9 @@
 // scale, fit and centre their content, the resize, reshape, crop and
 // crop-move drags of the frame and the content, and the two edit-palette
 // pages. Each kind hands its own command word, content box and word order
-// (kinds/drawing_req.cpp, kinds/eps_req.cpp); each change of a document is
-// one command built here and run as a script runs it.
+// (kinds/drawing_req.cpp, kinds/eps_req.cpp); pictures share the drags
+// (kinds/picture_req.cpp). Each change of a document is one command built
+// here and run as a script runs it.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -41,17 +42,6 @@ bool isEmpty(const CBBox &box) { return box.left > box.right || box.top > box.bo
 int16_t scale16(int64_t value) { return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX)); }
 
 bool ofKind(const framed::ToolKind &k, const Object *object) { return object && object->kind == k.kind; }
-
-// The map from the object's own coordinates (its frame's) to the window
-// page: the parent's, turned by the object's angles. Not the object's own
-// map, which for a drawing carries on into its content.
-TM2D *ownMap(Object *object) {
-  TM2D *parent = VLM_CreateObjectParentTM2D(object);
-  if (!parent) return nullptr;
-  TM2D *turned = turnedMap(parent, *object);
-  TV_FreeTM2D(parent);
-  return turned;
-}
 
 void runBuilt(MacroCmd *cmd, bool built) {
   if (!cmd) return;
@@ -216,7 +206,7 @@ bool stillThere(const FrameDrag &d) { return objectOfId(std::to_string(d.id).c_s
 // The corners of a box of the object's own coordinates as window pixels,
 // clockwise from the top-left; false without a map.
 bool cornerPixels(DWindow *window, Object *object, const CBBox &box, int32_t pixels[8]) {
-  TM2D *map = ownMap(object);
+  TM2D *map = framed::ownFrameMap(object);
   if (!map) return false;
   const COORD corners[4][2] = {
       {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
@@ -243,9 +233,18 @@ void drawBox(DWindow *window, Object *object, const CBBox &box, bool inRefresh, 
     return drag::damagePixels(window, left - kHandleReach, top - kHandleReach, right + kHandleReach,
                               bottom + kHandleReach);
   }
-  const int32_t outline[] = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[0], p[1]};
-  drag::xorPolyline(window, outline, 5, 0xFFFF, false);
+  const bool square = p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0];
+  if (square) {
+    // Unturned, the sides meet without complementing a corner twice.
+    const int32_t sides[] = {p[0], p[1], p[2] - 1, p[3], p[2], p[3], p[4], p[5] - 1,
+                             p[4], p[5], p[6] + 1, p[7], p[6], p[7], p[0], p[1] + 1};
+    for (size_t side = 0; side < 4; ++side) drag::xorPolyline(window, sides + 4 * side, 2, 0xFFFF, false);
+  } else {
+    const int32_t outline[] = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[0], p[1]};
+    drag::xorPolyline(window, outline, 5, 0xFFFF, false);
+  }
   if (!handle) return;
+  // The handle lies beyond the corner, clear of the sides.
   const int32_t hx = p[4] + (p[4] >= p[6] ? 1 : -1 - 2 * kHandleReach);
   const int32_t hy = p[5] + (p[5] >= p[3] ? 1 : -1 - 2 * kHandleReach);
   for (int32_t row = 0; row <= 2 * kHandleReach; ++row) {
@@ -297,7 +296,7 @@ void cropMouse(DWindow *window, const WinMsg *message) {
   VLM_SnapPoint(window, point);
   if (window->dragstate != drag::kDragDragging && !drag::passThreshold(window, d->click, point)) return;
   COORD own[2] = {point[0], point[1]};
-  if (TM2D *map = ownMap(d->object)) {
+  if (TM2D *map = framed::ownFrameMap(d->object)) {
     TV_InverseApplyTM2D(map, &own[0], &own[1], point[0], point[1]);
     TV_FreeTM2D(map);
   }
@@ -495,7 +494,7 @@ void resizeMouse(DWindow *window, const WinMsg *message) {
   }
   VLM_OnScreen(window, point[0], point[1]);
   COORD c[2] = {point[0], point[1]};
-  if (TM2D *map = ownMap(d->object)) {
+  if (TM2D *map = framed::ownFrameMap(d->object)) {
     TV_InverseApplyTM2D(map, &c[0], &c[1], point[0], point[1]);
     TV_FreeTM2D(map);
   }
@@ -581,7 +580,7 @@ void cropmovedrawing(DWindow *window, Object *object, const void *record, bool i
   // Out of a refresh the outline's pixels are damaged: it lies within the
   // frame box, which the object's bounds are made of.
   if (!inRefresh) return drawBox(window, object, frame, false, false);
-  TM2D *map = ownMap(object);
+  TM2D *map = framed::ownFrameMap(object);
   if (!map) return;
   COORD from[2] = {}, to[2] = {};
   TV_ApplyTM2D(map, &from[0], &from[1], d->frame.left, d->frame.top);
@@ -629,10 +628,7 @@ uintptr_t framed::reshapeFrame(const ToolKind &k, Object *object, const TagItem 
   if (!ofKind(k, object)) return 0;
   const Frame f = k.frame(object);
   if (!hasPoints(f.path)) return 0;
-  TM2D *own = ownMap(object);
-  if (!own) return 0;
-  TM2D *map = frameMap(f, own);
-  TV_FreeTM2D(own);
+  TM2D *map = windowFrameMap(object, f);
   if (!map) return 0;
   const int32_t done = VLM_reshapePath(object, f.path, map, tags);
   TV_FreeTM2D(map);

@@ -1,11 +1,9 @@
 // The picture's interactive side: the keys that scale and place its content,
-// the crop and crop-move drags of the crop tool, and its masks. Each change
-// of the document is one command built here and run as a script runs it.
+// the crop, crop-move and resize drags (the framed kinds' own, handed the
+// picture's frame, content and words), and its masks. Each change of the
+// document is one command built here and run as a script runs it.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "common/common.h"
@@ -28,9 +26,6 @@ constexpr uint32_t kKeyUp = 0x80000034u, kKeyDown = 0x80000035u, kKeyLeft = 0x80
 constexpr uint32_t kKeyFit = 0x80000006u, kKeyCentre = 0x80000003u;
 constexpr uint32_t kKeyDelete = 0x8000007Fu, kKeyBackspace = 0x8000003Eu;
 constexpr uint16_t kQualifierMask = 7;
-constexpr int32_t kCropMode = 120, kCropMoveMode = 105;
-constexpr uint16_t kPointerCrop = 18, kPointerMove = 19, kPointerWait = 20;
-constexpr uint32_t kRefreshInterface = 0x20;
 
 PictureObj &pic(Object *object) { return *reinterpret_cast<PictureObj *>(object); }
 bool isPicture(const Object *object) { return object && object->kind == KIND_PICTURE; }
@@ -192,552 +187,51 @@ uintptr_t winmsg_PICTURE(Object *object, const TagItem *tags) {
   return 0;
 }
 
-// ------------------------------------------------------------ crop drags
+// ------------------------------------------------------ crop and resize
 
 namespace {
 
-// What a crop drag keeps while it lives: the handle, the boxes as the
-// drag began, and the points. A crop-move keeps its feedback switch: the
-// pointer delay, counted down by the ticks while the button is held still;
-// while it is on, the feedback is the frame and content boxes, once it is
-// off the picture's outline.
-struct CropDrag {
-  Object *picture;
-  int32_t handle;
-  CBBox frame, content;
-  COORD offset[2];
-  COORD start[2], current[2];
-  int32_t click[2];
-  uint16_t feedbackSwitch;
-  CBBox shown;  // the frame box being cropped
-};
-
-CropDrag *cropOf(DWindow *window) { return static_cast<CropDrag *>(window->dragdata); }
-
-// The map from the picture's own coordinates to the window page: the
-// parent's, turned by the picture's angles.
-TM2D *ownMap(Object *object) {
-  TM2D *parent = VLM_CreateObjectParentTM2D(object);
-  if (!parent) return nullptr;
-  TM2D *turned = turnedMap(parent, *object);
-  TV_FreeTM2D(parent);
-  return turned;
-}
-
-// The corners of a box of the picture's own coordinates as window pixels,
-// clockwise from the top-left, turned as the picture is; false without a
-// map.
-bool cornerPixels(DWindow *window, Object *object, const CBBox &box, int32_t pixels[8]) {
-  TM2D *map = ownMap(object);
-  if (!map) return false;
-  const COORD corners[4][2] = {
-      {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
-  for (int i = 0; i < 4; ++i) {
-    COORD x = 0, y = 0;
-    TV_ApplyTM2D(map, &x, &y, corners[i][0], corners[i][1]);
-    drag::toPixels(window, x, y, pixels + 2 * i);
-  }
-  TV_FreeTM2D(map);
-  return true;
-}
-
-constexpr int32_t kCropHandle = 2;  // pixels from the handle's middle to its sides
-
-// The frame being dragged, inside the picture's rotation, and a handle at
-// its bottom-right corner. Out of a refresh the feedback's pixels are
-// damaged, so the refresh draws it; in a refresh it is drawn.
-void drawCropFrame(DWindow *window, Object *object, const CBBox &box, bool inRefresh, bool handle) {
-  int32_t p[8] = {};
-  if (!cornerPixels(window, object, box, p)) return;
-  if (!inRefresh) {
-    const int32_t left = std::min({p[0], p[2], p[4], p[6]}), right = std::max({p[0], p[2], p[4], p[6]});
-    const int32_t top = std::min({p[1], p[3], p[5], p[7]}), bottom = std::max({p[1], p[3], p[5], p[7]});
-    return drag::damagePixels(window, left - kCropHandle, top - kCropHandle, right + kCropHandle, bottom + kCropHandle);
-  }
-  const bool square = p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0];
-  if (square) {
-    // Unturned, the sides meet without complementing a corner twice.
-    const int32_t sides[] = {p[0], p[1], p[2] - 1, p[3], p[2], p[3], p[4], p[5] - 1,
-                             p[4], p[5], p[6] + 1, p[7], p[6], p[7], p[0], p[1] + 1};
-    for (size_t side = 0; side < 4; ++side) drag::xorPolyline(window, sides + 4 * side, 2, 0xFFFF, false);
-  } else {
-    const int32_t outline[] = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[0], p[1]};
-    drag::xorPolyline(window, outline, 5, 0xFFFF, false);
-  }
-  if (!handle) return;
-  // The handle lies beyond the corner, clear of the sides.
-  const int32_t hx = p[4] + (p[4] >= p[6] ? 1 : -1 - 2 * kCropHandle);
-  const int32_t hy = p[5] + (p[5] >= p[3] ? 1 : -1 - 2 * kCropHandle);
-  for (int32_t row = 0; row <= 2 * kCropHandle; ++row) {
-    const int32_t line[] = {hx, hy + row, hx + 2 * kCropHandle, hy + row};
-    drag::xorPolyline(window, line, 2, 0xFFFF, false);
-  }
-}
-
-void cropFeedback(DWindow *window, bool inRefresh) {
-  CropDrag *d = cropOf(window);
-  if (d && window->dragstate == drag::kDragDragging) drawCropFrame(window, d->picture, d->shown, inRefresh, true);
-}
-
-// A box of the picture's own coordinates moved as the crop-move has got:
-// MOVE CONTENTONLY adds the move to the content offset, inside the turn.
-CBBox movedBox(const CropDrag &d, const CBBox &box) {
-  const int64_t dx = int64_t{d.current[0]} - d.start[0], dy = int64_t{d.current[1]} - d.start[1];
-  return CBBox{saturate(box.left + dx), saturate(box.top + dy), saturate(box.right + dx), saturate(box.bottom + dy)};
-}
-
-// The crop-move's feedback, all of it moved by the drag: with the switch
-// on, the frame and content boxes as rectangles inside the picture's
-// rotation; with it off, the picture's own outline.
-void cropMoveFeedback(DWindow *window, bool inRefresh) {
-  CropDrag *d = cropOf(window);
-  if (!d || window->dragstate != drag::kDragDragging) return;
-  const CBBox frame = movedBox(*d, d->frame);
-  if (d->feedbackSwitch) {
-    drawCropFrame(window, d->picture, frame, inRefresh, false);
-    drawCropFrame(window, d->picture, movedBox(*d, d->content), inRefresh, false);
-    return;
-  }
-  // Out of a refresh the outline's pixels are damaged: it lies within the
-  // frame box, which the picture's bounds are made of.
-  if (!inRefresh) return drawCropFrame(window, d->picture, frame, false, false);
-  // The outline is turned by the picture itself, so the move is given as
-  // the page step it makes once turned.
-  TM2D *map = ownMap(d->picture);
-  if (!map) return;
-  COORD from[2] = {}, to[2] = {};
-  TV_ApplyTM2D(map, &from[0], &from[1], d->frame.left, d->frame.top);
-  TV_ApplyTM2D(map, &to[0], &to[1], frame.left, frame.top);
-  TV_FreeTM2D(map);
-  xorObjectOutline(window, d->picture, saturate(int64_t{to[0]} - from[0]), saturate(int64_t{to[1]} - from[1]));
-}
-
-// While a drag moves, an open edit palette shows where it has got to.
-void paletteText(uint16_t id, const char *text) {
-  if (WindowHandle *palette = talvenor::vlm::windows::editpaletteWindow())
-    TV_SetReqObjAttr(palette, id, CTRLATTR_String, text, TAG_END);
-}
-
-// The crop: the frame's left and top as page coordinates of the picture,
-// its width and height as distances.
-void showCropFields(Object *object, const CBBox &f) {
-  char text[TV_CTOA_SIZE];
-  paletteText(10, VLM_DWObjectHCtoA(object, f.left, text));
-  paletteText(12, VLM_DWObjectVCtoA(object, f.top, text));
-  paletteText(14, VLM_HCtoA(widthOf(f), text));
-  paletteText(16, VLM_VCtoA(heightOf(f), text));
-}
-
-// The crop-move: the content offset as it would become.
-void showOffsetFields(COORD x, COORD y) {
-  char text[TV_CTOA_SIZE];
-  paletteText(32, VLM_HCtoA(x, text));
-  paletteText(34, VLM_VCtoA(y, text));
-}
-
-void cropMouse(DWindow *window, const WinMsg *message) {
-  CropDrag *d = cropOf(window);
-  cropFeedback(window, false);
-  COORD point[2] = {};
-  drag::toLayout(window, message->x, message->y, point);
-  VLM_SnapPoint(window, point);
-  if (window->dragstate != drag::kDragDragging && !drag::passThreshold(window, d->click, point)) return;
-  COORD own[2] = {point[0], point[1]};
-  if (TM2D *map = ownMap(d->picture)) {
-    TV_InverseApplyTM2D(map, &own[0], &own[1], point[0], point[1]);
-    TV_FreeTM2D(map);
-  }
-  CBBox f = d->frame;
-  const int h = d->handle;
-  const bool left = h == 0 || h == 6 || h == 7, right = h == 2 || h == 3 || h == 4;
-  const bool top = h == 0 || h == 1 || h == 2, bottom = h == 4 || h == 5 || h == 6;
-  if (left) f.left = std::min(std::max(own[0], d->content.left), f.right);
-  if (top) f.top = std::min(std::max(own[1], d->content.top), f.bottom);
-  if (right) f.right = std::max(std::min(own[0], d->content.right), f.left);
-  if (bottom) f.bottom = std::max(std::min(own[1], d->content.bottom), f.top);
-  d->shown = f;
-  d->current[0] = point[0], d->current[1] = point[1];
-  VLM_OnScreen(window, point[0], point[1]);
-  cropFeedback(window, false);
-  showCropFields(d->picture, f);
-  VLM_SetMouse(window, kPointerCrop, message->x, message->y);
-}
-
-// EDITPICTURE POSITION with the frame as page coordinates of the picture,
-// ADJUST and the last word: FRAMED after a crop, SCALECONTENT after a
-// resize.
-void runPosition(Object *object, const CBBox &f, const char *last) {
-  MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPICTURE");
-  if (!cmd) return;
-  const bool built = TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, object, f.left) &&
-                     VLM_AddCmdObjectVCOORD(cmd, object, f.top) && VLM_AddCmdObjectHCOORD(cmd, object, f.right) &&
-                     VLM_AddCmdObjectVCOORD(cmd, object, f.bottom) && TV_AddCmdStr(cmd, "ADJUST") &&
-                     TV_AddCmdStr(cmd, last);
-  if (built)
-    TV_ExecuteCmd(cmd);
-  else
-    TV_FreeCmd(cmd);
-}
-
-// The drag ends: with `run`, a drag that moved issues its command.
-void endCrop(DWindow *window, bool run) {
-  CropDrag *d = cropOf(window);
-  cropFeedback(window, false);
-  const bool moved = window->dragstate == drag::kDragDragging;
-  const CropDrag done = *d;
-  delete d;
-  window->dragdata = nullptr;
-  drag::end(window);
-  if (run && moved) runPosition(done.picture, done.shown, "FRAMED");
-  RefreshFlags |= kRefreshInterface;
-}
-
-int32_t Rcrop_picture(DWindow *window, WinMsg *message, void *) {
-  if (!window || !message || !cropOf(window)) return 0;
-  switch (message->type) {
-    case WINMSG_REFRESH: cropFeedback(window, true); break;
-    case WINMSG_MOUSEMOVE:
-    case WINMSG_QUALUP:
-    case WINMSG_QUALDOWN: cropMouse(window, message); break;
-    case WINMSG_TICK:
-      if (!drag::inView(window, message)) cropMouse(window, message);
-      break;
-    case WINMSG_BUTTONUP: endCrop(window, true); break;
-    case WINMSG_BUTTONDOWN:
-    case WINMSG_DRAGABORT: endCrop(window, false); break;
-    default: break;
-  }
-  return 0;
-}
-
-// The crop-move: the current point is held so that the content keeps
-// covering the frame; with Shift the move keeps to an axis or a diagonal.
-void cropMoveMouse(DWindow *window, const WinMsg *message, bool feedback) {
-  CropDrag *d = cropOf(window);
-  if (feedback) cropMoveFeedback(window, false);
-  drag::toLayout(window, message->x, message->y, d->current);
-  if (window->dragstate != drag::kDragDragging && !drag::passThreshold(window, d->click, d->current)) return;
-  COORD *c = d->current;
-  const COORD *s = d->start;
-  if (message->qualifiers & 2) {
-    const int64_t dx = std::llabs(int64_t{c[0]} - s[0]), dy = std::llabs(int64_t{c[1]} - s[1]);
-    if (dx < dy / 2)
-      c[0] = s[0];
-    else if (dy < dx / 2)
-      c[1] = s[1];
-    else if (dx < dy)
-      c[0] = saturate(s[0] + (c[0] < s[0] ? -dy : dy));
-    else
-      c[1] = saturate(s[1] + (c[1] < s[1] ? -dx : dx));
-  }
-  auto moved = [&] {
-    const int64_t mx = int64_t{c[0]} - s[0], my = int64_t{c[1]} - s[1];
-    return CBBox{saturate(d->content.left + mx), saturate(d->content.top + my), saturate(d->content.right + mx),
-                 saturate(d->content.bottom + my)};
-  };
-  CBBox box = moved();
-  COORD snap[2] = {0, 0};
-  VLM_SnapBBox(window, &box, snap);
-  c[0] = saturate(int64_t{c[0]} - snap[0]), c[1] = saturate(int64_t{c[1]} - snap[1]);
-  const CBBox &f = d->frame, &k = d->content;
-  if (moved().left > f.left) c[0] = saturate(int64_t{s[0]} - k.left + f.left);
-  if (moved().top > f.top) c[1] = saturate(int64_t{s[1]} - k.top + f.top);
-  if (moved().right < f.right) c[0] = saturate(int64_t{s[0]} - k.right + f.right);
-  if (moved().bottom < f.bottom) c[1] = saturate(int64_t{s[1]} - k.bottom + f.bottom);
-  VLM_OnScreen(window, c[0], c[1]);
-  if (feedback) cropMoveFeedback(window, false);
-  showOffsetFields(saturate(int64_t{d->offset[0]} + c[0] - s[0]), saturate(int64_t{d->offset[1]} + c[1] - s[1]));
-  VLM_SetMouse(window, d->feedbackSwitch ? kPointerWait : kPointerMove, message->x, message->y);
-}
-
-// Control held through a change of the qualifiers turns the switch over
-// instead of moving.
-void toggleCropMoveFeedback(DWindow *window) {
-  CropDrag *d = cropOf(window);
-  cropMoveFeedback(window, false);
-  d->feedbackSwitch = d->feedbackSwitch ? 0 : 1;
-  cropMoveFeedback(window, false);
-}
-
-// The feedback where it was goes first: the final point may differ from
-// the last one shown.
-void endCropMove(DWindow *window, const WinMsg *message) {
-  cropMoveFeedback(window, false);
-  cropMoveMouse(window, message, false);
-  CropDrag *d = cropOf(window);
-  const bool moved =
-      window->dragstate == drag::kDragDragging && (d->current[0] != d->start[0] || d->current[1] != d->start[1]);
-  const COORD dx = saturate(int64_t{d->current[0]} - d->start[0]);
-  const COORD dy = saturate(int64_t{d->current[1]} - d->start[1]);
-  delete d;
-  window->dragdata = nullptr;
-  drag::end(window);
-  if (moved) CommandLine("MOVE").word("OFFSET").across(dx).down(dy).word("NOSNAP").word("CONTENTONLY").run();
-  RefreshFlags |= kRefreshInterface;
-}
-
-int32_t Rcropmove_picture(DWindow *window, WinMsg *message, void *) {
-  if (!window || !message || !cropOf(window)) return 0;
-  CropDrag *d = cropOf(window);
-  switch (message->type) {
-    case WINMSG_REFRESH: cropMoveFeedback(window, true); break;
-    case WINMSG_MOUSEMOVE: cropMoveMouse(window, message, true); break;
-    case WINMSG_QUALUP:
-    case WINMSG_QUALDOWN:
-      if (message->qualifiers & QUAL_CONTROL)
-        toggleCropMoveFeedback(window);
-      else
-        cropMoveMouse(window, message, true);
-      break;
-    case WINMSG_TICK:
-      if (drag::countDown(window, d->feedbackSwitch)) VLM_SetMouse(window, kPointerMove, message->x, message->y);
-      if (!drag::inView(window, message)) cropMoveMouse(window, message, true);
-      break;
-    case WINMSG_BUTTONUP: endCropMove(window, message); break;
-    case WINMSG_BUTTONDOWN:
-    case WINMSG_DRAGABORT:
-      cropMoveFeedback(window, false);
-      delete d;
-      window->dragdata = nullptr;
-      drag::end(window);
-      RefreshFlags |= kRefreshInterface;
-      break;
-    default: break;
-  }
-  return 0;
-}
+// The drags of the frame and the content are the framed kinds' own; the
+// picture hands its frame, its content box and its words. Its content
+// scale is kept in millionths and its pages are its own, so those rows
+// stay empty.
+const framed::ToolKind kPictureTool{KIND_PICTURE,
+                                    "EDITPICTURE",
+                                    frameOf,
+                                    nullptr,
+                                    contentBox,
+                                    {"ADJUST", "FRAMED"},
+                                    {"ADJUST", "SCALECONTENT"},
+                                    false,
+                                    0,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr};
 
 }  // namespace
 
 // Event 45: a crop handle under the hit rectangle starts the crop drag;
 // the highest-numbered handle wins.
-uintptr_t crop_PICTURE(Object *object, const TagItem *tags) {
-  const auto *rect = tagValue<const CBBox *>(tags, OBJTAG_Box);
-  const auto *start = tagValue<const COORD *>(tags, OBJTAG_Point);
-  const TM2D *map = mapOf(tags);
-  DWindow *window = CurDWindow;
-  if (!isPicture(object) || !rect || !start || !map || !window) return 0;
-  TM2D *turned = turnedMap(map, *object);
-  if (!turned) return 0;
-  const CBBox &f = pic(object).frame;
-  const COORD mx = static_cast<COORD>((int64_t{f.left} + f.right) >> 1);
-  const COORD my = static_cast<COORD>((int64_t{f.top} + f.bottom) >> 1);
-  const COORD points[8][2] = {{f.left, f.top},     {mx, f.top},    {f.right, f.top},   {f.right, my},
-                              {f.right, f.bottom}, {mx, f.bottom}, {f.left, f.bottom}, {f.left, my}};
-  int32_t handle = -1;
-  for (int32_t i = 0; i < 8; ++i)
-    if (VLM_HandleInRange(turned, rect, points[i][0], points[i][1])) handle = i;
-  TV_FreeTM2D(turned);
-  if (handle < 0) return 0;
-  auto *d = new (std::nothrow)
-      CropDrag{object, handle, f, contentBox(object), {0, 0}, {start[0], start[1]}, {start[0], start[1]}, {0, 0}, 0, f};
-  if (!d) return 0;
-  drag::toPixels(window, start[0], start[1], d->click);
-  drag::begin(window, kCropMode, Rcrop_picture, d);
-  return 1;
-}
+uintptr_t crop_PICTURE(Object *object, const TagItem *tags) { return framed::beginCrop(kPictureTool, object, tags); }
 
 // Event 46: the content moved inside its frame with the crop tool.
 uintptr_t cropmove_PICTURE(Object *object, const TagItem *tags) {
-  const auto *start = tagValue<const COORD *>(tags, OBJTAG_Point);
-  DWindow *window = CurDWindow;
-  if (!isPicture(object) || !start || !window || VLM_ParentDOC(object) != window->document) return 0;
-  PictureObj &p = pic(object);
-  auto *d = new (std::nothrow) CropDrag{object,
-                                        0,
-                                        p.frame,
-                                        contentBox(object),
-                                        {p.contentoffset[0], p.contentoffset[1]},
-                                        {start[0], start[1]},
-                                        {start[0], start[1]},
-                                        {0, 0},
-                                        gd->dragdelay,
-                                        contentBox(object)};
-  if (!d) return 0;
-  drag::toPixels(window, start[0], start[1], d->click);
-  drag::begin(window, kCropMoveMode, Rcropmove_picture, d);
-  return 1;
+  return framed::beginCropMove(kPictureTool, object, tags);
 }
-
-// ----------------------------------------------------------- resize drag
-
-namespace {
-
-constexpr int32_t kResizeMode = 119;
-// The handles as the edges they move (1 top, 2 right, 4 bottom, 8 left),
-// in the order they are tested, with their unturned pointers.
-struct PictureHandle {
-  uint16_t code, pointer;
-};
-constexpr PictureHandle kResizeHandles[8] = {{9, 12}, {3, 13}, {6, 12}, {12, 13}, {1, 10}, {2, 11}, {4, 10}, {8, 11}};
-
-// What a resize keeps while it lives: the handle, the point that stays and
-// the handle's own point as the drag began, and the box being dragged, in
-// the picture's own coordinates.
-struct PictureResize {
-  Object *picture;
-  uint16_t handle, pointer, delay;
-  bool constrain;
-  COORD anchor[2], grabbed[2];
-  CBBox box;
-  int32_t click[2];
-};
-
-PictureResize *resizeOf(DWindow *window) { return static_cast<PictureResize *>(window->dragdata); }
-
-// The first handle of the frame under the hit rectangle, its point and the
-// point opposite; 0 when none is.
-uint16_t frameHandle(Object *object, const TM2D *map, const CBBox *rect, COORD grabbed[2], COORD anchor[2],
-                     uint16_t *pointer) {
-  TM2D *turned = turnedMap(map, *object);
-  if (!turned) return 0;
-  const CBBox &f = pic(object).frame;
-  const COORD mx = static_cast<COORD>((int64_t{f.left} + f.right) >> 1);
-  const COORD my = static_cast<COORD>((int64_t{f.top} + f.bottom) >> 1);
-  const COORD points[8][2] = {{f.left, f.top}, {f.right, f.top}, {f.right, f.bottom}, {f.left, f.bottom},
-                              {mx, f.top},     {f.right, my},    {mx, f.bottom},      {f.left, my}};
-  const COORD opposite[8][2] = {{f.right, f.bottom}, {f.left, f.bottom}, {f.left, f.top}, {f.right, f.top},
-                                {mx, f.bottom},      {f.left, my},       {mx, f.top},     {f.right, my}};
-  uint16_t code = 0;
-  for (int i = 0; i < 8 && !code; ++i)
-    if (VLM_HandleInRange(turned, rect, points[i][0], points[i][1])) {
-      code = kResizeHandles[i].code;
-      if (pointer) *pointer = kResizeHandles[i].pointer;
-      grabbed[0] = points[i][0], grabbed[1] = points[i][1];
-      anchor[0] = opposite[i][0], anchor[1] = opposite[i][1];
-    }
-  TV_FreeTM2D(turned);
-  return code;
-}
-
-void resizeFeedback(DWindow *window, bool inRefresh) {
-  PictureResize *r = resizeOf(window);
-  if (r && window->dragstate == drag::kDragDragging) drawCropFrame(window, r->picture, r->box, inRefresh, false);
-}
-
-// The new box's sides as page coordinates of the picture, its width and
-// height as distances.
-void showResizeFields(Object *object, const CBBox &b) {
-  char text[TV_CTOA_SIZE];
-  paletteText(10, VLM_DWObjectHCtoA(object, b.left, text));
-  paletteText(12, VLM_DWObjectVCtoA(object, b.top, text));
-  paletteText(14, VLM_DWObjectHCtoA(object, b.right, text));
-  paletteText(16, VLM_DWObjectVCtoA(object, b.bottom, text));
-  paletteText(18, VLM_HCtoA(saturate(std::llabs(int64_t{b.left} - b.right)), text));
-  paletteText(20, VLM_VCtoA(saturate(std::llabs(int64_t{b.top} - b.bottom)), text));
-}
-
-// The point along one axis that keeps the box's first proportions.
-COORD keptProportion(COORD anchor, COORD grabbed, COORD otherAnchor, COORD otherGrabbed, COORD otherNow) {
-  const int64_t span = int64_t{otherGrabbed} - otherAnchor;
-  return saturate(anchor + static_cast<int64_t>(double(int64_t{grabbed} - anchor) *
-                                                double(int64_t{otherNow} - otherAnchor) / double(span)));
-}
-
-void resizeMouse(DWindow *window, const WinMsg *message) {
-  PictureResize *r = resizeOf(window);
-  resizeFeedback(window, false);
-  COORD point[2] = {};
-  drag::toLayout(window, message->x, message->y, point);
-  VLM_SnapPoint(window, point);
-  if (window->dragstate != drag::kDragDragging) {
-    if (!drag::passThreshold(window, r->click, point)) return;
-    VLM_SetMouse(window, r->pointer, message->x, message->y);
-  }
-  VLM_OnScreen(window, point[0], point[1]);
-  COORD c[2] = {point[0], point[1]};
-  if (TM2D *map = VLM_CreateObjectTM2D(r->picture)) {
-    TV_InverseApplyTM2D(map, &c[0], &c[1], point[0], point[1]);
-    TV_FreeTM2D(map);
-  }
-  const bool corner = r->handle == 3 || r->handle == 6 || r->handle == 9 || r->handle == 12;
-  if (corner && r->constrain != ((message->qualifiers & 2) != 0)) {
-    const COORD *a = r->anchor, *g = r->grabbed;
-    if (std::llabs(int64_t{c[0]} - a[0]) < std::llabs(int64_t{c[1]} - a[1]) && g[1] != a[1])
-      c[0] = keptProportion(a[0], g[0], a[1], g[1], c[1]);
-    else if (g[0] != a[0])
-      c[1] = keptProportion(a[1], g[1], a[0], g[0], c[0]);
-  }
-  if (r->handle & 1) r->box.top = c[1];
-  if (r->handle & 2) r->box.right = c[0];
-  if (r->handle & 4) r->box.bottom = c[1];
-  if (r->handle & 8) r->box.left = c[0];
-  showResizeFields(r->picture, r->box);
-  resizeFeedback(window, false);
-}
-
-void endPictureResize(DWindow *window, bool run) {
-  PictureResize *r = resizeOf(window);
-  resizeFeedback(window, false);
-  const bool moved = window->dragstate == drag::kDragDragging;
-  const PictureResize done = *r;
-  delete r;
-  window->dragdata = nullptr;
-  drag::end(window);
-  if (run && moved) runPosition(done.picture, done.box, "SCALECONTENT");
-  RefreshFlags |= kRefreshInterface;
-}
-
-int32_t Rresize_picture(DWindow *window, WinMsg *message, void *) {
-  if (!window || !message || !resizeOf(window)) return 0;
-  PictureResize *r = resizeOf(window);
-  switch (message->type) {
-    case WINMSG_REFRESH: resizeFeedback(window, true); break;
-    case WINMSG_MOUSEMOVE:
-    case WINMSG_QUALUP:
-    case WINMSG_QUALDOWN: resizeMouse(window, message); break;
-    case WINMSG_TICK:
-      if (drag::countDown(window, r->delay)) VLM_SetMouse(window, r->pointer, message->x, message->y);
-      if (!drag::inView(window, message)) resizeMouse(window, message);
-      break;
-    case WINMSG_BUTTONUP: endPictureResize(window, true); break;
-    case WINMSG_BUTTONDOWN:
-    case WINMSG_DRAGABORT: endPictureResize(window, false); break;
-    default: break;
-  }
-  return 0;
-}
-
-}  // namespace
 
 // Event 53: the handle under the rectangle for a resize of several objects;
 // the rectangle's record takes the point that stays and the handle's.
 uintptr_t pointgrab_PICTURE(Object *object, const TagItem *tags) {
-  auto *rect = tagValue<CBBox *>(tags, OBJTAG_Box);
-  const TM2D *map = mapOf(tags);
-  if (!isPicture(object) || !rect || !map) return 0;
-  COORD grabbed[2] = {}, anchor[2] = {};
-  const uint16_t code = frameHandle(object, map, rect, grabbed, anchor, nullptr);
-  if (code) *rect = CBBox{anchor[0], anchor[1], grabbed[0], grabbed[1]};
-  return code;
+  return framed::pointGrab(kPictureTool, object, tags);
 }
 
 // Event 41: a handle of the frame starts the resize drag; at its end the
-// content scales with the frame, framed or not.
+// content scales with the frame, framed or not. The picture's event also
+// asks for the press and the output.
 uintptr_t resize_PICTURE(Object *object, const TagItem *tags) {
-  const auto *rect = tagValue<const CBBox *>(tags, OBJTAG_Box);
-  const auto *start = tagValue<const COORD *>(tags, OBJTAG_Point);
-  const auto *message = tagValue<const WinMsg *>(tags, OBJTAG_Data);
-  const TM2D *map = mapOf(tags);
-  DWindow *window = CurDWindow;
-  if (!isPicture(object) || !rect || !start || !message || !map || !tagItem(tags, OBJTAG_Output) || !window) return 0;
-  COORD grabbed[2] = {}, anchor[2] = {};
-  uint16_t pointer = 0;
-  const uint16_t code = frameHandle(object, map, rect, grabbed, anchor, &pointer);
-  if (!code) return 0;
-  auto *r = new (std::nothrow) PictureResize{object,
-                                             code,
-                                             static_cast<uint16_t>(VLM_GetRotatedResizePointer(object, pointer)),
-                                             gd->dragdelay,
-                                             tagData(tags, OBJTAG_Mode) != 0,
-                                             {anchor[0], anchor[1]},
-                                             {grabbed[0], grabbed[1]},
-                                             pic(object).frame,
-                                             {0, 0}};
-  if (!r) return 0;
-  drag::toPixels(window, start[0], start[1], r->click);
-  drag::begin(window, kResizeMode, Rresize_picture, r);
-  return 1;
+  if (!tagValue<const WinMsg *>(tags, OBJTAG_Data) || !tagItem(tags, OBJTAG_Output)) return 0;
+  return framed::beginResize(kPictureTool, object, tags);
 }
 
 // ----------------------------------------------------------------- masks

@@ -5,6 +5,7 @@
 // step, since the plug-in keeps no undo of its own.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -693,6 +694,11 @@ TM2D *Mcreate_objecttm2d(Object *object) { return VLM_CreateObjectTM2D(object); 
 
 TM2D *Mcreate_parentobjecttm2d(Object *object) { return VLM_CreateObjectParentTM2D(object); }
 
+// A plug-in's drag keeps its object across events while commands may run
+// between them: it asks here, by the id it read at the press, whether the
+// object is still in a document. No error is set, no lock question asked.
+Object *Mlive_object(uint32_t id) { return id ? talvenor::vlm::objectOfId(std::to_string(id).c_str()) : nullptr; }
+
 }  // namespace
 
 void talvenor::vlm::beginHostRecording(UndoCapture *capture) { recordings().push_back({capture, {}, {}}); }
@@ -746,6 +752,7 @@ const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_GetObjectCV, hostEntry<Mget_objectcv>()},
     {VLMHOST_CreateObjectTM2D, hostEntry<Mcreate_objecttm2d>()},
     {VLMHOST_CreateParentObjectTM2D, hostEntry<Mcreate_parentobjecttm2d>()},
+    {VLMHOST_LiveObject, hostEntry<Mlive_object>()},
     {VLMHOST_NewDrawingAlias, hostEntry<Mnew_drawing>()},
     {VLMHOST_NewDrawing, hostEntry<Mnew_drawing>()},
     {VLMHOST_NewLine, hostEntry<Mnew_line>()},

@@ -13,6 +13,7 @@
 #include "../../tests/requester_fixture.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "kinds/framed_internal.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
@@ -232,6 +233,42 @@ TEST_F(DrawingTools, FittingAFrameFortyTimesItsContentHoldsTheLargestScale) {
     EXPECT_NE(lines[0].find("CONTENTSCALE 3276.7% 3276.7%"), std::string::npos) << lines[0];
     EXPECT_EQ(drw(object).contentscale[0], INT16_MAX);
   }
+}
+
+// A drawing's own map goes on into its content; its frame path does not:
+// with the content at 200 % and offset, mask points go where they are
+// given, and the frame path's handles show on its points in window pixels.
+TEST_F(DrawingTools, FramePathPointsShowWhereGivenWhateverTheContentsScaleAndOffset) {
+  Object *object = drawing(true);
+  ASSERT_NE(object, nullptr);
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("EditDrawing FRAMED CONTENTSCALE 200% 200% CONTENTOFFSET -0.25i 0.125i" + id), 1) << errorText();
+  ASSERT_EQ(run("AddDrawingMaskPoint MOVETO 1.25i 1.25i LINETO 1.75i 1.25i LINETO 1.75i 1.75i CLOSEPATH" + id), 1)
+      << errorText();
+  const Drawing &d = drw(object);
+  ASSERT_NE(d.framepath, nullptr);
+  EXPECT_NEAR(d.frame.left, kInch * 5 / 4, 2);
+  EXPECT_NEAR(d.frame.top, kInch * 5 / 4, 2);
+  EXPECT_NEAR(d.frame.right, kInch * 7 / 4, 2);
+  EXPECT_NEAR(d.frame.bottom, kInch * 7 / 4, 2);
+  talvenor::vlm::framed::Frame frame{drw(object).frame, drw(object).contentoffset, drw(object).framepath,
+                                     drw(object).framepathbox};
+  TM2D *map = talvenor::vlm::framed::windowFrameMap(object, frame);
+  ASSERT_NE(map, nullptr);
+  const CBBox &b = d.framepathbox;
+  const struct {
+    COORD pathX, pathY, givenX, givenY;
+  } kPoints[] = {
+      {b.left, b.top, kInch * 5 / 4, kInch * 5 / 4},
+      {b.right, b.top, kInch * 7 / 4, kInch * 5 / 4},
+      {b.right, b.bottom, kInch * 7 / 4, kInch * 7 / 4},
+  };
+  for (const auto &p : kPoints) {
+    COORD x = 0, y = 0;
+    TV_ApplyTM2D(map, &x, &y, p.pathX, p.pathY);
+    EXPECT_EQ(pixelOf(x, y), pixelOfOwn(object, p.givenX, p.givenY)) << p.givenX << " " << p.givenY;
+  }
+  TV_FreeTM2D(map);
 }
 
 // Steps down stop at 1 %: a scale of 0 would divide the offsets by it. A

@@ -1092,6 +1092,41 @@ TEST_F(LinkedPictures, PlaceGraphicHandsTheFilterItsOptionsAndPlacesThePicture) 
   EXPECT_EQ(run("PlaceGraphic FILE " + path("none.pgm")), 0) << "a file no filter reads";
 }
 
+// A file that is not there or that no filter reads places nothing, adds
+// no undo step and fails with a reason, as the picture's own link command
+// does for such a file.
+TEST_F(LinkedPictures, PlaceGraphicOfAFileNoFilterReadsFailsWithAReason) {
+  const std::string junk = path("pics/junk.pgm"), empty = path("pics/empty.pgm");
+  std::filesystem::create_directories(std::filesystem::path(junk).parent_path());
+  std::ofstream(junk, std::ios::binary) << "P5\nnot a picture at all";
+  std::ofstream(empty, std::ios::binary).flush();
+  const struct {
+    const char *what;
+    std::string file;
+    uint32_t error;  // 0: any
+  } kCases[] = {
+      {"a file that is not there", path("none.pgm"), 0},
+      {"a damaged picture", junk, ERR_INVALIDFILE},
+      {"an empty file", empty, ERR_INVALIDFILE},
+      {"a damaged picture with AUTO", junk + " AUTO", ERR_INVALIDFILE},
+  };
+  ASSERT_EQ(run("SetUndoLevels 32"), 1) << "a step added would show in the count";
+  const size_t objects = objectsOf(page1->objects).size();
+  const uint16_t steps = document->undocount;
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run("PlaceGraphic FILE " + c.file + " NOSTATUS"), 0);
+    EXPECT_NE(error(), 0u);
+    EXPECT_NE(errorText(), "");
+    if (c.error) {
+      EXPECT_EQ(error(), c.error) << errorText();
+    }
+    EXPECT_EQ(objectsOf(page1->objects).size(), objects);
+    EXPECT_EQ(document->undocount, steps);
+  }
+  EXPECT_EQ(asked, 0) << "a named file asks nothing";
+}
+
 // Placed pictures keep few of their pixels in memory: the rest wait in
 // scratch files, and every pixel is there when read, after the placed files
 // are gone, after an undone and redone place, and in an export.

@@ -452,6 +452,42 @@ TEST_F(BorderResize, AResizeEndedOtherwiseThanByAReleaseAfterADragIssuesNothing)
   }
 }
 
+// A command run while the button is held (a script on a key) may delete
+// the border, and with no undo levels free it at once: whatever message
+// comes next ends the resize, issues nothing and reads nothing of the
+// border, and the tool has the mouse again.
+TEST_F(BorderResize, ABorderDeletedDuringTheResizeEndsIt) {
+  ASSERT_EQ(run("SetUndoLevels 0"), 1) << errorText();
+  const struct {
+    const char *what;
+    uint16_t next;
+    uint16_t qualifiers;
+  } kCases[] = {
+      {"a move", WINMSG_MOUSEMOVE, 0},
+      {"shift pressed", WINMSG_QUALDOWN, QUAL_SHIFT},
+      {"a tick", WINMSG_TICK, 0},
+      {"the release", WINMSG_BUTTONUP, 0},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.what);
+    const CBBox b = border->coordbox;
+    const Pixel corner = pixelOf(b.right, b.bottom);
+    press(corner.first, corner.second);
+    moveTo(corner.first + 30, corner.second + 20);
+    ASSERT_NE(window->dragcallback, nullptr) << "the resize holds the mouse";
+    ASSERT_EQ(run("DeleteObject"), 1) << errorText();
+    ASSERT_EQ(objectsOnPage(), 0);
+    startRecording();
+    send(c.next, corner.first + 40, corner.second + 30, c.qualifiers);
+    EXPECT_EQ(window->dragcallback, nullptr);
+    EXPECT_FALSE(dragging());
+    release(corner.first + 40, corner.second + 30);
+    EXPECT_TRUE(recordedLines().empty()) << joined(recordedLines());
+    border = made("EXTENSION DRAWBORDER 1i 1i 3i 2i");
+    ASSERT_NE(border, nullptr) << errorText();
+  }
+}
+
 // While a resize runs the palette's fields follow the box.
 TEST_F(BorderResize, TheEditPaletteFollowsTheResize) {
   ASSERT_NE(palette(), nullptr);
@@ -523,6 +559,41 @@ TEST_F(BorderResize, TheDeleteKeysWithoutQualifiersDeleteTheBorder) {
       EXPECT_EQ(lines, std::vector<std::string>{"DELETEOBJECT"});
       ASSERT_EQ(run("Undo"), 1) << errorText();
       selectOnly({border});
+    } else {
+      EXPECT_TRUE(lines.empty()) << joined(lines);
+    }
+    EXPECT_EQ(objectsOnPage(), 1);
+  }
+}
+
+// Through the program: with the crop, rotate and reshape tools a key that
+// no row of the tool takes goes to the one selected object, and the
+// border's own rows answer it. Delete and Backspace delete the border; a
+// shifted Delete is the border's to decline, and nothing happens.
+TEST_F(BorderResize, AKeyOnTheWindowReachesTheSelectedBorder) {
+  const struct {
+    const char *tool;
+    uint32_t key;
+    uint16_t qualifiers;
+    bool deletes;
+  } kCases[] = {
+      {"CROP", kDeleteKey, 0, true},
+      {"ROTATE", kBackspaceKey, 0, true},
+      {"RESHAPE", kDeleteKey, 0, true},
+      {"CROP", kDeleteKey, QUAL_SHIFT, false},
+      {"ROTATE", kBackspaceKey, QUAL_SHIFT, false},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.tool << " " << c.key << " " << c.qualifiers);
+    ASSERT_EQ(run(std::string("SetToolMode ") + c.tool), 1) << errorText();
+    selectOnly({border});
+    startRecording();
+    send(WINMSG_SYSKEY, 0, 0, c.qualifiers, c.key);
+    const std::vector<std::string> lines = recordedLines();
+    if (c.deletes) {
+      EXPECT_EQ(lines, std::vector<std::string>{"DELETEOBJECT"});
+      EXPECT_EQ(objectsOnPage(), 0);
+      ASSERT_EQ(run("Undo"), 1) << errorText();
     } else {
       EXPECT_TRUE(lines.empty()) << joined(lines);
     }
