@@ -503,6 +503,9 @@ talvenor_unity_group(borders
 talvenor_unity_group(borders_gtk_tests
   src/Engines/Borders/tests/gtk/bordertool_gtk_test.cpp
   src/Engines/Borders/tests/gtk/editor_gtk_test.cpp)
+talvenor_unity_group(borders_program_tests
+  src/Engines/Borders/tests/program/tool_test.cpp
+  src/Engines/Borders/tests/program/job_test.cpp)
 talvenor_unity_group(borders_tests
   src/Engines/Borders/tests/color_test.cpp
   src/Engines/Borders/tests/commands_test.cpp
