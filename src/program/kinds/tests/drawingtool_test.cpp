@@ -543,6 +543,53 @@ TEST_F(DrawingTools, TheInformationDialogSendsTheLinkThenTheTexts) {
   EXPECT_TRUE(recordedLines().empty());
 }
 
+// The choose button opens the desktop's file dialog in the folder of the
+// path typed; the file chosen is the one linked, and a cancelled choice
+// keeps the path typed.
+struct Chooser {
+  std::vector<talvenor::host::FileDialogRequest> asked;
+  std::string answer;
+};
+
+talvenor::host::FileDialogAnswer answerChooser(const talvenor::host::FileDialogRequest &request, void *data) {
+  auto &c = *static_cast<Chooser *>(data);
+  c.asked.push_back(request);
+  talvenor::host::FileDialogAnswer answer;
+  if (!c.answer.empty()) answer = {true, {c.answer}};
+  return answer;
+}
+
+void chooseThenConfirm(WindowHandle *requester, void *) {
+  TV_SetReqObjAttr(requester, 9, CTRLATTR_String, "/srv/plans/old.eps", TAG_END);
+  TV_SetReqObjAttr(requester, 10, CTRLATTR_State, 1, TAG_END);
+  clickRequesterControl(requester, 11);
+  clickRequesterControl(requester, 1);
+}
+
+TEST_F(DrawingTools, TheInformationDialogsChooseButtonLinksTheFileChosen) {
+  Object *placed = epsObject();
+  ASSERT_NE(placed, nullptr);
+  const std::string file = path("chosen.eps");
+  writeFile(file, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n%%EOF\n");
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "chosen");
+    Chooser c;
+    if (!cancelled) c.answer = file;
+    talvenor::host::test::SetFileDialogAnswerer(answerChooser, &c);
+    TV_TestSetRequesterHook(chooseThenConfirm, nullptr);
+    startRecording();
+    EXPECT_EQ(VLM_ObjectEvent(placed, OBJEVENT_INFO, TAG_END), 1u);
+    const auto lines = recordedLines();
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    talvenor::host::test::SetFileDialogAnswerer(nullptr, nullptr);
+    ASSERT_EQ(c.asked.size(), 1u);
+    EXPECT_EQ(c.asked[0].mode, talvenor::host::FileDialogMode::Open);
+    EXPECT_EQ(c.asked[0].folder, "/srv/plans");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "EDITEPS EXTERNAL FILE " + (cancelled ? std::string("/srv/plans/old.eps") : file));
+  }
+}
+
 struct PdfDialog {
   std::string typed;
   uintptr_t sliderOff = 2, arrowsOff = 2;

@@ -1,12 +1,14 @@
 // The preferences dialog on the desktop: the measurement and files pages,
 // each brought forward through the page chooser, their controls and the
 // dialog's own placed whole inside the dialog without overlapping, the
-// hidden control of the files page not shown. Cancelled, it issues nothing.
+// hidden control of the files page not shown; the view page with its
+// swatches painted in the colours they show. Cancelled, it issues nothing.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/global.h"
 #include "prefs/prefs.h"
 #include "screen_fixture.h"
 #include "tests/requester_fixture.h"
@@ -97,6 +99,58 @@ TEST_F(GtkPrefsDialog, TheMeasurementAndFilesPagesFitTheDialog) {
   EXPECT_TRUE(hidden) << "145 is kept hidden";
   check(shown[0], "measurement", measurement.size());
   check(shown[1], "files", files.size());
+  EXPECT_EQ(recordedLines().find("PREFCAPTURE"), std::string::npos);
+}
+
+// The view page brought forward in the dialog paints each swatch in its
+// colour from 2 pixels in, and leaves the edge.
+TEST_F(GtkPrefsDialog, TheViewPagePaintsItsSwatchesInTheDialog) {
+  const struct {
+    uint16_t id;
+    uint8_t (GlobalData::*field)[3];
+    uint32_t colour;
+  } swatches[] = {
+      {148, &GlobalData::pageshadowcolor, 0xC00000},    {146, &GlobalData::pasteboardcolor, 0x00A000},
+      {140, &GlobalData::gridcolor, 0x0000B0},          {142, &GlobalData::pageguidecolor, 0x808000},
+      {144, &GlobalData::rulerguidecolor, 0x800080},    {152, &GlobalData::invisiblecolor, 0x008080},
+      {154, &GlobalData::columnoutlinecolor, 0x402010},
+  };
+  for (const auto &s : swatches) {
+    uint8_t *rgb = gd->*s.field;
+    rgb[0] = static_cast<uint8_t>(s.colour >> 16);
+    rgb[1] = static_cast<uint8_t>(s.colour >> 8);
+    rgb[2] = static_cast<uint8_t>(s.colour);
+  }
+  ASSERT_NE(emptyWindow(), nullptr);
+  settle();
+  std::vector<uint16_t> ids;
+  for (const auto &s : swatches) ids.push_back(s.id);
+  std::vector<PageShot> shown;
+  RequesterUser user;
+  user.parts[1093] = [&](WindowHandle *r) {
+    runUntil([r] { return driver::WindowOnScreen(hostOf(r)); });
+    settle();
+    shown.push_back(showPage(r, "View", ids, "prefsdialog_view.png"));
+    clickRequesterControl(r, 2);
+  };
+  TV_TestSetRequesterHook(answerRequester, &user);
+  ASSERT_EQ(run("StartRecording"), 1);
+  Rpreferences();
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  check(shown[0], "view", ids.size());
+  const Picture &picture = *shown[0].picture;
+  for (const auto &s : swatches) {
+    SCOPED_TRACE(s.id);
+    const host::Rect r = shown[0].layout.controls[s.id].placed;
+    ASSERT_GT(r.width, 6);
+    ASSERT_GT(r.height, 6);
+    const int32_t right = r.x + r.width - 1, bottom = r.y + r.height - 1;
+    EXPECT_EQ(picture.dominant({r.x + 2, r.y + 2, r.width - 4, r.height - 4}), s.colour);
+    EXPECT_EQ(picture.pixel(r.x + 2, r.y + 2), s.colour);
+    EXPECT_EQ(picture.pixel(right - 2, bottom - 2), s.colour);
+    EXPECT_NE(picture.pixel(r.x + 1, r.y + 1), s.colour);
+  }
   EXPECT_EQ(recordedLines().find("PREFCAPTURE"), std::string::npos);
 }
 
