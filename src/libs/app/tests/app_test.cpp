@@ -450,7 +450,10 @@ TEST_F(AppRecordTest, RecordsSurviveAllocationFailure) {
     OS_TestFailAllocationsAfter(allowed);
     apphandle record = createapprecord();
     if (record) {
-      TV_SetAppAttr(record, APPATTR_Name, "Low", APPATTR_RecordMacro, 1, APPATTR_FontNames, record->windows, TAG_END);
+      // A book that is not there: the shipped one would start the desktop's
+      // opener on every round.
+      TV_SetAppAttr(record, APPATTR_Name, "Low", APPATTR_RecordMacro, 1, APPATTR_FontNames, record->windows,
+                    APPATTR_HelpFolder, "/nonexistent/help", TAG_END);
       TV_AppWaitState(record, 1);
       TV_AppWaitState(record, 0);
       TV_CreateSemaphore(record, "S");

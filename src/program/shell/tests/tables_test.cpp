@@ -612,7 +612,10 @@ TEST_F(Tables, EveryCommandIsOneOfTheProgramsNamesSpelledAsScriptsKnowIt) {
 
 TEST_F(Tables, EveryHostFunctionIsOneOfTheTablesIdsOnce) {
   ASSERT_EQ(std::size(kHostIds), 116u);
-  const std::set<uint32_t> known(std::begin(kHostIds), std::end(kHostIds));
+  std::set<uint32_t> known(std::begin(kHostIds), std::end(kHostIds));
+  // The program's own addition: the live object of an id, without an
+  // error or a lock question, for a plug-in's drag to check at each step.
+  known.insert(VLMHOST_LiveObject);
   std::set<uint32_t> seen;
   // A continuation row goes on in the table it points to.
   const ModuleFunction *row = modfunctbl;
