@@ -281,6 +281,22 @@ void finish(DWindow *window, FrameDrag *d, bool issued) {
     RefreshFlags |= REFRESH_EDITPALETTE;
 }
 
+// A command run while the button is held (a script on a key) may delete
+// the object, and with no undo levels free it at once. Then every step of
+// the drag would read freed memory: it ends as an abort does, before it
+// reads anything of the object. A refresh draws no feedback, as the frame
+// map it is drawn through went with the object, and leaves the end to the
+// next message; the end damages the whole view, where the feedback shown
+// last cannot be told without the object.
+bool endedWithoutObject(DWindow *window, const WinMsg &message) {
+  FrameDrag *d = dragOf(window);
+  if (stillThere(*d)) return false;
+  if (message.type == WINMSG_REFRESH) return true;
+  if (window->dragstate == drag::kDragDragging) drag::damagePixels(window, 0, 0, window->viewwidth, window->viewheight);
+  finish(window, d, false);
+  return true;
+}
+
 // ----------------------------------------------------------------- crop
 
 void cropFeedback(DWindow *window, bool inRefresh) {
@@ -325,7 +341,7 @@ void endCrop(DWindow *window, bool run) {
 }
 
 int32_t cropDrag(DWindow *window, WinMsg *message, void *) {
-  if (!window || !message || !dragOf(window)) return 0;
+  if (!window || !message || !dragOf(window) || endedWithoutObject(window, *message)) return 0;
   switch (message->type) {
     case WINMSG_REFRESH: cropFeedback(window, true); break;
     case WINMSG_MOUSEMOVE:
@@ -405,7 +421,7 @@ void endCropMove(DWindow *window, const WinMsg *message) {
 }
 
 int32_t cropMoveDrag(DWindow *window, WinMsg *message, void *) {
-  if (!window || !message || !dragOf(window)) return 0;
+  if (!window || !message || !dragOf(window) || endedWithoutObject(window, *message)) return 0;
   FrameDrag *d = dragOf(window);
   switch (message->type) {
     case WINMSG_REFRESH: cropMoveFeedback(window, true); break;
@@ -531,7 +547,7 @@ void endResize(DWindow *window, bool run) {
 }
 
 int32_t resizeDrag(DWindow *window, WinMsg *message, void *) {
-  if (!window || !message || !dragOf(window)) return 0;
+  if (!window || !message || !dragOf(window) || endedWithoutObject(window, *message)) return 0;
   FrameDrag *d = dragOf(window);
   switch (message->type) {
     case WINMSG_REFRESH: resizeFeedback(window, true); break;

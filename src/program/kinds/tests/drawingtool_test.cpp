@@ -384,6 +384,35 @@ TEST_F(DrawingTools, AbortedDragsIssueNothing) {
         }
 }
 
+// A command run mid-drag (a script on a key) that deletes the object, with
+// no undo levels to keep it, ends the drag at the next message: nothing is
+// issued and nothing of the freed object is read.
+TEST_F(DrawingTools, AnObjectDeletedMidDragEndsTheDrag) {
+  ASSERT_EQ(run("SetUndoLevels 0"), 1);
+  const COORD q = kInch / 4;
+  for (const uint32_t event : {uint32_t{OBJEVENT_RESIZE}, uint32_t{OBJEVENT_CROP}, uint32_t{OBJEVENT_CROPMOVE}})
+    for (const bool isEps : {false, true})
+      for (const uint16_t next : {uint16_t{WINMSG_MOUSEMOVE}, uint16_t{WINMSG_BUTTONUP}}) {
+        const std::string which =
+            std::to_string(event) + (isEps ? " EPS, then " : " drawing, then ") + std::to_string(next);
+        Object *object = isEps ? epsObject(200) : drawing(true);
+        ASSERT_NE(object, nullptr) << which;
+        const COORD x = event == OBJEVENT_CROPMOVE ? 6 * q : 8 * q;
+        const auto at = pixelOfOwn(object, x, x);
+        ASSERT_EQ(grab(object, event, at), 1u) << which;
+        send(WINMSG_MOUSEMOVE, at.first - 20, at.second - 20);
+        ASSERT_NE(window->dragcallback, nullptr) << which;
+        const std::string id = idOf(object);
+        ASSERT_EQ(run("DeleteObject OBJECTID " + id), 1) << which;
+        ASSERT_EQ(talvenor::vlm::objectOfId(id.c_str()), nullptr) << which;
+        startRecording();
+        send(next, at.first - 30, at.second - 30);
+        EXPECT_EQ(window->dragcallback, nullptr) << which;
+        if (next != WINMSG_BUTTONUP) send(WINMSG_BUTTONUP, at.first - 30, at.second - 30);
+        EXPECT_TRUE(recordedLines().empty()) << which << ": " << joined(recordedLines());
+      }
+}
+
 // ============================================================== pages
 
 TEST_F(DrawingTools, TheObjectPageShowsThePdfButtonOnlyForPdfData) {

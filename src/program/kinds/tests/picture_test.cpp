@@ -857,6 +857,60 @@ TEST_F(PictureDrags, ResizingTheFrameScalesItsContent) {
   }
 }
 
+// A command run while the button is held (a script on a key) may delete
+// the picture, and with no undo levels free it at once: whatever message
+// comes next ends the drag, issues nothing and reads nothing of the
+// picture, and a refresh before it draws no feedback.
+TEST_F(PictureDrags, APictureDeletedDuringADragEndsIt) {
+  ASSERT_EQ(run("SetUndoLevels 0"), 1);
+  const COORD q = kInch / 4;
+  enum Drag { kCrop, kCropMove, kResize };
+  const struct {
+    const char *drag;
+    Drag kind;
+    COORD hx, hy;  // the point grabbed, own coordinates
+  } kDrags[] = {
+      {"crop", kCrop, 10 * q, 10 * q}, {"crop-move", kCropMove, 8 * q, 8 * q}, {"resize", kResize, 10 * q, 10 * q}};
+  const struct {
+    const char *what;
+    uint16_t next, qualifiers;
+  } kNext[] = {
+      {"a move", WINMSG_MOUSEMOVE, 0},
+      {"shift pressed", WINMSG_QUALDOWN, QUAL_SHIFT},
+      {"a tick outside the view", WINMSG_TICK, 0},
+      {"the release", WINMSG_BUTTONUP, 0},
+  };
+  for (const auto &g : kDrags)
+    for (const auto &n : kNext) {
+      SCOPED_TRACE(std::string(g.drag) + ", then " + n.what);
+      Object *object = croppable();
+      ASSERT_NE(object, nullptr);
+      const auto [x, y] = pixelOfOwn(object, g.hx, g.hy);
+      const uintptr_t began = g.kind == kCrop       ? grab(object, x, y)
+                              : g.kind == kCropMove ? grabContent(object, x, y)
+                                                    : grabHandle(object, x, y, false);
+      ASSERT_EQ(began, 1u);
+      send(WINMSG_MOUSEMOVE, x + 10, y + 8);
+      ASSERT_NE(window->dragcallback, nullptr) << "the drag holds the mouse";
+      ASSERT_EQ(window->dragstate, 2) << "the drag is past its threshold";
+      const std::string id = idOf(object);
+      ASSERT_EQ(run("DeleteObject OBJECTID " + id), 1);
+      ASSERT_EQ(talvenor::vlm::objectOfId(id.c_str()), nullptr) << "the picture is gone";
+      ASSERT_EQ(run("StartRecording"), 1);
+      shown();  // the refresh the deletion asked for comes first
+      ASSERT_NE(window->dragcallback, nullptr) << "a refresh leaves the end to the next message";
+      // A tick moves the drag only with the mouse out of the view.
+      const int32_t tx = n.next == WINMSG_TICK ? -5 : x + 20, ty = n.next == WINMSG_TICK ? -5 : y + 20;
+      send(n.next, tx, ty, n.qualifiers);
+      EXPECT_EQ(window->dragcallback, nullptr);
+      EXPECT_NE(window->dragstate, 2);
+      if (n.next != WINMSG_BUTTONUP) send(WINMSG_BUTTONUP, tx, ty);
+      shown();
+      const std::vector<std::string> lines = recordedCommands();
+      EXPECT_TRUE(lines.empty()) << joinedLines(lines);
+    }
+}
+
 // Event 53 names the handle under the rectangle and leaves in it the point
 // that stays and the handle's own, for a resize of several objects.
 TEST_F(PictureDrags, APointGrabNamesTheHandleAndItsAnchor) {
