@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class DrawingTools : public ObjectTool {
   }
   void TearDown() override {
     TV_TestSetRequesterHook(nullptr, nullptr);
+    talvenor::host::test::SetFileDialogAnswerer(nullptr, nullptr);
     ObjectTool::TearDown();
   }
 
@@ -709,6 +711,50 @@ TEST_F(DrawingTools, ThePdfPageDialogSendsThePageTyped) {
   d.typed = "1";
   Redit_epspdf();
   EXPECT_EQ(d.opened, 0);
+}
+
+// A linked picture, drawing or EPS object whose file lies under a folder
+// that is gone is looked for once, when the window first draws it: the
+// search asks the user once, in the nearest folder that is left (a
+// desktop dialog sent to a missing folder opens at the root and lists
+// it), and the cancelled search marks the object missing, so that the
+// redraws after it look for nothing.
+TEST_F(DrawingTools, AFileUnderAMissingFolderIsAskedForOnceAndThenMarkedMissing) {
+  struct Asked {
+    std::vector<std::string> folders;
+  } asked;
+  talvenor::host::test::SetFileDialogAnswerer(
+      [](const talvenor::host::FileDialogRequest &request, void *data) {
+        static_cast<Asked *>(data)->folders.push_back(request.folder);
+        return talvenor::host::FileDialogAnswer{};
+      },
+      &asked);
+  const std::string left = path("");
+  const std::string gone = path("gone/deeper");
+  ASSERT_FALSE(std::filesystem::exists(path("gone")));
+  Object *placed = epsObject();
+  Object *framed = drawing(true);
+  ASSERT_TRUE(placed && framed);
+  ASSERT_EQ(run("EditDrawing EXTERNAL FILE \"" + gone + "/art.ilu\" OBJECTID " + idOf(framed)), 1) << errorText();
+  selectOnly({placed});
+  ASSERT_EQ(run("EditEPS EXTERNAL FILE \"" + gone + "/art.eps\""), 1) << errorText();
+  Object *picture = made("DrawPicture 2i 2i 3i 3i FILE \"" + gone + "/art.pnm\"");
+  ASSERT_NE(picture, nullptr) << errorText();
+  auto missing = [&] {
+    return std::vector<bool>{(eps(placed).link & EPS_MISSING) != 0, (drw(framed).link & DRAWING_MISSING) != 0,
+                             (reinterpret_cast<PictureObj *>(picture)->link & PICTURE_MISSING) != 0};
+  };
+  EXPECT_EQ(missing(), std::vector<bool>(3, false)) << "EPS, drawing, picture: not looked for yet";
+
+  for (int round = 0; round < 3; ++round) {
+    VLM_DamageDWindow(window);
+    shown();
+    EXPECT_EQ(asked.folders.size(), 3u) << "round " << round << ": one question for each object, the first time only";
+  }
+  for (const std::string &folder : asked.folders)
+    EXPECT_EQ(std::filesystem::path(folder), std::filesystem::path(left).parent_path())
+        << "the nearest folder that is there";
+  EXPECT_EQ(missing(), std::vector<bool>(3, true)) << "EPS, drawing, picture: marked missing";
 }
 
 }  // namespace

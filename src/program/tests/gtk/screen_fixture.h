@@ -129,6 +129,15 @@ class ScreenTest : public ProgramTest {
     std::ofstream(settings) << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n" << settingsLines();
     ASSERT_NE(VLM_TestStartProgramOnDisplay(0, nullptr), nullptr);
     if (host::ActiveBackend() != host::Backend::Gtk) GTEST_SKIP() << "no X display: the GTK backend did not start";
+    // On the display a file dialog waits for a person: one that a test did
+    // not expect (a redraw looking for a linked file, say) would hold its
+    // run loop for ever. It fails the test and is cancelled instead.
+    driver::SetFileDialogAnswerer(unexpectedFileDialog, nullptr);
+  }
+
+  static host::FileDialogAnswer unexpectedFileDialog(const host::FileDialogRequest &request, void *) {
+    ADD_FAILURE() << "a file dialog no test answers: \"" << request.title << "\" in \"" << request.folder << "\"";
+    return {};
   }
 
   void TearDown() override {
