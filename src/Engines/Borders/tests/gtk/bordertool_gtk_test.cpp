@@ -8,6 +8,7 @@
 #include "common/global.h"
 #include "pages/pages.h"
 #include "tests/gtk/screen_fixture.h"
+#include "border_screen.h"
 #include "windows/windows.h"
 
 namespace bordertool_gtk_test {
@@ -21,31 +22,8 @@ namespace host = talvenor::host;
 constexpr COORD kInch = 1828800;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-class GtkBorderTool : public ScreenTest {
+class GtkBorderTool : public BorderScreenTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_NE(TV_FindNodeName(gd->extensionmodules, "Borders", 0, nullptr), nullptr) << "the run tree's extension";
-    document = VLM_TestCreateDocument(1, 0);
-    ASSERT_NE(document, nullptr);
-    window = VLM_TestOpenDWindow(document, 900, 720, 1000);
-    ASSERT_NE(window, nullptr);
-    window->flags &= ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES |
-                       DWFLAG_SNAPPAGEGUIDES | DWFLAG_GRID | DWFLAG_GUIDES);
-    TV_RevealWindow(window->window);
-    ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
-    VLM_DamageDWindow(window);
-    settle();
-  }
-
-  std::pair<int32_t, int32_t> pixelOf(COORD x, COORD y) {
-    int32_t pixel[2] = {};
-    VLM_SetDWindowTM2D(window);
-    TVD_ApplyTM2D(window->output, pixel, x, y);
-    return {pixel[0], pixel[1]};
-  }
-
   // How many pixels of the picture's row or column between two points are
   // not white.
   static int32_t inkAlong(const Picture &picture, std::pair<int32_t, int32_t> from, std::pair<int32_t, int32_t> to) {
@@ -56,9 +34,6 @@ class GtkBorderTool : public ScreenTest {
           ++inked;
     return inked;
   }
-
-  Document *document = nullptr;
-  DWindow *window = nullptr;
 };
 
 TEST_F(GtkBorderTool, TheRectangleShowsWhileDrawingAndTheBorderAfterTheRelease) {

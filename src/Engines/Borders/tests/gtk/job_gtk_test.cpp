@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "../objects_job.h"
+#include "border_screen.h"
 #include "tests/gtk/screen_fixture.h"
 
 namespace borders_job_gtk_test {
@@ -32,31 +33,13 @@ host::Rect placed(CtrlHandle *control) {
   return state.placed;
 }
 
-class GtkObjectsJob : public ScreenTest {
+class GtkObjectsJob : public BorderScreenTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_NE(TV_FindNodeName(gd->extensionmodules, "Borders", 0, nullptr), nullptr) << "the run tree's extension";
-    document = VLM_TestCreateDocument(1, 0);
-    ASSERT_NE(document, nullptr);
-    window = VLM_TestOpenDWindow(document, 900, 720, 1000);
-    ASSERT_NE(window, nullptr);
-    window->flags &= ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES |
-                       DWFLAG_SNAPPAGEGUIDES | DWFLAG_GRID | DWFLAG_GUIDES);
-    TV_RevealWindow(window->window);
-    ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
-    VLM_DamageDWindow(window);
-    settle();
-  }
   void TearDown() override {
     TV_TestSetRequesterHook(nullptr, nullptr);
     TV_TestSetAlertAnswer(nullptr, nullptr);
     ScreenTest::TearDown();
   }
-
-  Document *document = nullptr;
-  DWindow *window = nullptr;
 
  public:
   struct Hands {
@@ -68,12 +51,7 @@ class GtkObjectsJob : public ScreenTest {
       return ScreenTest::entry(array, key);
     }
     static const MacroVar *variable(const std::string &name) { return ScreenTest::variable(name); }
-    std::pair<int32_t, int32_t> pixelOf(COORD x, COORD y) {
-      int32_t pixel[2] = {};
-      VLM_SetDWindowTM2D(t.window);
-      TVD_ApplyTM2D(t.window->output, pixel, x, y);
-      return {pixel[0], pixel[1]};
-    }
+    std::pair<int32_t, int32_t> pixelOf(COORD x, COORD y) { return t.pixelOf(x, y); }
     void press(std::pair<int32_t, int32_t> at, uint16_t qualifiers) {
       driver::AdvanceClock(1000);
       driver::PressButton(screenWindow(), at.first, at.second, host::kButtonPrimary, qualifiers);
