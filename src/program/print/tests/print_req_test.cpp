@@ -19,7 +19,7 @@
 #include "host_testing.h"
 
 #include "TalvenorApp_testing.h"
-#include "TalvenorDisp_testing.h"
+#include "../../../libs/disp/TalvenorDisp_testing.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "pages/pages.h"
