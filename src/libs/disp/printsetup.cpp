@@ -559,12 +559,15 @@ void TVD_FreePrint(TVD_Print *print) {
 uintptr_t TVD_GetPrintAttrTag(TVD_Print *print, uint32_t tag) {
   if (!print) return 0;
   const TVD_PrintSettings &s = print->settings;
-  const bool allPages = s.lastpage <= 0 || s.lastpage > TVD_ALLPAGES_ABOVE;
+  // A range without an end runs to the last page: it still starts where it
+  // says, and is the whole document only when that is the first page.
+  const bool openEnd = s.lastpage <= 0 || s.lastpage > TVD_ALLPAGES_ABOVE;
+  const bool allPages = openEnd && s.firstpage <= 1;
   switch (tag) {
     case PRINTATTR_Color: return 1;
     case PRINTATTR_Copies: return s.copies;
     case PRINTATTR_FirstPage: return allPages ? 0 : static_cast<uintptr_t>(s.firstpage);
-    case PRINTATTR_LastPage: return allPages ? 0 : static_cast<uintptr_t>(s.lastpage);
+    case PRINTATTR_LastPage: return openEnd ? 0 : static_cast<uintptr_t>(s.lastpage);
     case PRINTATTR_Collate: return s.collate;
     case PRINTATTR_Duplex: return s.duplex ? 1 : 0;
     default: return 0;

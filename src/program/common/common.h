@@ -597,7 +597,23 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_EMBEDDEDPICTURE, 101, 569)         \
   X(STR_FIGUREOFFERED, 101, 454)           \
   X(STR_PRINTBUTTON, 101, 143)             \
-  X(STR_NOVARIABLE, 101, 567)
+  X(STR_NOVARIABLE, 101, 567)              \
+  X(STR_HELPCONTENTSPAGE, 103, 2)          \
+  X(STR_HELPCONTENTSANCHOR, 103, 3)        \
+  X(STR_HELPSCRIPTINGPAGE, 103, 4)         \
+  X(STR_HELPSCRIPTINGANCHOR, 103, 5)       \
+  X(STR_HELPTECHNICALPAGE, 103, 6)         \
+  X(STR_HELPTECHNICALANCHOR, 103, 7)       \
+  X(STR_HELPINDEXPAGE, 103, 8)             \
+  X(STR_HELPINDEXANCHOR, 103, 9)           \
+  X(STR_HELPTUTORIALSPAGE, 103, 10)        \
+  X(STR_HELPTUTORIALSANCHOR, 103, 11)      \
+  X(STR_HELPWEBPAGE, 103, 12)              \
+  X(STR_HELPWEBANCHOR, 103, 13)            \
+  X(STR_HELPQUICKREFPAGE, 103, 14)         \
+  X(STR_HELPQUICKREFANCHOR, 103, 15)       \
+  X(STR_HELPHOWTOUSEPAGE, 103, 16)         \
+  X(STR_HELPHOWTOUSEANCHOR, 103, 17)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,

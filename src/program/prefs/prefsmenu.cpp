@@ -16,13 +16,10 @@ namespace {
 
 using talvenor::vlm::windows::issueCommand;
 
-// The help book and its pages and anchors: string 1 names the book, each
-// handler its page and anchor after it.
-constexpr uint16_t kHelpTable = 103, kHelpBook = 1;
-
-int32_t showHelp(uint16_t page) {
-  return TV_Help(vlmApp, TV_GetString(vlmApp, kHelpTable, kHelpBook), TV_GetString(vlmApp, kHelpTable, page),
-                 TV_GetString(vlmApp, kHelpTable, static_cast<uint16_t>(page + 1)));
+// The help book, then each handler's page and the anchor on it.
+int32_t showHelp(ProgramStringId page, ProgramStringId anchor) {
+  using talvenor::vlm::programText;
+  return TV_Help(vlmApp, programText(STR_HELPBOOK), programText(page), programText(anchor));
 }
 
 }  // namespace
@@ -38,14 +35,14 @@ void Rdocument_palette(void) { issueCommand({"DOCUMENTPALETTE", "TOGGLE"}); }
 void Rsave_snapshot(void) { issueCommand({"SAVESNAPSHOT", "DEFAULT"}); }
 void Rsave_settings(void) { issueCommand({"SAVESETTINGS", "DEFAULT"}); }
 
-int32_t Rhelp(void) { return showHelp(2); }
-void Rhelp_scripting(void) { showHelp(4); }
-void Rtechhelp(void) { showHelp(6); }
-void Rhelp_index(void) { showHelp(8); }
-void Rhelp_tutorials(void) { showHelp(10); }
-void Rhelp_ontheweb(void) { showHelp(12); }
-void Rhelp_quickref(void) { showHelp(14); }
-void Rhelp_howtouse(void) { showHelp(16); }
+int32_t Rhelp(void) { return showHelp(STR_HELPCONTENTSPAGE, STR_HELPCONTENTSANCHOR); }
+void Rhelp_scripting(void) { showHelp(STR_HELPSCRIPTINGPAGE, STR_HELPSCRIPTINGANCHOR); }
+void Rtechhelp(void) { showHelp(STR_HELPTECHNICALPAGE, STR_HELPTECHNICALANCHOR); }
+void Rhelp_index(void) { showHelp(STR_HELPINDEXPAGE, STR_HELPINDEXANCHOR); }
+void Rhelp_tutorials(void) { showHelp(STR_HELPTUTORIALSPAGE, STR_HELPTUTORIALSANCHOR); }
+void Rhelp_ontheweb(void) { showHelp(STR_HELPWEBPAGE, STR_HELPWEBANCHOR); }
+void Rhelp_quickref(void) { showHelp(STR_HELPQUICKREFPAGE, STR_HELPQUICKREFANCHOR); }
+void Rhelp_howtouse(void) { showHelp(STR_HELPHOWTOUSEPAGE, STR_HELPHOWTOUSEANCHOR); }
 
 // The system's print setup belongs to the document only when the system's
 // printing is in use; otherwise the display's own printer choice is set.

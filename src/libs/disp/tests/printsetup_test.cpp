@@ -459,7 +459,10 @@ TEST_F(PrintTest, PrintAttributesByWidth) {
   struct Case {
     int32_t first, last, answerFirst, answerLast;
   };
-  for (const Case &c : {Case{1, 0, 0, 0}, Case{3, 7, 3, 7}, Case{1, 1000001, 0, 0}}) {
+  // From the first page on is every page; from a later one on keeps its
+  // start and answers no last page.
+  for (const Case &c :
+       {Case{1, 0, 0, 0}, Case{3, 7, 3, 7}, Case{1, 1000001, 0, 0}, Case{2, 0, 2, 0}, Case{4, 1000001, 4, 0}}) {
     print.settings.firstpage = c.first;
     print.settings.lastpage = c.last;
     EXPECT_EQ(TVD_GetPrintAttrTag(&print, PRINTATTR_FirstPage), uintptr_t(c.answerFirst)) << c.first;

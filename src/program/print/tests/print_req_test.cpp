@@ -23,6 +23,7 @@
 
 #include "TalvenorApp_testing.h"
 #include "common/common.h"
+#include "../../../libs/disp/TalvenorDisp_testing.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "pages/pages.h"
@@ -316,6 +317,52 @@ TEST_F(PrintDialog, PlateChangesRunOnPrintAndCancelIssuesNothing) {
   EXPECT_LT(std::find(printed.begin(), printed.end(), plates.back()) - printed.begin(),
             std::find(printed.begin(), printed.end(), printLine(printed)) - printed.begin())
       << "the plates are set before the print";
+}
+
+// With the desktop's printing chosen, its own dialog is asked instead, and
+// the pages it answers become the line's range: none or the first page
+// onwards the whole document, one page PAGE, an open end "2-".
+TEST_F(PrintDialog, TheDesktopsDialogsPagesBecomeTheRange) {
+  struct Case {
+    int32_t first, last;
+    const char *words;
+  };
+  const Case cases[] = {
+      {0, 0, "PRINTDOCUMENT OUTPUT COLOR DOCUMENT \"\""},
+      {1, 0, "PRINTDOCUMENT OUTPUT COLOR DOCUMENT \"\""},
+      {2, 2, "PRINTDOCUMENT OUTPUT COLOR PAGE 2"},
+      {2, 3, "PRINTDOCUMENT OUTPUT COLOR PAGERANGE \"\" 2-3"},
+      {2, 0, "PRINTDOCUMENT OUTPUT COLOR PAGERANGE \"\" 2-"},
+  };
+  gd->usesystemprinting = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.words);
+    std::pair<const Case *, int32_t> asked{&c, 0};
+    TVD_TestSetPrintDialogAnswer(
+        [](TVD_PageFormat *, TVD_PrintSettings *settings, void *data) -> int32_t {
+          auto &[answer, offered] = *static_cast<std::pair<const Case *, int32_t> *>(data);
+          if (!settings) return 0;
+          offered = settings->lastpage;
+          settings->firstpage = answer->first;
+          settings->lastpage = answer->last;
+          return 1;
+        },
+        &asked);
+    EXPECT_EQ(run("StartRecording"), 1);
+    std::filesystem::remove(target);
+    Rprint_document();
+    TVD_TestSetPrintDialogAnswer(nullptr, nullptr);
+    const std::string line = printLine(recordedCommands());
+    EXPECT_EQ(line.rfind(c.words, 0), 0u) << line;
+    EXPECT_EQ(line.size(), std::strlen(c.words)) << line;
+    EXPECT_EQ(document->printjob, nullptr) << "the job is freed";
+  }
+  TVD_TestSetPrintDialogAnswer([](TVD_PageFormat *, TVD_PrintSettings *, void *) -> int32_t { return 0; }, nullptr);
+  EXPECT_EQ(run("StartRecording"), 1);
+  Rprint_document();
+  TVD_TestSetPrintDialogAnswer(nullptr, nullptr);
+  EXPECT_TRUE(recordedCommands().empty()) << "a cancelled dialog prints nothing";
+  gd->usesystemprinting = 0;
 }
 
 // Cancel prints nothing and keeps the document's print settings.
