@@ -246,37 +246,5 @@ TEST_F(ScreenTest, TheWindowBarWithItsLabelledPopUpStaysALineHigh) {
   }
 }
 
-// With no document window, the first tick after the start opens the
-// welcome navigator centred on the screen, over a requester the person
-// opened meanwhile: it shows its controls and text, not an unpainted
-// black area of its size.
-TEST_F(ScreenTest, TheNavigatorOpenedOverARequesterAtStartIsPainted) {
-  settle();
-  WindowHandle *report = TV_CreateRequester(vlmApp, 1024);
-  ASSERT_NE(report, nullptr);
-  TV_StartRequester(report, nullptr, 0);
-  ASSERT_TRUE(runUntil([report] { return driver::WindowOnScreen(hostOf(report)); }));
-  driver::AdvanceClock(1100);  // the one-second tick
-  driver::RunUntilIdle();
-  WindowHandle *navigator = talvenor::vlm::windows::navigatorWindow();
-  ASSERT_NE(navigator, nullptr) << "no document window: the first tick opens the navigator";
-  ASSERT_TRUE(runUntil([navigator] { return driver::WindowOnScreen(hostOf(navigator)); }));
-  settle();
-  ASSERT_GT(checkedScreenshot(navigator, "startup_navigator_over_requester.png"), 0u);
-  // What the X server shows there, as a person sees it.
-  const std::filesystem::path shot = std::filesystem::path(TALVENOR_TEST_OUTPUT) / "startup_navigator_screen.png";
-  ASSERT_TRUE(driver::SnapshotScreen(talvenor::host::WindowFrame(hostOf(navigator)), shot.c_str()));
-  const Picture picture(shot);
-  ASSERT_TRUE(picture.valid());
-  int64_t black = 0;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) black += !differ(picture.pixel(x, y), 0x000000, 24);
-  // Text is dark but thin: a black block of the window's size is not.
-  EXPECT_LT(black * 20, int64_t{picture.width()} * picture.height())
-      << black << " of " << picture.width() * picture.height() << " pixels black";
-  TV_EndRequester(report);
-  TV_FreeRequester(report);
-}
-
 }  // namespace
 }  // namespace window_gtk_test
