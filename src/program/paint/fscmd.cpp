@@ -3,8 +3,11 @@
 // cells, the text attributes of the command capture, or a style tag), as one
 // undo step.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/common.h"
 #include "common/global.h"
@@ -13,6 +16,7 @@
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "paint/fscmd_internal.h"
+#include "prefs/prefs.h"
 #include "styles/styles.h"
 #include "text/text.h"
 
@@ -500,12 +504,140 @@ bool replaceCounted(MHandle handle, const uint8_t *bytes, uint32_t length) {
   return true;
 }
 
-// Text is painted only through the command capture, which applies itself
-// to the text selection under its own undo step.
+// ------------------------------------------------------ default text paint
+
+// The paint the default text attributes keep for each text target.
+struct DefaultPaint {
+  uint16_t target;
+  FillStrokeEdit TextAttributes::*paint;
+};
+// clang-format off
+constexpr DefaultPaint kDefaultPaints[] = {
+    {1, &TextAttributes::textPaint},       {2, &TextAttributes::shadowPaint},
+    {3, &TextAttributes::outlinePaint},    {4, &TextAttributes::reversePaint},
+    {5, &TextAttributes::underlinePaint},  {6, &TextAttributes::ruleAbovePaint},
+    {7, &TextAttributes::ruleBelowPaint},  {13, &TextAttributes::dropCapPaint},
+    {14, &TextAttributes::bulletPaint},    {15, &TextAttributes::numberPaint}};
+// clang-format on
+
+// The preference line that keeps the default paint of the text targets set
+// so far: each target's word, then its fill and stroke data in hexadecimal
+// digits. The paint commands share their names between targets and
+// addresses, so their own lines could not be kept one per name.
+constexpr const char *kTextPaintKey = "TEXTPAINT";
+
+// Only the items a paint record is written as are read back from the line:
+// it is a file anyone may edit.
+constexpr uint16_t kPaintRecordCodes[] = {FSD_FILLED, FSD_STROKED, FSD_FILL, FSD_STROKE, FSD_SCREEN};
+
+const DefaultPaint *defaultPaintOf(uint16_t target) {
+  for (const DefaultPaint &row : kDefaultPaints)
+    if (row.target == target) return &row;
+  return nullptr;
+}
+
+const char *targetWord(uint16_t target) {
+  for (const Keyword *row = fstarray; *row->word; ++row)
+    if (row->number == target) return row->word;
+  return nullptr;
+}
+
+uint16_t targetNamed(const char *word) {
+  for (const Keyword *row = fstarray; *row->word; ++row)
+    if (StringsEqual(row->word, word)) return row->number;
+  return kTargetObject;
+}
+
+bool lastWordIs(int32_t count, char **words, const char *word) {
+  return count > 1 && words[count - 1] && StringsEqual(words[count - 1], word);
+}
+
+Built paintRecordStream(const FillStrokeEdit &record) {
+  return buildItem([&](CommandStringBuilder *b) { getcmd_fsedit(b, &record); });
+}
+
+std::string hexOf(const uint8_t *bytes, uint32_t length) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * size_t(length));
+  for (uint32_t i = 0; i < length; ++i) text.append({kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]});
+  return text;
+}
+
+// False for a word that is not pairs of hexadecimal digits.
+bool bytesOfHex(const char *word, std::vector<uint8_t> &bytes) {
+  bytes.clear();
+  const size_t length = std::strlen(word);
+  if (length % 2) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(word[i]))) return false;
+  for (size_t i = 0; i < length; i += 2)
+    bytes.push_back(static_cast<uint8_t>(hexnibble(word[i]) << 4 | hexnibble(word[i + 1])));
+  return true;
+}
+
+// The items of a paint record, nothing else, from data read in.
+Built paintRecordItems(const std::vector<uint8_t> &bytes) {
+  return buildItem([&](CommandStringBuilder *b) {
+    Bytes level = Bytes::of(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    FSDItem current{};
+    while (nextFSDItem(level, current))
+      if (!current.character && among(static_cast<uint16_t>(current.code), kPaintRecordCodes)) copyFSDItem(b, current);
+  });
+}
+
+// The defaults describe no selection: nothing in them is mixed, and they
+// keep no trace of the commands that made them.
+void settleDefaults(TextAttributes *defaults) {
+  defaults->mixedBits[0] = defaults->mixedBits[1] = 0;
+  defaults->definedBits[0] = defaults->definedBits[1] = 0;
+}
+
+// The target's default paint written into the kept line in the place of
+// its old pair, the other targets' pairs kept; the line goes to the
+// settings file at once with SAVE, as the text commands' lines do.
+int32_t keepDefaultPaint(const DefaultPaint &row, bool save) {
+  const char *word = targetWord(row.target);
+  Built stream = paintRecordStream(gd->textdefaults->*row.paint);
+  if (!word || !stream.bytes) return 0;
+  std::vector<std::string> line{kTextPaintKey};
+  int32_t count = 0;
+  char **kept = nullptr;
+  if (TV_GetAppArgCV(vlmApp, kTextPaintKey, &count, &kept))
+    for (int32_t i = 1; i + 1 < count; i += 2)
+      if (kept[i] && kept[i + 1] && !StringsEqual(kept[i], word)) line.insert(line.end(), {kept[i], kept[i + 1]});
+  line.insert(line.end(), {word, hexOf(stream.bytes.get(), stream.length)});
+  if (save) line.emplace_back("SAVE");
+  std::vector<char *> argv;
+  for (std::string &each : line) argv.push_back(each.data());
+  return VLM_SavePref(static_cast<int32_t>(argv.size()), argv.data());
+}
+
+// A paint line ending in USE or SAVE changes the default text attributes,
+// as the text commands' lines do: the item is merged into the target's
+// default paint, which needs no document.
+int32_t defaultTextPath(uint16_t target, Address a, const NewItem &item, bool save) {
+  TextAttributes *defaults = gd->textdefaults;
+  const DefaultPaint *row = defaultPaintOf(target);
+  if (!defaults || !row) return invalidParameter();
+  Built before = paintRecordStream(defaults->*row->paint);
+  if (!before.bytes) return 0;
+  Built after =
+      buildItem([&](CommandStringBuilder *b) { merge(b, Bytes::of(before.bytes.get(), before.length), a, item); });
+  if (!after.bytes || !applyTextPaint(defaults, row->paint, after.bytes.get(), after.length)) return 0;
+  settleDefaults(defaults);
+  return keepDefaultPaint(*row, save);
+}
+
+// Text is painted through the command capture, which applies itself to the
+// text selection under its own undo step; without one there is nothing
+// the line could paint.
 int32_t textPath(int32_t count, char **words, uint16_t target, Address a, const NewItem &item) {
+  if (lastWordIs(count, words, "USE") || lastWordIs(count, words, "SAVE"))
+    return defaultTextPath(target, a, item, lastWordIs(count, words, "SAVE"));
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  if (!document->commandcapture) return 1;
+  if (!document->commandcapture) return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
   uint32_t length = 0;
   const uint8_t *stream = countedStream(document->commandcapture, &length);
   Built result = mergedText(stream, length, target, a, item);
@@ -885,6 +1017,21 @@ int32_t set_fscommand(apphandle, int32_t count, char **words, int16_t stroke, in
   if (isCellTarget(target)) return cellPath(count, words, target, a, item);
   if (target == kTargetObject) return objectPath(count, words, a, item);
   return textPath(count, words, target, a, item);
+}
+
+void talvenor::vlm::readDefaultTextPaint() {
+  TextAttributes *defaults = gd ? gd->textdefaults : nullptr;
+  int32_t count = 0;
+  char **words = nullptr;
+  if (!defaults || !TV_GetAppArgCV(vlmApp, kTextPaintKey, &count, &words)) return;
+  std::vector<uint8_t> bytes;
+  for (int32_t i = 1; i + 1 < count; i += 2) {
+    const DefaultPaint *row = words[i] ? defaultPaintOf(targetNamed(words[i])) : nullptr;
+    if (!row || !words[i + 1] || !bytesOfHex(words[i + 1], bytes)) continue;
+    Built items = paintRecordItems(bytes);
+    if (items.bytes) applyTextPaint(defaults, row->paint, items.bytes.get(), items.length);
+  }
+  settleDefaults(defaults);
 }
 
 int32_t VLM_SetObjectFSD(Object *object, const uint8_t *bytes, uint32_t length, int32_t *changed) {

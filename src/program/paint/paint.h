@@ -449,6 +449,10 @@ void Rmask_options(void);
 }  // extern "C"
 
 namespace talvenor::vlm {
+// The default paint of the text targets from its kept preference line,
+// over the default text attributes read so far; a target word or paint
+// that does not read is passed over.
+void readDefaultTextPaint();
 // The stream of an FSD and its length; NULL and 0 for none.
 const uint8_t *fsdStream(FSD fsd, uint32_t *length);
 // The object's bounds follow its paint, whose stroke reaches past its shape.

@@ -13,6 +13,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "paint/paint.h"
 #include "prefs/prefs_internal.h"
 #include "print/print.h"
 #include "shell/shell.h"
@@ -273,6 +274,7 @@ void get_typographicprefs() {
     char **words = nullptr;
     if (TV_GetAppArgCV(vlmApp, row->name, &count, &words) && count > 0) row->func(count, words);
   }
+  talvenor::vlm::readDefaultTextPaint();
   // The replayed lines are the defaults themselves, not changes to them.
   if (gd->textdefaults) {
     std::memset(gd->textdefaults->mixedBits, 0, sizeof gd->textdefaults->mixedBits);

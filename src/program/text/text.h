@@ -489,6 +489,11 @@ void resetPaintTargets(struct PositionStruct *context);
 // memory runs out, the record then as it was.
 bool applyTextCommands(struct TextAttributes *record, struct LayoutElement *element, const uint8_t *bytes,
                        uint32_t length);
+// Applies fill and stroke data to one paint of the record (the text's own
+// or an effect's) through the getattr array, with no style tags; false
+// when memory runs out, the record then as it was.
+bool applyTextPaint(struct TextAttributes *record, struct FillStrokeEdit TextAttributes::*paint, const uint8_t *bytes,
+                    uint32_t length);
 // The length of UTF-8 text cut to at most `limit` bytes at a whole
 // character.
 int32_t wholeUtf8(const uint8_t *bytes, int32_t size, int32_t limit);

@@ -304,10 +304,12 @@ const uint8_t *tagCommands(const StyleTag *tag, uint32_t *length) {
 }
 
 // The tag of that name for the walked text; NULL with error 1006 when
-// there is none.
+// there is none. An empty name is no tag, and attributes walked without a
+// layout element (the defaults) have no tags to look in: the name stands
+// alone, which is no error of the command being carried out.
 StyleTag *findTag(PositionStruct *context, const VStr64 &name, StyleTag *skip, StyleTag *skip2) {
   LayoutElement *element = context->view ? context->view->element : nullptr;
-  if (!element) return static_cast<StyleTag *>(SetErrorLP(vlmApp, ERR_NOTAG, 0, ERRSTR_NOTAG));
+  if (!name.length || !element) return nullptr;
   return VLM_SearchTag(element, skip, skip2, asVStr(name));
 }
 
@@ -1966,6 +1968,23 @@ bool vlm::applyTextCommands(TextAttributes *record, LayoutElement *element, cons
   context->current.attributes = *record;
   context->pairkern = 1;
   resetPaintTargets(context);
+  walkTextCommands(context, gd->textarrays->getattr, bytes, length);
+  *record = context->current.attributes;
+  TV_MFree(context->current.savedparagraph);
+  TV_MFree(context->current.savedcharacter);
+  TV_MFree(context);
+  return true;
+}
+
+bool vlm::applyTextPaint(TextAttributes *record, FillStrokeEdit TextAttributes::*paint, const uint8_t *bytes,
+                         uint32_t length) {
+  if (!record || !paint || !gd || !gd->textarrays) return false;
+  auto *context = static_cast<PositionStruct *>(TV_MAlloc(vlmApp, sizeof(PositionStruct)));
+  if (!context) return false;
+  ContainerView view{};
+  context->view = &view;
+  context->current.attributes = *record;
+  targetPaint(context, context->current.attributes.*paint);
   walkTextCommands(context, gd->textarrays->getattr, bytes, length);
   *record = context->current.attributes;
   TV_MFree(context->current.savedparagraph);

@@ -713,12 +713,14 @@ int32_t set_command(int32_t count, char **words, const uint8_t *data, uint32_t l
     ParseDefaultTA(gd->textdefaults, data, length);
     return 1;
   }
+  // The last word decides, whatever the words before it are called (a
+  // style may be named Use).
   const int32_t last = count - 1;
-  if (last > 0 && TV_FindArg(count, words, "USE") == last) {
+  if (last > 0 && words[last] && StringsEqual(words[last], "USE")) {
     useAsDefaults(data, length);
     return VLM_SavePref(last, words);
   }
-  if (last > 0 && TV_FindArg(count, words, "SAVE") == last) {
+  if (last > 0 && words[last] && StringsEqual(words[last], "SAVE")) {
     useAsDefaults(data, length);
     return VLM_SavePref(count, words);
   }

@@ -1,7 +1,12 @@
 // The fill, stroke and colour commands: the item each builds, where it is
 // merged, undo, text and cell targets, and bad words.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "TalvenorOS_testing.h"
 #include "common/common.h"
@@ -11,6 +16,7 @@
 #include "paint/paint.h"
 #include "tests/fsd_fixture.h"
 #include "tests/object_fixture.h"
+#include "text/text.h"
 
 namespace {
 
@@ -240,7 +246,8 @@ TEST_F(PaintCommands, AStepThatRunsOutOfMemoryTakesItsChangesBack) {
 }
 
 TEST_F(PaintCommands, TextTargetsRewriteTheCommandCapture) {
-  EXPECT_EQ(run("SetStrokeWeight 1pt UNDERLINE"), 1) << "no capture: nothing to do";
+  EXPECT_EQ(run("SetStrokeWeight 1pt UNDERLINE"), 0) << "no capture: nothing the line could paint";
+  EXPECT_EQ(error(), 1010u) << "No Selection";
   const Stream text = Stream().v('a').cmd(34, V(1).v(0).s(-3));
   capture(Stream(text).cmd(68, V(2).raw({7, 8}).block(Stream().cmd(126, V(1)))));
   ASSERT_EQ(run("Filled TOGGLE TEXT"), 1);
@@ -417,6 +424,120 @@ TEST_F(PaintCommands, LibraryColoursArePaintedByTheirProcessValues) {
   record = readRecord(stream.data(), static_cast<uint32_t>(stream.size()));
   EXPECT_EQ(std::vector<uint16_t>(record.fill.colors[0].process, record.fill.colors[0].process + 4),
             (std::vector<uint16_t>{0, 0, 0, 0}));
+}
+
+// Paint lines ending in USE or SAVE change the default text attributes,
+// which need no document: the program runs here without one.
+class DefaultTextPaint : public ProgramTest {
+ protected:
+  static const TextAttributes &defaults() { return *gd->textdefaults; }
+  static uint32_t marks() {
+    const TextAttributes &d = defaults();
+    return d.mixedBits[0] | d.mixedBits[1] | d.definedBits[0] | d.definedBits[1];
+  }
+  // The words of the kept line of the default text paint; none without it.
+  static std::vector<std::string> keptLine() {
+    int32_t count = 0;
+    char **words = nullptr;
+    if (!TV_GetAppArgCV(vlmApp, "TEXTPAINT", &count, &words)) return {};
+    return std::vector<std::string>(words, words + count);
+  }
+  static std::string hexOf(const Stream &stream) {
+    std::string text;
+    for (uint8_t byte : stream.bytes) {
+      char pair[3];
+      std::snprintf(pair, sizeof pair, "%02x", byte);
+      text += pair;
+    }
+    return text;
+  }
+};
+
+TEST_F(DefaultTextPaint, EachPaintLineWithUseChangesItsTargetsDefaultPaint) {
+  ASSERT_EQ(CurDocument, nullptr);
+  using Read = int32_t (*)(const TextAttributes &);
+  const struct {
+    const char *line;
+    const char *target;
+    Read read;
+    int32_t expected;
+  } rows[] = {
+      {"SetColorTint 40% COLORNUMBER 0 FILL TEXT USE", "TEXT",
+       [](const TextAttributes &t) -> int32_t { return t.textPaint.fill.colors[0].tint; }, 4000},
+      {"SetColorStyle Red COLORNUMBER 0 FILL TEXT USE", "TEXT",
+       [](const TextAttributes &t) -> int32_t { return nameOf(t.textPaint.fill.colors[0].name) == "Red"; }, 1},
+      {"Filled OFF TEXT USE", "TEXT", [](const TextAttributes &t) -> int32_t { return t.textPaint.filled; }, 0},
+      {"Stroked ON TEXT USE", "TEXT", [](const TextAttributes &t) -> int32_t { return t.textPaint.stroked; }, 1},
+      {"SetStrokeWeight 2pt STROKENUMBER 0 TEXT USE", "TEXT",
+       [](const TextAttributes &t) -> int32_t { return t.textPaint.strokes[0].weight; }, 50800},
+      {"SetFill GRADIENT 45 TEXT USE", "TEXT",
+       [](const TextAttributes &t) -> int32_t { return t.textPaint.fill.style; }, 2},
+      {"SetStrokeCap ROUND UNDERLINE USE", "UNDERLINE",
+       [](const TextAttributes &t) -> int32_t { return t.underlinePaint.strokes[0].cap; }, 2},
+      {"SetTrapping OVERPRINT SHADOW USE", "SHADOW",
+       [](const TextAttributes &t) -> int32_t { return t.shadowPaint.fill.trapping; }, 2},
+      {"SetColorTint 25% COLORNUMBER 0 FILL BULLET USE", "BULLET",
+       [](const TextAttributes &t) -> int32_t { return t.bulletPaint.fill.colors[0].tint; }, 2500},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.line);
+    ASSERT_NE(row.read(defaults()), row.expected) << "the line changes nothing";
+    EXPECT_EQ(run(row.line), 1) << errorText();
+    EXPECT_EQ(error(), 0u) << errorText();
+    EXPECT_EQ(row.read(defaults()), row.expected);
+    EXPECT_EQ(marks(), 0u) << "the defaults are neither mixed nor marked";
+    const std::vector<std::string> kept = keptLine();
+    EXPECT_NE(std::find(kept.begin(), kept.end(), row.target), kept.end()) << "kept for the settings";
+  }
+  for (const auto &row : rows) EXPECT_EQ(row.read(defaults()), row.expected) << row.line << " stays";
+  EXPECT_EQ(CurDocument, nullptr);
+}
+
+TEST_F(DefaultTextPaint, WithoutUseOrSaveATextPaintLineNeedsADocument) {
+  const TextAttributes before = defaults();
+  EXPECT_EQ(run("SetColorTint 40% COLORNUMBER 0 FILL TEXT"), 0);
+  EXPECT_EQ(error(), 1000u) << "No Document";
+  EXPECT_EQ(defaults().textPaint.fill.colors[0].tint, before.textPaint.fill.colors[0].tint);
+  EXPECT_EQ(run("SetColorTint 40% COLORNUMBER 0 FILL TEXT USE NOW"), 0) << "USE is the last word or none";
+  EXPECT_EQ(keptLine(), std::vector<std::string>{});
+}
+
+// The later line of a target takes the place of the earlier in the kept
+// line; the settings file gives the next start the same paint.
+TEST_F(DefaultTextPaint, SavedPaintIsTheDefaultAfterARestart) {
+  ASSERT_EQ(run("SetColorTint 30% COLORNUMBER 0 FILL TEXT SAVE"), 1) << errorText();
+  ASSERT_EQ(run("SetStrokeWeight 3pt UNDERLINE SAVE"), 1) << errorText();
+  ASSERT_EQ(run("SetColorStyle Red COLORNUMBER 0 FILL TEXT SAVE"), 1) << errorText();
+  ASSERT_EQ(run("SetColorTint 60% COLORNUMBER 0 FILL TEXT SAVE"), 1) << errorText();
+  const std::vector<std::string> kept = keptLine();
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), "TEXT"), 1) << "one pair a target";
+  VLM_TestEndProgram();
+  ASSERT_NE(start(), nullptr) << said();
+  EXPECT_EQ(defaults().textPaint.fill.colors[0].tint, 6000);
+  EXPECT_EQ(nameOf(defaults().textPaint.fill.colors[0].name), "Red");
+  EXPECT_EQ(defaults().underlinePaint.strokes[0].weight, 3 * 25400);
+  EXPECT_EQ(marks(), 0u);
+}
+
+// The settings file may be edited by hand: words that do not read are
+// passed over, and only paint is taken from the digits.
+TEST_F(DefaultTextPaint, AKeptLineGivesPaintAloneAndPassesOverWhatDoesNotRead) {
+  ASSERT_EQ(defaults().shadowPaint.filled, 1);
+  const std::string font = defaults().fontName;
+  const Stream painted = Stream().cmd(TEXT_TYPEFONT, Stream().raw({'C', 'o', 'u', 'r'})).cmd(126, V(0));
+  const std::string file = preferencesFile("Vellumet5");
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  {
+    std::ofstream out(file);
+    out << PREFERENCEFILE_HEADER << "\nTEXTPAINT TEXT zz UNDERLINE 123 NOSUCH 00 SHADOW " << hexOf(painted)
+        << " TEXT\n";
+  }
+  VLM_TestEndProgram();
+  ASSERT_NE(start(), nullptr) << said();
+  EXPECT_EQ(defaults().shadowPaint.filled, 0) << "the paint is read";
+  EXPECT_EQ(defaults().fontName, font) << "a text command among the paint is not";
+  EXPECT_EQ(defaults().textPaint.filled, 1);
+  EXPECT_EQ(marks(), 0u);
 }
 
 }  // namespace

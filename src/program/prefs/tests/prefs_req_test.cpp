@@ -689,11 +689,6 @@ TEST_F(PrefsDialog, EveryPageIssuesLinesThatRunInPageOrder) {
     from = at + 1;
   }
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
-    // Not yet: the default text attributes' fill and stroke lines need a
-    // document, and an empty paragraph or character style names no tag.
-    if (lines[i].ends_with(" TEXT USE") || lines[i].rfind("SETPARAGRAPHSTYLE \"\"", 0) == 0 ||
-        lines[i].rfind("SETCHARACTERSTYLE \"\"", 0) == 0)
-      continue;
     EXPECT_NE(run(lines[i]), 0) << lines[i];
     EXPECT_EQ(error(), 0u) << lines[i] << ": " << errorText();
   }

@@ -282,6 +282,37 @@ TEST_F(TypeCommands, ADefaultUsedWhileRunningReadsBackAsItselfNotMixed) {
   EXPECT_EQ(gd->textdefaults->mixedBits[0] | gd->textdefaults->definedBits[0], 0u);
 }
 
+// The issuers write an empty style name for "No Tag": for the defaults it
+// is no style. A named one is kept by name: the defaults have no document
+// to find it in, which is no error.
+TEST_F(TypeCommands, StyleNamesOfTheDefaultsNeedNoTagAndAnEmptyOneIsNone) {
+  auto named = [](const VStr64 &name) {
+    char native[256];
+    return talvenor::vlm::nativeName(name, native, sizeof native) ? std::string(native) : "<none>";
+  };
+  const struct {
+    const char *line;
+    const char *paragraph;
+    const char *character;
+  } rows[] = {
+      {"SetParagraphStyle Use USE", "Use", ""},
+      {"SetParagraphStyle Body SAVE", "Body", ""},
+      {"SetCharacterStyle Emphasis USE", "Body", "Emphasis"},
+      {"SetCharacterStyle \"\" USE", "Body", ""},
+      {"SetParagraphStyle \"\" SAVE", "", ""},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(run(row.line), 1) << errorText();
+    EXPECT_EQ(error(), 0u) << errorText();
+    EXPECT_EQ(named(gd->textdefaults->paragraphTag), row.paragraph);
+    EXPECT_EQ(named(gd->textdefaults->characterTag), row.character);
+  }
+  VLM_TestEndProgram();
+  ASSERT_NE(start(), nullptr) << said();
+  EXPECT_EQ(named(gd->textdefaults->paragraphTag), "") << "the saved empty name replaced Body";
+}
+
 TEST_F(TypeCommands, GetCommandsAnswerTheDefaultsWithoutAWindowAndNoSelectionOtherwise) {
   ASSERT_EQ(run("GetFont DEFAULT"), 1);
   EXPECT_EQ(resultText(), "Helvetica");
