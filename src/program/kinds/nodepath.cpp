@@ -1787,6 +1787,9 @@ class WindingIndex {
     Piece piece;
     float low, high;  // rounded outward
   };
+  // How much wider than its own a stretch is kept, relative to its ends and
+  // at least: many times single precision's rounding.
+  static constexpr double kWidening = 1e-6;
   // The pieces running right across a band and short along it within the
   // band are kept apart, in the order of each end of that stretch, with
   // the sums of their crossing directions so far by object after every
@@ -1808,6 +1811,7 @@ class WindingIndex {
     uint32_t stride = 1;                // the pieces across between two rows of sums
     double reach = 0;                   // the longest along the rays of a piece across within its band
     double margin = 0;                  // more than rounding can move a crossing along the rays
+    double spread = 0;                  // more than a stretch kept is wider than its own
     std::vector<uint32_t> acrossFirst;  // where each band's pieces across start; one more entry at the end
     std::vector<Across> acrossByHigh;   // each band's pieces across, by their high end within it
     std::vector<Across> acrossByLow;    // the same by their low end, highest first
@@ -1868,6 +1872,7 @@ class WindingIndex {
       // A crossing's place along the rays is a quotient by the piece's run
       // across, at least a band's width for a piece across.
       margin = 1e-6 + 1e-12 * along * (along + lengthAcross) / width;
+      spread = 2 * (along * kWidening + kWidening);
       // Whether a piece lies across band k and within it is short enough
       // to be found near a point; where it lies along the rays there. The
       // stretch is computed as crossings are, within the margin.
@@ -1880,9 +1885,9 @@ class WindingIndex {
         const double low = std::max<double>(std::min(u0, u1), piece.low(turned)),
                      high = std::min<double>(std::max(u0, u1), piece.high(turned));
         // Single precision, widened by far more than its rounding.
-        stretch = {piece, static_cast<float>(low - (std::fabs(low) * 1e-6 + 1e-3)),
-                   static_cast<float>(high + (std::fabs(high) * 1e-6 + 1e-3))};
-        return double(stretch.high) - stretch.low <= reach;
+        stretch = {piece, static_cast<float>(low - (std::fabs(low) * kWidening + kWidening)),
+                   static_cast<float>(high + (std::fabs(high) * kWidening + kWidening))};
+        return high - low <= reach;
       };
       first.assign(bands + 1, 0);
       acrossFirst.assign(bands + 1, 0);
@@ -1962,7 +1967,7 @@ class WindingIndex {
                                              [](const Across &piece, double value) { return piece.high < value; });
           const auto before = static_cast<uint32_t>(near - (acrossByHigh.begin() + from));
           addFirst(acrossByHigh, sumsByHigh, band, before, frame.s, sums);
-          for (uint32_t k = from + before; k < to && acrossByHigh[k].high <= at + reach + margin; ++k)
+          for (uint32_t k = from + before; k < to && acrossByHigh[k].high <= at + reach + spread + margin; ++k)
             tally(acrossByHigh[k].piece);
         } else {
           for (uint32_t k = from; k < to; ++k) tally(acrossByHigh[k].piece);
@@ -1978,7 +1983,7 @@ class WindingIndex {
                                              [](const Across &piece, double value) { return piece.low > value; });
           const auto before = static_cast<uint32_t>(near - (acrossByLow.begin() + from));
           addFirst(acrossByLow, sumsByLow, band, before, frame.s, sums);
-          for (uint32_t k = from + before; k < to && acrossByLow[k].low >= at - reach - margin; ++k)
+          for (uint32_t k = from + before; k < to && acrossByLow[k].low >= at - reach - spread - margin; ++k)
             tally(acrossByLow[k].piece);
         } else {
           for (uint32_t k = from; k < to; ++k) tally(acrossByLow[k].piece);
