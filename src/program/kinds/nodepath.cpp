@@ -1750,58 +1750,7 @@ class WindingIndex {
     const NodeChain &ci = chains->chains[i];
     const Frame frame = frameOf(ci, p0, p1, t);
     const double ut = frame.u(t), vt = frame.v(t);
-    const BandTable &table = tables_[frame.turned];
-    const size_t band = table.bandOf(frame.turned ? t.x : t.y);
-    // A piece counts only when one of its ends lies at or before the point
-    // along the ray, which runs toward smaller u: the band's pieces are
-    // kept in the order their nearest ends come, and the walk stops at the
-    // first lying wholly beyond the point.
-    const double at = frame.turned ? t.y : t.x;
-    const bool summed = table.objects && table.inBand(band, frame.turned ? t.x : t.y);
-    const uint32_t from = table.objects ? table.acrossFirst[band] : 0,
-                   to = table.objects ? table.acrossFirst[band + 1] : 0;
-    const auto count = [&](const Piece &piece) {
-      sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
-    };
-    if (frame.turned == (frame.s < 0)) {
-      // Pieces across wholly before the point cross the ray's line before
-      // it, those wholly beyond it never.
-      if (summed) {
-        const auto near =
-            std::lower_bound(table.acrossByHigh.begin() + from, table.acrossByHigh.begin() + to, at - table.margin,
-                             [&](const Piece &piece, double value) { return piece.high(frame.turned) < value; });
-        const auto before = static_cast<uint32_t>(near - (table.acrossByHigh.begin() + from));
-        table.addFirst(table.acrossByHigh, table.sumsByHigh, band, before, frame.s, sums);
-        for (uint32_t k = from + before;
-             k < to && table.acrossByHigh[k].high(frame.turned) <= at + table.reach + table.margin; ++k)
-          count(table.acrossByHigh[k]);
-      } else {
-        for (uint32_t k = from; k < to; ++k) count(table.acrossByHigh[k]);
-      }
-      for (uint32_t k = table.first[band]; k < table.first[band + 1]; ++k) {
-        const Piece &piece = table.pieces[k];
-        if (piece.low(frame.turned) > at) break;
-        sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
-      }
-    } else {
-      if (summed) {
-        const auto near =
-            std::lower_bound(table.acrossByLow.begin() + from, table.acrossByLow.begin() + to, at + table.margin,
-                             [&](const Piece &piece, double value) { return piece.low(frame.turned) > value; });
-        const auto before = static_cast<uint32_t>(near - (table.acrossByLow.begin() + from));
-        table.addFirst(table.acrossByLow, table.sumsByLow, band, before, frame.s, sums);
-        for (uint32_t k = from + before;
-             k < to && table.acrossByLow[k].low(frame.turned) >= at - table.reach - table.margin; ++k)
-          count(table.acrossByLow[k]);
-      } else {
-        for (uint32_t k = from; k < to; ++k) count(table.acrossByLow[k]);
-      }
-      for (uint32_t k = table.first[band]; k < table.first[band + 1]; ++k) {
-        const Piece &piece = table.byHigh[k];
-        if (piece.high(frame.turned) < at) break;
-        sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
-      }
-    }
+    tables_[frame.turned].count(frame, ut, vt, frame.turned ? t.y : t.x, frame.turned ? t.x : t.y, sums);
     // The chains starting where chain i starts take back what their rules
     // leave out.
     const auto starting = std::equal_range(heads_.begin(), heads_.end(), std::make_pair(key(ci.head), 0u),
@@ -1830,11 +1779,23 @@ class WindingIndex {
     float low(bool turned) const { return turned ? std::min(ay, by) : std::min(ax, bx); }
     float high(bool turned) const { return turned ? std::max(ay, by) : std::max(ax, bx); }
   };
-  // The pieces running right across a band and short along it are kept
-  // apart, in the order of each end along the rays, with the sums of their
-  // crossing directions so far by object after every `stride` of them: a
-  // ray adds the sums of those lying wholly before its point at once, less
-  // than a stride one by one, and tries only the few near it. With many
+  // A piece lying right across a band, with where it lies along the rays
+  // within the band: a ray in the band meets it there or not at all. A
+  // long piece crossing a narrow band steeply lies across it in a short
+  // stretch.
+  struct Across {
+    Piece piece;
+    float low, high;  // rounded outward
+  };
+  // How much wider than its own a stretch is kept, relative to its ends and
+  // at least: many times single precision's rounding.
+  static constexpr double kWidening = 1e-6;
+  // The pieces running right across a band and short along it within the
+  // band are kept apart, in the order of each end of that stretch, with
+  // the sums of their crossing directions so far by object after every
+  // `stride` of them: a ray adds the sums of those lying wholly before its
+  // point at once, less than a stride one by one, and tries only the few
+  // near it. The pieces ending inside a band are walked. With many
   // objects a row of sums after every piece would take far more room than
   // the pieces; one after every quarter as many pieces as there are objects
   // adds no more to a ray than the objects' own sums cost it.
@@ -1848,11 +1809,12 @@ class WindingIndex {
     bool alongY = false;                // the table's rays run along y
     uint32_t objects = 0;               // the objects summed for the pieces across
     uint32_t stride = 1;                // the pieces across between two rows of sums
-    double reach = 0;                   // the longest along the rays of a piece across
+    double reach = 0;                   // the longest along the rays of a piece across within its band
     double margin = 0;                  // more than rounding can move a crossing along the rays
+    double spread = 0;                  // more than a stretch kept is wider than its own
     std::vector<uint32_t> acrossFirst;  // where each band's pieces across start; one more entry at the end
-    std::vector<Piece> acrossByHigh;    // each band's pieces across, by their high end
-    std::vector<Piece> acrossByLow;     // the same by their low end, highest first
+    std::vector<Across> acrossByHigh;   // each band's pieces across, by their high end within it
+    std::vector<Across> acrossByLow;    // the same by their low end, highest first
     // For each band, a row for every `stride` of its pieces across, from
     // rowFirst[band] on: its row r sums the crossing directions of the
     // first (r + 1) * stride by object.
@@ -1861,8 +1823,8 @@ class WindingIndex {
 
     static double across(P p, bool turned) { return turned ? p.x : p.y; }
     size_t bandOf(double at) const {
-      const double k = std::floor((at - low) / width);
-      return k < 0 ? 0 : k >= double(bands) ? bands - 1 : static_cast<size_t>(k);
+      const double k = (at - low) / width;
+      return !(k >= 0) ? 0 : k >= double(bands) ? bands - 1 : static_cast<size_t>(k);
     }
     double edge(size_t k) const { return low + double(k) * width; }
     // Whether a point at `at` across the rays lies in band k.
@@ -1910,31 +1872,44 @@ class WindingIndex {
       // A crossing's place along the rays is a quotient by the piece's run
       // across, at least a band's width for a piece across.
       margin = 1e-6 + 1e-12 * along * (along + lengthAcross) / width;
-      // Whether a piece lies across band k and is short enough to be found
-      // near a point.
-      const auto isAcross = [&](const Piece &piece, size_t k) {
+      spread = 2 * (along * kWidening + kWidening);
+      // Whether a piece lies across band k and within it is short enough
+      // to be found near a point; where it lies along the rays there. The
+      // stretch is computed as crossings are, within the margin.
+      const auto isAcross = [&](const Piece &piece, size_t k, Across &stretch) -> bool {
         const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
-        return objects && std::min(va, vb) < edge(k) && std::max(va, vb) > edge(k + 1) &&
-               double(piece.high(turned)) - piece.low(turned) <= reach;
+        if (!objects || std::min(va, vb) >= edge(k) || std::max(va, vb) <= edge(k + 1)) return false;
+        const double ua = turned ? piece.ay : piece.ax, ub = turned ? piece.by : piece.bx;
+        const auto alongAt = [&](double v) { return ua + (v - va) * (ub - ua) / (vb - va); };
+        const double u0 = alongAt(edge(k)), u1 = alongAt(edge(k + 1));
+        const double low = std::max<double>(std::min(u0, u1), piece.low(turned)),
+                     high = std::min<double>(std::max(u0, u1), piece.high(turned));
+        // Single precision, widened by far more than its rounding.
+        stretch = {piece, static_cast<float>(low - (std::fabs(low) * kWidening + kWidening)),
+                   static_cast<float>(high + (std::fabs(high) * kWidening + kWidening))};
+        return high - low <= reach;
       };
       first.assign(bands + 1, 0);
       acrossFirst.assign(bands + 1, 0);
       const auto eachBand = [&](auto visit) {
+        Across stretch;
         for (const Piece &piece : all) {
           const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
           if (va == vb) continue;
-          for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k)
-            visit(piece, k, isAcross(piece, k));
+          for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) {
+            const bool lies = isAcross(piece, k, stretch);
+            visit(piece, k, lies, stretch);
+          }
         }
       };
-      eachBand([&](const Piece &, size_t k, bool isAcross) { ++(isAcross ? acrossFirst : first)[k + 1]; });
+      eachBand([&](const Piece &, size_t k, bool lies, const Across &) { ++(lies ? acrossFirst : first)[k + 1]; });
       for (size_t k = 0; k < bands; ++k) first[k + 1] += first[k], acrossFirst[k + 1] += acrossFirst[k];
       pieces.resize(first[bands]);
       acrossByHigh.resize(acrossFirst[bands]);
       std::vector<uint32_t> at(first.begin(), first.end() - 1), acrossAt(acrossFirst.begin(), acrossFirst.end() - 1);
-      eachBand([&](const Piece &piece, size_t k, bool isAcross) {
-        if (isAcross)
-          acrossByHigh[acrossAt[k]++] = piece;
+      eachBand([&](const Piece &piece, size_t k, bool lies, const Across &stretch) {
+        if (lies)
+          acrossByHigh[acrossAt[k]++] = stretch;
         else
           pieces[at[k]++] = piece;
       });
@@ -1942,8 +1917,8 @@ class WindingIndex {
       acrossByLow = acrossByHigh;
       const auto byLowRising = [turned](const Piece &l, const Piece &r) { return l.low(turned) < r.low(turned); };
       const auto byHighFalling = [turned](const Piece &l, const Piece &r) { return l.high(turned) > r.high(turned); };
-      const auto byHighRising = [turned](const Piece &l, const Piece &r) { return l.high(turned) < r.high(turned); };
-      const auto byLowFalling = [turned](const Piece &l, const Piece &r) { return l.low(turned) > r.low(turned); };
+      const auto byHighRising = [](const Across &l, const Across &r) { return l.high < r.high; };
+      const auto byLowFalling = [](const Across &l, const Across &r) { return l.low > r.low; };
       for (size_t k = 0; k < bands; ++k) {
         std::sort(pieces.begin() + first[k], pieces.begin() + first[k + 1], byLowRising);
         std::sort(byHigh.begin() + first[k], byHigh.begin() + first[k + 1], byHighFalling);
@@ -1958,21 +1933,71 @@ class WindingIndex {
       std::vector<int32_t> byHighSums(objects), byLowSums(objects);
       for (size_t k = 0; k < bands; ++k) {
         for (uint32_t r = acrossFirst[k], counted = 1; r < acrossFirst[k + 1]; ++r, ++counted) {
-          byHighSums[acrossByHigh[r].object] += direction(acrossByHigh[r], turned);
-          byLowSums[acrossByLow[r].object] += direction(acrossByLow[r], turned);
+          byHighSums[acrossByHigh[r].piece.object] += direction(acrossByHigh[r].piece, turned);
+          byLowSums[acrossByLow[r].piece.object] += direction(acrossByLow[r].piece, turned);
           if (counted % stride) continue;
           const size_t row = size_t(rowFirst[k] + counted / stride - 1) * objects;
           std::copy(byHighSums.begin(), byHighSums.end(), sumsByHigh.begin() + ptrdiff_t(row));
           std::copy(byLowSums.begin(), byLowSums.end(), sumsByLow.begin() + ptrdiff_t(row));
         }
         // Back to nothing for the next band, touching only what this one did.
-        for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byHighSums[acrossByHigh[r].object] = 0;
-        for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byLowSums[acrossByLow[r].object] = 0;
+        for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byHighSums[acrossByHigh[r].piece.object] = 0;
+        for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byLowSums[acrossByLow[r].piece.object] = 0;
+      }
+    }
+    // Adds to the sums what the pieces of the band holding a point add
+    // along the ray of `frame` from it: (ut, vt) in the frame, `at` its
+    // place along the rays and `on` across them.
+    void count(const Frame &frame, double ut, double vt, double at, double on, std::vector<int32_t> &sums) const {
+      const size_t band = bandOf(on);
+      // A piece counts only when one of its ends lies at or before the point
+      // along the ray, which runs toward smaller u: the band's pieces are
+      // kept in the order their nearest ends come, and the walk stops at the
+      // first lying wholly beyond the point.
+      const bool summed = objects && inBand(band, on);
+      const uint32_t from = objects ? acrossFirst[band] : 0, to = objects ? acrossFirst[band + 1] : 0;
+      const auto tally = [&](const Piece &piece) {
+        sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+      };
+      if (frame.turned == (frame.s < 0)) {
+        // Pieces across wholly before the point cross the ray's line before
+        // it, those wholly beyond it never.
+        if (summed) {
+          const auto near = std::lower_bound(acrossByHigh.begin() + from, acrossByHigh.begin() + to, at - margin,
+                                             [](const Across &piece, double value) { return piece.high < value; });
+          const auto before = static_cast<uint32_t>(near - (acrossByHigh.begin() + from));
+          addFirst(acrossByHigh, sumsByHigh, band, before, frame.s, sums);
+          for (uint32_t k = from + before; k < to && acrossByHigh[k].high <= at + reach + spread + margin; ++k)
+            tally(acrossByHigh[k].piece);
+        } else {
+          for (uint32_t k = from; k < to; ++k) tally(acrossByHigh[k].piece);
+        }
+        for (uint32_t k = first[band]; k < first[band + 1]; ++k) {
+          const Piece &piece = pieces[k];
+          if (piece.low(frame.turned) > at) break;
+          sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+        }
+      } else {
+        if (summed) {
+          const auto near = std::lower_bound(acrossByLow.begin() + from, acrossByLow.begin() + to, at + margin,
+                                             [](const Across &piece, double value) { return piece.low > value; });
+          const auto before = static_cast<uint32_t>(near - (acrossByLow.begin() + from));
+          addFirst(acrossByLow, sumsByLow, band, before, frame.s, sums);
+          for (uint32_t k = from + before; k < to && acrossByLow[k].low >= at - reach - spread - margin; ++k)
+            tally(acrossByLow[k].piece);
+        } else {
+          for (uint32_t k = from; k < to; ++k) tally(acrossByLow[k].piece);
+        }
+        for (uint32_t k = first[band]; k < first[band + 1]; ++k) {
+          const Piece &piece = byHigh[k];
+          if (piece.high(frame.turned) < at) break;
+          sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+        }
       }
     }
     // Adds the crossing directions of the first r of band k's pieces across
     // in `order` (their rows in `table`), times s.
-    void addFirst(const std::vector<Piece> &order, const std::vector<int32_t> &table, size_t k, uint32_t r, double s,
+    void addFirst(const std::vector<Across> &order, const std::vector<int32_t> &table, size_t k, uint32_t r, double s,
                   std::vector<int32_t> &sums) const {
       const uint32_t rows = r / stride;
       if (rows) {
@@ -1980,8 +2005,8 @@ class WindingIndex {
         for (uint32_t o = 0; o < objects; ++o) sums[o] += s > 0 ? table[row + o] : -table[row + o];
       }
       for (uint32_t at = acrossFirst[k] + rows * stride; at < acrossFirst[k] + r; ++at) {
-        const int32_t d = direction(order[at], alongY);
-        sums[order[at].object] += s > 0 ? d : -d;
+        const int32_t d = direction(order[at].piece, alongY);
+        sums[order[at].piece.object] += s > 0 ? d : -d;
       }
     }
   };

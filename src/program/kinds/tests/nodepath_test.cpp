@@ -731,6 +731,26 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
     squares.pop_back();
     descriptions.push_back(squares);
   }
+  // Long shallow lines, each an object, running across many of the bands
+  // the rays are counted in, among small squares: within a narrow band a
+  // ray finds such a line in a short stretch of it, which must hold every
+  // point where the line crosses the band.
+  std::uniform_int_distribution<int32_t> spot(0, 4000), height(0, 1200), rise(-300, 300), side(8, 64);
+  for (int32_t round = 0; round < 2; ++round) {
+    std::string scene;
+    for (int32_t k = 0; k < 24; ++k) {
+      const int32_t x = spot(random), y = height(random), s = side(random);
+      scene += "M " + std::to_string(x) + " " + std::to_string(y) + " L " + std::to_string(x + s) + " " +
+               std::to_string(y) + " L " + std::to_string(x + s) + " " + std::to_string(y + s) + " L " +
+               std::to_string(x) + " " + std::to_string(y + s) + " Z S ";
+    }
+    for (int32_t k = 0; k < 16; ++k) {
+      const int32_t y = height(random);
+      scene +=
+          "M -100 " + std::to_string(y) + " L 4100 " + std::to_string(y + rise(random)) + (k + 1 < 16 ? " S " : "");
+    }
+    descriptions.push_back(scene);
+  }
   uint32_t compared = 0;
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
   for (const std::string &description : descriptions) {
