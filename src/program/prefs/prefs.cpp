@@ -28,6 +28,7 @@ const uint16_t talvenor::vlm::kFixedZooms[6] = {250, 500, 750, 1500, 2000, 4000}
 
 namespace {
 
+using talvenor::vlm::copyWhole;
 using talvenor::vlm::invalidParameter;
 using talvenor::vlm::setName;
 
@@ -994,7 +995,7 @@ const ToolbarToolRow *toolRowNamed(const char *name) {
 }
 
 // A full tool bar drops further items with a debug line; script names are
-// cut at 31 bytes.
+// cut at 31 bytes, before a character that would not fit whole.
 void addToolbarItem(uint16_t kind, uint16_t id, const char *name = "") {
   if (gd->toolbarcount >= GD_TOOLBARITEMS) {
     TV_dprintf(vlmApp, "SETTOOLBAR: more than %d items, the rest dropped\n", GD_TOOLBARITEMS);
@@ -1002,7 +1003,7 @@ void addToolbarItem(uint16_t kind, uint16_t id, const char *name = "") {
   }
   ToolbarItem &item = gd->toolbaritems[gd->toolbarcount++];
   item = ToolbarItem{kind, id, {}};
-  TV_strncpy(item.name, name, sizeof(item.name) - 1);
+  copyWhole(item.name, name, sizeof item.name);
 }
 
 bool Pset_toolbar(const Words &words) {
