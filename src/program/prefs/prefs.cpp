@@ -22,8 +22,6 @@
 const char *const _ToolbarDisplayArray[3] = {"ICONTEXT", "ICONONLY", "TEXTONLY"};
 const char *const talvenor::vlm::kOrientations[4] = {"VERTICAL", "HORIZONTAL", "VBLOCK", "HBLOCK"};
 const char *const talvenor::vlm::kIconSizes[4] = {"HUGE", "LARGE", "SMALL", "TINY"};
-const char *const talvenor::vlm::kFitWords[6] = {
-    "FULLPAGE", "FULLPASTEBOARD", "FULLPAGEWIDTH", "FULLPASTEBOARDWIDTH", "FULLPAGEHEIGHT", "FULLPASTEBOARDHEIGHT"};
 const uint16_t talvenor::vlm::kFixedZooms[6] = {250, 500, 750, 1500, 2000, 4000};
 
 namespace {
