@@ -682,6 +682,21 @@ std::vector<host::FileFilter> fileFilters(apphandle app, const char *list) {
   return filters;
 }
 
+// The deepest folder of the path that is there. A desktop dialog asked to
+// start in a folder that is gone opens at the root and lists it; the
+// nearest folder that is left is where the user most likely finds what
+// moved. Only the path's own folders are looked at, upwards: none is read.
+std::string nearestFolder(std::string folder) {
+  while (!folder.empty() && !OS_DoesFileExist(folder.c_str())) {
+    const size_t last = folder.find_last_not_of('/');
+    if (last == std::string::npos) break;
+    const size_t slash = folder.rfind('/', last);
+    if (slash == std::string::npos) return {};
+    folder.erase(slash == 0 ? 1 : slash);
+  }
+  return folder;
+}
+
 host::FileDialogRequest dialogRequest(apphandle app, host::FileDialogMode mode, const TagItem *tags) {
   host::FileDialogRequest request;
   request.mode = mode;
@@ -697,7 +712,7 @@ host::FileDialogRequest dialogRequest(apphandle app, host::FileDialogMode mode, 
   request.placeKey = placeKey(tagText(tags, FILEREQ_Title));
   if (const char *drawer = tagText(tags, FILEREQ_Drawer)) {
     talvenor::app::mod::OwnedPath folder(TV_CreatePath(app, drawer, nullptr));
-    request.folder = textOf(folder.get());
+    request.folder = nearestFolder(textOf(folder.get()));
   }
   request.several = mode != host::FileDialogMode::Save && tagData(tags, FILEREQ_FileList) != 0;
   if (mode != host::FileDialogMode::Folder) request.filters = fileFilters(app, tagText(tags, FILEREQ_FilterLabel));

@@ -490,14 +490,16 @@ int32_t TV_GetLocaleList(apphandle app, List *list) {
   TV_ClearList(list);
   PathText folder(TV_CreatePath(app, FOLDER_RESOURCES, "Locale"));
   if (folder) {
-    OSDirScan *scan = TV_BeginExamine(app, folder.get());
-    if (!scan) return 1;
-    const char *application = reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name));
-    while (FileInfo *info = TV_ExamineNextFile(scan))
-      if (info->kind == FILEINFO_FILE)
-        if (auto text = overlayLanguage(info->name, application ? application : "")) addLanguage(app, list, *text);
-    TV_EndExamine(scan);
-    TV_SortList(list, SORT_ASCENDING, SORT_NOCASE);
+    // A folder that cannot be read offers no language; answering a position
+    // then would make the caller's pop-up choose an item it does not have.
+    if (OSDirScan *scan = TV_BeginExamine(app, folder.get())) {
+      const char *application = reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name));
+      while (FileInfo *info = TV_ExamineNextFile(scan))
+        if (info->kind == FILEINFO_FILE)
+          if (auto text = overlayLanguage(info->name, application ? application : "")) addLanguage(app, list, *text);
+      TV_EndExamine(scan);
+      TV_SortList(list, SORT_ASCENDING, SORT_NOCASE);
+    }
   }
   const char *locale = TV_GetAppArgData(app, "RSRCLOCALE", 1);
   const uint32_t current = locale ? RSRC_ParseLanguageString(locale) : RSRC_LANG_ENUS;

@@ -673,6 +673,9 @@ bool setArray(const char *name, Fill fill) {
   return setArrayVariable(
       name, [](struct MacroArray *array, void *data) -> bool { return (*static_cast<Fill *>(data))(array); }, &fill);
 }
+// Native text into a buffer of `size` bytes, cut to at most `size` - 1
+// bytes after a whole UTF-8 character, so that no character is halved.
+void copyWhole(char *out, const char *text, size_t size);
 // Native text into a record's name, cut at a whole character.
 void setName(struct VStr64 &name, const char *native);
 // A record's name as native text; false when it does not fit.

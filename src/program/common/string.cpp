@@ -71,6 +71,17 @@ char *VLM_ItoA(int32_t value, char *buffer) {
   return written.ptr;
 }
 
+void talvenor::vlm::copyWhole(char *out, const char *text, size_t size) {
+  if (size == 0) return;
+  size_t length = std::strlen(text);
+  if (length >= size) {
+    length = size - 1;
+    while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(out, text, length);
+  out[length] = 0;
+}
+
 int32_t XK_StringUnique(char *text, size_t size) {
   if (!text) return 0;
   std::string name(text);

@@ -20,14 +20,20 @@ using talvenor::vlm::typeOf;
 
 namespace {
 
-// A new object's creation in the step. A picture owns data besides its
-// record (its bitmap, file path and filter name) and records its creation
-// itself as DrawPicture does, so that an undone creation hands that data
-// to the redo step, which frees it when the step goes; the object's own
-// record frees the object alone.
+// A new object's creation in the step. A picture and a drawing own data
+// besides their record (a picture its bitmap, file path and filter name, a
+// drawing its content, file path and filter name) and record their
+// creation themselves as DrawPicture and CreateDrawing do, so that an
+// undone creation hands that data to the redo step, which frees it when
+// the step goes; the object's own record frees the object alone.
 bool captureCreation(Object *object, UndoCapture *capture) {
   if (!captureundo_createobject(object, capture)) return false;
-  return !capture || object->kind != KIND_PICTURE || captureundo_createpicture(object, capture);
+  if (!capture) return true;
+  switch (object->kind) {
+    case KIND_PICTURE: return captureundo_createpicture(object, capture) != 0;
+    case KIND_DRAWING: return captureundo_createdrawing(object, capture) != 0;
+    default: return true;
+  }
 }
 
 constexpr uint32_t kRefreshAll = 0x7F0FF3u;

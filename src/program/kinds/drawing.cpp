@@ -255,6 +255,10 @@ void destroy_drawing(Object *object) {
   if (!isDrawing(object)) return;
   Drawing &d = drw(object);
   stopWatch(d);
+  // Content still inside has no step of its own to free it (a placed
+  // drawing brings its content with it): it goes with the drawing.
+  while (Object *child = d.container.objects ? VLM_RemoveOBHead(object, nullptr) : nullptr)
+    VLM_ObjectEvent(child, OBJEVENT_DELETE, TAG_END);
   replaceText(d.path, nullptr);
   replaceText(d.format, nullptr);
   VLM_FreePath(d.framepath);

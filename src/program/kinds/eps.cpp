@@ -432,16 +432,15 @@ int32_t allocpens_EPS(Object *object, const TagItem *tags) {
 }
 
 // The mask map: the frame's corner, the content scale, the content angles
-// (each divided by 360,000, as the drawing's mask map has them); no content
-// offset.
+// (each divided by 360,000 as a real quotient, as the drawing's mask map
+// has them); no content offset.
 TM2D *maskMapOf(Object *object, bool withTurn) {
   EPSObj &e = eps(object);
   TM2D *map = withTurn ? turnedMap(nullptr, *object) : TV_CreateTM2D(vlmApp);
   if (!map) return nullptr;
   TV_TranslateTM2D(map, e.frame.left, e.frame.top);
   TV_ScaleTM2D(map, e.contentscale[0], kFull, e.contentscale[1], kFull);
-  if (e.contentslant || e.contenttwist)
-    TV_RotateTM2D(map, e.contentslant / 360000, 1, e.contenttwist / 360000, 1, 0, 0);
+  if (e.contentslant || e.contenttwist) TV_RotateTM2D(map, e.contentslant, 360000, e.contenttwist, 360000, 0, 0);
   return map;
 }
 

@@ -284,8 +284,8 @@ int32_t reshapegrid_event(WinMsg *message, void *data) {
   WindowHandle *palette = windows::editpaletteWindow();
   if (!message || !grid || !palette) return 0;
   COORD c[4][2] = {};
-  if (message->type == WINMSG_SYSKEY) {
-    if (!isReturn(message)) return syskeyevent(message), 0;
+  if (message->type == WINMSG_SYSKEY || fieldReturn(palette, message)) {
+    if (message->type == WINMSG_SYSKEY && !isReturn(message)) return syskeyevent(message), 0;
     getgridcoords(palette, grid, c);
     runPoints(grid, c, false);
     return 0;

@@ -11,6 +11,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
 
@@ -398,9 +399,9 @@ int32_t editpalgroup_event(WinMsg *message, void *data) {
   auto *object = static_cast<Object *>(data);
   WindowHandle *palette = windows::editpaletteWindow();
   if (!message || !object || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
+  if (message->type == WINMSG_SYSKEY || kindtool::fieldReturn(palette, message)) {
     const auto key = static_cast<uint32_t>(message->data);
-    if (key == kKeyReturn || key == kKeyEnter)
+    if (message->type != WINMSG_SYSKEY || key == kKeyReturn || key == kKeyEnter)
       apply_group(palette, object);
     else
       syskeyevent(message);

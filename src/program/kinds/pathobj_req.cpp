@@ -11,6 +11,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
+#include "kinds/kindtool.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "shell/shell.h"
@@ -457,8 +458,8 @@ int32_t editpalpath_event(WinMsg *message, void *data) {
   auto *object = static_cast<Object *>(data);
   WindowHandle *palette = windows::editpaletteWindow();
   if (!message || !isPath(object) || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (applyKey(message))
+  if (message->type == WINMSG_SYSKEY || kindtool::fieldReturn(palette, message)) {
+    if (message->type != WINMSG_SYSKEY || applyKey(message))
       apply_path(palette, object);
     else
       syskeyevent(message);
@@ -499,8 +500,8 @@ int32_t reshapepath_event(WinMsg *message, void *data) {
   auto *object = static_cast<Object *>(data);
   WindowHandle *palette = windows::editpaletteWindow();
   if (!message || !isPath(object) || !palette) return 0;
-  if (message->type == WINMSG_SYSKEY) {
-    if (applyKey(message))
+  if (message->type == WINMSG_SYSKEY || kindtool::fieldReturn(palette, message)) {
+    if (message->type != WINMSG_SYSKEY || applyKey(message))
       apply_reshapepath(palette, object);
     else
       syskeyevent(message);

@@ -1396,20 +1396,6 @@ std::vector<Relocation> &relocations() {
   return *learnt;
 }
 
-// The deepest folder of the path that is there. A desktop file dialog
-// asked to open in a folder that is gone opens wherever it likes (the
-// root, and lists it) instead; the nearest folder that is left is where
-// the user most likely finds what moved. Only the path's own folders are
-// looked at, one by one upwards: no folder is read.
-std::string nearestFolder(apphandle app, std::string folder) {
-  while (!folder.empty() && !TV_DoesFileExist(app, folder.c_str())) {
-    std::string above = folderOf(folder);
-    if (above == folder) break;
-    folder = std::move(above);
-  }
-  return folder;
-}
-
 void setCandidate(PathSearch &s, const std::string &path) {
   s.candidate = path;
   s.folder = folderOf(path);
@@ -1463,7 +1449,8 @@ bool step(PathSearch &s) {
       s.state = 5;
       char chosen[TV_PATHSIZE] = {};
       char drawer[TV_PATHSIZE] = {}, file[TV_PATHSIZE] = {};
-      StringCopy(drawer, nearestFolder(s.app, folder).c_str());
+      // The file dialog starts in the nearest folder of this that is left.
+      StringCopy(drawer, folder.c_str());
       StringCopy(file, name.c_str());
       const char *picked =
           TV_FileRequester(s.app, FILEREQ_OPEN, chosen, sizeof chosen, FILEREQ_Window, s.window, FILEREQ_Title,

@@ -238,6 +238,9 @@ uintptr_t resize_PICTURE(Object *object, const TagItem *tags) {
 
 namespace {
 
+// The mask map: the frame's corner, the content scale and offset, and the
+// content angles divided by 360,000 as degrees (a real quotient, as the
+// drawing's: a whole-number one would always be 0).
 TM2D *maskMapOf(Object *object, bool withTurn) {
   PictureObj &p = pic(object);
   TM2D *map = withTurn ? turnedMap(nullptr, *object) : TV_CreateTM2D(vlmApp);
@@ -246,8 +249,7 @@ TM2D *maskMapOf(Object *object, bool withTurn) {
   TV_ScaleTM2D(map, p.contentscale[0], static_cast<int32_t>(kFullScale), p.contentscale[1],
                static_cast<int32_t>(kFullScale));
   TV_TranslateTM2D(map, p.contentoffset[0], p.contentoffset[1]);
-  if (p.contentslant || p.contenttwist)
-    TV_RotateTM2D(map, p.contentslant / 360000, 1, p.contenttwist / 360000, 1, 0, 0);
+  if (p.contentslant || p.contenttwist) TV_RotateTM2D(map, p.contentslant, 360000, p.contenttwist, 360000, 0, 0);
   return map;
 }
 

@@ -23,12 +23,11 @@
 const char *const _ToolbarDisplayArray[3] = {"ICONTEXT", "ICONONLY", "TEXTONLY"};
 const char *const talvenor::vlm::kOrientations[4] = {"VERTICAL", "HORIZONTAL", "VBLOCK", "HBLOCK"};
 const char *const talvenor::vlm::kIconSizes[4] = {"HUGE", "LARGE", "SMALL", "TINY"};
-const char *const talvenor::vlm::kFitWords[6] = {
-    "FULLPAGE", "FULLPASTEBOARD", "FULLPAGEWIDTH", "FULLPASTEBOARDWIDTH", "FULLPAGEHEIGHT", "FULLPASTEBOARDHEIGHT"};
 const uint16_t talvenor::vlm::kFixedZooms[6] = {250, 500, 750, 1500, 2000, 4000};
 
 namespace {
 
+using talvenor::vlm::copyWhole;
 using talvenor::vlm::invalidParameter;
 using talvenor::vlm::setName;
 
@@ -996,7 +995,7 @@ const ToolbarToolRow *toolRowNamed(const char *name) {
 }
 
 // A full tool bar drops further items with a debug line; script names are
-// cut at 31 bytes.
+// cut at 31 bytes, before a character that would not fit whole.
 void addToolbarItem(uint16_t kind, uint16_t id, const char *name = "") {
   if (gd->toolbarcount >= GD_TOOLBARITEMS) {
     TV_dprintf(vlmApp, "SETTOOLBAR: more than %d items, the rest dropped\n", GD_TOOLBARITEMS);
@@ -1004,7 +1003,7 @@ void addToolbarItem(uint16_t kind, uint16_t id, const char *name = "") {
   }
   ToolbarItem &item = gd->toolbaritems[gd->toolbarcount++];
   item = ToolbarItem{kind, id, {}};
-  TV_strncpy(item.name, name, sizeof(item.name) - 1);
+  copyWhole(item.name, name, sizeof item.name);
 }
 
 bool Pset_toolbar(const Words &words) {

@@ -76,9 +76,8 @@ extern "C" const char *const _ToolbarDisplayArray[3];
 namespace talvenor::vlm {
 extern const char *const kOrientations[4];
 extern const char *const kIconSizes[4];
-/* The scale keywords of the view defaults: the fits of zoom modes 1 to 6,
- * and the fixed zooms of modes 7 to 12 in tenths of a percent. */
-extern const char *const kFitWords[6];
+/* The fixed zooms of the view defaults' modes 7 to 12, in tenths of a
+ * percent; the fits of modes 1 to 6 are the windows' kFitWords. */
 extern const uint16_t kFixedZooms[6];
 }  // namespace talvenor::vlm
 

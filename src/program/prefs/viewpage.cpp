@@ -14,6 +14,7 @@
 #include "objects/objects.h"
 #include "prefs/prefs.h"
 #include "prefs/prefs_internal.h"
+#include "windows/windows.h"
 
 namespace {
 

@@ -72,18 +72,6 @@ const char *moduleTool(int32_t mode) {
   return nullptr;
 }
 
-// Native text cut to at most `size` - 1 bytes after a whole UTF-8
-// character.
-void copyWhole(char *out, const char *text, size_t size) {
-  size_t length = std::strlen(text);
-  if (length >= size) {
-    length = size - 1;
-    while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) --length;
-  }
-  std::memcpy(out, text, length);
-  out[length] = 0;
-}
-
 bool siblingNamed(const DWindow *window, const char *name) {
   if (!window->document) return false;
   for (void *node = TV_FirstNode(window->document->windows); node; node = TV_NextNode(node))

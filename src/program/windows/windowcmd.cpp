@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "common/common.h"
@@ -18,6 +19,9 @@
 using namespace talvenor::vlm;
 using namespace talvenor::vlm::documents;
 
+const char *const talvenor::vlm::kFitWords[6] = {
+    "FULLPAGE", "FULLPASTEBOARD", "FULLPAGEWIDTH", "FULLPASTEBOARDWIDTH", "FULLPAGEHEIGHT", "FULLPASTEBOARDHEIGHT"};
+
 namespace {
 
 constexpr uint32_t kRefreshOpened = 0x7F0FF3u;
@@ -27,13 +31,10 @@ constexpr uint32_t kRefreshToolChanged = 0x300B1u;
 constexpr uint32_t kRefreshElementChanged = 0x1C00C0u;
 constexpr int32_t kSizeLimit = INT16_MAX;
 
-const char *const kFitWords[] = {"FULLPAGE",       "FULLPASTEBOARD",      "FULLPAGEWIDTH", "FULLPASTEBOARDWIDTH",
-                                 "FULLPAGEHEIGHT", "FULLPASTEBOARDHEIGHT"};
-
 int32_t fail(uint32_t code, const char *message) { return SetError(vlmApp, code, 0, message); }
 
 int32_t fitWord(const char *word) {
-  for (int32_t i = 0; i < 6; ++i)
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kFitWords)); ++i)
     if (TV_stricmp(word, kFitWords[i]) == 0) return i + 1;
   return 0;
 }

@@ -197,6 +197,10 @@ typedef void (*DWFuncTableRelease)(void *table);
 #define FIT_FULLPAGEHEIGHT 5
 #define FIT_FULLPASTEBOARDHEIGHT 6
 #define FIT_CUSTOM 13
+namespace talvenor::vlm {
+/* The scale keywords of fit modes 1 to 6, in order. */
+extern const char *const kFitWords[6];
+}  // namespace talvenor::vlm
 
 /* Refresh modes of the program, of documents and of VLM_SetRefresh. */
 #define REFRESHMODE_ON 0

@@ -285,6 +285,29 @@ TEST_F(RsrcLocaleTest, InstalledLanguagesAreTheOverlaysInLocale) {
   TV_FreeList(list);
 }
 
+// A Locale folder that cannot be scanned offers no language: the list is
+// empty and no position is current, as with no overlay at all.
+TEST_F(RsrcLocaleTest, AnUnreadableLocaleFolderGivesNoCurrentLanguage) {
+  struct Case {
+    const char *what;
+    bool asFile;
+  } cases[] = {{"missing", false}, {"a file", true}};
+  const char *words[] = {"RSRCLOCALE", "de"};
+  TV_SetAppArgCV(app, 2, words);
+  for (const Case &c : cases) {
+    std::filesystem::remove_all(path("Locale"));
+    if (c.asFile) write("Locale", "not a folder\n");
+    List *list = TV_CreateList(app, TAG_END);
+    TV_CreateNode(app, 0, NODEATTR_Name, "Deutsch", NODEATTR_UserData, RSRC_LANG_DE, NODEATTR_AddTail, list, TAG_END);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TV_GetLocaleList(app, list), -1) << c.what;
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(TV_FirstNode(list), nullptr) << c.what;
+    EXPECT_NE(said.find("got charset list\n"), std::string::npos) << c.what;
+    TV_FreeList(list);
+  }
+}
+
 TEST_F(RsrcLocaleTest, LocaleAttributes) {
   EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetLocaleAttr(app, RSRC_LANG_DE, LOCALEATTR_LocalName)), "Local Name");
   EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetLocaleAttr(app, RSRC_LANG_DE, LOCALEATTR_NativeName)),

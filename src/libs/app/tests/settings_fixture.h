@@ -2,7 +2,7 @@
 // start-up: XDG_CONFIG_HOME, HOME and XDG_RUNTIME_DIR point into a temporary
 // folder while a test runs, so nothing is written outside it and start-up
 // opens its command port there, never meeting the port of a program the
-// user runs.
+// user runs; the desktop's opener is a stand-in there too.
 #ifndef TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
 #define TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
 
@@ -104,6 +104,9 @@ inline std::vector<std::string> filesToOpen(apphandle app) {
   return files;
 }
 
+// The desktop's opener is found on PATH: ahead of it stands a stand-in of
+// the test's own, which writes down the address it was given, so that no
+// Help button a test presses can start a browser.
 class SettingsFolder : public TempFolder {
  protected:
   void SetUp() override {
@@ -112,12 +115,35 @@ class SettingsFolder : public TempFolder {
     home_.emplace("HOME", path("home").c_str());
     mkdir(path("runtime").c_str(), 0700);
     runtime_.emplace("XDG_RUNTIME_DIR", path("runtime").c_str());
+    mkdir(path("runtime/opener").c_str(), 0700);
+    writeFile(path("runtime/opener/xdg-open"),
+              "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + path("runtime/opener/opened") + "\"\n");
+    chmod(path("runtime/opener/xdg-open").c_str(), 0700);
+    const char *search = std::getenv("PATH");
+    opener_.emplace("PATH", path("runtime/opener") + ":" + (search ? search : "/usr/bin:/bin"));
   }
   void TearDown() override {
+    opener_.reset();
     config_.reset();
     home_.reset();
     runtime_.reset();
     TempFolder::TearDown();
+  }
+
+  // The addresses the stand-in opener was given, in order, once `count` of
+  // them are there: the opener runs on its own, and is waited for up to ten
+  // seconds.
+  std::vector<std::string> openedPages(size_t count) const {
+    std::vector<std::string> pages;
+    for (int wait = 0; wait < 1000; ++wait) {
+      pages.clear();
+      const std::string text = readFile(path("runtime/opener/opened")).value_or("");
+      for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        pages.push_back(text.substr(at, end - at));
+      if (pages.size() >= count) break;
+      usleep(10000);
+    }
+    return pages;
   }
 
   // The settings file of an application of that name in its preferences folder.
@@ -129,7 +155,7 @@ class SettingsFolder : public TempFolder {
   }
 
  private:
-  std::optional<ScopedEnv> config_, home_, runtime_;
+  std::optional<ScopedEnv> config_, home_, runtime_, opener_;
 };
 
 #endif

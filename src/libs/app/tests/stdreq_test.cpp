@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -367,7 +369,10 @@ class FileDialogTest : public ControlsTest {
 
 TEST_F(FileDialogTest, AnOpenDialogAnswersThePathAndUpdatesTheCallersTexts) {
   choose({"/data/pages/report.vlm"});
-  char path[256] = "old", folder[64] = "/data", name[32] = "start.vlm";
+  const std::string start = TempFolder::path("data");
+  std::filesystem::create_directory(start);
+  char path[256] = "old", folder[256] = {}, name[32] = "start.vlm";
+  std::snprintf(folder, sizeof folder, "%s", start.c_str());
   EXPECT_EQ(TV_FileRequester(app, FILEREQ_OPEN, path, sizeof path, FILEREQ_Title, "Open a page", FILEREQ_OKText, "Open",
                              FILEREQ_CancelText, "Keep", FILEREQ_Message, "Pick one", FILEREQ_Drawer, folder,
                              FILEREQ_DrawerSize, sizeof folder, FILEREQ_UpdateDrawer, 1, FILEREQ_File, name,
@@ -383,7 +388,7 @@ TEST_F(FileDialogTest, AnOpenDialogAnswersThePathAndUpdatesTheCallersTexts) {
   EXPECT_EQ(shown.acceptLabel, "Open");
   EXPECT_EQ(shown.cancelLabel, "Keep");
   EXPECT_EQ(shown.message, "Pick one");
-  EXPECT_EQ(shown.folder, "/data");
+  EXPECT_EQ(shown.folder, start);
   EXPECT_EQ(shown.client, "ControlsTest");
   EXPECT_FALSE(shown.several);
 
@@ -392,6 +397,39 @@ TEST_F(FileDialogTest, AnOpenDialogAnswersThePathAndUpdatesTheCallersTexts) {
   ASSERT_EQ(dialogs.asked.size(), 3u);
   EXPECT_EQ(dialogs.asked[1].placeKey, shown.placeKey) << "one title, one place";
   EXPECT_NE(dialogs.asked[2].placeKey, shown.placeKey);
+}
+
+// A start folder that is gone gives the dialog the nearest of its folders
+// that is left, for every kind of dialog; one that is there is kept.
+TEST_F(FileDialogTest, ADialogStartsInTheNearestFolderThatIsThere) {
+  const std::string left = TempFolder::path("left");
+  std::filesystem::create_directories(left + "/inner");
+  struct Case {
+    std::string drawer, shown;
+  } cases[] = {
+      {left + "/inner", left + "/inner"},
+      {left + "/gone", left},
+      {left + "/gone/deeper/still", left},
+      {left + "/inner/gone/", left + "/inner"},
+      {"/", "/"},
+  };
+  const host::FileDialogMode modes[] = {host::FileDialogMode::Open, host::FileDialogMode::Save,
+                                        host::FileDialogMode::Folder};
+  const int32_t requests[] = {FILEREQ_OPEN, FILEREQ_SAVE, FILEREQ_FOLDER};
+  for (const Case &c : cases) {
+    for (size_t m = 0; m < std::size(modes); ++m) {
+      dialogs.asked.clear();
+      char path[256] = {}, drawer[256] = {};
+      std::snprintf(drawer, sizeof drawer, "%s", c.drawer.c_str());
+      TV_FileRequester(app, requests[m], path, sizeof path, FILEREQ_Drawer, drawer, FILEREQ_DrawerSize, sizeof drawer,
+                       TAG_END);
+      ASSERT_EQ(dialogs.asked.size(), 1u) << c.drawer;
+      EXPECT_EQ(dialogs.asked[0].mode, modes[m]);
+      EXPECT_EQ(std::filesystem::path(dialogs.asked[0].folder), std::filesystem::path(c.shown))
+          << c.drawer << " in mode " << m;
+      EXPECT_STREQ(drawer, c.drawer.c_str()) << "the caller's text stays as it was";
+    }
+  }
 }
 
 TEST_F(FileDialogTest, WhatDoesNotFitIsRefusedOrLeftAsItWas) {

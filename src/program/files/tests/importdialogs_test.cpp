@@ -205,6 +205,43 @@ TEST_F(ImportDialogs, APlacedPictureUndoneKeepsItsDataForRedoAndFreesItAfter) {
   ASSERT_EQ(run("Undo"), 1) << errorText();
 }
 
+// The program with the native vector filter too, so that a graphic placed
+// can be a drawing.
+class PlacedDrawings : public ImportDialogs {
+ protected:
+  PlacedDrawings() { extraFilters_ = {"iff-ilus.gfl", "iff-ilus.rsc"}; }
+};
+
+// A placed drawing undone goes to the redo step with its content, comes
+// back whole with Redo, and undone again is freed with the redo step when
+// a new step drops it (the leak checker sees what is not).
+TEST_F(PlacedDrawings, APlacedDrawingUndoneKeepsItsContentForRedoAndFreesItAfter) {
+  window->toolmode = window->mousemode = TOOL_OBJECT;
+  gd->pasteincenter = 1;
+  chosen = path("art.ilu");
+  Object *box = drawBox("1 1 2 2");
+  ASSERT_NE(box, nullptr) << errorText();
+  ASSERT_EQ(run("ExportGraphic FILTER iff-ilus FILE \"" + chosen + "\" OBJECTID " + idOf(box)), 1) << errorText();
+  ASSERT_EQ(run("DeleteObject OBJECTID " + idOf(box)), 1) << errorText();
+  ASSERT_EQ(pick(Rimport).size(), 1u);
+  ASSERT_EQ(selectedObjects().size(), 1u);
+  Object *placed = selectedObjects()[0];
+  ASSERT_EQ(placed->kind, KIND_DRAWING);
+  const std::string id = std::to_string(placed->id);
+  const auto contentCount = [](Object *drawing) {
+    return TV_CountNodes(reinterpret_cast<const Drawing *>(drawing)->container.objects);
+  };
+  ASSERT_EQ(contentCount(placed), 1);
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_EQ(talvenor::vlm::objectOfId(id.c_str()), nullptr) << "the drawing went";
+  ASSERT_EQ(run("Redo"), 1) << errorText();
+  Object *back = talvenor::vlm::objectOfId(id.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(contentCount(back), 1) << "its content came back";
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  ASSERT_NE(drawBox("3 3 4 4"), nullptr) << "a new step drops the redo step";
+}
+
 // A filter that fails, and a cancelled file dialog, record nothing and
 // leave no undo step.
 TEST_F(ImportDialogs, AFailedOrCancelledImportRecordsNothing) {

@@ -590,12 +590,13 @@ talvenor::host::FileDialogAnswer answerChooser(const talvenor::host::FileDialogR
   return answer;
 }
 
-void chooseThenConfirm(WindowHandle *requester, void *) {
+// `data` is the file typed into the field before Choose is pressed.
+void chooseThenConfirm(WindowHandle *requester, void *data) {
   if (TV_GetWindowAttr(requester, WINATTR_RequesterId) != 1072u) {
     clickRequesterControl(requester, 2);
     return;
   }
-  TV_SetReqObjAttr(requester, 9, CTRLATTR_String, "/srv/plans/old.eps", TAG_END);
+  TV_SetReqObjAttr(requester, 9, CTRLATTR_String, static_cast<const std::string *>(data)->c_str(), TAG_END);
   TV_SetReqObjAttr(requester, 10, CTRLATTR_State, 1, TAG_END);
   clickRequesterControl(requester, 11);
   clickRequesterControl(requester, 1);
@@ -606,12 +607,15 @@ TEST_F(DrawingTools, TheInformationDialogsChooseButtonLinksTheFileChosen) {
   ASSERT_NE(placed, nullptr);
   const std::string file = path("chosen.eps");
   writeFile(file, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n%%EOF\n");
+  // The dialog opens in the folder of the file typed, which is there.
+  const std::string plans = path("plans"), old = plans + "/old.eps";
+  std::filesystem::create_directories(plans);
   for (const bool cancelled : {false, true}) {
     SCOPED_TRACE(cancelled ? "cancelled" : "chosen");
     Chooser c;
     if (!cancelled) c.answer = file;
     talvenor::host::test::SetFileDialogAnswerer(answerChooser, &c);
-    TV_TestSetRequesterHook(chooseThenConfirm, nullptr);
+    TV_TestSetRequesterHook(chooseThenConfirm, const_cast<std::string *>(&old));
     startRecording();
     EXPECT_EQ(VLM_ObjectEvent(placed, OBJEVENT_INFO, TAG_END), 1u);
     const auto lines = recordedLines();
@@ -619,9 +623,9 @@ TEST_F(DrawingTools, TheInformationDialogsChooseButtonLinksTheFileChosen) {
     talvenor::host::test::SetFileDialogAnswerer(nullptr, nullptr);
     ASSERT_FALSE(c.asked.empty());
     EXPECT_EQ(c.asked[0].mode, talvenor::host::FileDialogMode::Open);
-    EXPECT_EQ(c.asked[0].folder, "/srv/plans");
+    EXPECT_EQ(c.asked[0].folder, plans);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "EDITEPS EXTERNAL FILE " + (cancelled ? std::string("/srv/plans/old.eps") : file));
+    EXPECT_EQ(lines[0], "EDITEPS EXTERNAL FILE " + (cancelled ? old : file));
   }
 }
 

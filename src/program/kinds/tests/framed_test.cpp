@@ -1,13 +1,17 @@
 // The frame path the framed kinds share (pictures, drawings, EPS objects):
 // points added to a bare frame show where they were given, a moved point
 // takes the frame along, and one Undo gives the frame back; the mask
-// commands are each taken back and repeated whole.
+// commands are each taken back and repeated whole; a mask made of turned
+// content keeps its outlines under the kind's mask map.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "VellumetHost.h"
+#include "common/global.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "tests/object_fixture.h"
@@ -166,6 +170,89 @@ TEST_F(FramedKinds, EachMaskCommandIsTakenBackAndRepeatedWhole) {
       expectSame(now(), before, "after Undo again");
       ASSERT_EQ(run("DeleteObject " + idList(objectsOf(page1->objects))), 1) << errorText();
     }
+  }
+}
+
+// The outlines a mask is made of are kept in the content's own
+// coordinates: the mask map (the frame's corner, the content scale, a
+// picture's content offset, and the content angles each divided by 360,000
+// as degrees) takes the mask's points back onto the outlines' corners.
+TEST_F(FramedKinds, AMaskOfTurnedContentKeepsTheOutlinesUnderTheMaskMap) {
+  struct Kind {
+    const char *name;  // as the commands spell it
+    std::function<Object *()> make;
+    std::function<TM2D *(Object *object)> maskMap;
+    std::function<MHandle(Object *object)> mask;
+  };
+  // The map from the record's fields; `full` is the content scale's 100 %.
+  auto mapOf = [](const CBBox &frame, int32_t scaleH, int32_t scaleV, int32_t full, const COORD *offset, int32_t slant,
+                  int32_t twist) {
+    TM2D *map = TV_CreateTM2D(vlmApp);
+    TV_TranslateTM2D(map, frame.left, frame.top);
+    TV_ScaleTM2D(map, scaleH, full, scaleV, full);
+    if (offset) TV_TranslateTM2D(map, offset[0], offset[1]);
+    TV_RotateTM2D(map, slant, 360000, twist, 360000, 0, 0);
+    return map;
+  };
+  const Kind kinds[] = {
+      {"Picture", [this] { return made("DrawPicture 1 1 3 3 INTERNAL"); },
+       [&](Object *o) {
+         const auto &r = *reinterpret_cast<PictureObj *>(o);
+         return mapOf(r.frame, r.contentscale[0], r.contentscale[1], 1000000, r.contentoffset, r.contentslant,
+                      r.contenttwist);
+       },
+       [](Object *o) { return reinterpret_cast<PictureObj *>(o)->framepath; }},
+      {"Drawing",
+       [this] {
+         Object *box = drawBox("1 1 3 3");
+         return box ? made("CreateDrawing FRAMED OBJECTID " + idOf(box)) : nullptr;
+       },
+       [&](Object *o) {
+         const auto &r = *reinterpret_cast<Drawing *>(o);
+         return mapOf(r.frame, r.contentscale[0], r.contentscale[1], 1000, nullptr, r.contentslant, r.contenttwist);
+       },
+       [](Object *o) { return reinterpret_cast<Drawing *>(o)->framepath; }},
+      {"EPS", [this] { return made("DrawEPS 1 1 3 3"); },
+       [&](Object *o) {
+         const auto &r = *reinterpret_cast<EPSObj *>(o);
+         return mapOf(r.frame, r.contentscale[0], r.contentscale[1], 1000, nullptr, r.contentslant, r.contenttwist);
+       },
+       [](Object *o) { return reinterpret_cast<EPSObj *>(o)->framepath; }},
+  };
+  const COORD corners[][2] = {{3 * kInch / 2, 5 * kInch / 4},
+                              {11 * kInch / 4, 5 * kInch / 4},
+                              {11 * kInch / 4, 5 * kInch / 2},
+                              {3 * kInch / 2, 5 * kInch / 2}};
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.name);
+    Object *object = k.make();
+    ASSERT_NE(object, nullptr) << errorText();
+    ASSERT_EQ(run(std::string("Edit") + k.name + " CONTENTROTATE 90 OBJECTID " + idOf(object)), 1) << errorText();
+    TM2D *map = k.maskMap(object);
+    ASSERT_NE(map, nullptr);
+    Object *shape = drawBox("1.5 1.25 2.75 2.5");
+    ASSERT_NE(shape, nullptr) << errorText();
+    ASSERT_EQ(run(std::string("Make") + k.name + "Mask " + idList({object, shape})), 1) << errorText();
+    MHandle mask = k.mask(object);
+    ASSERT_NE(mask, nullptr);
+    const auto *begin = static_cast<const uint8_t *>(mask->data) + 4;
+    const auto *end = begin + VLM_GetPathLength(mask);
+    int points = 0;
+    for (const uint8_t *at = begin; wholePathElement(at, end); at = nextPathElement(at, end)) {
+      const uint32_t size = pathElementSize(pathElementType(at) & PATH_TYPEMASK);
+      for (uint32_t i = 0; size > 4 && i + 1 < (size - 4) / 4; i += 2) {
+        COORD x = 0, y = 0;
+        TV_ApplyTM2D(map, &x, &y, pathCoord(at, i), pathCoord(at, i + 1));
+        ++points;
+        const bool onCorner = std::any_of(std::begin(corners), std::end(corners), [&](const COORD *c) {
+          return std::abs(int64_t{x} - c[0]) <= 4 && std::abs(int64_t{y} - c[1]) <= 4;
+        });
+        EXPECT_TRUE(onCorner) << "point " << points << " maps to " << x << ", " << y;
+      }
+    }
+    EXPECT_GE(points, 4);
+    TV_FreeTM2D(map);
+    ASSERT_EQ(run("DeleteObject " + idList(objectsOf(page1->objects))), 1) << errorText();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -725,6 +726,83 @@ TEST_F(ShapeTools, DrawSelectAllMoveUndoAndRedo) {
   DrawingJob job{{*this}, *this};
   gd->dragdelay = 2;
   drawing_job::runJob(job, window);
+}
+
+// The palette's text fields keep the Return typed into them and report it
+// as their own: the grid's reshape page, the path's object and reshape
+// pages and the group's page each take that for the Return that applies
+// them.
+TEST_F(ShapeTools, ReturnTypedInAPageFieldAppliesThePage) {
+  namespace driver = talvenor::host::test;
+  // Shows the page of a new object of the kind; NULL when it cannot.
+  using Show = std::function<Object *()>;
+  const Show grid = [this] {
+    Object *object = made("DrawGrid 1i 1i 3i 2i DIVISIONS 4 2");
+    return object && showPage(object, TOOL_RESHAPE) == 1u ? object : nullptr;
+  };
+  // Each path lies apart from the others, so that a range picks its point
+  // alone.
+  const auto path = [this](const std::string &points) -> Object * {
+    if (run("CreatePath 1 1 1 1") != 1) return nullptr;
+    Object *object = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+    if (!object || run("AddPoint " + points + " OBJECTID " + idOf(object)) != 1) return nullptr;
+    selectOnly({object});
+    return object;
+  };
+  const Show pathObject = [&] {
+    Object *object = path("MOVETO 1 1 LINETO 3 2");
+    return object && showPage(object) == 1u ? object : nullptr;
+  };
+  const Show pathPoint = [&, this]() -> Object * {
+    Object *object = path("MOVETO 1 4 LINETO 3 5");
+    if (!object || run("SelectObject RANGE 2.9 4.9 3.1 5.1 REPLACE") != 1) return nullptr;
+    OBEntry *entry = VLM_FindObjectInOBList(document->selection, object);
+    return entry && VLM_ObjectEvent(object, OBJEVENT_EDITPALETTE, OBJTAG_Palette, palette(), OBJTAG_Mode,
+                                    uintptr_t{TOOL_RESHAPE}, OBJTAG_Data, entry, TAG_END) == 1u
+               ? object
+               : nullptr;
+  };
+  const Show group = [this]() -> Object * {
+    const auto made = boxes({"1 1 2 2", "3 2 4 3"});
+    if (made.size() != 2 || !made[0] || !made[1] || run("CreateGroup " + idList(made)) != 1) return nullptr;
+    Object *object = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+    if (object) selectOnly({object});
+    return object && showPage(object) == 1u ? object : nullptr;
+  };
+  const struct {
+    const char *page;
+    int32_t tool;
+    Show show;
+    uint16_t field;
+    const char *typed, *issued;
+  } kCases[] = {
+      {"grid reshape page", TOOL_RESHAPE, grid, 10, "1.5i\n", "EDITGRID "},
+      {"path object page", TOOL_OBJECT, pathObject, 10, "1.5i\n", "EDITPATH POSITION "},
+      {"path reshape page", TOOL_RESHAPE, pathPoint, 10, "2.5i\n", "EDITPOINT ANCHOR "},
+      {"group page", TOOL_OBJECT, group, 10, "1.5i\n", "EDITGROUP "},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.page);
+    useTool(c.tool);
+    ASSERT_NE(palette(), nullptr);
+    ASSERT_NE(c.show(), nullptr) << errorText();
+    CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(palette()->maintree), c.field);
+    ASSERT_NE(control, nullptr);
+    auto *view = static_cast<talvenor::host::View *>(control->view);
+    const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+    setField(c.field, "");
+    driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                  talvenor::host::kButtonPrimary, 1, 0);
+    driver::RunUntilIdle();
+    startRecording();
+    driver::TypeText(talvenor::host::ViewWindow(view), c.typed, 0);
+    driver::RunUntilIdle();
+    const auto lines = recordedLines();
+    EXPECT_EQ(lines.size(), 1u) << joined(lines);
+    if (!lines.empty()) {
+      EXPECT_EQ(lines[0].rfind(c.issued, 0), 0u) << lines[0];
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // commands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -438,6 +439,7 @@ TEST_F(EditingPages, FolderButtonsChooseIntoTheirFields) {
   driver::SetFileDialogAnswerer(answerDialog, &dialog);
   for (const FolderCase &c : kFolderCases) {
     const std::string start = path("start" + std::to_string(c.field));
+    std::filesystem::create_directories(start);
     setText(page, c.field, start);
     dialog = {};
     dialog.choose = false;
@@ -554,6 +556,7 @@ TEST_F(EditingPages, EditorButtonsChooseIntoTheirFields) {
   };
   for (const Case &c : cases) {
     const std::string start = path("bin" + std::to_string(c.field)) + "/program";
+    std::filesystem::create_directories(path("bin" + std::to_string(c.field)));
     setText(page, c.field, start);
     dialog = {};
     dialog.choose = false;

@@ -334,7 +334,9 @@ TEST_F(GeneralPage, TheUsersChangesBecomeTheLinesAndTheLinesThePreferences) {
 }
 
 TEST_F(GeneralPage, TheFolderButtonPutsTheChosenFolderIntoTheField) {
-  ASSERT_EQ(run("SETBACKUP PATH /start/here"), 1);
+  const std::string start = path("start/here");
+  std::filesystem::create_directories(start);
+  ASSERT_EQ(run("SETBACKUP PATH " + start), 1);
   make();
   std::vector<std::string> shown;
   show([&](WindowHandle *r) {
@@ -349,8 +351,8 @@ TEST_F(GeneralPage, TheFolderButtonPutsTheChosenFolderIntoTheField) {
   EXPECT_EQ(folderAsked[0].title, "Choose the Folder for Backups");
   EXPECT_EQ(folderAsked[0].acceptLabel, "OK");
   EXPECT_EQ(folderAsked[0].cancelLabel, "Cancel");
-  EXPECT_EQ(folderAsked[0].folder, "/start/here");
-  EXPECT_EQ(shown, (std::vector<std::string>{"/start/here", path("chosen")}));
+  EXPECT_EQ(folderAsked[0].folder, start);
+  EXPECT_EQ(shown, (std::vector<std::string>{start, path("chosen")}));
   const Lines lines = accept(true);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2], "SETBACKUP AUTOSAVE OFF AUTOBACKUP ON COUNT 3 PATH " + path("chosen") + " SAVE");

@@ -252,6 +252,25 @@ TEST_F(Prefs, TheToolBarTakesMenuCommandsSpacesScriptsAndTools) {
   EXPECT_EQ(std::string(gd->toolbaritems[0].name).size(), 31u);
 }
 
+// A long script name is cut before a character that would not fit whole.
+TEST_F(Prefs, AToolBarScriptNameIsCutAtAWholeCharacter) {
+  struct Case {
+    std::string name, kept;
+  } cases[] = {
+      {std::string(29, 'n') + "\u00e9", std::string(29, 'n') + "\u00e9"},
+      {std::string(30, 'n') + "\u00e9x", std::string(30, 'n')},
+      {std::string(29, 'n') + "\u20ac", std::string(29, 'n')},
+      {std::string(28, 'n') + "\u20ac", std::string(28, 'n') + "\u20ac"},
+      {std::string(27, 'n') + "\U0001F600", std::string(27, 'n') + "\U0001F600"},
+      {std::string(28, 'n') + "\U0001F600", std::string(28, 'n')},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(run("SETTOOLBAR SCRIPT " + c.name + " 2"), 1) << c.name;
+    ASSERT_EQ(gd->toolbarcount, 1) << c.name;
+    EXPECT_EQ(std::string(gd->toolbaritems[0].name), c.kept) << c.name;
+  }
+}
+
 TEST_F(Prefs, WithoutPaletteLinesEveryPaletteOpensAtItsDefault) {
   const PaletteId stacked[] = {PALETTE_SCRIPT, PALETTE_COLOR, PALETTE_STYLE,
                                PALETTE_LAYER,  PALETTE_PAGE,  PALETTE_DOCUMENT};

@@ -532,6 +532,16 @@ TEST_F(Menus, TheScriptEditorShowsAScriptAndKeepsChangesOnlyOnOk) {
   EXPECT_EQ(keyed.keyEntry, 2);
 }
 
+// Help › Scripting asks the desktop's opener, here the fixture's stand-in
+// that every test has, for the scripting page of the run tree's book.
+TEST_F(Menus, HelpScriptingAsksTheOpenerForItsPageOfTheBook) {
+  menupick(811, 0);
+  const std::vector<std::string> pages = openedPages(1);
+  ASSERT_EQ(pages.size(), 1u);
+  const std::string book = std::filesystem::canonical(std::string(TALVENOR_RUN_DIR) + "/Help").string();
+  EXPECT_EQ(pages[0], "file://" + book + "/scripts.html#editor");
+}
+
 // ------------------------------------------------ the New dialog
 
 namespace mpc = talvenor::vlm::pages::mpcontrols;
