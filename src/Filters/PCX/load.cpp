@@ -36,6 +36,32 @@ struct PlaneDecoder {
       const std::span<const uint8_t> bytes = file.held();
       if (bytes.empty()) return false;
       size_t i = 0;
+      // While 16 bytes of the row are left and a count's byte is buffered:
+      // every literal and every run of up to 16 is one 16-byte store of
+      // its value, the row's position moved on by its length, so that the
+      // choice between a literal and a run is data, not a jump that noisy
+      // pictures make the processor guess wrong.
+      const uint8_t *in = bytes.data();
+      while (i + 1 < bytes.size() && at + 16 <= length) {
+        const uint32_t byte = in[i];
+        const uint32_t run = byte >= 0xC0 ? 1 : 0;
+        const uint32_t count = run ? byte & 0x3Fu : 1;
+        const uint64_t fill = in[i + run] * 0x0101010101010101ull;
+        if (count > 16) {
+          const uint32_t n = std::min(count, length - at);
+          std::memset(row + at, in[i + 1], n);
+          at += n;
+          pending = count - n;
+          value = in[i + 1];
+          i += 2;
+          if (pending) break;
+          continue;
+        }
+        std::memcpy(row + at, &fill, 8);
+        std::memcpy(row + at + 8, &fill, 8);
+        at += count;
+        i += 1 + run;
+      }
       while (i < bytes.size() && at < length) {
         const uint8_t byte = bytes[i];
         if (byte < 0xC0) {
