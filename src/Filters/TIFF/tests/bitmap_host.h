@@ -148,8 +148,7 @@ inline void packRow<3, 0>(uint8_t *to, const uint32_t *values, uint32_t count) {
   if (!count) return;
   uint32_t i = 0;
   for (; std::endian::native == std::endian::little && i + 1 < count; ++i) {
-    const uint32_t v = values[i];
-    const uint32_t bytes = (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16;
+    const uint32_t bytes = __builtin_bswap32(values[i]) >> 8;
     std::memcpy(to + 3 * size_t{i}, &bytes, 4);
   }
   for (; i < count; ++i) {
