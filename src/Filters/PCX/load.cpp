@@ -48,10 +48,12 @@ struct Code {
   }
 };
 
-// The bytes a code's first byte stands for.
+// What a code's first byte says: the bytes it stands for, and 0x100 when
+// it is a count whose byte follows.
 constexpr auto kCount = [] {
-  std::array<uint8_t, 256> count{};
-  for (unsigned byte = 0; byte < 256; ++byte) count[byte] = static_cast<uint8_t>(byte < 0xC0 ? 1 : byte & 0x3F);
+  std::array<uint16_t, 256> count{};
+  for (unsigned byte = 0; byte < 256; ++byte)
+    count[byte] = static_cast<uint16_t>(byte < 0xC0 ? 1 : 0x100 | (byte & 0x3F));
   return count;
 }();
 
@@ -80,12 +82,12 @@ void decodeBlocks(const uint8_t *in, size_t held, size_t &i, uint8_t *row, uint3
       const auto k = static_cast<unsigned>(std::countr_zero(codes));
       codes &= codes - 1;
       const uint8_t *p = in + i + k;
-      const uint32_t count = kCount[*p];
+      const uint32_t code = kCount[*p], count = code & 0xFF;
       if (count > 16 || (!roomy && at + 16 > length)) {
         i += k;
         return;
       }
-      const uint64_t fill = p[counts >> k & 1] * 0x0101010101010101ull;
+      const uint64_t fill = p[code >> 8] * 0x0101010101010101ull;
       std::memcpy(row + at, &fill, 8);
       std::memcpy(row + at + 8, &fill, 8);
       at += count;
