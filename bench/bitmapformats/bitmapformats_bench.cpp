@@ -16,7 +16,7 @@
 //   decoding       RGB, written by the filters before the clock: the filter
 //                  in process as above, netpbm's bmptopnm and pcxtoppm and
 //                  ImageMagick's convert to PPM on standard output (thrown
-//                  away) as whole processes.
+//                  away) as whole processes, each started alone (no shell).
 //
 // Each round times every side in turn (the GIF sides in the other order
 // every second round); the figures are the median rounds,
@@ -334,9 +334,12 @@ int main(int argc, char **argv) {
         bigs[i].filter->forget();
       }));
       if (!peers) continue;
-      if (auto t = runTimed(root, std::string(bigs[i].netpbm) + " " + bigs[i].file.string()))
-        bigNetpbm[i].push_back(*t);
-      if (auto t = runTimed(root, "convert " + bigs[i].file.string() + " ppm:-")) bigMagick[i].push_back(*t);
+      // Each peer started itself, its output thrown away: a shell and a
+      // timer process between would add two program starts to its time.
+      if (auto done = runDirect(root, {bigs[i].netpbm, bigs[i].file.string()}, {}, "/dev/null"))
+        bigNetpbm[i].push_back(done->seconds);
+      if (auto done = runDirect(root, {"convert", bigs[i].file.string(), "ppm:-"}, {}, "/dev/null"))
+        bigMagick[i].push_back(done->seconds);
     }
   }
   const double gifPixels = double{kGifWidth} * kGifHeight * static_cast<double>(gifs.size());
