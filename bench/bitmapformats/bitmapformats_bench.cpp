@@ -16,16 +16,17 @@
 //   decoding       RGB, written by the filters before the clock: the filter
 //                  in process as above, netpbm's bmptopnm and pcxtoppm and
 //                  ImageMagick's convert to PPM on standard output (thrown
-//                  away) as whole processes.
+//                  away) as whole processes, each started alone (no shell).
 //
 // Each round times every side in turn (the GIF sides in the other order
 // every second round); the figures are the median rounds,
 // the ratios pixels (GIF) or file bytes (BMP, PCX) a second over the
 // peer's. Both GIF sides' bitmaps are compared before the rounds.
 //
-//   bench_bitmapformats [--rounds=N] [--outputs=FOLDER] [--gif-only]
+//   bench_bitmapformats [--rounds=N] [--outputs=FOLDER] [--gif-only | --no-gif]
 //
-// --gif-only times the GIF sides alone (BMP and PCX are left out).
+// --gif-only times the GIF sides alone (BMP and PCX are left out), --no-gif
+// the BMP and PCX sides alone.
 // --outputs keeps every file of the run in FOLDER (the filter's GIF files
 // are ours<i>.gif), so that two builds' files can be compared.
 #include <gif_lib.h>
@@ -224,9 +225,10 @@ int main(int argc, char **argv) {
   using namespace talvenor::bench;
   int rounds = 3;
   fs::path root;
-  bool gifOnly = false;
+  bool gifOnly = false, noGif = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--gif-only") == 0) gifOnly = true;
+    if (std::strcmp(argv[i], "--no-gif") == 0) noGif = true;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--outputs=", 10) == 0) root = fs::absolute(argv[i] + 10);
   }
@@ -244,7 +246,7 @@ int main(int argc, char **argv) {
   // GIF: ten images, each written plain and interlaced by giflib.
   std::vector<bitmaphost::Bitmap> images;
   std::vector<fs::path> gifs;
-  for (uint32_t i = 0; i < 10; ++i) {
+  for (uint32_t i = 0; i < (noGif ? 0 : 10); ++i) {
     images.push_back(paletteImage(kGifWidth, kGifHeight, i + 1, i % 2 == 1));
     for (bool interlaced : {false, true}) {
       gifs.push_back(root / ("image" + std::to_string(i) + (interlaced ? "-interlaced" : "") + ".gif"));
@@ -314,12 +316,12 @@ int main(int argc, char **argv) {
           written = giflibWrite(root / ("giflib" + std::to_string(i) + ".gif"), images[i], false) && written;
       }));
     };
-    if (round % 2) {
+    if (!noGif && round % 2) {
       theirDecoding();
       ourDecoding();
       theirEncoding();
       ourEncoding();
-    } else {
+    } else if (!noGif) {
       ourDecoding();
       theirDecoding();
       ourEncoding();
@@ -332,27 +334,32 @@ int main(int argc, char **argv) {
         bigs[i].filter->forget();
       }));
       if (!peers) continue;
-      if (auto t = runTimed(root, std::string(bigs[i].netpbm) + " " + bigs[i].file.string()))
-        bigNetpbm[i].push_back(*t);
-      if (auto t = runTimed(root, "convert " + bigs[i].file.string() + " ppm:-")) bigMagick[i].push_back(*t);
+      // Each peer started itself, its output thrown away: a shell and a
+      // timer process between would add two program starts to its time.
+      if (auto done = runDirect(root, {bigs[i].netpbm, bigs[i].file.string()}, {}, "/dev/null"))
+        bigNetpbm[i].push_back(done->seconds);
+      if (auto done = runDirect(root, {"convert", bigs[i].file.string(), "ppm:-"}, {}, "/dev/null"))
+        bigMagick[i].push_back(done->seconds);
     }
   }
   const double gifPixels = double{kGifWidth} * kGifHeight * static_cast<double>(gifs.size());
   const double encodedPixels = double{kGifWidth} * kGifHeight * static_cast<double>(images.size());
-  std::printf("GIF decoding (in process, files in the page cache)\n");
-  line("GIF filter", oursDecode, gifPixels, "pixels");
-  line("giflib 5 (DGifSlurp)", theirsDecode, gifPixels, "pixels");
-  std::printf("  %-34s %.2f (goal 1.2)\n", "pixels/s over giflib's", median(theirsDecode) / median(oursDecode));
-  std::printf("GIF encoding (in process)\n");
-  line("GIF filter", oursEncode, encodedPixels, "pixels");
-  line("giflib 5 (EGifPutLine)", theirsEncode, encodedPixels, "pixels");
-  std::printf("  %-34s %.2f (goal 1.0)\n", "pixels/s over giflib's", median(theirsEncode) / median(oursEncode));
-  uintmax_t oursBytes = 0, theirsBytes = 0;
-  for (size_t i = 0; i < images.size(); ++i) {
-    oursBytes += fs::file_size(root / ("ours" + std::to_string(i) + ".gif"));
-    theirsBytes += fs::file_size(root / ("giflib" + std::to_string(i) + ".gif"));
+  if (!noGif) {
+    std::printf("GIF decoding (in process, files in the page cache)\n");
+    line("GIF filter", oursDecode, gifPixels, "pixels");
+    line("giflib 5 (DGifSlurp)", theirsDecode, gifPixels, "pixels");
+    std::printf("  %-34s %.2f (goal 1.2)\n", "pixels/s over giflib's", median(theirsDecode) / median(oursDecode));
+    std::printf("GIF encoding (in process)\n");
+    line("GIF filter", oursEncode, encodedPixels, "pixels");
+    line("giflib 5 (EGifPutLine)", theirsEncode, encodedPixels, "pixels");
+    std::printf("  %-34s %.2f (goal 1.0)\n", "pixels/s over giflib's", median(theirsEncode) / median(oursEncode));
+    uintmax_t oursBytes = 0, theirsBytes = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+      oursBytes += fs::file_size(root / ("ours" + std::to_string(i) + ".gif"));
+      theirsBytes += fs::file_size(root / ("giflib" + std::to_string(i) + ".gif"));
+    }
+    std::printf("  %-34s %ju bytes against giflib's %ju\n", "written", oursBytes, theirsBytes);
   }
-  std::printf("  %-34s %ju bytes against giflib's %ju\n", "written", oursBytes, theirsBytes);
   std::printf("BMP and PCX decoding (the filters in process; the peers as processes, PPM thrown away)\n");
   for (size_t i = 0; i < bigs.size(); ++i) {
     const double bytes = static_cast<double>(fs::file_size(bigs[i].file));

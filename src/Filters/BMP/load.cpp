@@ -67,10 +67,15 @@ void pixels(const Reader &reader, const uint8_t *in, uint32_t *out) {
         out[x] = reader.red.of(v) << 16 | reader.green.of(v) << 8 | reader.blue.of(v);
       }
       break;
-    case 24:
-      for (size_t x = 0; x < width; ++x, in += 3)
-        out[x] = static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
+    case 24: {
+      // Blue, green and red are the low three bytes of a little-endian
+      // word: one load a pixel, the last pixel's alone, since the byte
+      // after it may be past the row.
+      size_t x = 0;
+      for (; x + 1 < width; ++x, in += 3) out[x] = le32(in) & 0x00FFFFFFu;
+      out[x] = static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
       break;
+    }
     default:
       for (size_t x = 0; x < width; ++x) {
         const uint32_t v = le32(in + 4 * x);
@@ -169,11 +174,17 @@ void *readImage(Reader &reader, bool headerless, void *target, bm::NewBitmapFunc
   std::vector<uint8_t> row(rowBytes);
   std::vector<uint32_t> words(static_cast<size_t>(width));
   for (uint32_t i = 0; i < rows; ++i) {
-    if (!file.read(row.data(), row.size())) {
+    // A row the file's buffer holds whole is read where it lies.
+    const uint8_t *from = row.data();
+    const std::span<const uint8_t> held = file.held();
+    if (held.size() >= row.size()) {
+      from = held.data();
+      file.take(row.size());
+    } else if (!file.read(row.data(), row.size())) {
       freeBitmap(reader.bitmap);
       return nullptr;
     }
-    pixels(reader, row.data(), words.data());
+    pixels(reader, from, words.data());
     reader.writeRow(reader.bitmap, 0, height > 0 ? rows - 1 - i : i, static_cast<uint32_t>(width), words.data());
     if (!progress.row(i + 1)) {
       freeBitmap(reader.bitmap);

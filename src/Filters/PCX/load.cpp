@@ -1,5 +1,7 @@
 // The PCX reader: the 128-byte header, the palette of the header or of the
 // file's end, and the run-length-coded plane rows into a new bitmap.
+#include <array>
+#include <bit>
 #include <new>
 #include <vector>
 
@@ -13,6 +15,86 @@ namespace {
 namespace bm = talvenor::bitmap;
 
 uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// Bit k set for each of the 64 bytes from `in` on that is 0xC0 or more:
+// both top bits of a byte, gathered eight bytes a word.
+uint64_t countBytes(const uint8_t *in) {
+  uint64_t mask = 0;
+  for (unsigned w = 0; w < 8; ++w) {
+    uint64_t x = 0;
+    std::memcpy(&x, in + 8 * w, 8);
+    const uint64_t top = x & x << 1 & 0x8080808080808080ull;
+    mask |= ((top >> 7) * 0x0102040810204080ull >> 56) << (8 * w);
+  }
+  return mask;
+}
+
+// One code at p: its count (1 for a literal) and its byte.
+struct Code {
+  uint32_t run, count;
+  uint64_t fill;  // the byte in all eight bytes
+  explicit Code(const uint8_t *p) {
+    // Masks rather than conditions, which the compiler would make jumps
+    // again.
+    const uint32_t byte = p[0];
+    run = (byte + 0x40) >> 8;
+    const uint32_t mask = 0u - run;
+    count = (byte & 0x3Fu & mask) | (1 & ~mask);
+    fill = p[run] * 0x0101010101010101ull;
+  }
+  void store(uint8_t *to) const {
+    std::memcpy(to, &fill, 8);
+    std::memcpy(to + 8, &fill, 8);
+  }
+};
+
+// What a code's first byte says: the bytes it stands for, and 0x100 when
+// it is a count whose byte follows.
+constexpr auto kCount = [] {
+  std::array<uint16_t, 256> count{};
+  for (unsigned byte = 0; byte < 256; ++byte)
+    count[byte] = static_cast<uint16_t>(byte < 0xC0 ? 1 : 0x100 | (byte & 0x3F));
+  return count;
+}();
+
+// Decodes the codes of whole blocks of 64 bytes from in[i] on, i being
+// where a code starts, while a block and the byte after it are held (the
+// block's last code may be a count whose byte is that one), each code being
+// a literal or a run of up to 16 with 16 bytes of the row left for its
+// store. The codes of a block are found at once: a stretch of bytes of 0xC0
+// and more always starts a code, since the byte before it is a literal or
+// a run's byte, so within the stretch counts and their bytes alternate
+// from its first byte on; every other byte, and the byte after a count,
+// starts the next code. Only the row position then depends on the code
+// before, not where the next code starts. Stops at a code it leaves, i at
+// that code.
+void decodeBlocks(const uint8_t *in, size_t held, size_t &i, uint8_t *row, uint32_t &at, uint32_t length) {
+  constexpr uint64_t kEven = 0x5555555555555555ull;
+  while (i + 65 <= held) {
+    const uint64_t high = countBytes(in + i);
+    const uint64_t starts = high & ~(high << 1);
+    const uint64_t fromEven = high & ~(high + (starts & kEven));
+    const uint64_t counts = (fromEven & kEven) | (high & ~fromEven & ~kEven);
+    uint64_t codes = ~(counts << 1);
+    // 64 codes of up to 16 bytes each: the row's end matters only near it.
+    const bool roomy = at + 64 * 16 + 16 <= length;
+    while (codes) {
+      const auto k = static_cast<unsigned>(std::countr_zero(codes));
+      codes &= codes - 1;
+      const uint8_t *p = in + i + k;
+      const uint32_t code = kCount[*p], count = code & 0xFF;
+      if (count > 16 || (!roomy && at + 16 > length)) {
+        i += k;
+        return;
+      }
+      const uint64_t fill = p[code >> 8] * 0x0101010101010101ull;
+      std::memcpy(row + at, &fill, 8);
+      std::memcpy(row + at + 8, &fill, 8);
+      at += count;
+    }
+    i += 64 + (counts >> 63);
+  }
+}
 
 // Decodes plane rows one after the other; a run that reaches past a plane
 // row's end goes on in the next, so the plane rows of a pixel row decode as
@@ -36,6 +118,32 @@ struct PlaneDecoder {
       const std::span<const uint8_t> bytes = file.held();
       if (bytes.empty()) return false;
       size_t i = 0;
+      // While 16 bytes of the row are left and a count's byte is buffered:
+      // every literal and every run of up to 16 is one 16-byte store of
+      // its value, the row's position moved on by its length, so that the
+      // choice between a literal and a run is data, not a jump that noisy
+      // pictures make the processor guess wrong.
+      const uint8_t *in = bytes.data();
+      while (i + 1 < bytes.size() && at + 16 <= length) {
+        if (std::endian::native == std::endian::little) {
+          decodeBlocks(in, bytes.size(), i, row, at, length);
+          if (i + 1 >= bytes.size() || at + 16 > length) break;
+        }
+        const Code code(in + i);
+        if (code.count > 16) {
+          const uint32_t n = std::min(code.count, length - at);
+          std::memset(row + at, in[i + 1], n);
+          at += n;
+          pending = code.count - n;
+          value = in[i + 1];
+          i += 2;
+          if (pending) break;
+          continue;
+        }
+        code.store(row + at);
+        at += code.count;
+        i += 1 + code.run;
+      }
       while (i < bytes.size() && at < length) {
         const uint8_t byte = bytes[i];
         if (byte < 0xC0) {

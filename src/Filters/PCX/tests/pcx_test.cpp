@@ -4,6 +4,8 @@
 // where it is installed.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "filter_test.h"
 
 namespace {
@@ -196,6 +198,58 @@ TEST_F(PcxTest, TheReaderTableGivesTheseBitmaps) {
     if (c.model == TVD_BITMAP_PALETTE) {
       EXPECT_EQ(b->palette, c.palette) << c.name;
     }
+  }
+}
+
+// Wide rows of every kind of code, runs of 0 to 63 of any byte among
+// literals, runs carried over plane and pixel rows, padded plane rows, and
+// data longer than the reader's 64 KB buffer: the pixels are the coded
+// bytes laid out one after the other, as a plain decoder gives them.
+TEST_F(PcxTest, AnyMixOfCodesReadsAsTheBytesTheyStandFor) {
+  const struct {
+    const char *name;
+    uint8_t planes;
+    uint16_t width, height, lineBytes;
+    int runs;          // in 100 codes
+    uint32_t longest;  // run
+  } cases[] = {
+      {"RGB, literals and short runs", 3, 997, 60, 997, 40, 7},
+      {"RGB, plane rows padded by 3", 3, 500, 400, 503, 20, 63},
+      {"RGB, runs mostly", 3, 640, 600, 640, 90, 63},
+      {"8 bits, literals and runs", 1, 1500, 300, 1502, 50, 20},
+  };
+  for (const auto &c : cases) {
+    std::mt19937 random(c.width);
+    const size_t needed = size_t{c.lineBytes} * c.planes * c.height;
+    Pcx pcx;
+    pcx.planes = c.planes;
+    pcx.xmax = static_cast<uint16_t>(c.width - 1);
+    pcx.ymax = static_cast<uint16_t>(c.height - 1);
+    pcx.lineBytes = c.lineBytes;
+    Bytes stream;
+    while (stream.size() < needed) {
+      if (static_cast<int>(random() % 100) < c.runs) {
+        const auto count = static_cast<uint8_t>(random() % (c.longest + 1)), value = static_cast<uint8_t>(random());
+        pcx.data.insert(pcx.data.end(), {static_cast<uint8_t>(0xC0 | count), value});
+        stream.insert(stream.end(), count, value);
+      } else {
+        const auto value = static_cast<uint8_t>(random() % 0xC0);
+        pcx.data.push_back(value);
+        stream.push_back(value);
+      }
+    }
+    if (c.planes == 1) {
+      pcx.tail.assign(769, 0);
+      pcx.tail[0] = 0x0C;
+    }
+    Bytes expected;
+    for (size_t y = 0; y < c.height; ++y)
+      for (size_t x = 0; x < c.width; ++x)
+        for (size_t p = 0; p < c.planes; ++p) expected.push_back(stream[(y * c.planes + p) * c.lineBytes + x]);
+    ASSERT_GT(pcx.data.size(), 65536u) << c.name;
+    Bitmap *b = load(pcx.bytes());
+    ASSERT_NE(b, nullptr) << c.name;
+    EXPECT_EQ(b->pixels, expected) << c.name;
   }
 }
 

@@ -5,7 +5,11 @@
 #ifndef TALVENOR_TIFF_TESTS_BITMAP_HOST_H
 #define TALVENOR_TIFF_TESTS_BITMAP_HOST_H
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -25,8 +29,26 @@ struct Bitmap {
   uint16_t channels() const { return model == TVD_BITMAP_RGB ? 3 : model == TVD_BITMAP_CMYK ? 4 : 1; }
   uint16_t bytesPerPixel() const { return static_cast<uint16_t>(channels() + (alpha ? 1 : 0)); }
   uint8_t *at(uint32_t x, uint32_t y) { return pixels.data() + (size_t{y} * width + x) * bytesPerPixel(); }
-  void allocate() { pixels.assign(size_t{width} * height * bytesPerPixel(), 0); }
+  void allocate();
 };
+
+// A large bitmap's memory comes straight from the system, a fresh mapping
+// that is then filled with zeros a page at a time: asked for in huge pages
+// before it is touched, it takes a few hundred page faults instead of
+// thousands, which cost more than the whole decoding of a picture.
+inline void Bitmap::allocate() {
+  const size_t bytes = size_t{width} * height * bytesPerPixel();
+  pixels.clear();
+  pixels.shrink_to_fit();
+  pixels.reserve(bytes);
+#ifdef MADV_HUGEPAGE
+  constexpr size_t kHuge = size_t{2} << 20;
+  const auto from = (reinterpret_cast<uintptr_t>(pixels.data()) + kHuge - 1) & ~(kHuge - 1);
+  const auto to = (reinterpret_cast<uintptr_t>(pixels.data()) + bytes) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+  pixels.resize(bytes);
+}
 
 class BitmapHost;
 inline BitmapHost *current = nullptr;
@@ -115,6 +137,25 @@ void packRow(uint8_t *to, const uint32_t *values, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i)
     for (unsigned c = 0; c < Channels; ++c)
       to[i * step + Skip + c] = static_cast<uint8_t>(values[i] >> (8 * (Channels - 1 - c)));
+}
+
+// Three channels without alpha, the commonest form: on a little-endian
+// processor each pixel stored as a word whose fourth byte the next pixel
+// overwrites, the last pixel's bytes alone, since the byte after them may
+// be past the bitmap.
+template <>
+inline void packRow<3, 0>(uint8_t *to, const uint32_t *values, uint32_t count) {
+  if (!count) return;
+  uint32_t i = 0;
+  for (; std::endian::native == std::endian::little && i + 1 < count; ++i) {
+    const uint32_t bytes = __builtin_bswap32(values[i]) >> 8;
+    std::memcpy(to + 3 * size_t{i}, &bytes, 4);
+  }
+  for (; i < count; ++i) {
+    to[3 * size_t{i}] = static_cast<uint8_t>(values[i] >> 16);
+    to[3 * size_t{i} + 1] = static_cast<uint8_t>(values[i] >> 8);
+    to[3 * size_t{i} + 2] = static_cast<uint8_t>(values[i]);
+  }
 }
 
 // The word form: the colour channels high byte first, alpha left out.
