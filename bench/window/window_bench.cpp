@@ -415,7 +415,8 @@ int run(int rounds, bool display, bool scrollOnly) {
   report("step with its strip's refresh", steps);
   report("whole redraw between the steps", wholes);
   const double slowest = *std::max_element(steps.ms.begin(), steps.ms.end());
-  std::printf("  %-34s %.3f ms; frame goal %s\n", "slowest step", slowest, steps.median() < kFrameMs ? "met" : "not met");
+  std::printf("  %-34s %.3f ms; frame goal %s\n", "slowest step", slowest,
+              steps.median() < kFrameMs ? "met" : "not met");
   std::printf("  %-34s %.2f (goal 0.25); over the least redraw of the zoom rounds %.2f\n",
               "step's median over the redraw's", over(steps.median(), wholes.median()),
               over(steps.median(), fullAt100));
@@ -429,8 +430,7 @@ int run(int rounds, bool display, bool scrollOnly) {
     const double whole = Times::median(wholes.work());
     std::printf("  %-34s %.2f (goal 0.25); less the one-pixel refresh %.2f; over the least of the zoom rounds %.2f\n",
                 "work of a step over the redraw's", over(Times::median(steps.work()), whole),
-                over(Times::median(steps.work()) - dot, whole - dot),
-                over(Times::median(steps.work()), fullWorkAt100));
+                over(Times::median(steps.work()) - dot, whole - dot), over(Times::median(steps.work()), fullWorkAt100));
   }
   if (!display) {
     const Times moves = bench.windowMoves(kSteps);
