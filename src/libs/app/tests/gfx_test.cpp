@@ -1046,7 +1046,7 @@ TEST_F(RulerTest, ARulerThroughTwoFarBandsShowsThereWhatItShowsWhole) {
 // An RGB row of any length, as the copy takes it a few pixels at a time
 // and the rest one by one, keeps every pixel's colour.
 TEST_F(GfxTest, AnRGBRowOfAnyLengthKeepsEveryPixel) {
-  for (int width = 1; width <= 14; ++width) {
+  for (int width = 1; width <= 40; ++width) {
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(17 * i + width);
     inPass([&](DrawHandle *d) { TV_DrawRGB(d, 2, 3, static_cast<uint16_t>(width), 1, width * 3, row.data()); });
