@@ -506,25 +506,13 @@ const RulerRow *rulerRow(uint16_t unit) {
   return nullptr;
 }
 
-// The white strip with its black frame: written straight into the
-// window's image where the context paints plainly onto one (a refresh
-// after a scroll shows a band of each ruler, and a fill and a stroke
-// through cairo cost more than the band's pixels), else filled and
-// stroked, with the same pixels.
+// The white strip with its black frame.
 void drawStrip(DrawHandle *draw, const Box &box) {
   cairo_t *cr = contextOf(draw);
-  const int64_t x = draw->originx, y = draw->originy;
-  const int64_t left = x + box.left, top = y + box.top, right = x + box.right, bottom = y + box.bottom;
   cairo_set_source_rgb(cr, 1, 1, 1);
-  const bool straight = talvenor::app::gfx::FillOpaqueBoxes(cr, {{left, top, right, bottom}});
-  if (!straight) paintBox(draw, box);
+  paintBox(draw, box);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_dash(cr, nullptr, 0, 0);
-  if (straight && talvenor::app::gfx::FillOpaqueBoxes(cr, {{left, top, right, top},
-                                                           {left, bottom, right, bottom},
-                                                           {left, top, left, bottom},
-                                                           {right, top, right, bottom}}))
-    return;
   strokeBox(draw, box);
 }
 
