@@ -1135,6 +1135,45 @@ bool complementLines(DrawHandle *draw, std::span<const DrawSegment> segments) {
 
 }  // namespace
 
+namespace {
+
+// Opaque pixels painted where the context's target cannot be written
+// straight (a window's X pixmap on a display): the block is written into
+// a picture of its own, one call for all its rows, and painted through the
+// clip. The picture's rows are kept between calls, so that a refresh does
+// not clear pixels it is about to write.
+void paintThroughPicture(cairo_t *cr, int64_t left, int64_t top, int64_t columns, int64_t rows,
+                         const std::function<void(uint32_t *out, int64_t stride)> &fill) {
+  if (columns <= 0 || rows <= 0 || columns > INT32_MAX || rows > INT32_MAX) return;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(columns));
+  if (stride <= 0) return;
+  thread_local std::vector<unsigned char> scratch;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(rows);
+  try {
+    if (scratch.size() < bytes) scratch.resize(bytes);
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  fill(reinterpret_cast<uint32_t *>(scratch.data()), stride);
+  cairo_surface_t *image = cairo_image_surface_create_for_data(scratch.data(), CAIRO_FORMAT_ARGB32,
+                                                               static_cast<int>(columns), static_cast<int>(rows), stride);
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    cairo_save(cr);
+    cairo_set_source_surface(cr, image, static_cast<double>(left), static_cast<double>(top));
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, static_cast<double>(left), static_cast<double>(top), static_cast<double>(columns),
+                    static_cast<double>(rows));
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+  // Finished before its rows are used again: cairo lets go of them here.
+  cairo_surface_finish(image);
+  cairo_surface_destroy(image);
+}
+
+}  // namespace
+
 void talvenor::app::gfx::PaintOpaqueBlocks(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
                                            const BlockAt &blockAt) {
   int64_t offsetX = 0, offsetY = 0;
@@ -1149,10 +1188,9 @@ void talvenor::app::gfx::PaintOpaqueBlocks(cairo_t *cr, int64_t x, int64_t y, in
     const bool inside = left + offsetX >= 0 && top + offsetY >= 0 && right + offsetX <= surfaceWidth &&
                         bottom + offsetY <= surfaceHeight;
     if (!target || !clip.exact || !inside) {
-      PaintRows(cr, left, top, right - left, bottom - top,
-                [&](int64_t column, int64_t row, int64_t count, uint32_t *out) {
-                  blockAt(column + (left - x), row + (top - y), count, 1, out, 0);
-                });
+      paintThroughPicture(cr, left, top, right - left, bottom - top, [&](uint32_t *out, int64_t stride) {
+        blockAt(left - x, top - y, right - left, bottom - top, out, stride);
+      });
       continue;
     }
     if (!flushed) cairo_surface_flush(target);
