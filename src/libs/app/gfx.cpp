@@ -1155,8 +1155,8 @@ void paintThroughPicture(cairo_t *cr, int64_t left, int64_t top, int64_t columns
     return;
   }
   fill(reinterpret_cast<uint32_t *>(scratch.data()), stride);
-  cairo_surface_t *image = cairo_image_surface_create_for_data(scratch.data(), CAIRO_FORMAT_ARGB32,
-                                                               static_cast<int>(columns), static_cast<int>(rows), stride);
+  cairo_surface_t *image = cairo_image_surface_create_for_data(
+      scratch.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(columns), static_cast<int>(rows), stride);
   if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
     cairo_save(cr);
     cairo_set_source_surface(cr, image, static_cast<double>(left), static_cast<double>(top));
