@@ -19,7 +19,10 @@
 //   scrolling at 100 %          60 steps of VLM_MoveDisplay by 30 pixels,
 //                               each with the refresh that follows: the
 //                               kept picture's origin turned, the window's
-//                               pixels moved, the uncovered strip rendered
+//                               pixels moved, the uncovered strip rendered;
+//                               after each step, a whole redraw of the view
+//                               timed as at the zooms: the goal's ratio is
+//                               the step's median over this redraw's
 //   the window's own move       the no-display window moving its pixels by
 //                               30 (TV_MoveWindowPixels alone), which on a
 //                               display the X server does: a share of the
@@ -71,6 +74,9 @@ constexpr uint16_t kWidth = 1200, kHeight = 900, kDpi = 96;
 constexpr int kSteps = 60, kStepPixels = 30;
 constexpr double kFrameMs = 1000.0 / 60;
 constexpr int32_t kSampled = 7;
+
+// A ratio that reads 0 where nothing was timed to divide by.
+double over(double part, double whole) { return whole > 0 ? part / whole : 0; }
 
 double milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -379,7 +385,7 @@ int run(int rounds, bool display, bool scrollOnly) {
     reportWork("work (CPU) of the redraw", ours);
     report("cairo_show_glyphs over the page", theirs);
     std::printf("  %-34s %.2f (goal 1.0); frame goal 16.7 ms %s\n", "ratio of least times",
-                ours.least() / std::max(theirs.least(), 1e-9), ours.least() < kFrameMs ? "met" : "not met");
+                over(ours.least(), theirs.least()), ours.least() < kFrameMs ? "met" : "not met");
     if (zoom == 1000) {
       fullAt100 = ours.least();
       fullWorkAt100 = Times::least(ours.work());
@@ -387,9 +393,15 @@ int run(int rounds, bool display, bool scrollOnly) {
   }
   bench.show(1000);
   const COORD start = bench.left();
-  Times steps;
+  // Each step and a whole redraw of the view it left, in turn: the ratio of
+  // their medians compares the two on the same machine at the same moment,
+  // where the least redraw of another phase swung twice over between runs.
+  Times steps, wholes;
   for (int r = 0; r < std::max(1, rounds / 10); ++r) {
-    for (int i = 0; i < kSteps; ++i) steps.add(timed(1, [&] { bench.step(); }));
+    for (int i = 0; i < kSteps; ++i) {
+      steps.add(timed(1, [&] { bench.step(); }));
+      if (!scrollOnly) wholes.add(timed(1, [&] { bench.redraw(); }));
+    }
     bench.moveBack(start);
   }
   std::printf("scrolling at 100 %%: %d steps of %d pixels\n", kSteps, kStepPixels);
@@ -401,24 +413,30 @@ int run(int rounds, bool display, bool scrollOnly) {
                 differingZoomed, display ? " (of those sampled)" : "");
   }
   report("step with its strip's refresh", steps);
+  report("whole redraw between the steps", wholes);
   const double slowest = *std::max_element(steps.ms.begin(), steps.ms.end());
-  std::printf("  %-34s %.3f ms; median over the full redraw %.2f (goal 0.25); frame goal %s\n", "slowest step", slowest,
-              steps.median() / std::max(fullAt100, 1e-9), steps.median() < kFrameMs ? "met" : "not met");
+  std::printf("  %-34s %.3f ms; frame goal %s\n", "slowest step", slowest,
+              steps.median() < kFrameMs ? "met" : "not met");
+  std::printf("  %-34s %.2f (goal 0.25); over the least redraw of the zoom rounds %.2f\n",
+              "step's median over the redraw's", over(steps.median(), wholes.median()),
+              over(steps.median(), fullAt100));
   reportWork("work (CPU) of a step", steps);
+  reportWork("work (CPU) of the redraw between", wholes);
   const Times dots = bench.dots(kSteps);
   report("a refresh of one pixel", dots);
   reportWork("work (CPU) of that refresh", dots);
   if (workClock->seesServer() && !scrollOnly) {
     const double dot = Times::median(dots.work());
-    std::printf("  %-34s %.2f (goal 0.25); less the one-pixel refresh %.2f\n", "work of a step over the redraw's",
-                Times::median(steps.work()) / std::max(fullWorkAt100, 1e-9),
-                (Times::median(steps.work()) - dot) / std::max(fullWorkAt100 - dot, 1e-9));
+    const double whole = Times::median(wholes.work());
+    std::printf("  %-34s %.2f (goal 0.25); less the one-pixel refresh %.2f; over the least of the zoom rounds %.2f\n",
+                "work of a step over the redraw's", over(Times::median(steps.work()), whole),
+                over(Times::median(steps.work()) - dot, whole - dot), over(Times::median(steps.work()), fullWorkAt100));
   }
   if (!display) {
     const Times moves = bench.windowMoves(kSteps);
     report("of which the window's own move", moves);
-    std::printf("  %-34s %.2f\n", "step less it, over the full redraw",
-                (steps.median() - moves.median()) / std::max(fullAt100, 1e-9));
+    std::printf("  %-34s %.2f\n", "step less it, over the redraw's",
+                over(steps.median() - moves.median(), wholes.median()));
   }
   return 0;
 }

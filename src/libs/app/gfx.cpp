@@ -354,16 +354,31 @@ uint32_t opaque(uint32_t red, uint32_t green, uint32_t blue) { return 0xFF000000
 // byte by byte, so that nothing past the row is read.
 #if defined(__x86_64__)
 // Four pixels a step: sixteen bytes read at a time, shuffled into four
-// words; a step stops where its read would pass the row's last byte.
-__attribute__((target("ssse3"))) int64_t rgbRowShuffled(const uint8_t *pixel, int64_t count, uint32_t *out) {
+// words; a step stops where its read would pass the row's last byte. The
+// two to five pixels left then come from the row's last sixteen bytes,
+// shuffled twice, the second four overlapping the first: a strip a scroll
+// uncovers is 30 pixels wide, and a pixel at a time its last six cost as
+// much as the 24 before them.
+__attribute__((target("ssse3"))) int64_t rgbRowShuffled(const uint8_t *row, int64_t count, uint32_t *out) {
   const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const uint8_t *pixel = row;
   int64_t i = 0;
   for (; i + 6 <= count; i += 4, pixel += 12) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixel));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_or_si128(_mm_shuffle_epi8(bytes, order), alpha));
   }
-  return i;
+  if (count < 6) return i;
+  // The last sixteen bytes begin one byte into pixel count - 6: pixel
+  // count - 5 starts at their byte 1, pixel count - 4 at their byte 4.
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 3 * count - 16));
+  if (count - i > 4) {
+    const __m128i fifth = _mm_setr_epi8(3, 2, 1, -1, 6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + count - 5), _mm_or_si128(_mm_shuffle_epi8(last, fifth), alpha));
+  }
+  const __m128i fourth = _mm_setr_epi8(6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13, -1);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + count - 4), _mm_or_si128(_mm_shuffle_epi8(last, fourth), alpha));
+  return count;
 }
 
 bool shuffles() {
@@ -400,9 +415,13 @@ void paintRGB(cairo_t *cr, ImagePart part, int64_t sourceWidth, int64_t sourceHe
               int64_t bytesperrow) {
   if (!cutToSource(part, sourceWidth, sourceHeight)) return;
   const int64_t firstX = part.sourceX, firstY = part.sourceY;
-  talvenor::app::gfx::PaintOpaqueRows(
-      cr, part.x, part.y, part.width, part.height, [=](int64_t column, int64_t row, int64_t count, uint32_t *out) {
-        rgbRow(pixels + (firstY + row) * bytesperrow + (firstX + column) * 3, count, out);
+  talvenor::app::gfx::PaintOpaqueBlocks(
+      cr, part.x, part.y, part.width, part.height,
+      [=](int64_t column, int64_t row, int64_t count, int64_t rows, uint32_t *out, int64_t stride) {
+        const uint8_t *from = pixels + (firstY + row) * bytesperrow + (firstX + column) * 3;
+        auto *to = reinterpret_cast<uint8_t *>(out);
+        for (int64_t i = 0; i < rows; ++i, from += bytesperrow, to += stride)
+          rgbRow(from, count, reinterpret_cast<uint32_t *>(to));
       });
 }
 
@@ -1116,8 +1135,47 @@ bool complementLines(DrawHandle *draw, std::span<const DrawSegment> segments) {
 
 }  // namespace
 
-void talvenor::app::gfx::PaintOpaqueRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
-                                         const RowAt &rowAt) {
+namespace {
+
+// Opaque pixels painted where the context's target cannot be written
+// straight (a window's X pixmap on a display): the block is written into
+// a picture of its own, one call for all its rows, and painted through the
+// clip. The picture's rows are kept between calls, so that a refresh does
+// not clear pixels it is about to write.
+void paintThroughPicture(cairo_t *cr, int64_t left, int64_t top, int64_t columns, int64_t rows,
+                         const std::function<void(uint32_t *out, int64_t stride)> &fill) {
+  if (columns <= 0 || rows <= 0 || columns > INT32_MAX || rows > INT32_MAX) return;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(columns));
+  if (stride <= 0) return;
+  thread_local std::vector<unsigned char> scratch;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(rows);
+  try {
+    if (scratch.size() < bytes) scratch.resize(bytes);
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  fill(reinterpret_cast<uint32_t *>(scratch.data()), stride);
+  cairo_surface_t *image = cairo_image_surface_create_for_data(
+      scratch.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(columns), static_cast<int>(rows), stride);
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    cairo_save(cr);
+    cairo_set_source_surface(cr, image, static_cast<double>(left), static_cast<double>(top));
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, static_cast<double>(left), static_cast<double>(top), static_cast<double>(columns),
+                    static_cast<double>(rows));
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+  // Finished before its rows are used again: cairo lets go of them here.
+  cairo_surface_finish(image);
+  cairo_surface_destroy(image);
+}
+
+}  // namespace
+
+void talvenor::app::gfx::PaintOpaqueBlocks(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
+                                           const BlockAt &blockAt) {
   int64_t offsetX = 0, offsetY = 0;
   cairo_surface_t *target = plainImageTarget(cr, offsetX, offsetY);
   const int64_t surfaceWidth = target ? cairo_image_surface_get_width(target) : 0;
@@ -1130,19 +1188,17 @@ void talvenor::app::gfx::PaintOpaqueRows(cairo_t *cr, int64_t x, int64_t y, int6
     const bool inside = left + offsetX >= 0 && top + offsetY >= 0 && right + offsetX <= surfaceWidth &&
                         bottom + offsetY <= surfaceHeight;
     if (!target || !clip.exact || !inside) {
-      PaintRows(cr, left, top, right - left, bottom - top,
-                [&](int64_t column, int64_t row, int64_t count, uint32_t *out) {
-                  rowAt(column + (left - x), row + (top - y), count, out);
-                });
+      paintThroughPicture(cr, left, top, right - left, bottom - top, [&](uint32_t *out, int64_t stride) {
+        blockAt(left - x, top - y, right - left, bottom - top, out, stride);
+      });
       continue;
     }
     if (!flushed) cairo_surface_flush(target);
     flushed = true;
     unsigned char *data = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
-    for (int64_t row = top; row < bottom; ++row)
-      rowAt(left - x, row - y, right - left,
-            reinterpret_cast<uint32_t *>(data + (row + offsetY) * stride + (left + offsetX) * 4));
+    blockAt(left - x, top - y, right - left, bottom - top,
+            reinterpret_cast<uint32_t *>(data + (top + offsetY) * stride + (left + offsetX) * 4), stride);
     cairo_surface_mark_dirty_rectangle(target, static_cast<int>(left + offsetX), static_cast<int>(top + offsetY),
                                        static_cast<int>(right - left), static_cast<int>(bottom - top));
   }

@@ -28,11 +28,19 @@ void PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t heigh
 // The same, a row at a time.
 void PaintRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height, const RowAt &rowAt);
 
+// `rows` rows of `count` source pixels each from (column, row) on, written
+// to `out` as opaque 0xFFRRGGBB, each row `stride` bytes after the one
+// before: one call a block of rows, so that a narrow strip costs no call a
+// row.
+using BlockAt =
+    std::function<void(int64_t column, int64_t row, int64_t count, int64_t rows, uint32_t *out, int64_t stride)>;
+
 // The same for opaque pixels (alpha 0xFF), one clip rectangle after
-// another: where the context paints plainly onto an image surface the rows
-// are written straight into it, with no picture in between; elsewhere each
-// rectangle is painted as PaintRows paints.
-void PaintOpaqueRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height, const RowAt &rowAt);
+// another: where the context paints plainly onto an image surface each
+// rectangle's rows are written straight into it in one call, with no
+// picture in between; elsewhere each rectangle is painted as PaintRows
+// paints, a row a call.
+void PaintOpaqueBlocks(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height, const BlockAt &blockAt);
 
 // A box of whole pixels in the context's coordinates, both corners
 // included.

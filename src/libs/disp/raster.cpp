@@ -132,10 +132,16 @@ Box clipBox(Box b, int32_t width, int32_t height) {
           std::min<int64_t>(b.y1, height - 1)};
 }
 
+// The first row is laid out from the pen, each other row copied from it in
+// one go: a narrow box (the strip a scroll uncovers) then costs one copy a
+// row rather than a run of pen blocks and its remainder.
 void writeBox(zz_raster &r, Box b, const zz_pen &pen) {
-  const PenRun run(r, pen);
-  for (int64_t y = b.y0; y <= b.y1; ++y)
-    run.write(pixelAt(r, static_cast<int32_t>(b.x0), static_cast<int32_t>(y)), static_cast<int32_t>(b.x1 - b.x0 + 1));
+  const auto count = static_cast<int32_t>(b.x1 - b.x0 + 1);
+  uint8_t *first = pixelAt(r, static_cast<int32_t>(b.x0), static_cast<int32_t>(b.y0));
+  PenRun(r, pen).write(first, count);
+  const size_t bytes = static_cast<size_t>(count) * r.bytesperpixel;
+  for (int64_t y = b.y0 + 1; y <= b.y1; ++y)
+    std::memcpy(pixelAt(r, static_cast<int32_t>(b.x0), static_cast<int32_t>(y)), first, bytes);
 }
 
 // ================================================================ span fillers

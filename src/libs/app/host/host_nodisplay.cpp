@@ -49,9 +49,9 @@ ScreenInfo defaultScreen() {
 }
 
 // The surface's pixels lie in rows of exactly its width, inside a buffer
-// with spare rows before and after them: a sideways move of most of the
-// window turns into a new start of the same pixels (`start`, in bytes),
-// as the X server's copy costs the program nothing.
+// with spare rows before and after them: a move of most of the window
+// turns into a new start of the same pixels (`start`, in bytes), as the X
+// server's copy costs the program nothing.
 struct MemoryWindow : Window {
   explicit MemoryWindow(NoDisplay &owner) : backend(owner) {}
   ~MemoryWindow() override;
@@ -182,11 +182,11 @@ class NoDisplay final : public BackendImpl {
   }
 
   // The surface's pixels move inside the area, as the X server copies a
-  // window's: a sideways move of most of the window shifts the surface's
-  // start and puts back the pixels around where the area's pixels land;
-  // otherwise only the area's rows are touched, each read before it is
-  // overwritten, and a vertical move of rows that fill the surface's whole
-  // width is one move of the block. Damage waiting in the area moves with
+  // window's: a move of most of the window, sideways or up and down, shifts
+  // the surface's start and puts back the pixels around where the area's
+  // pixels land; otherwise only the area's rows are touched, each read
+  // before it is overwritten, and a vertical move of rows that fill the
+  // surface's whole width is one move of the block. Damage waiting in the area moves with
   // the pixels and stays where it was as well.
   void scrollView(View &view, const Bounds &area, int32_t dx, int32_t dy) override {
     auto &memory = static_cast<MemoryView &>(view);
@@ -198,8 +198,9 @@ class NoDisplay final : public BackendImpl {
     }
     const Bounds inSurface{area.left + view.frame.x, area.top + view.frame.y, area.right + view.frame.x,
                            area.bottom + view.frame.y};
-    if (!shiftPixels(static_cast<MemoryWindow &>(*view.window), inSurface, dx, dy))
-      movePixels(surface, inSurface, dx, dy);
+    // A shift may have put the pixels under a new surface.
+    auto &window = static_cast<MemoryWindow &>(*view.window);
+    if (!shiftPixels(window, inSurface, dx, dy)) movePixels(window.surface, inSurface, dx, dy);
     if (!cairo_region_is_empty(memory.damage)) {
       cairo_region_t *waiting = cairo_region_copy(memory.damage);
       cairo_region_intersect_rectangle(waiting, &whole);
@@ -218,27 +219,30 @@ class NoDisplay final : public BackendImpl {
     boundDamage(memory);
   }
 
-  // A sideways move of at least half the surface's pixels: the surface
-  // starts dx pixels earlier in its buffer, which moves every pixel at
+  // A move of at least half the surface's pixels: the surface starts dx
+  // pixels and dy rows earlier in its buffer, which moves every pixel at
   // once, and the pixels outside where the area's moved pixels land are
   // put back as they were. When the start would leave the buffer, the
   // pixels go back to its middle first (one move of the whole block, once
-  // in many moves). False when the move is not made so.
+  // in many moves); the first vertical move that does not fit gives the
+  // buffer half the surface's rows to spare on each side. False when the
+  // move is not made so.
   static bool shiftPixels(MemoryWindow &window, const Bounds &area, int32_t dx, int32_t dy) {
-    cairo_surface_t *surface = window.surface;
-    if (dy != 0 || dx == 0 || window.drawing || window.pixels.empty()) return false;
-    const int32_t width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    if ((dx == 0 && dy == 0) || window.drawing || window.pixels.empty()) return false;
+    const int32_t width = cairo_image_surface_get_width(window.surface),
+                  height = cairo_image_surface_get_height(window.surface);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(window.surface));
     const int32_t left = std::max(area.left, 0), top = std::max(area.top, 0);
     const int32_t right = std::min(area.right, width - 1), bottom = std::min(area.bottom, height - 1);
-    const int64_t columns = int64_t{right} - left + 1 - std::abs(dx), rows = int64_t{bottom} - top + 1;
+    const int64_t columns = int64_t{right} - left + 1 - std::abs(dx), rows = int64_t{bottom} - top + 1 - std::abs(dy);
     if (columns <= 0 || rows <= 0 || stride != static_cast<size_t>(width) * 4 ||
         columns * rows * 2 < int64_t{width} * height)
       return false;
     // Where the moved pixels land; everything else keeps its pixels.
     const int32_t landLeft = dx > 0 ? left + dx : left, landRight = static_cast<int32_t>(landLeft + columns - 1);
+    const int32_t landTop = dy > 0 ? top + dy : top, landBottom = static_cast<int32_t>(landTop + rows - 1);
     const size_t block = stride * static_cast<size_t>(height);
-    const ptrdiff_t turn = -ptrdiff_t{dx} * 4;
+    const ptrdiff_t turn = -(ptrdiff_t{dx} * 4 + ptrdiff_t{dy} * static_cast<ptrdiff_t>(stride));
     auto fits = [&](size_t at) {
       const ptrdiff_t next = static_cast<ptrdiff_t>(at) + turn;
       return next >= 0 && static_cast<size_t>(next) + block <= window.pixels.size();
@@ -257,19 +261,24 @@ class NoDisplay final : public BackendImpl {
         pieces.push_back({at, bytes});
     };
     try {
-      pieces.reserve(2 * static_cast<size_t>(bottom - top + 1) + 2);
-      if (top > 0) piece(0, stride * static_cast<size_t>(top));
-      for (int32_t y = top; y <= bottom; ++y) {
+      pieces.reserve(2 * static_cast<size_t>(landBottom - landTop + 1) + 2);
+      if (landTop > 0) piece(0, stride * static_cast<size_t>(landTop));
+      for (int32_t y = landTop; y <= landBottom; ++y) {
         const size_t row = stride * static_cast<size_t>(y);
         if (landLeft > 0) piece(row, static_cast<size_t>(landLeft) * 4);
         if (landRight < width - 1)
           piece(row + static_cast<size_t>(landRight + 1) * 4, size_t(width - 1 - landRight) * 4);
       }
-      if (bottom < height - 1) piece(stride * static_cast<size_t>(bottom + 1), stride * size_t(height - 1 - bottom));
+      if (landBottom < height - 1)
+        piece(stride * static_cast<size_t>(landBottom + 1), stride * size_t(height - 1 - landBottom));
     } catch (const std::bad_alloc &) {
       return false;
     }
-    cairo_surface_flush(surface);
+    cairo_surface_flush(window.surface);
+    if (!fits(window.start) && !fits((window.pixels.size() - block) / 2 / 4 * 4) &&
+        !roomToShift(window, block, stride * std::max(static_cast<size_t>(height / 2), kSpareRows)))
+      return false;
+    cairo_surface_t *surface = window.surface;
     size_t from = window.start;
     unsigned char *base = window.pixels.data();
     if (!fits(from)) {
@@ -303,6 +312,34 @@ class NoDisplay final : public BackendImpl {
     cairo_surface_destroy(surface);
     window.surface = moved;
     window.start = shifted;
+    return true;
+  }
+
+  // The window's pixels moved to the middle of a new buffer with `spare`
+  // bytes before and after them, and its surface made over them there;
+  // false, with nothing changed, when memory is short or the buffer has
+  // that much to spare already.
+  static bool roomToShift(MemoryWindow &window, size_t block, size_t spare) {
+    if (window.pixels.size() >= block + 2 * spare) return false;
+    std::vector<unsigned char> grown;
+    try {
+      grown.resize(block + 2 * spare);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    std::memcpy(grown.data() + spare, window.pixels.data() + window.start, block);
+    cairo_surface_t *surface = window.surface;
+    cairo_surface_t *moved = cairo_image_surface_create_for_data(
+        grown.data() + spare, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+        cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
+    if (cairo_surface_status(moved) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(moved);
+      return false;
+    }
+    cairo_surface_destroy(surface);
+    window.surface = moved;
+    window.pixels.swap(grown);
+    window.start = spare;
     return true;
   }
 

@@ -987,18 +987,29 @@ TEST_F(RulerTest, ANegativeOffsetPutsZeroInsideAndNumbersBeforeTheStart) {
 // Ticks written straight into the window's surface are the pixels cairo
 // fills for them: a ruler through a clip of two rectangles, drawn plainly
 // and inside a group (where cairo fills the ticks), at two scales.
+// The strips and their frames too: rulers running through the clip, and
+// rulers whose whole strips, both ends and every side of the frame, lie
+// inside it.
 TEST_F(RulerTest, TicksWrittenIntoTheSurfaceAreTheTicksCairoFills) {
-  for (const uint16_t zoom : {1000, 4000}) {
-    std::vector<unsigned char> pictures[2];
-    for (const bool grouped : {false, true}) {
-      paintThroughTwoRectangles({3, 0, 40, 15, 57, 2, 90, 40}, grouped, [&](DrawHandle *d) {
-        TV_DrawRuler(d, 0, 0, 120, RULER_HORIZONTAL, TV_UNIT_INCHES, zoom, 0, 12345);
-        TV_DrawRuler(d, 0, 16, 80, RULER_VERTICAL, TV_UNIT_INCHES, zoom, 0, 0);
-      });
-      pictures[grouped] = bytes();
+  struct Rulers {
+    int16_t x, y;
+    uint16_t length;
+    int16_t downX, downY;
+    uint16_t downLength;
+  };
+  for (const Rulers r : {Rulers{0, 0, 120, 0, 16, 80}, Rulers{5, 0, 30, 60, 4, 30}}) {
+    for (const uint16_t zoom : {1000, 4000}) {
+      std::vector<unsigned char> pictures[2];
+      for (const bool grouped : {false, true}) {
+        paintThroughTwoRectangles({3, 0, 40, 15, 57, 2, 90, 40}, grouped, [&](DrawHandle *d) {
+          TV_DrawRuler(d, r.x, r.y, r.length, RULER_HORIZONTAL, TV_UNIT_INCHES, zoom, 0, 12345);
+          TV_DrawRuler(d, r.downX, r.downY, r.downLength, RULER_VERTICAL, TV_UNIT_INCHES, zoom, 0, 0);
+        });
+        pictures[grouped] = bytes();
+      }
+      EXPECT_EQ(pictures[0], pictures[1]) << zoom << ", rulers from " << r.x << " and " << r.downX;
+      EXPECT_EQ(pixel(50, 5), kUntouched) << "nothing outside the clip";
     }
-    EXPECT_EQ(pictures[0], pictures[1]) << zoom;
-    EXPECT_EQ(pixel(50, 5), kUntouched) << "nothing outside the clip";
   }
 }
 
@@ -1046,7 +1057,7 @@ TEST_F(RulerTest, ARulerThroughTwoFarBandsShowsThereWhatItShowsWhole) {
 // An RGB row of any length, as the copy takes it a few pixels at a time
 // and the rest one by one, keeps every pixel's colour.
 TEST_F(GfxTest, AnRGBRowOfAnyLengthKeepsEveryPixel) {
-  for (int width = 1; width <= 14; ++width) {
+  for (int width = 1; width <= 40; ++width) {
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(17 * i + width);
     inPass([&](DrawHandle *d) { TV_DrawRGB(d, 2, 3, static_cast<uint16_t>(width), 1, width * 3, row.data()); });

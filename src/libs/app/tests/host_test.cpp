@@ -535,12 +535,19 @@ TEST_F(HostTest, MovingPartOfAViewMovesThatPartAlone) {
   const Bounds part{10, 5, 59, 34}, whole{0, 0, content.width - 1, content.height - 1};
   // Most of the window, less bands at its left and top (as rulers lie).
   const Bounds most{3, 2, whole.right, whole.bottom};
-  const int32_t quarter = content.width / 4;
+  const int32_t quarter = content.width / 4, tenth = content.height / 10;
   const Case cases[] = {
       {wide, most, -13, 0},
       {wide, {0, 0, whole.right - 5, whole.bottom - 9}, 6, 0},
       {wide, most, -quarter, 0, 70},
       {wide, most, quarter, 0, 70},
+      // Up and down, and aslant, the start running past the buffer's
+      // spare rows many times.
+      {wide, most, 0, -tenth, 30},
+      {wide, most, 0, tenth, 30},
+      {wide, {0, 0, whole.right - 5, whole.bottom - 9}, 0, 3},
+      {wide, most, -7, tenth, 30},
+      {wide, most, 5, -3, 8},
       {inset, part, -7, 0},
       {inset, part, 9, 0},
       {inset, part, 0, -6},
@@ -570,8 +577,8 @@ TEST_F(HostTest, MovingPartOfAViewMovesThatPartAlone) {
       cairo_paint(event.cairo);
     };
     // Many moves of one kind in a row: a window keeps its pixels in a
-    // buffer whose start a sideways move shifts, until it goes back to the
-    // buffer's middle.
+    // buffer whose start a move shifts, until it goes back to the buffer's
+    // middle.
     for (int32_t round = 0; round < c.rounds; ++round) {
       blue = false;
       host::InvalidateView(view, {0, 0, c.frame.width - 1, c.frame.height - 1});
