@@ -24,12 +24,13 @@ constexpr uint8_t kLastBlock[] = {0x03, 0x00};
 // Runs reach back one byte: a piece deflated for runs needs no more of
 // the bytes before it.
 constexpr size_t kRunWindow = 1;
-// Which way a piece of differenced samples goes is tried on a slice of
-// its start first: strings when they make the slice smaller by an eighth
-// (samples that repeat at a distance, such as text or patterns drawn
-// into a picture, or grey kept as RGB), else runs. A piece whose runs
-// still leave more than 12/16 of its bytes is tried with strings too.
-constexpr size_t kTrialSlice = 8192;
+// Which way a piece of differenced samples goes is tried first on slices
+// spread over it, each primed with a little of what comes before it:
+// strings when they make the slices smaller by an eighth (samples that
+// repeat at a distance, such as text or patterns drawn into a picture, or
+// grey kept as RGB), else runs. A piece whose runs still leave more than
+// 12/16 of its bytes is tried with strings too.
+constexpr size_t kTrialSlices = 4, kTrialSlice = 2048, kTrialPrime = 4096;
 constexpr size_t kRunsEnoughSixteenths = 12;
 
 std::unique_ptr<uint8_t[]> bytes(size_t count) { return std::unique_ptr<uint8_t[]>(new uint8_t[count]); }
