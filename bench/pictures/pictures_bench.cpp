@@ -22,10 +22,14 @@
 //
 // Arguments: --rounds=N (default 2); --no-peers times this side alone;
 // --outputs=FOLDER keeps every side's files there; --child=FOLDER is one
-// round of this side alone. bench/pictures/install-peers.sh installs the
+// round of this side alone, and with --pictures=N it places only the first
+// N pictures (on N pages), for profiling the placing (callgrind with
+// --toggle-collect=place_graphic, the pictures written by a run with
+// --outputs=FOLDER, the child given FOLDER/vellumet). bench/pictures/install-peers.sh installs the
 // peers; one that is missing or cannot run here is reported as such.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -85,11 +89,11 @@ bool writePicture(const fs::path &file, uint32_t seed) {
 // vellumet.txt (the placing first, then the exports' sum), every phase (and
 // the native file's size) into phases.txt, or what failed into
 // vellumet.err.
-int child(const fs::path &folder) {
+int child(const fs::path &folder, int pictures) {
   std::ofstream failed(folder / "vellumet.err");
   Program program;
   if (!program.ready()) return failed << "the program did not start, or " << kFontFile << " is missing\n", 1;
-  Document *document = VLM_TestCreateDocument(kPictures, 0);
+  Document *document = VLM_TestCreateDocument(pictures, 0);
   if (!document) return failed << "no document\n", 1;
   CurDocument = document;
   std::string error;
@@ -97,7 +101,7 @@ int child(const fs::path &folder) {
   std::snprintf(at, sizeof at, " AT %gi %gi MAXSIZE %gi %gi", kPageWidth / 2, kPageHeight / 2, kShownWidth,
                 kShownHeight);
   Clock::time_point start = Clock::now();
-  for (int i = 0; i < kPictures; ++i)
+  for (int i = 0; i < pictures; ++i)
     if (!Program::run("PlaceGraphic PAGE " + std::to_string(i + 1) + " FILTER TIFF FILE \"" +
                           (folder.parent_path() / pictureName(i)).string() + "\" NOSTATUS" + at,
                       &error))
@@ -229,7 +233,12 @@ void checkOutput(const char *name, const fs::path &file) {
 
 int main(int argc, char **argv) {
   const ChildArguments arguments(argc, argv, 2);
-  if (!arguments.child.empty()) return child(arguments.child);
+  if (!arguments.child.empty()) {
+    int pictures = kPictures;
+    for (int i = 1; i < argc; ++i)
+      if (std::strncmp(argv[i], "--pictures=", 11) == 0) pictures = std::clamp(std::atoi(argv[i] + 11), 1, kPictures);
+    return child(arguments.child, pictures);
+  }
   const int rounds = arguments.rounds;
   const bool peers = arguments.peers, keep = !arguments.root.empty();
   fs::path root = arguments.root;

@@ -14,9 +14,14 @@
 // same bytes however many cores there are. Flushing
 // such a stream waits for its pieces and says whether any failed, so that a
 // caller learns of a failure before it closes the stream.
+//
+// A stream opened as "ZLib:differenced" carries samples a predictor has
+// turned into differences: it goes into pieces from its first byte, each
+// deflated for runs first (see pieces.h), at a fraction of the time.
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "StreamFrame.h"
@@ -45,6 +50,8 @@ constexpr size_t kPieceSize = size_t{128} << 10;
 // less than half the time one core deflates it in: four workers keep
 // ahead of it, and more would only hold memory.
 constexpr unsigned kMostWorkers = 4;
+// The text after "ZLib:" that marks differenced samples.
+constexpr char kDifferenced[] = "differenced";
 
 struct ZLibStream {
   stream::StreamRecord head;
@@ -53,6 +60,7 @@ struct ZLibStream {
   bool idle;                        // closed and reset, waiting for the next stream
   bool large;                       // switched to kLargeLevel
   bool inPieces;                    // going on in pieces; the compressor is left behind
+  bool differenced;                 // opened for differenced samples: in pieces, runs first
   parallel::PieceDeflater *pieces;  // made by the first stream that went on in pieces
   stream::OutputBuffer output;
 };
@@ -67,18 +75,25 @@ void release(stream::StreamRecord &record) {
 
 bool isIdle(const stream::StreamRecord &record) { return reinterpret_cast<const ZLibStream &>(record).idle; }
 
+bool isDifferenced(const TagItem *tags) {
+  const auto *argument = reinterpret_cast<const char *>(TVModule_Tag(tags, MODTAG_FileName, 0));
+  return argument && std::strcmp(argument, kDifferenced) == 0;
+}
+
 uintptr_t StreamOpen(apphandle, const TagItem *tags) {
-  if (auto *kept = reinterpret_cast<ZLibStream *>(stream::reuseRecord(tags, isIdle))) {
-    kept->idle = false;
-    return reinterpret_cast<uintptr_t>(kept);
+  auto *zlib = reinterpret_cast<ZLibStream *>(stream::reuseRecord(tags, isIdle));
+  if (zlib) {
+    zlib->idle = false;
+  } else {
+    zlib = static_cast<ZLibStream *>(stream::openRecord(tags, sizeof(ZLibStream), release));
+    if (!zlib) return 0;
+    zlib->started = deflateInit(&zlib->zip, kLevel) == Z_OK;
+    if (!zlib->started) {
+      stream::freeRecord(&zlib->head);
+      return 0;
+    }
   }
-  auto *zlib = static_cast<ZLibStream *>(stream::openRecord(tags, sizeof(ZLibStream), release));
-  if (!zlib) return 0;
-  zlib->started = deflateInit(&zlib->zip, kLevel) == Z_OK;
-  if (!zlib->started) {
-    stream::freeRecord(&zlib->head);
-    return 0;
-  }
+  zlib->differenced = isDifferenced(tags);
   return reinterpret_cast<uintptr_t>(zlib);
 }
 
@@ -117,8 +132,10 @@ bool goOnInPieces(ZLibStream &zlib, bool &failed) {
   failed = !deflateInto(zlib, Z_SYNC_FLUSH) || !stream::drain(zlib.head, zlib.output);
   uint8_t window[parallel::kWindow];
   uInt windowLength = 0;
+  const auto matching =
+      zlib.differenced ? parallel::PieceDeflater::Matching::RunsFirst : parallel::PieceDeflater::Matching::Strings;
   zlib.inPieces = !failed && deflateGetDictionary(&zlib.zip, window, &windowLength) == Z_OK &&
-                  zlib.pieces->start(zlib.zip.adler, window, windowLength);
+                  zlib.pieces->start(zlib.zip.adler, window, windowLength, matching);
   return zlib.inPieces;
 }
 
@@ -128,7 +145,7 @@ uintptr_t StreamWrite(apphandle, const TagItem *tags) {
   uint32_t length = 0;
   if (!zlib || !stream::writeArguments(tags, bytes, length)) return 0;
   if (length == 0) return zlib->output.failed ? 0 : 1;
-  if (!zlib->large && !zlib->inPieces && zlib->zip.total_in + length > kLargeInput) {
+  if (!zlib->large && !zlib->inPieces && (zlib->differenced || zlib->zip.total_in + length > kLargeInput)) {
     bool failed = false;
     if (!goOnInPieces(*zlib, failed)) {
       if (failed) return 0;

@@ -21,6 +21,18 @@ constexpr size_t kSparePieces = 1;
 // byte boundary, so these two bytes end it wherever the pieces ended.
 constexpr uint8_t kLastBlock[] = {0x03, 0x00};
 
+// Runs reach back one byte: a piece deflated for runs needs no more of
+// the bytes before it.
+constexpr size_t kRunWindow = 1;
+// Which way a piece of differenced samples goes is tried first on slices
+// spread over it, each primed with a little of what comes before it:
+// strings when they make the slices smaller by an eighth (samples that
+// repeat at a distance, such as text or patterns drawn into a picture, or
+// grey kept as RGB), else runs. A piece whose runs still leave more than
+// 12/16 of its bytes is tried with strings too.
+constexpr size_t kTrialSlices = 4, kTrialSlice = 2048, kTrialPrime = 4096;
+constexpr size_t kRunsEnoughSixteenths = 12;
+
 std::unique_ptr<uint8_t[]> bytes(size_t count) { return std::unique_ptr<uint8_t[]>(new uint8_t[count]); }
 
 }  // namespace
@@ -39,10 +51,12 @@ PieceDeflater::PieceDeflater(const Settings &settings, Sink sink) : settings_(se
 
 PieceDeflater::~PieceDeflater() { stop(); }
 
-bool PieceDeflater::start(uLong adler, const uint8_t *window, size_t windowLength) {
+bool PieceDeflater::start(uLong adler, const uint8_t *window, size_t windowLength, Matching matching) {
   if (running_) return false;
   if (workers_.empty() && !prepare()) return false;
+  matching_ = matching;
   Piece &first = pieceOf(submitted_);
+  first.matching = matching;
   first.window = std::min(kWindow, windowLength);
   if (first.window > 0) std::memcpy(first.input.get(), window + windowLength - first.window, first.window);
   first.length = 0;
@@ -77,6 +91,9 @@ bool PieceDeflater::prepare() {
 void PieceDeflater::work() {
   z_stream zip{};
   const bool ready = deflateInit2(&zip, settings_.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  // The string search's result, beside the runs' in the piece.
+  std::unique_ptr<uint8_t[]> spare;
+  size_t spareCapacity = 0;
   for (;;) {
     uint64_t number = 0;
     {
@@ -87,7 +104,7 @@ void PieceDeflater::work() {
     }
     Piece &piece = pieceOf(number);
     // A worker without a compressor fails its pieces, and so the stream.
-    const bool ok = ready && compress(zip, piece);
+    const bool ok = ready && compress(zip, piece, spare, spareCapacity);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       piece.ok = ok;
@@ -98,32 +115,70 @@ void PieceDeflater::work() {
   if (ready) deflateEnd(&zip);
 }
 
-bool PieceDeflater::compress(z_stream &zip, Piece &piece) const {
-  if (deflateReset(&zip) != Z_OK) return false;
-  if (piece.window > 0 && deflateSetDictionary(&zip, piece.input.get(), static_cast<uInt>(piece.window)) != Z_OK)
-    return false;
-  uint8_t *const input = piece.input.get() + piece.window;
-  zip.next_in = input;
-  zip.avail_in = static_cast<uInt>(piece.length);
-  piece.made = 0;
+namespace {
+
+// Deflates `length` bytes at `input` into `output` (grown when full),
+// primed with the `window` bytes before them and ending on a byte
+// boundary; false when zlib refuses or memory runs out.
+bool deflatePiece(z_stream &zip, int level, int strategy, const uint8_t *input, size_t window, size_t length,
+                  std::unique_ptr<uint8_t[]> &output, size_t &capacity, size_t &made) {
+  if (deflateReset(&zip) != Z_OK || deflateParams(&zip, level, strategy) != Z_OK) return false;
+  if (window > 0 && deflateSetDictionary(&zip, input - window, static_cast<uInt>(window)) != Z_OK) return false;
+  zip.next_in = const_cast<Bytef *>(input);
+  zip.avail_in = static_cast<uInt>(length);
+  made = 0;
   for (;;) {
-    if (piece.made == piece.capacity) {
+    if (made == capacity) {
       // The bound holds for zlib as it is; a later one may need more.
       try {
-        auto larger = bytes(piece.capacity * 2);
-        std::memcpy(larger.get(), piece.output.get(), piece.made);
-        piece.output = std::move(larger);
-        piece.capacity *= 2;
+        auto larger = bytes(std::max<size_t>(capacity * 2, 1024));
+        if (made > 0) std::memcpy(larger.get(), output.get(), made);
+        output = std::move(larger);
+        capacity = std::max<size_t>(capacity * 2, 1024);
       } catch (const std::bad_alloc &) {
         return false;
       }
     }
-    zip.next_out = piece.output.get() + piece.made;
-    zip.avail_out = static_cast<uInt>(piece.capacity - piece.made);
+    zip.next_out = output.get() + made;
+    zip.avail_out = static_cast<uInt>(capacity - made);
     const int result = deflate(&zip, Z_SYNC_FLUSH);
-    piece.made = piece.capacity - zip.avail_out;
+    made = capacity - zip.avail_out;
     if (result == Z_STREAM_ERROR) return false;
-    if (zip.avail_in == 0 && zip.avail_out > 0) break;
+    if (zip.avail_in == 0 && zip.avail_out > 0) return true;
+  }
+}
+
+}  // namespace
+
+bool PieceDeflater::compress(z_stream &zip, Piece &piece, std::unique_ptr<uint8_t[]> &spare,
+                             size_t &spareCapacity) const {
+  const uint8_t *input = piece.input.get() + piece.window;
+  const auto strings = [&](size_t length, std::unique_ptr<uint8_t[]> &output, size_t &capacity, size_t &made) {
+    return deflatePiece(zip, settings_.level, Z_DEFAULT_STRATEGY, input, piece.window, length, output, capacity, made);
+  };
+  const auto runs = [&](size_t length, std::unique_ptr<uint8_t[]> &output, size_t &capacity, size_t &made) {
+    return deflatePiece(zip, settings_.level, Z_RLE, input, std::min(piece.window, kRunWindow), length, output,
+                        capacity, made);
+  };
+  bool byRuns = piece.matching == Matching::RunsFirst;
+  if (byRuns && piece.length > 2 * kTrialSlice) {
+    size_t byStrings = 0, byRunsMade = 0;
+    if (!strings(kTrialSlice, spare, spareCapacity, byStrings) ||
+        !runs(kTrialSlice, piece.output, piece.capacity, byRunsMade))
+      return false;
+    byRuns = byStrings * 8 >= byRunsMade * 7;
+  }
+  if (!(byRuns ? runs(piece.length, piece.output, piece.capacity, piece.made)
+               : strings(piece.length, piece.output, piece.capacity, piece.made)))
+    return false;
+  if (byRuns && piece.made * 16 > piece.length * kRunsEnoughSixteenths) {
+    size_t made = 0;
+    if (!strings(piece.length, spare, spareCapacity, made)) return false;
+    if (made < piece.made) {
+      std::swap(piece.output, spare);
+      std::swap(piece.capacity, spareCapacity);
+      piece.made = made;
+    }
   }
   piece.adler = adler32(adler32(0, nullptr, 0), input, static_cast<uInt>(piece.length));
   return true;
@@ -141,6 +196,7 @@ PieceDeflater::Piece *PieceDeflater::filling() {
   piece.window = std::min(kWindow, total);
   std::memcpy(piece.input.get(), before.input.get() + total - piece.window, piece.window);
   piece.length = 0;
+  piece.matching = matching_;
   open_ = true;
   return &piece;
 }

@@ -9,6 +9,15 @@
 // flushes that compressor to a byte boundary, writes what it made, and hands
 // over the checksum and the last input bytes. Only a fixed number of pieces
 // is in memory at once; their compressed bytes go to the sink in order.
+//
+// Samples that a predictor has turned into differences are mostly small
+// values in runs: matching runs alone (zlib's Z_RLE) deflates them in a
+// fraction of the time a search for strings takes, and to fewer bytes.
+// Where strings do better (samples that repeat at a distance: text or
+// patterns drawn into a picture, grey kept as RGB), a trial on a slice of
+// the piece's start says so and the piece is deflated with the string
+// search. The choice is the piece's own, so the bytes are still the same
+// whatever the workers.
 #ifndef TALVENOR_ZLIB_PIECES_H
 #define TALVENOR_ZLIB_PIECES_H
 
@@ -47,12 +56,16 @@ class PieceDeflater {
   PieceDeflater(const PieceDeflater &) = delete;
   PieceDeflater &operator=(const PieceDeflater &) = delete;
 
+  // How a stream's pieces look for repeats: strings at the settings'
+  // level, or runs first (differenced samples).
+  enum class Matching { Strings, RunsFirst };
+
   // Goes on with a stream whose bytes so far have the checksum `adler` and
   // end with `window` (at most kWindow bytes are used). The first start
   // makes the workers and the pieces, which later streams use again; false
   // when memory or threads ran out (then nothing was written) or a stream
   // is still going.
-  bool start(uLong adler, const uint8_t *window, size_t windowLength);
+  bool start(uLong adler, const uint8_t *window, size_t windowLength, Matching matching = Matching::Strings);
   // Takes bytes to compress; false once anything has failed.
   bool write(const uint8_t *bytes, size_t length);
   // Compresses everything taken so far and writes it to the sink; false
@@ -72,13 +85,14 @@ class PieceDeflater {
     std::unique_ptr<uint8_t[]> output;
     size_t capacity = 0, made = 0;
     uLong adler = 1;
+    Matching matching = Matching::Strings;
     bool ok = false;
     State state = State::Free;
   };
 
   bool prepare();
   void work();
-  bool compress(z_stream &zip, Piece &piece) const;
+  bool compress(z_stream &zip, Piece &piece, std::unique_ptr<uint8_t[]> &spare, size_t &spareCapacity) const;
   Piece &pieceOf(uint64_t number) { return pieces_[number % pieces_.size()]; }
   Piece *filling();
   void submit();
@@ -101,6 +115,7 @@ class PieceDeflater {
   bool stopping_ = false;
   bool failed_ = false;
   uLong adler_ = 1;
+  Matching matching_ = Matching::Strings;
 };
 
 }  // namespace talvenor::zlib

@@ -548,13 +548,15 @@ struct PDFSpacing {
  * the function it is given (false: the piece failed) and answers false on
  * a failure of its own; the consumer then gets the bytes after the whole
  * chain, which live only while it runs. False when any step fails. Large
- * streams (images) so never hold their data twice. */
+ * streams (images) so never hold their data twice. `differenced`: the
+ * bytes are samples a predictor made into differences, which the "ZLib"
+ * stream deflates its quicker way. */
 namespace talvenor::vlm::pdfstream {
 using Piece = std::function<bool(const void *data, uint32_t length)>;
 using Producer = std::function<bool(const Piece &write)>;
 using Consumer = std::function<bool(const uint8_t *bytes, uint32_t length)>;
 bool buildStream(struct PDFWriter *writer, struct PDFObjectRef *object, int32_t binary, int32_t encryption,
-                 int32_t compression, const Producer &produce, const Consumer &consume);
+                 int32_t compression, const Producer &produce, const Consumer &consume, bool differenced = false);
 }  // namespace talvenor::vlm::pdfstream
 
 /* What fills and strokes share of a colour: the device space a colour is

@@ -6,7 +6,15 @@
 // _pdf_bmmodfunctbl. Each image's stream is made in memory before its
 // dictionary is written, so that an encoder that fails leaves nothing half
 // written: the image is then deflated, its alpha a soft mask of its own.
+//
+// Deflated samples of 8 bits go through PNG's predictors first (the
+// /DecodeParms of FlateDecode): a photograph's neighbouring samples differ
+// by little, and their differences deflate in a fraction of the time the
+// samples themselves take, to fewer bytes ("ZLib:differenced" deflates
+// them for runs first). Packed samples of fewer bits gain nothing from
+// differences of their bytes and go as they are.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +22,10 @@
 
 #include "paint/paint.h"
 #include "pdf/pdf.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -133,6 +145,69 @@ struct BitPacker {
     left = 8;
   }
 };
+
+// PNG's Paeth filter on every row: each row goes out as its type byte, 4,
+// and its bytes less Paeth's pick of the sample to the left, the one above
+// and the one above-left (whichever is nearest to left + above -
+// above-left), modulo 256; the row before the first is zeros. On
+// photographs and smooth or flat drawings it leaves the smallest
+// differences of PNG's filters, or nearly so, and choosing a filter for
+// each row would cost the exporting thread several passes over the row.
+class RowPredictor {
+ public:
+  RowPredictor(uint32_t rowBytes, uint32_t pixelBytes)
+      : prior_(rowBytes, 0), out_(size_t{rowBytes} + 1), pixel_(std::min(pixelBytes, rowBytes)) {
+    out_[0] = 4;
+  }
+
+  // The filtered row: its type byte, then as many bytes as the row.
+  const uint8_t *filter(const uint8_t *row) {
+    const size_t n = prior_.size(), p = pixel_;
+    const uint8_t *up = prior_.data();
+    uint8_t *to = out_.data() + 1;
+    // The first pixel has nothing to its left: the sample above.
+    for (size_t i = 0; i < p; ++i) to[i] = static_cast<uint8_t>(row[i] - up[i]);
+    size_t i = p;
+#if defined(__x86_64__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto paeth = [zero](__m128i a, __m128i b, __m128i c) {
+      const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c), abc = _mm_add_epi16(bc, ac);
+      const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+      const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+      const __m128i pc = _mm_max_epi16(abc, _mm_sub_epi16(zero, abc));
+      const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+      const __m128i cNotB = _mm_cmpgt_epi16(pb, pc);
+      const __m128i bOrC = _mm_or_si128(_mm_and_si128(cNotB, c), _mm_andnot_si128(cNotB, b));
+      return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
+    };
+    for (; i + 16 <= n; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + i));
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + i - p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(up + i));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(up + i - p));
+      const __m128i low = paeth(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+      const __m128i high = paeth(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_sub_epi8(x, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (; i < n; ++i) {
+      const int a = row[i - p], b = up[i], c = up[i - p];
+      const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+      const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      to[i] = static_cast<uint8_t>(row[i] - predicted);
+    }
+    std::memcpy(prior_.data(), row, n);
+    return out_.data();
+  }
+  uint32_t length() const { return static_cast<uint32_t>(out_.size()); }
+
+ private:
+  std::vector<uint8_t> prior_, out_;
+  size_t pixel_;
+};
+
+// Deflated samples of 8 bits are predicted.
+bool predicts(const ImageContext &c, int32_t kind) { return kind == PDFCOMPRESS_FLATE && c.depth == 8; }
 
 // Scales a source component to the destination's range; colourising
 // writers paint the colour where the source is dark.
@@ -380,7 +455,8 @@ std::vector<uint8_t> encoded(ImageContext &c) {
 // The image's dictionary up to "stream"; its length is an object of its
 // own, written after the stream.
 void writeImageDictionary(PDFWriter *writer, PDFObjectRef *image, PDFObjectRef *length, const ImageContext &c,
-                          uint16_t model, uint16_t depth, int32_t kind, PDFObjectRef *softMask, bool alphaInData) {
+                          uint16_t model, uint16_t depth, int32_t kind, PDFObjectRef *softMask, bool alphaInData,
+                          uint32_t predicted) {
   pdf_beginobj(writer, image, PDFOBJ_DICTIONARY);
   pdf_writeline(writer, "/Type /XObject");
   pdf_writeline(writer, "/Subtype /Image");
@@ -394,6 +470,13 @@ void writeImageDictionary(PDFWriter *writer, PDFObjectRef *image, PDFObjectRef *
   if (alphaInData) pdf_writeline(writer, "/SMaskInData 1");
   if (softMask) pdf_writelinef(writer, "/SMask %u 0 R", softMask->number);
   pdf_stream_writefilterstring(writer, 1, writer->encryption, kind);
+  if (predicted) {
+    // Parameters go with the filter they belong to: after an ASCII
+    // armour's, which takes none.
+    const bool armoured = *pdf_encoding_getfilterstring(writer, 1, writer->encryption, kind) != '\0';
+    pdf_writelinef(writer, "/DecodeParms %s<< /Predictor 14 /Colors %u /BitsPerComponent 8 /Columns %u >>%s",
+                   armoured ? "[null " : "", predicted, c.destWidth, armoured ? "]" : "");
+  }
   pdf_writelinef(writer, "/Length %u 0 R", length->number);
   pdf_writeline(writer, ">>");
   pdf_writeline(writer, "stream");
@@ -401,14 +484,20 @@ void writeImageDictionary(PDFWriter *writer, PDFObjectRef *image, PDFObjectRef *
 
 // Every row of the image (or of its alpha, for a mask), packed, handed to
 // the stream one at a time: the rows never lie in memory all together.
-pdfstream::Producer rowsOf(ImageContext &c, bool withAlpha, bool mask) {
-  return [&c, withAlpha, mask](const pdfstream::Piece &write) {
+// With `predicted`, each row filtered as PNG's predictors do.
+pdfstream::Producer rowsOf(ImageContext &c, bool withAlpha, bool mask, bool predicted) {
+  return [&c, withAlpha, mask, predicted](const pdfstream::Piece &write) {
     const uint32_t written = mask ? 1 : c.components + (withAlpha && c.destAlpha ? 1 : 0);
     const uint32_t bytes = rowBytes(c, written);
+    std::unique_ptr<RowPredictor> predictor;
+    if (predicted) predictor = std::make_unique<RowPredictor>(bytes, written);
     c.readRow = -1;
     for (uint32_t row = 0; row < c.destHeight; ++row) {
       if (c.writer->output && TVD_GetOutputAttrTag(c.writer->output, OUTATTR_Cancelled) == 1) return false;
-      if (!convertRow(c, row, withAlpha, mask) || !write(c.destRow.data(), bytes)) return false;
+      if (!convertRow(c, row, withAlpha, mask)) return false;
+      if (!(predictor ? write(predictor->filter(c.destRow.data()), predictor->length())
+                      : write(c.destRow.data(), bytes)))
+        return false;
     }
     return true;
   };
@@ -422,20 +511,22 @@ pdfstream::Producer bytesOf(const std::vector<uint8_t> &data) {
 // first, then the dictionary and the stream are written. Rows that cannot
 // be read fail the image alone; a stream that cannot be made or written
 // fails the export.
+// `predicted` is the components a pixel of rows that PNG's predictors
+// filtered, 0 for rows as they are.
 bool writeImageObject(PDFWriter *writer, PDFObjectRef *image, PDFObjectRef *length, const ImageContext &c,
                       uint16_t model, uint16_t depth, const pdfstream::Producer &data, int32_t kind,
-                      PDFObjectRef *softMask, bool alphaInData) {
+                      PDFObjectRef *softMask, bool alphaInData, uint32_t predicted = 0) {
   const int32_t compression = kind == PDFCOMPRESS_DCT || kind == PDFCOMPRESS_JPX ? PDFCOMPRESS_NONE : kind;
   bool produced = true;
   uint32_t built = 0;
   const auto rows = [&](const pdfstream::Piece &write) { return produced = data(write); };
   const auto write = [&](const uint8_t *block, uint32_t size) {
     built = size;
-    writeImageDictionary(writer, image, length, c, model, depth, kind, softMask, alphaInData);
+    writeImageDictionary(writer, image, length, c, model, depth, kind, softMask, alphaInData, predicted);
     pdf_stream_writedata(writer, block, built);
     return !writer->failed;
   };
-  if (!pdfstream::buildStream(writer, image, 1, writer->encryption, compression, rows, write)) {
+  if (!pdfstream::buildStream(writer, image, 1, writer->encryption, compression, rows, write, predicted != 0)) {
     if (produced) writer->failed = true;
     return false;
   }
@@ -458,16 +549,18 @@ bool writeImage(ImageContext &c, PDFObjectRef *image, PDFObjectRef *length) {
                               c.destAlpha && c.kind == PDFCOMPRESS_JPX);
   }
   const int32_t kind = c.kind == PDFCOMPRESS_NONE ? PDFCOMPRESS_NONE : PDFCOMPRESS_FLATE;
+  const bool predicted = predicts(c, kind);
   PDFObjectRef *mask = nullptr;
   if (c.destAlpha) {
     mask = pdf_createobj(writer);
     PDFObjectRef *maskLength = pdf_createobj(writer);
     if (!mask || !maskLength ||
-        !writeImageObject(writer, mask, maskLength, c, TVD_BITMAP_GREY, c.depth, rowsOf(c, false, true), kind, nullptr,
-                          false))
+        !writeImageObject(writer, mask, maskLength, c, TVD_BITMAP_GREY, c.depth, rowsOf(c, false, true, predicted),
+                          kind, nullptr, false, predicted ? 1 : 0))
       return false;
   }
-  return writeImageObject(writer, image, length, c, c.destModel, c.depth, rowsOf(c, false, false), kind, mask, false);
+  return writeImageObject(writer, image, length, c, c.destModel, c.depth, rowsOf(c, false, false, predicted), kind,
+                          mask, false, predicted ? c.components : 0);
 }
 
 // Reads the source's attributes through its functions.

@@ -33,7 +33,8 @@ bool encodingApplies(const PDFWriter *writer, int32_t binary, int32_t encryption
 // The layers of one chain over a memory file, closed top first.
 class Chain {
  public:
-  Chain(PDFWriter *writer, PDFObjectRef *object, int32_t binary, int32_t encryption, int32_t compression)
+  Chain(PDFWriter *writer, PDFObjectRef *object, int32_t binary, int32_t encryption, int32_t compression,
+        bool differenced)
       : memory_(OS_AllocateMemoryHandle(0)), compressing_(compression == PDFCOMPRESS_FLATE) {
     if (!memory_) return;
     base_.reset(TV_OpenMHandleFile(writer->app, memory_.get(), OSFILE_MODE_CREATE, TAG_END));
@@ -42,7 +43,9 @@ class Chain {
     if (!encryption_) return;
     encoding_.reset(pdf_encoding_openstream(writer, encryption_.get(), binary, encryption, compression));
     if (!encoding_) return;
-    compression_.reset(pdf_compression_openstream(writer, encoding_.get(), compression));
+    compression_.reset(compressing_ && differenced ? TV_OpenStream(writer->app, "ZLib:differenced", OSFILE_MODE_CREATE,
+                                                                   encoding_.get(), TAG_END)
+                                                   : pdf_compression_openstream(writer, encoding_.get(), compression));
   }
   ~Chain() { close(); }
   Chain(const Chain &) = delete;
@@ -178,8 +181,9 @@ constexpr uint32_t kBase85Group = 4;
 }  // namespace
 
 bool talvenor::vlm::pdfstream::buildStream(PDFWriter *writer, PDFObjectRef *object, int32_t binary, int32_t encryption,
-                                           int32_t compression, const Producer &produce, const Consumer &consume) {
-  Chain chain(writer, object, binary, encryption, compression);
+                                           int32_t compression, const Producer &produce, const Consumer &consume,
+                                           bool differenced) {
+  Chain chain(writer, object, binary, encryption, compression, differenced);
   if (!chain.opened()) return false;
   uint64_t length = 0;
   bool written = produce([&](const void *data, uint32_t count) {

@@ -50,8 +50,9 @@ struct Made {
   bool finished = false;
   Bytes bytes;
 };
+using Matching = PieceDeflater::Matching;
 Made makeStream(const Bytes &input, size_t head, PieceDeflater::Settings settings, size_t chunk = 7200,
-                size_t refuseAfter = SIZE_MAX) {
+                size_t refuseAfter = SIZE_MAX, Matching matching = Matching::Strings) {
   Made made;
   z_stream zip{};
   EXPECT_EQ(deflateInit(&zip, 3), Z_OK);
@@ -71,7 +72,7 @@ Made makeStream(const Bytes &input, size_t head, PieceDeflater::Settings setting
     made.bytes.insert(made.bytes.end(), bytes, bytes + length);
     return true;
   });
-  if (deflater.start(zip.adler, window, windowLength))
+  if (deflater.start(zip.adler, window, windowLength, matching))
     for (size_t at = head; at < input.size(); at += chunk)
       made.written = deflater.write(input.data() + at, std::min(chunk, input.size() - at)) && made.written;
   else
@@ -98,6 +99,16 @@ Bytes noise(size_t size, uint32_t seed) {
   std::mt19937 random(seed);
   Bytes data(size);
   for (uint8_t &byte : data) byte = static_cast<uint8_t>(random());
+  return data;
+}
+
+// What a predictor makes of a smooth picture with a little noise: small
+// differences around zero, with runs where the picture is flat.
+Bytes differenced(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes data(size);
+  for (size_t at = 0; at < size; ++at)
+    data[at] = (at / 5000) % 3 == 0 ? 0 : static_cast<uint8_t>(static_cast<int>(random() % 7) - 3);
   return data;
 }
 
@@ -144,6 +155,7 @@ TEST(PieceDeflater, TheBytesAreTheSameWhateverTheWorkers) {
     const char *name;
     Bytes input;
     size_t head, chunk;
+    Matching matching = Matching::Strings;
   };
   Bytes mixed = patterned(250000, 21);
   const Bytes tail = noise(180000, 22);
@@ -154,17 +166,55 @@ TEST(PieceDeflater, TheBytesAreTheSameWhateverTheWorkers) {
       {"text then noise", mixed, 1000, 65536},
       {"one byte", Bytes(1, 42), 0, 1},
       {"shorter than a piece", patterned(30000, 23), 0, 4096},
+      {"differences, runs first", differenced(400000, 24), 0, 7201, Matching::RunsFirst},
+      {"text, runs first", patterned(300000, 25), 0, 7200, Matching::RunsFirst},
+      {"text then noise, runs first", mixed, 0, 65536, Matching::RunsFirst},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const Made alone = makeStream(c.input, c.head, {1, 50000, 1}, c.chunk);
+    const Made alone = makeStream(c.input, c.head, {1, 50000, 1}, c.chunk, SIZE_MAX, c.matching);
     ASSERT_TRUE(alone.finished);
     ASSERT_EQ(inflateAll(alone.bytes).bytes, c.input);
     for (const unsigned threads : {2u, 3u, 4u, 7u}) {
-      const Made made = makeStream(c.input, c.head, {threads, 50000, 1}, c.chunk);
+      const Made made = makeStream(c.input, c.head, {threads, 50000, 1}, c.chunk, SIZE_MAX, c.matching);
       ASSERT_TRUE(made.finished) << threads;
       EXPECT_EQ(made.bytes, alone.bytes) << threads << " workers";
     }
+  }
+}
+
+// Differenced samples are deflated for runs, to fewer bytes than the
+// string search makes of them; where runs save too little (text, which
+// repeats in strings), a piece is deflated again with the string search,
+// to the very bytes a stream of strings alone makes. Either way the
+// stream inflates to its input.
+TEST(PieceDeflater, RunsFirstKeepsTheSmallerOfRunsAndStrings) {
+  struct Case {
+    const char *name;
+    Bytes input;
+    bool runsWin;
+  };
+  Bytes mixed = differenced(200000, 31);
+  const Bytes text = patterned(200000, 32);
+  mixed.insert(mixed.end(), text.begin(), text.end());
+  const Case cases[] = {
+      {"differences", differenced(600000, 30), true},
+      {"text", patterned(600000, 33), false},
+      {"differences then text", mixed, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Made strings = makeStream(c.input, 0, {3, 50000, 1});
+    const Made runs = makeStream(c.input, 0, {3, 50000, 1}, 7200, SIZE_MAX, Matching::RunsFirst);
+    ASSERT_TRUE(strings.finished);
+    ASSERT_TRUE(runs.finished);
+    const Inflated back = inflateAll(runs.bytes);
+    EXPECT_EQ(back.result, Z_STREAM_END);
+    EXPECT_EQ(back.bytes, c.input);
+    if (c.runsWin)
+      EXPECT_LT(runs.bytes.size(), strings.bytes.size() * 15 / 16);
+    else
+      EXPECT_EQ(runs.bytes, strings.bytes);
   }
 }
 

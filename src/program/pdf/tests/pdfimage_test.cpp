@@ -303,6 +303,157 @@ TEST_F(PDFImages, ImagesAreWrittenInTheirSpaceAndDepth) {
   }
 }
 
+// The samples of an image object as qpdf decodes its stream (FlateDecode
+// with its predictor, any armour before it); empty when qpdf cannot.
+Bytes decodedSamples(const std::string &file, uint32_t object) {
+  const std::string out = file + "." + std::to_string(object) + ".samples";
+  const std::string command = "qpdf --show-object=" + std::to_string(object) + " --filtered-stream-data '" + file +
+                              "' > '" + out + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  const std::string text = readText(out);
+  return Bytes(text.begin(), text.end());
+}
+
+// The number after `key` in the dictionary of object `object`, 0 when none.
+uint32_t referenceIn(const std::string &pdf, uint32_t object, const std::string &key) {
+  const size_t start = pdf.find("\n" + std::to_string(object) + " 0 obj");
+  if (start == std::string::npos) return 0;
+  const size_t end = pdf.find(">>", start), at = pdf.find(key + " ", start);
+  return at < end ? static_cast<uint32_t>(std::stoul(pdf.substr(at + key.size() + 1))) : 0;
+}
+
+// Deflated samples of 8 bits go through PNG's Paeth predictor, each row
+// with its type byte, and read back as they were sent in every form the
+// export writes: qpdf decodes each image's stream (and its soft mask's)
+// to the samples, poppler draws the grey and RGB ones to them too, and
+// qpdf --check passes. Packed samples of fewer bits go unpredicted.
+TEST_F(PDFImages, DeflatedSamplesAreFilteredAndReadBackTheSame) {
+  if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+  // Ramps and bands under noise: rows whose pixels differ by little and
+  // by much, of widths past and short of the vector steps.
+  const auto picture = [](uint16_t width, uint16_t height, int channels, uint32_t seed) {
+    Bytes bytes;
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x)
+        for (int k = 0; k < channels; ++k) {
+          seed = seed * 1103515245u + 12345u;
+          const uint32_t band = (x / 7 + y / 3) % 4 == 0 ? 250 : x * (k + 3) + y * 2;
+          bytes.push_back(uint8_t(band + (seed >> 29)));
+        }
+    return bytes;
+  };
+  const auto channel = [](const Bytes &pixels, int channels, int from, int count) {
+    Bytes out;
+    for (size_t i = 0; i < pixels.size(); i += channels)
+      out.insert(out.end(), pixels.begin() + long(i) + from, pixels.begin() + long(i) + from + count);
+    return out;
+  };
+  const Bytes rgba = picture(45, 9, 4, 4);
+  const Bytes large = picture(1100, 400, 3, 5);
+  const Bytes grey = picture(37, 11, 1, 1);
+  const Bytes rgb = picture(23, 7, 3, 2);
+  const Bytes cmyk = picture(19, 6, 4, 3);
+  const struct Case {
+    const char *name;
+    Image image;
+    uint16_t encoding;
+    const char *listed;  // the image's pdfimages -list row
+    Bytes samples;       // what its stream decodes to
+    Bytes mask = {};     // what its soft mask's stream decodes to
+    bool predicted = true;
+    bool drawnToo = false;  // poppler draws the samples as they are
+  } cases[] = {
+      {"grey",
+       {TVD_BITMAP_GREY, 37, 11, 8, false, 72, grey},
+       PDFENCODING_NONE,
+       "image 37 11 gray 1 8 image",
+       grey,
+       {},
+       true,
+       true},
+      {"RGB",
+       {TVD_BITMAP_RGB, 23, 7, 24, false, 72, rgb},
+       PDFENCODING_NONE,
+       "image 23 7 rgb 3 8 image",
+       rgb,
+       {},
+       true,
+       true},
+      {"CMYK", {TVD_BITMAP_CMYK, 19, 6, 32, false, 72, cmyk}, PDFENCODING_NONE, "image 19 6 cmyk 4 8 image", cmyk},
+      {"RGB with alpha, its soft mask predicted too",
+       {TVD_BITMAP_RGB, 45, 9, 24, true, 72, rgba},
+       PDFENCODING_NONE,
+       "image 45 9 rgb 3 8 image",
+       channel(rgba, 4, 1, 3),
+       channel(rgba, 4, 0, 1)},
+      {"RGB armoured in base 85",
+       {TVD_BITMAP_RGB, 23, 7, 24, false, 72, rgb},
+       PDFENCODING_ASCII85,
+       "image 23 7 rgb 3 8 image",
+       rgb,
+       {},
+       true,
+       true},
+      {"RGB armoured in hexadecimal",
+       {TVD_BITMAP_RGB, 23, 7, 24, false, 72, rgb},
+       PDFENCODING_ASCIIHEX,
+       "image 23 7 rgb 3 8 image",
+       rgb},
+      {"large RGB, in pieces",
+       {TVD_BITMAP_RGB, 1100, 400, 24, false, 300, large},
+       PDFENCODING_NONE,
+       "image 1100 400 rgb 3 8 image",
+       large,
+       {},
+       true,
+       true},
+      {"palette of 8 bits: RGB samples",
+       {TVD_BITMAP_PALETTE, 3, 2, 2, false, 72, {0, 1, 2, 2, 1, 0}, {0, 0, 0, 255, 255, 255, 0x80, 0x80, 0x80}},
+       PDFENCODING_NONE,
+       "image 3 2 rgb 3 8 image",
+       {0, 0, 0, 255, 255, 255, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 255, 255, 255, 0, 0, 0}},
+      {"palette of 2 bits: packed, unpredicted",
+       {TVD_BITMAP_PALETTE, 3, 1, 2, false, 72, {0, 1, 2}, {0, 0, 0, 255, 255, 255, 0x55, 0x55, 0x55}},
+       PDFENCODING_NONE,
+       "image 3 1 rgb 3 2 image",
+       {0x03, 0xF5, 0x40},
+       {},
+       false},
+      {"1 bit: packed, unpredicted",
+       {TVD_BITMAP_BW, 4, 2, 1, false, 72, {1, 0, 1, 0, 0, 0, 1, 1}},
+       PDFENCODING_NONE,
+       "image 4 2 gray 1 1 image",
+       {0x50, 0xC0},
+       {},
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    writer_.encoding = c.encoding;
+    writer_.jpxtried = writer_.jpegtried = true;  // alpha deflated, with a soft mask
+    ASSERT_EQ(send(c.image), 1);
+    ASSERT_FALSE(writer_.images.empty());
+    const uint32_t image = writer_.images[0]->number;
+    const std::string file = finish(std::string("filtered") + std::to_string(&c - cases) + ".pdf");
+    const std::string pdf = readText(file);
+    EXPECT_TRUE(checks(file));
+    const std::vector<std::string> listed = rows(list(file));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed[0], c.listed);
+    EXPECT_EQ(pdf.find("/Predictor 14") != std::string::npos, c.predicted);
+    EXPECT_EQ(decodedSamples(file, image), c.samples);
+    if (!c.mask.empty()) {
+      const uint32_t mask = referenceIn(pdf, image, "/SMask");
+      ASSERT_NE(mask, 0u);
+      EXPECT_EQ(decodedSamples(file, mask), c.mask);
+    }
+    if (c.drawnToo) {
+      EXPECT_EQ(drawn(file, c.image.model == TVD_BITMAP_GREY), c.samples);
+    }
+  }
+}
+
 // The file an image makes is the same whether its stream was deflated on
 // one core or on many: grey, RGB, CMYK, alpha (a soft mask of its own
 // here, the encoders left out), one pixel, and samples past the size from
