@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -500,6 +501,33 @@ void drawOutline(TVD_Output &o, TVD_Paint &block, const glyphdata &data, FT_Glyp
   TV_FreeTM2D(identity);
 }
 
+// A line keeps the state its first character was sent in. The paints of
+// the underline, the outline, the reverse box and the shadow are read only
+// for a line whose style shows that effect, and they are most of the
+// state's bytes: a line of plain text, most lines, is spared their copy
+// (the rest of the state is copied whole, whatever it holds).
+void keepLineState(TVD_GraphicsState &kept, const TVD_GraphicsState &state) {
+  constexpr uint32_t kEffects = TVD_STYLE_UNDERLINE | TVD_STYLE_OUTLINE | TVD_STYLE_REVERSE | TVD_STYLE_SHADOW;
+  if (state.styleflags & kEffects) {
+    kept = state;
+    return;
+  }
+  constexpr size_t kPaint = sizeof(TVD_Paint);
+  constexpr size_t kSkipped[] = {offsetof(TVD_GraphicsState, underlinepaint), offsetof(TVD_GraphicsState, outlinepaint),
+                                 offsetof(TVD_GraphicsState, reversepaint), offsetof(TVD_GraphicsState, shadowpaint)};
+  static_assert(kSkipped[0] + kPaint <= kSkipped[1] && kSkipped[1] + kPaint <= kSkipped[2] &&
+                    kSkipped[2] + kPaint <= kSkipped[3] && kSkipped[3] + kPaint <= sizeof(TVD_GraphicsState),
+                "the effect paints in their order");
+  auto *to = reinterpret_cast<unsigned char *>(&kept);
+  const auto *from = reinterpret_cast<const unsigned char *>(&state);
+  size_t at = 0;
+  for (const size_t skipped : kSkipped) {
+    std::memcpy(to + at, from + at, skipped - at);
+    at = skipped + kPaint;
+  }
+  std::memcpy(to + at, from + at, sizeof state - at);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------- interface
@@ -554,7 +582,7 @@ void TVD_OutputChar(TVD_Output *output, COORD x, COORD y, uint32_t code, COORD a
     return;
   }
   if (line.count > 0) sendtextline(&o);
-  line.state = o.gstate;
+  keepLineState(line.state, o.gstate);
   line.startx = x;
   line.baseline = y;
   line.entries[0] = {vector ? 0 : x, static_cast<int32_t>(used)};
