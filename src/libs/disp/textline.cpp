@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -140,23 +141,40 @@ bool attributeCommand(CommandStringBuilder *builder, uint32_t code, uint32_t val
   return TV_EndCommand(builder) && added;
 }
 
+// A kern amount as TV_MakeSVNUM writes it (the magnitude in 7-bit groups,
+// most significant first, 6 bits in the first byte beside the sign), made
+// here: a line has one after most of its characters, and the call for each
+// cost more than the bytes.
+size_t putKernAmount(uint8_t *out, int32_t number) {
+  constexpr uint8_t kMore = 0x80, kSign = 0x40, kGroup = 0x7F;
+  const uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+  size_t length = 1;
+  while (length < VNUM_MAXBYTES && magnitude >> (6 + 7 * (length - 1)) != 0) ++length;
+  for (size_t i = 0; i < length; ++i) {
+    const auto group = static_cast<uint8_t>((magnitude >> (7 * (length - 1 - i))) & kGroup);
+    out[i] = i + 1 < length ? group | kMore : group;
+  }
+  if (number < 0) out[0] |= kSign;
+  return length;
+}
+
 // The bytes of a line's characters and kern commands, as the builder
 // makes them, into `bytes` (room for kMostEntryBytes an entry); their
 // count.
 size_t encodeCharacters(const fontdata &tables, const TVD_TextLine &line, uint8_t *bytes) {
+  static_assert(kKernCommand < kOneByte && kKernValue < kOneByte && VNUM_MAXBYTES < kOneByte,
+                "a kern command's code, value and length take one byte each");
   const uint32_t count = std::min<uint32_t>(line.count, TVD_TEXTLINE_SIZE);
   size_t used = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const TVD_TextLineEntry &entry = line.entries[i];
     if (i > 0 && entry.position != 0) {
-      uint8_t amount[VNUM_MAXBYTES];
-      const int32_t length = TV_MakeSVNUM(amount, entry.position);
-      bytes[used++] = 0;
-      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, kKernCommand));
-      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, kKernValue));
-      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, static_cast<uint32_t>(length)));
-      std::memcpy(bytes + used, amount, static_cast<size_t>(length));
-      used += static_cast<size_t>(length);
+      bytes[used] = 0;
+      bytes[used + 1] = static_cast<uint8_t>(kKernCommand);
+      bytes[used + 2] = static_cast<uint8_t>(kKernValue);
+      const size_t length = putKernAmount(bytes + used + 4, entry.position);
+      bytes[used + 3] = static_cast<uint8_t>(length);
+      used += 4 + length;
     }
     const uint32_t code = font::throughOverlay(tables, static_cast<uint32_t>(entry.code));
     if (code < kOneByte)
@@ -483,6 +501,33 @@ void drawOutline(TVD_Output &o, TVD_Paint &block, const glyphdata &data, FT_Glyp
   TV_FreeTM2D(identity);
 }
 
+// A line keeps the state its first character was sent in. The paints of
+// the underline, the outline, the reverse box and the shadow are read only
+// for a line whose style shows that effect, and they are most of the
+// state's bytes: a line of plain text, most lines, is spared their copy
+// (the rest of the state is copied whole, whatever it holds).
+void keepLineState(TVD_GraphicsState &kept, const TVD_GraphicsState &state) {
+  constexpr uint32_t kEffects = TVD_STYLE_UNDERLINE | TVD_STYLE_OUTLINE | TVD_STYLE_REVERSE | TVD_STYLE_SHADOW;
+  if (state.styleflags & kEffects) {
+    kept = state;
+    return;
+  }
+  constexpr size_t kPaint = sizeof(TVD_Paint);
+  constexpr size_t kSkipped[] = {offsetof(TVD_GraphicsState, underlinepaint), offsetof(TVD_GraphicsState, outlinepaint),
+                                 offsetof(TVD_GraphicsState, reversepaint), offsetof(TVD_GraphicsState, shadowpaint)};
+  static_assert(kSkipped[0] + kPaint <= kSkipped[1] && kSkipped[1] + kPaint <= kSkipped[2] &&
+                    kSkipped[2] + kPaint <= kSkipped[3] && kSkipped[3] + kPaint <= sizeof(TVD_GraphicsState),
+                "the effect paints in their order");
+  auto *to = reinterpret_cast<unsigned char *>(&kept);
+  const auto *from = reinterpret_cast<const unsigned char *>(&state);
+  size_t at = 0;
+  for (const size_t skipped : kSkipped) {
+    std::memcpy(to + at, from + at, skipped - at);
+    at = skipped + kPaint;
+  }
+  std::memcpy(to + at, from + at, sizeof state - at);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------- interface
@@ -537,7 +582,7 @@ void TVD_OutputChar(TVD_Output *output, COORD x, COORD y, uint32_t code, COORD a
     return;
   }
   if (line.count > 0) sendtextline(&o);
-  line.state = o.gstate;
+  keepLineState(line.state, o.gstate);
   line.startx = x;
   line.baseline = y;
   line.entries[0] = {vector ? 0 : x, static_cast<int32_t>(used)};

@@ -403,6 +403,48 @@ void appendUnicode(const PDFFont *font, uint32_t unicode, std::string &out) {
   }
 }
 
+// A character of a line: most are one byte of a simple font whose code is
+// printable ASCII, written here, the rest through appendUnicode. Called
+// once a character, it is kept inline.
+inline void appendCharacter(const PDFFont &font, uint32_t unicode, std::string &out) {
+  if (!font.twobyte && unicode < font.lowunicode.size()) {
+    const uint32_t at = font.lowunicode[unicode];
+    if (at && at <= font.codes.size()) {
+      const uint32_t code = font.codes[at - 1].code;
+      if (code >= 32 && code < 128 && code != '(' && code != ')' && code != '\\') {
+        out += static_cast<char>(code);
+        return;
+      }
+    }
+  }
+  appendUnicode(&font, unicode, out);
+}
+
+// An adjustment of `hundredths` hundredths as pdf_realtoa writes their
+// quotient (two decimals at most, trailing zeros and a bare point dropped,
+// no sign on zero), made from the whole number: a TJ array has one after
+// most characters of a justified line. Past 2^31 hundredths, where the
+// quotient's rounding could tell, pdf_realtoa writes it itself.
+void adjustmentText(std::string &out, int64_t hundredths) {
+  constexpr int64_t kExact = int64_t{1} << 31;
+  if (hundredths <= -kExact || hundredths >= kExact) return realText(out, static_cast<double>(hundredths) / 100.0);
+  if (hundredths == 0) {
+    out += '0';
+    return;
+  }
+  char buffer[24];
+  char *end = buffer;
+  if (hundredths < 0) *end++ = '-';
+  const auto magnitude = static_cast<uint64_t>(hundredths < 0 ? -hundredths : hundredths);
+  end = std::to_chars(end, buffer + sizeof buffer, magnitude / 100).ptr;
+  if (const auto rest = static_cast<uint32_t>(magnitude % 100); rest != 0) {
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + rest / 10);
+    if (rest % 10) *end++ = static_cast<char>('0' + rest % 10);
+  }
+  out.append(buffer, end);
+}
+
 // The state of a line's text object, each part written when it changes:
 // the font (a line without one fails the export rather than show its text
 // in a face it does not have), the horizontal scaling, the paint and the
@@ -525,7 +567,7 @@ bool writeString(PDFWriter *writer, const TextRun &run, const PDFFont &font, con
   try {
     text.clear();
     auto character = [&](uint32_t unicode) {
-      appendUnicode(&font, upper ? TV_MakeUnicodeUpper(unicode) : unicode, text);
+      appendCharacter(font, upper ? TV_MakeUnicodeUpper(unicode) : unicode, text);
     };
     if (!spacing.adjusted) {
       text += hex ? "<" : "(";
@@ -543,9 +585,9 @@ bool writeString(PDFWriter *writer, const TextRun &run, const PDFFont &font, con
         if (d == 0 || a.size == 0) continue;
         // Thousandths of the em, in text space like Tc: the scaling that
         // applies to the adjustment must not be applied to it twice.
-        const double n = std::trunc(static_cast<double>(d) * 100000.0 / a.size) / 100.0;
+        const double hundredths = std::trunc(static_cast<double>(d) * 100000.0 / a.size);
         text += hex ? ">" : ")";
-        realText(text, n);
+        adjustmentText(text, static_cast<int64_t>(hundredths));
         text += hex ? "<" : "(";
       }
       text += hex ? ">]TJ" : ")]TJ";

@@ -619,6 +619,49 @@ TEST_F(TextLineTest, CharactersWithoutALineOrAFontAreNotQueued) {
   EXPECT_EQ(TVD_EndTextLine(nullptr), 0);
 }
 
+// A kern amount's payload is the number as TV_MakeSVNUM writes it, at
+// every length it takes and either sign, the sign bit beside the first
+// byte's value bits.
+TEST_F(TextLineTest, KernAmountsOfEveryLengthAreWrittenAsTheNumberWriterWritesThem) {
+  const int32_t amounts[] = {1,
+                             -1,
+                             63,
+                             -63,
+                             64,
+                             -64,
+                             8191,
+                             -8191,
+                             8192,
+                             -8192,
+                             1048575,
+                             -1048576,
+                             1 << 27,
+                             -(1 << 27) - 1,
+                             1 << 30,
+                             INT32_MAX,
+                             INT32_MIN + 1,
+                             INT32_MIN};
+  TVD_Output *o = pdf();
+  for (const int32_t amount : amounts) {
+    calls.clear();
+    // The first glyph placed so that the second stays in the coordinates.
+    const COORD first = amount >= 0 ? INT32_MIN : INT32_MAX - kAdvance;
+    TVD_BeginTextLine(o);
+    TVD_OutputChar(o, first, kBaseline, 'A', kAdvance);
+    TVD_OutputChar(o, static_cast<COORD>(int64_t{first} + kAdvance + amount), kBaseline, 'V', kAdvance);
+    TVD_EndTextLine(o);
+    ASSERT_EQ(calls.size(), 1u) << amount;
+    uint8_t expected[VNUM_MAXBYTES];
+    const int32_t length = TV_MakeSVNUM(expected, amount);
+    std::vector<std::vector<uint8_t>> payloads;
+    for (const Item &item : itemsOf(calls[0].string))
+      if (item.command == 70) payloads.push_back(item.payload);
+    ASSERT_EQ(payloads.size(), 1u) << amount;
+    EXPECT_EQ(payloads[0], std::vector<uint8_t>(expected, expected + length)) << amount;
+    EXPECT_EQ(kernsOf(calls[0]), std::vector<int32_t>{amount});
+  }
+}
+
 TEST_F(TextLineTest, PositionsAtTheEndsOfTheCoordinateRangeStayThere) {
   TVD_Output *o = pdf();
   TVD_BeginTextLine(o);
