@@ -109,7 +109,7 @@ void applyListNumber(FontChooser &chooser, int32_t fontNumber) {
 uintptr_t setChooser(FontChooser &chooser, const TagItem *tags) {
   CtrlHandle *control = &chooser.common;
   set_ctrlhandle_attrA(control, tags, nullptr);
-  if (!isPopup(control)) controls::followHidden(control, controls::companionOf(control));
+  if (!isPopup(control)) talvenor::app::win::ShowListWidgetBar(control->view, !controls::hidden(control));
   bool listGiven = false, numberGiven = false, nameGiven = false;
   int32_t fontNumber = -1;
   const TagItem *cursor = tags;

@@ -54,7 +54,7 @@ const int32_t *selection(CtrlHandle *control) {
 uintptr_t setListView(ListView &listview, const TagItem *tags) {
   CtrlHandle *control = &listview.common;
   set_ctrlhandle_attrA(control, tags, nullptr);
-  controls::followHidden(control, controls::companionOf(control));
+  talvenor::app::win::ShowListWidgetBar(control->view, !controls::hidden(control));
   bool listGiven = false, selectionGiven = false;
   std::vector<int32_t> rows;
   const int32_t *array = nullptr;

@@ -427,6 +427,8 @@ struct ListWidget {
   bool hasSelection = false;
   std::vector<int32_t> selection;  // rows in the order they were selected, then -1
   bool growbox = false;
+  host::Rect frame{};  // the rows and the bar together
+  bool shown = true;   // false while the control showing it is hidden
 };
 
 std::vector<std::unique_ptr<ListWidget>> &listWidgets() {
@@ -488,7 +490,27 @@ void redraw(const ListWidget &w) {
   host::InvalidateView(w.view, {0, 0, frame.width - 1, frame.height - 1});
 }
 
+// The bar is shown only while the rows do not fit the view (or beside a
+// grow box, whose corner it frames); without it the rows take its room.
+void fitBar(ListWidget &w) {
+  const bool needed = w.growbox || imageHeight(w) > static_cast<float>(w.frame.height);
+  const int32_t barWidth = needed ? std::min(kListBarWidth, w.frame.width) : 0;
+  const int32_t rowsWidth = std::max(0, w.frame.width - barWidth);
+  const int32_t barHeight = std::max(0, w.frame.height - (w.growbox ? kGrowBoxRoom : 0));
+  const host::Rect rows{w.frame.x, w.frame.y, rowsWidth, w.frame.height};
+  const host::Rect bar{w.frame.x + rowsWidth, w.frame.y, std::min(kListBarWidth, w.frame.width), barHeight};
+  auto place = [](host::View *view, const host::Rect &frame) {
+    const host::Rect now = host::ViewFrame(view);
+    if (now.x != frame.x || now.y != frame.y || now.width != frame.width || now.height != frame.height)
+      host::SetViewFrame(view, frame);
+  };
+  place(w.view, rows);
+  place(w.bar, bar);
+  host::ShowView(w.bar, w.shown && needed);
+}
+
 void commonTail(ListWidget &w) {
+  fitBar(w);
   w.originy = clampOrigin(w, w.originy);
   showScroll(w);
   redraw(w);
@@ -892,10 +914,7 @@ void dropDeadLists() {
 }
 
 void placeList(ListWidget &w, const host::Rect &frame) {
-  const int32_t rowsWidth = std::max(0, frame.width - kListBarWidth);
-  const int32_t barHeight = std::max(0, frame.height - (w.growbox ? kGrowBoxRoom : 0));
-  host::SetViewFrame(w.view, {frame.x, frame.y, rowsWidth, frame.height});
-  host::SetViewFrame(w.bar, {frame.x + rowsWidth, frame.y, std::min(kListBarWidth, frame.width), barHeight});
+  w.frame = frame;
   commonTail(w);
 }
 
@@ -1087,6 +1106,13 @@ host::View *win::ListWidgetBar(void *container) {
 
 void win::PlaceListWidget(void *container, const host::Rect &frame) {
   if (ListWidget *w = listOf(container)) placeList(*w, frame);
+}
+
+void win::ShowListWidgetBar(void *container, bool shown) {
+  ListWidget *w = listOf(container);
+  if (!w) return;
+  w->shown = shown;
+  fitBar(*w);
 }
 
 void DisposeWidget(void *view) {

@@ -32,6 +32,9 @@ void MakeActiveAndFocus(WindowHandle *window);
 // the bar at their right.
 talvenor::host::View *ListWidgetBar(void *container);
 void PlaceListWidget(void *container, const talvenor::host::Rect &frame);
+// The bar of a list widget follows its control's hidden flag, and shows
+// only while the rows do not fit.
+void ShowListWidgetBar(void *container, bool shown);
 
 // The tracking of a held button in this drawing area ends without a release
 // message (its window or control goes away).

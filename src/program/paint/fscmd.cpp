@@ -371,10 +371,23 @@ int32_t objectPath(int32_t count, char **words, Address a, const NewItem &item) 
 
 // -------------------------------------------------------------- cell path
 
+bool anyCellSelected(List *targets) {
+  OBEntry *cursor = nullptr;
+  for (Object *object = VLM_FirstObject(targets, &cursor); object; object = VLM_NextObject(&cursor))
+    if (VLM_FirstPart(cursor, OBPART_CELL)) return true;
+  return false;
+}
+
+// Objects without selected cells are passed over; when no target has one
+// the line could paint nothing, and says so rather than answering 1.
 int32_t cellPath(int32_t count, char **words, uint16_t target, Address a, const NewItem &item) {
   Document *document = nullptr;
   List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
   if (!targets) return 0;
+  if (!anyCellSelected(targets)) {
+    VLM_FreeOBList(targets);
+    return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
+  }
   const uint16_t border = static_cast<uint16_t>(target - kFirstCellTarget);
   return onTargets(document, targets, [&](Object *object, OBEntry *entry, UndoCapture *capture) {
     bool changed = false;

@@ -236,7 +236,7 @@ TEST_F(ListWidgetTest, WithoutAListNothingIsShownOrTaken) {
 }
 
 TEST_F(ListWidgetTest, TheDataAnswerTheHostsErrors) {
-  make(named(rowNames(3)));
+  make(named(rowNames(10)));
   int32_t row = 1;
   EXPECT_EQ(setlistviewdata(widget, VIEWDATA_CURRENT, 2, &row), VIEWSTATUS_SIZEMISMATCH);
   EXPECT_EQ(current(), -1) << "a wrong size changes nothing";
@@ -251,6 +251,35 @@ TEST_F(ListWidgetTest, TheDataAnswerTheHostsErrors) {
   EXPECT_EQ(frame[3], static_cast<float>(kViewHeight));
   EXPECT_EQ(getlistviewdata(widget, VIEWDATA_CURRENT, 8, &row, &size), VIEWSTATUS_SIZEMISMATCH);
   EXPECT_EQ(size, 4u);
+}
+
+// Rows that fit the view need no scroll bar: it goes, and the rows take its
+// room, so that a click there chooses a row; it comes back when they no
+// longer fit.
+TEST_F(ListWidgetTest, TheScrollBarShowsOnlyWhenTheRowsDoNotFit) {
+  const struct {
+    int rows;
+    float width;    // of the rows
+    int32_t chose;  // by a click where the bar would be, on row 1
+  } cases[] = {
+      // Six rows of 18 pixels are more than the view's 100; the last list is
+      // a shorter one again.
+      {2, 216, 1}, {5, 216, 1}, {6, 200, -1}, {20, 200, -1}, {3, 216, 1},
+  };
+  make(named(rowNames(1)));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rows);
+    List *rows = named(rowNames(c.rows));
+    ASSERT_EQ(setlistviewdata(widget, VIEWDATA_LIST, sizeof(rows), &rows), VIEWSTATUS_OK);
+    driver::RunUntilIdle();
+    float frame[4] = {};
+    ASSERT_EQ(getlistviewdata(widget, VIEWDATA_FRAME, sizeof(frame), frame, nullptr), VIEWSTATUS_OK);
+    EXPECT_EQ(frame[2], c.width);
+    setCurrent(-1);
+    driver::Click(window, 208, kRowHeight + kRowHeight / 2, host::kButtonPrimary, 1, 0);
+    driver::RunUntilIdle();
+    EXPECT_EQ(current(), c.chose);
+  }
 }
 
 // The mouse held below the rows scrolls them, a step of the pointer over

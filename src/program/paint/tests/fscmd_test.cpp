@@ -12,6 +12,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "tests/fsd_fixture.h"
@@ -275,8 +276,35 @@ TEST_F(PaintCommands, TextTargetsRewriteTheCommandCapture) {
 }
 
 TEST_F(PaintCommands, CellTargetsNeedCellsAndNoStyleTag) {
-  paintedBox();
-  EXPECT_EQ(run("SetStrokeWeight 1pt CELLTOP"), 1) << "no cell is selected";
+  Object *box = paintedBox();
+  ASSERT_EQ(run("DrawTable 1 3 4 4 ROWS 2 COLUMNS 2 PAGE 1"), 1) << errorText();
+  Object *table = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(table, nullptr);
+  const std::vector<uint8_t> boxBefore = streamOf(box->fsd);
+  const struct {
+    std::string line;
+    int32_t answer;
+    uint32_t error;
+    uint16_t border;  // of cell 0 0 that the line paints
+  } rows[] = {
+      {"SetStrokeWeight 1pt CELLTOP" + id(box), 0, 1010, 1},
+      {"SetFill CELLFILL BASIC" + id(box), 0, 1010, 0},
+      {"SetColorTint 50 CELLRIGHT" + id(table), 0, 1010, 4},
+      {"SetStrokeWeight 1pt CELLBOTTOM CELLINDEX 0 0" + id(table), 1, 0, 2},
+      {"SetColorTint 50 CELLLEFT CELLINDEX 0 0" + id(table), 1, 0, 3},
+  };
+  for (const auto &row : rows) {
+    FSD *cell = TABLE_CellFSD(table, 0, 0, row.border);
+    ASSERT_NE(cell, nullptr) << row.line;
+    const std::vector<uint8_t> cellBefore = streamOf(*cell);
+    const uint16_t steps = document->undocount;
+    clearError();
+    EXPECT_EQ(run(row.line), row.answer) << row.line;
+    EXPECT_EQ(error(), row.error) << row.line << ": a line that can paint no cell says No Selection";
+    EXPECT_EQ(document->undocount, steps + row.answer) << row.line;
+    EXPECT_EQ(streamOf(*cell) != cellBefore, row.answer == 1) << row.line;
+  }
+  EXPECT_EQ(streamOf(box->fsd), boxBefore) << "a cell target never paints the object";
   clearError();
   EXPECT_EQ(run("SetStrokeWeight 1pt CELLTOP STYLETAG Brand"), 0);
   EXPECT_EQ(error(), 0u);

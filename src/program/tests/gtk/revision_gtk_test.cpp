@@ -1,6 +1,6 @@
 // The revision dialogs as GTK shows them: the log asked before a save and
 // the history, each control inside the window and none over another, the
-// history's list the largest and its rows drawn.
+// history's list the largest and its rows drawn without a scroll bar.
 #include <memory>
 #include <string>
 
@@ -80,6 +80,10 @@ TEST_F(GtkRevisions, TheLogAndTheHistoryShowEveryControlApart) {
   ASSERT_TRUE(history.picture) << "the dialog's content was saved";
   const host::Rect rows{list.x + 2, list.y + 2, list.width - 4, list.height / 2};
   EXPECT_GT(history.picture->differing(rows, history.picture->dominant(list)), 30) << "the two rows are drawn";
+  // Two rows fit the list: no scroll bar beside them, the rows as wide as the
+  // description below.
+  const host::Rect description = controls[20].placed;
+  EXPECT_EQ(list.x + list.width, description.x + description.width) << "no scroll bar";
 }
 
 }  // namespace
