@@ -216,6 +216,27 @@ class ObjectTool : public ObjectTest {
   static void setField(uint16_t id, const std::string &text) {
     TV_SetReqObjAttr(talvenor::vlm::windows::editpaletteWindow(), id, CTRLATTR_String, text.c_str(), TAG_END);
   }
+  // A field of the page shown emptied, clicked into and typed into as a
+  // person does; the lines the typing recorded. Empty when the page has no
+  // such field.
+  std::vector<std::string> typeIntoField(uint16_t id, const char *typed) {
+    CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(palette()->maintree), id);
+    if (!control) {
+      ADD_FAILURE() << "no field " << id << " on the page shown";
+      return {};
+    }
+    namespace host = talvenor::host;
+    auto *view = static_cast<host::View *>(control->view);
+    const host::Rect frame = host::ViewFrame(view);
+    setField(id, "");
+    host::test::Click(host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                      host::kButtonPrimary, 1, 0);
+    host::test::RunUntilIdle();
+    startRecording();
+    host::test::TypeText(host::ViewWindow(view), typed, 0);
+    host::test::RunUntilIdle();
+    return recordedLines();
+  }
   // A control event of the page shown, to the page's own event function.
   std::vector<std::string> control(int32_t (*event)(WinMsg *, void *), Object *object, uint16_t id, uintptr_t data = 0,
                                    uint16_t qualifiers = 0, uint16_t type = WINMSG_CONTROL) {

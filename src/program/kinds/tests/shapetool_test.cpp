@@ -733,7 +733,6 @@ TEST_F(ShapeTools, DrawSelectAllMoveUndoAndRedo) {
 // pages and the group's page each take that for the Return that applies
 // them.
 TEST_F(ShapeTools, ReturnTypedInAPageFieldAppliesThePage) {
-  namespace driver = talvenor::host::test;
   // Shows the page of a new object of the kind; NULL when it cannot.
   using Show = std::function<Object *()>;
   const Show grid = [this] {
@@ -786,18 +785,7 @@ TEST_F(ShapeTools, ReturnTypedInAPageFieldAppliesThePage) {
     useTool(c.tool);
     ASSERT_NE(palette(), nullptr);
     ASSERT_NE(c.show(), nullptr) << errorText();
-    CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(palette()->maintree), c.field);
-    ASSERT_NE(control, nullptr);
-    auto *view = static_cast<talvenor::host::View *>(control->view);
-    const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
-    setField(c.field, "");
-    driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
-                  talvenor::host::kButtonPrimary, 1, 0);
-    driver::RunUntilIdle();
-    startRecording();
-    driver::TypeText(talvenor::host::ViewWindow(view), c.typed, 0);
-    driver::RunUntilIdle();
-    const auto lines = recordedLines();
+    const auto lines = typeIntoField(c.field, c.typed);
     EXPECT_EQ(lines.size(), 1u) << joined(lines);
     if (!lines.empty()) {
       EXPECT_EQ(lines[0].rfind(c.issued, 0), 0u) << lines[0];

@@ -667,18 +667,7 @@ TEST_F(TableTool, ReturnTypedInAPageFieldAppliesThePage) {
     useTool(c.tool);
     select(object, c.tool == TOOL_RESHAPE ? Cells{{1, 1}} : Cells{});
     ASSERT_EQ(showPage(object, static_cast<uintptr_t>(c.tool)), 1u) << c.page;
-    CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(palette()->maintree), c.field);
-    ASSERT_NE(control, nullptr) << c.page;
-    auto *view = static_cast<talvenor::host::View *>(control->view);
-    const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
-    setField(c.field, "");
-    driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
-                  talvenor::host::kButtonPrimary, 1, 0);
-    driver::RunUntilIdle();
-    startRecording();
-    driver::TypeText(talvenor::host::ViewWindow(view), c.typed, 0);
-    driver::RunUntilIdle();
-    const auto lines = recordedLines();
+    const auto lines = typeIntoField(c.field, c.typed);
     ASSERT_EQ(lines.size(), 1u) << c.page << "\n" << joined(lines);
     EXPECT_EQ(lines[0].rfind(c.issued, 0), 0u) << c.page << ": " << lines[0];
   }
