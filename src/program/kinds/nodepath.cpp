@@ -671,10 +671,13 @@ class SegmentIndex {
   }
 
   // How far point p lies from the segment from `start` along d (not 0).
-  static double distanceFrom(P p, P start, P d) {
+  static double distanceFrom(P p, P start, P d) { return std::sqrt(squaredDistanceFrom(p, start, d)); }
+  // Its square, which is all a comparison needs: no root.
+  static double squaredDistanceFrom(P p, P start, P d) {
     const P q = p - start;
     const double t = std::clamp(dot(q, d) / dot(d, d), 0.0, 1.0);
-    return std::hypot(q.x - t * d.x, q.y - t * d.y);
+    const P off{q.x - t * d.x, q.y - t * d.y};
+    return dot(off, off);
   }
   // How far a node lies from straight segment k as it was at the start.
   static double distanceTo(const Segment &segment, const PathNode *node) {
@@ -759,9 +762,10 @@ class SegmentIndex {
     const P da = a1 - a0, db = b1 - b0;
     const double s0 = cross(da, b0 - a0), s1 = cross(da, b1 - a0), s2 = cross(db, a0 - b0), s3 = cross(db, a1 - b0);
     if (((s0 < 0 && s1 > 0) || (s0 > 0 && s1 < 0)) && ((s2 < 0 && s3 > 0) || (s2 > 0 && s3 < 0))) return false;
-    const double distance = std::min(
-        {distanceFrom(b0, a0, da), distanceFrom(b1, a0, da), distanceFrom(a0, b0, db), distanceFrom(a1, b0, db)});
-    return distance > a.margin + b.margin + kRounding;
+    const double squared = std::min({squaredDistanceFrom(b0, a0, da), squaredDistanceFrom(b1, a0, da),
+                                     squaredDistanceFrom(a0, b0, db), squaredDistanceFrom(a1, b0, db)});
+    const double least = a.margin + b.margin + kRounding;
+    return squared > least * least;
   }
 
   // For a straight segment b and the straight piece from `a`: where along
