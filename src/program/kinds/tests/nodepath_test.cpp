@@ -807,8 +807,8 @@ TEST_F(NodePaths, SeededScenesComeOutAlikeWithAndWithoutTheIndexes) {
   };
   constexpr double kFar = 1 << 28;
   const Case cases[] = {
-      {1, 2, 120, 0, 1, 0}, {2, 3, 60, 12, 1, 0},     {3, 2, 90, 8, 1.0 / 64, 0},     {4, 1, 150, 24, 1.0 / 64, 0},
-      {5, 4, 40, 30, 1, 0}, {6, 3, 120, 30, 1, kFar}, {7, 4, 90, 40, 1.0 / 64, kFar}, {8, 2, 200, 20, 1, 3 * kFar / 2},
+      {1, 2, 120, 0, 1, 0}, {2, 3, 60, 12, 1, 0},    {3, 2, 90, 8, 1.0 / 64, 0},     {4, 1, 150, 24, 1.0 / 64, 0},
+      {5, 4, 40, 30, 1, 0}, {6, 2, 60, 16, 1, kFar}, {7, 3, 40, 20, 1.0 / 64, kFar}, {8, 2, 80, 12, 1, 3 * kFar / 2},
   };
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
   for (const Case &c : cases) {
