@@ -626,6 +626,7 @@ class SegmentIndex {
     std::vector<PathNode *> nodes;
     int32_t axis = 0;
     double sense = 1;
+    double length = 0;  // of a straight segment with nodes in order
   };
   std::vector<Segment> segments;
   std::vector<uint32_t> chainFirst;  // the first segment of each chain; one more entry at the end
@@ -642,6 +643,7 @@ class SegmentIndex {
           segment.nodes.push_back(node);
           segment.axis = std::fabs(dy) > std::fabs(dx);
           segment.sense = (segment.axis ? dy : dx) > 0 ? 1 : -1;
+          segment.length = std::hypot(dx, dy);
         }
         segment.registered = segment.box.grown(indexSlack);
         segments.push_back(segment);
@@ -669,10 +671,13 @@ class SegmentIndex {
   }
 
   // How far point p lies from the segment from `start` along d (not 0).
-  static double distanceFrom(P p, P start, P d) {
+  static double distanceFrom(P p, P start, P d) { return std::sqrt(squaredDistanceFrom(p, start, d)); }
+  // Its square, which is all a comparison needs: no root.
+  static double squaredDistanceFrom(P p, P start, P d) {
     const P q = p - start;
     const double t = std::clamp(dot(q, d) / dot(d, d), 0.0, 1.0);
-    return std::hypot(q.x - t * d.x, q.y - t * d.y);
+    const P off{q.x - t * d.x, q.y - t * d.y};
+    return dot(off, off);
   }
   // How far a node lies from straight segment k as it was at the start.
   static double distanceTo(const Segment &segment, const PathNode *node) {
@@ -757,9 +762,10 @@ class SegmentIndex {
     const P da = a1 - a0, db = b1 - b0;
     const double s0 = cross(da, b0 - a0), s1 = cross(da, b1 - a0), s2 = cross(db, a0 - b0), s3 = cross(db, a1 - b0);
     if (((s0 < 0 && s1 > 0) || (s0 > 0 && s1 < 0)) && ((s2 < 0 && s3 > 0) || (s2 > 0 && s3 < 0))) return false;
-    const double distance = std::min(
-        {distanceFrom(b0, a0, da), distanceFrom(b1, a0, da), distanceFrom(a0, b0, db), distanceFrom(a1, b0, db)});
-    return distance > a.margin + b.margin + kRounding;
+    const double squared = std::min({squaredDistanceFrom(b0, a0, da), squaredDistanceFrom(b1, a0, da),
+                                     squaredDistanceFrom(a0, b0, db), squaredDistanceFrom(a1, b0, db)});
+    const double least = a.margin + b.margin + kRounding;
+    return squared > least * least;
   }
 
   // For a straight segment b and the straight piece from `a`: where along
@@ -769,6 +775,16 @@ class SegmentIndex {
     low = std::min(u, v), high = std::max(u, v);
   }
   static double along(const Segment &b, const PathNode *node) { return b.sense * (b.axis ? node->y : node->x); }
+  // Whether the straight piece from `a` lies wholly on one side of
+  // straight segment b, farther from its line than any node of b strays:
+  // every piece of b lies within that strip, so none can meet a's. Of two
+  // long segments crossing at a slant the boxes meet far from the crossing.
+  static bool passesBy(const Segment &b, const PathNode *a) {
+    const P start = pointOf(b.start), d = pointOf(b.end) - start;
+    const double u = cross(d, pointOf(a) - start), v = cross(d, pointOf(a->next) - start);
+    const double beyond = (b.drift + kRounding) * b.length;
+    return (u > beyond && v > beyond) || (u < -beyond && v < -beyond);
+  }
   // The first node of straight segment b whose piece reaches `low`: no
   // piece before it meets the range.
   static PathNode *firstReaching(const Segment &b, double low) {
@@ -1019,7 +1035,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
             SegmentIndex::rangeOn(segment, a, low, high);
             Bounds piece;
             piece.add(a->x, a->y, 0), piece.add(a->next->x, a->next->y, 0);
-            if (!piece.meets(segment.box)) continue;
+            if (!piece.meets(segment.box) || (sb != sa && SegmentIndex::passesBy(segment, a))) continue;
             if (sb != sa) b = SegmentIndex::firstReaching(segment, low);
           }
           for (; splitter.ok && b != segment.end; b = b->next) {

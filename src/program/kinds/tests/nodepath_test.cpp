@@ -795,26 +795,32 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
 // pair does. The index lists straight segments along their length and
 // tries a piece only against the pieces within its reach; with a thin
 // slack the nodes that splitting leaves beside a segment soon stray beyond
-// it and the segment is listed anew.
+// it and the segment is listed anew. Far out, where single precision keeps
+// only every 32nd unit, a crossing's node strays by up to 22 units from
+// the segments it splits, and a piece passing within that of a segment's
+// line may still meet the segment's pieces.
 TEST_F(NodePaths, SeededScenesComeOutAlikeWithAndWithoutTheIndexes) {
   struct Case {
     uint32_t seed;
     int32_t stars, corners, lines;
-    double slack;
+    double slack, offset;
   };
+  constexpr double kFar = 1 << 28;
   const Case cases[] = {
-      {1, 2, 120, 0, 1}, {2, 3, 60, 12, 1}, {3, 2, 90, 8, 1.0 / 64}, {4, 1, 150, 24, 1.0 / 64}, {5, 4, 40, 30, 1},
+      {1, 2, 120, 0, 1, 0}, {2, 3, 60, 12, 1, 0},    {3, 2, 90, 8, 1.0 / 64, 0},     {4, 1, 150, 24, 1.0 / 64, 0},
+      {5, 4, 40, 30, 1, 0}, {6, 2, 60, 16, 1, kFar}, {7, 3, 40, 20, 1.0 / 64, kFar}, {8, 2, 80, 12, 1, 3 * kFar / 2},
   };
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
   for (const Case &c : cases) {
     std::mt19937 random(c.seed);
-    std::uniform_real_distribution<double> place(-2000, 2000);
+    std::uniform_real_distribution<double> place(c.offset - 2000, c.offset + 2000);
     std::string description;
     for (int32_t k = 0; k < c.stars; ++k)
       description +=
           (description.empty() ? "" : " ") + outlineOf(starOf(random, place(random), place(random), 5000, c.corners));
     const auto at = [&] {
-      return std::to_string(std::lround(2 * place(random))) + " " + std::to_string(std::lround(2 * place(random)));
+      return std::to_string(std::lround(2 * place(random) - c.offset)) + " " +
+             std::to_string(std::lround(2 * place(random) - c.offset));
     };
     for (int32_t k = 0; k < c.lines; ++k) description += " M " + at() + " L " + at() + " S";
     const std::string name = "seed " + std::to_string(c.seed);
