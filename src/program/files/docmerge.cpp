@@ -20,18 +20,22 @@ using talvenor::vlm::typeOf;
 
 namespace {
 
-// A new object's creation in the step. A picture and a drawing own data
-// besides their record (a picture its bitmap, file path and filter name, a
-// drawing its content, file path and filter name) and record their
-// creation themselves as DrawPicture and CreateDrawing do, so that an
-// undone creation hands that data to the redo step, which frees it when
-// the step goes; the object's own record frees the object alone.
+// A new object's creation in the step. Pictures, drawings, EPS objects,
+// groups and compounds own data besides their record (a bitmap or
+// PostScript with its file path and filter name, a drawing's content, a
+// group's members) and record their creation themselves as the commands
+// that draw them do, so that an undone creation hands that data to the
+// redo step, which frees it when the step goes; the object's own record
+// frees the object alone.
 bool captureCreation(Object *object, UndoCapture *capture) {
   if (!captureundo_createobject(object, capture)) return false;
   if (!capture) return true;
   switch (object->kind) {
     case KIND_PICTURE: return captureundo_createpicture(object, capture) != 0;
     case KIND_DRAWING: return captureundo_createdrawing(object, capture) != 0;
+    case KIND_EPS: return captureundo_createeps(object, capture) != 0;
+    case KIND_GROUP:
+    case KIND_COMPOUND: return captureundo_creategroup(object, capture) != 0;
     default: return true;
   }
 }

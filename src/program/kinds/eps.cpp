@@ -176,6 +176,10 @@ int32_t undo_createeps(void *data, int32_t mode, UndoCapture *redo) { return Own
 
 }  // namespace
 
+int32_t captureundo_createeps(Object *object, UndoCapture *capture) {
+  return captureRecord(capture, undo_createeps, framed::Owned{object});
+}
+
 void destroy_eps(Object *object) {
   if (!isEps(object)) return;
   EPSObj &e = eps(object);
@@ -717,8 +721,7 @@ int32_t draw_eps(int32_t count, char **words) {
   COORD w = widthOf(e.graphicbox), h = heightOf(e.graphicbox);
   readContentKeywords(object, contentOf(e, w, h), count, words);
   if (const char *page = keywordValue(count, words, "DRAWPAGE")) e.page = std::atoi(page);
-  if (!captureRecord(capture, undo_createeps, framed::Owned{object}))
-    return group::failStep(VLM_ParentDOC(object), capture);
+  if (!captureundo_createeps(object, capture)) return group::failStep(VLM_ParentDOC(object), capture);
   return endDraw(object, capture);
 }
 

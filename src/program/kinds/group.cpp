@@ -1038,6 +1038,10 @@ int32_t captureundo_creategroup(Object *object, UndoCapture *capture) {
 
 void destroy_group(Object *object) {
   if (!object) return;
+  // Members still inside have no step of their own to free them (a pasted
+  // or merged group brings its members with it): they go with the group.
+  while (Object *member = groupOf(object).container.objects ? VLM_RemoveOBHead(object, nullptr) : nullptr)
+    VLM_ObjectEvent(member, OBJEVENT_DELETE, TAG_END);
   List *&members = groupOf(object).container.objects;
   TV_FreeList(members);
   members = nullptr;

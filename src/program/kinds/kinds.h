@@ -1016,6 +1016,9 @@ int32_t Mread_epsdata(void *object, MHandle out, uint32_t *length);
 /* The data, preview, paths and watch of an EPS object freed (the record
  * itself stays). */
 void destroy_eps(struct Object *object);
+/* Undo of an EPS object's creation: undone, the redo step owns its data
+ * and frees it when it goes. No capture records nothing (1). */
+int32_t captureundo_createeps(struct Object *eps, struct UndoCapture *capture);
 /* The EPS object's interactive side (kinds/eps_req.cpp), as the
  * drawing's; the PDF page dialog of the one selected EPS object and its
  * callback. */

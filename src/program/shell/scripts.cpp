@@ -500,7 +500,7 @@ ScriptRecord *talvenor::vlm::newScript(const char *text) {
 
 namespace {
 
-constexpr uint16_t kEditOk = 1, kEditCancel = 2, kEditHelp = 5;
+constexpr uint16_t kEditOk = 1, kEditCancel = 2;
 constexpr uint16_t kEditName = 10, kEditBody = 11, kEditInMenu = 12, kEditKeyed = 13;
 constexpr uint16_t kEditQualifiers = 14, kEditKey = 15;
 constexpr uint32_t kFunctionKeys = 20;
@@ -534,15 +534,22 @@ int32_t editscript_callback(WinMsg *message) {
     case kEditOk:
     case kEditCancel: return 1;
     case kEditKeyed: enableKeyChoice(requester, isChecked(requester, kEditKeyed)); return 0;
-    case kEditHelp: {
-      // The page and place of the script editor in the help book.
-      constexpr uint16_t kHelpTable = 103, kPage = 4, kPlace = 5;
-      if (const char *book = talvenor::vlm::programText(STR_HELPBOOK))
-        TV_Help(vlmApp, book, TV_GetString(vlmApp, kHelpTable, kPage), TV_GetString(vlmApp, kHelpTable, kPlace));
-      return 0;
-    }
     default: return 0;
   }
+}
+
+// The help button opens the window's help reference, which the requester
+// is built with as its one-line description: the editor's own page and
+// place in the help book replace it, taken from the program's texts so that
+// a translated book names its own.
+void referToEditorHelp(WindowHandle *requester) {
+  using talvenor::vlm::programText;
+  const char *page = programText(STR_HELPSCRIPTINGPAGE);
+  const char *place = programText(STR_HELPSCRIPTINGANCHOR);
+  if (!page || !*page) return;
+  std::string reference(page);
+  if (place && *place) reference.append(1, '#').append(place);
+  TV_SetWindowAttr(requester, WINATTR_HelpRef, reference.c_str(), TAG_END);
 }
 
 void fillEditor(WindowHandle *requester, const ScriptRecord &script) {
@@ -599,6 +606,7 @@ int32_t edit_script(ScriptRecord *script) {
   if (!script) return 0;
   WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_SCRIPTEDITOR);
   if (!requester) return 0;
+  referToEditorHelp(requester);
   fillEditor(requester, *script);
   const WinMsg *ending = TV_DoRequester(requester, editscript_callback, 0);
   const bool ok = ending && ending->type == WINMSG_CONTROL && ending->id == kEditOk && takeEditor(requester, *script);

@@ -85,6 +85,11 @@ struct TablesSeen {
 class EditorTest : public FontTest {
  protected:
   void SetUp() override {
+    // The steps answer the editors: without a display, a modal wait that no
+    // test drives would answer at once. What the tests after this one found
+    // is given back when it ends.
+    wasDriven = host::Attended();
+    host::NoteDriven(true);
     FontTest::SetUp();
     REQUIRE_FOLDER(kDejaVu);
     REQUIRE_FOLDER(kLiberation);
@@ -100,6 +105,7 @@ class EditorTest : public FontTest {
     windows.close();
     driver::SetTextMetric(0, 0);
     FontTest::TearDown();
+    host::NoteDriven(wasDriven);
   }
 
   // Steps run in turn, one a tick, on the editor once it has drawn.
@@ -169,6 +175,7 @@ class EditorTest : public FontTest {
   std::deque<Step> steps;
   WindowHandle *shown = nullptr;  // the requester that drew last
   host::Timer *timer = nullptr;
+  bool wasDriven = false;  // whether a test drove the host before this one
 };
 
 // ------------------------------------------------------------------ kerning

@@ -59,6 +59,11 @@ inline void typeInto(WindowHandle *requester, uint16_t id, const char *text) {
 class FontReqTest : public FontCollectionTest {
  protected:
   void SetUp() override {
+    // The steps answer the requesters: without a display, a modal wait that
+    // no test drives would answer at once. What the tests after this one
+    // found is given back when it ends.
+    wasDriven = host::Attended();
+    host::NoteDriven(true);
     FontCollectionTest::SetUp();
     driver::SetTextMetric(7, 16);  // controls measure by it, not by the system's fonts
     ASSERT_NE(windows.open(app), nullptr);
@@ -71,6 +76,7 @@ class FontReqTest : public FontCollectionTest {
     windows.close();
     driver::SetTextMetric(0, 0);
     FontCollectionTest::TearDown();
+    host::NoteDriven(wasDriven);
   }
 
   // Steps run in turn, one a tick of a timer, on the requester that is
@@ -155,6 +161,7 @@ class FontReqTest : public FontCollectionTest {
   std::deque<Script> steps;
   std::vector<WindowHandle *> opened;  // requesters in the order they first drew
   host::Timer *timer = nullptr;
+  bool wasDriven = false;  // whether a test drove the host before this one
 };
 
 }  // namespace fonttest

@@ -224,6 +224,28 @@ TEST_F(EpsObjects, DissolveEpsLeavesThePreviewSelectedWhereItWas) {
   EXPECT_EQ(preview->node.parent, object) << "the preview back in its object";
 }
 
+// A placed EPS object undone goes to the redo step with its PostScript,
+// preview and file path, comes back whole with Redo, and undone again goes
+// with the redo step when a new step drops it (the leak checker sees what
+// would stay behind).
+TEST_F(EpsObjects, APlacedEpsObjectUndoneKeepsItsDataForRedoAndFreesItAfter) {
+  ASSERT_EQ(run("PlaceGraphic FILTER EPS FILE " + fixture("dos-im.eps")), 1) << errorText();
+  Object *object = placed();
+  ASSERT_NE(object, nullptr);
+  const std::string id = idOf(object), postscript = data(object);
+  ASSERT_FALSE(postscript.empty());
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  EXPECT_EQ(talvenor::vlm::objectOfId(id.c_str()), nullptr) << "the EPS object went";
+  ASSERT_EQ(run("Redo"), 1) << errorText();
+  Object *back = talvenor::vlm::objectOfId(id.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(data(back), postscript) << "its PostScript came back";
+  EXPECT_FALSE(TV_IsListEmpty(eps(back).preview)) << "and its preview";
+  EXPECT_STREQ(eps(back).path, fixture("dos-im.eps").c_str()) << "and its file path";
+  ASSERT_EQ(run("Undo"), 1) << errorText();
+  ASSERT_NE(drawBox("3 3 4 4"), nullptr) << "a new step drops the redo step";
+}
+
 TEST_F(EpsObjects, EditEpsInternalDropsTheDataAndTheNextDrawingReadsTheFile) {
   Object *object = draw("1 1 3 3 FILE \"" + fixture("plain-im.eps") + "\"");
   ASSERT_NE(object, nullptr) << errorText();

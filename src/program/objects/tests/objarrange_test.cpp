@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -436,6 +437,64 @@ TEST_F(ObjectClipboard, CopyingAPictureWritesTheDrawingThenTiffThenBmp) {
   ASSERT_EQ(run("CopyObject"), 1) << errorText() << "; on the clipboard: " << typeList();
   EXPECT_EQ(types(), (std::vector<std::string>{kIlusType, "image/tiff", "image/bmp"}));
   EXPECT_EQ(held("image/bmp").substr(0, 2), "BM");
+}
+
+// What a paste brings belongs to the paste's step: undone, each object goes
+// to the redo step with what it holds, comes back whole with Redo, and
+// undone again goes with the redo step when a new step drops it (the leak
+// checker sees what would stay behind).
+TEST_F(ObjectClipboard, PastedObjectsUndoneGoWholeWithTheirRedoStep) {
+  const auto gathered = [this](const char *command) -> Object * {
+    const std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
+    if (!run(std::string(command) + " OBJECTIDLIST " + idList(made))) return nullptr;
+    return selected().size() == 1 ? selected().front() : nullptr;
+  };
+  const auto twoMembers = [](Object *object) {
+    return TV_CountNodes(talvenor::vlm::group::groupOf(object).container.objects) == 2;
+  };
+  const auto maskedPicture = [this]() -> Object * {
+    if (!run("PlaceGraphic FILE \"" + tiffFixture() + "\" NOSTATUS") || selected().size() != 1) return nullptr;
+    Object *picture = selected().front();
+    Object *mask = drawBox("0.1 0.1 0.2 0.2");
+    if (!mask || !run("MakePictureMask OBJECTIDLIST 2 " + idOf(picture) + " " + idOf(mask))) return nullptr;
+    return picture;
+  };
+  const auto masked = [](Object *object) {
+    const auto &picture = *reinterpret_cast<const PictureObj *>(object);
+    return picture.framepath != nullptr;
+  };
+  struct Case {
+    const char *what;
+    std::function<Object *()> make;
+    std::function<bool(Object *)> whole;  // what the object holds is there
+  };
+  const Case cases[] = {
+      {"a group", [&] { return gathered("CreateGroup"); }, twoMembers},
+      {"a compound", [&] { return gathered("CreateCompound"); }, twoMembers},
+      {"a masked picture", maskedPicture, masked},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Object *made = c.make();
+    ASSERT_NE(made, nullptr) << errorText();
+    ASSERT_TRUE(c.whole(made));
+    ASSERT_EQ(run("CopyObject OBJECTID " + idOf(made)), 1) << errorText();
+    const std::vector<Object *> before = objectsOf(page1->objects);
+    ASSERT_EQ(run("PasteObject PAGE 1"), 1) << errorText();
+    const std::vector<Object *> added = pasted(before);
+    ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(added[0]->kind, made->kind);
+    ASSERT_TRUE(c.whole(added[0]));
+    const std::string id = idOf(added[0]);
+    ASSERT_EQ(run("Undo"), 1) << errorText();
+    EXPECT_EQ(objectsOf(page1->objects), before);
+    ASSERT_EQ(run("Redo"), 1) << errorText();
+    Object *back = objectOfId(id.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(c.whole(back)) << "it came back whole";
+    ASSERT_EQ(run("Undo"), 1) << errorText();
+    ASSERT_NE(drawBox("5 5 6 6"), nullptr) << "a new step drops the redo step";
+  }
 }
 
 TEST_F(Arrangement, BadTargetsAndArgumentsChangeNothing) {

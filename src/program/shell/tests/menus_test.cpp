@@ -532,14 +532,37 @@ TEST_F(Menus, TheScriptEditorShowsAScriptAndKeepsChangesOnlyOnOk) {
   EXPECT_EQ(keyed.keyEntry, 2);
 }
 
+// The address the desktop's opener is given for a place in the run tree's
+// help book.
+std::string bookAddress(const std::string &place) {
+  return "file://" + std::filesystem::canonical(std::string(TALVENOR_RUN_DIR) + "/Help").string() + "/" + place;
+}
+
 // Help › Scripting asks the desktop's opener, here the fixture's stand-in
 // that every test has, for the scripting page of the run tree's book.
 TEST_F(Menus, HelpScriptingAsksTheOpenerForItsPageOfTheBook) {
   menupick(811, 0);
   const std::vector<std::string> pages = openedPages(1);
   ASSERT_EQ(pages.size(), 1u);
-  const std::string book = std::filesystem::canonical(std::string(TALVENOR_RUN_DIR) + "/Help").string();
-  EXPECT_EQ(pages[0], "file://" + book + "/scripts.html#editor");
+  EXPECT_EQ(pages[0], bookAddress("scripts.html#editor"));
+}
+
+// The script editor's Help button opens the editor's place in the book,
+// and the editor waits on for its answer.
+TEST_F(Menus, TheScriptEditorsHelpButtonOpensTheEditorsPlaceInTheBook) {
+  ScriptRecord *script = addScript("Zoom", "DISPLAY SCALE 200\r\n", SCRIPT_MENU);
+  ASSERT_NE(script, nullptr);
+  TV_TestSetRequesterHook(
+      [](WindowHandle *requester, void *) {
+        clickIn(editorControl(requester, 5));
+        clickIn(editorControl(requester, 2));
+      },
+      nullptr);
+  EXPECT_EQ(edit_script(script), 0) << "cancelled";
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  const std::vector<std::string> pages = openedPages(1);
+  ASSERT_EQ(pages.size(), 1u) << "the opener was asked once";
+  EXPECT_EQ(pages[0], bookAddress("scripts.html#editor"));
 }
 
 // ------------------------------------------------ the New dialog
