@@ -194,12 +194,68 @@ void enterLine(PositionStruct *p, Locked &text, int32_t index) {
 
 bool cancelled(PositionStruct *p) { return TVD_GetOutputAttrTag(p->output, OUTATTR_Cancelled) == 1; }
 
-void gatherGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint32_t character);
+// The one-byte codes a walk has sent in the output's glyph data of now,
+// and those of them that begin no ligature in it. A line repeats most of
+// its characters: a gathering walk sends each once (sending it again in
+// the same glyph data records nothing new), and both walks ask once
+// whether it begins a ligature, while the glyph data stays. Whatever may
+// change the output's font (attributes sent, a command, a line's start)
+// forgets them.
+class SentCodes {
+ public:
+  bool sent(const TVD_Output *output, uint32_t code) const { return holds(output, code, sent_); }
+  bool plain(const TVD_Output *output, uint32_t code) const { return holds(output, code, plain_); }
+  void note(const TVD_Output *output, uint32_t code, bool plain) {
+    const glyphdata *data = output->glyphdata;
+    if (code >= kCodes || !data) return;
+    if (data != data_ || data->fontdata != font_) {
+      forget();
+      data_ = data;
+      font_ = data->fontdata;
+    }
+    const uint64_t bit = uint64_t{1} << (code % 64);
+    sent_[code / 64] |= bit;
+    if (plain) plain_[code / 64] |= bit;
+  }
+  void forget() {
+    data_ = nullptr;
+    font_ = nullptr;
+    std::fill(std::begin(sent_), std::end(sent_), 0);
+    std::fill(std::begin(plain_), std::end(plain_), 0);
+  }
+
+ private:
+  static constexpr uint32_t kCodes = 256;
+  bool holds(const TVD_Output *output, uint32_t code, const uint64_t (&bits)[kCodes / 64]) const {
+    const glyphdata *data = output->glyphdata;
+    return code < kCodes && data && data == data_ && data->fontdata == font_ && (bits[code / 64] >> (code % 64) & 1);
+  }
+  const glyphdata *data_ = nullptr;
+  const fontdata *font_ = nullptr;
+  uint64_t sent_[kCodes / 64] = {}, plain_[kCodes / 64] = {};
+};
+
+void gatherGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint32_t character, SentCodes &sent);
+bool beginsNoLigature(const PositionStruct *p, uint32_t code);
+
+// A glyph of the drawing walk: a character known to begin no ligature in
+// the face is drawn without asking again.
+void drawGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint32_t character, SentCodes &codes) {
+  if (p->metricsstale) codes.forget();
+  // A line's start may draw its bullet or number first, which moves what
+  // the character follows.
+  const bool settled = !p->linestart;
+  const uint32_t single = changeCase(p->current.attributes, character, p->previous);
+  if (settled && codes.plain(p->output, single)) return DisplayGlyph(p, nullptr, nullptr, character);
+  DisplayGlyph(p, cursor, left, character);
+  if (settled) codes.note(p->output, single, p->previous == single && beginsNoLigature(p, single));
+}
 
 // Draws the items of the current line; false when the user cancelled. A
 // gathering walk that needs no pen (`penless`) reads each character only
-// for the glyph it becomes.
-bool drawLine(PositionStruct *p, Locked &text, bool quick, bool penless) {
+// for the glyph it becomes; `codes` keeps what the walk learnt of the
+// characters.
+bool drawLine(PositionStruct *p, Locked &text, bool quick, bool penless, SentCodes &codes) {
   PositionContext &c = p->current;
   int32_t counter = kCancelFirst;
   TextItem item;
@@ -209,12 +265,13 @@ bool drawLine(PositionStruct *p, Locked &text, bool quick, bool penless) {
     if (!nextTextItem(next, left, item)) break;
     if (item.character) {
       if (penless)
-        gatherGlyph(p, &next, &left, item.character);
+        gatherGlyph(p, &next, &left, item.character, codes);
       else
-        DisplayGlyph(p, &next, &left, item.character);
+        drawGlyph(p, &next, &left, item.character, codes);
       text.step(next);
     } else {
       text.step(next);
+      codes.forget();
       if (quick && item.code == TEXT_INLINEOBJECT) {
         const uint8_t *payload = item.payload;
         auto size = static_cast<int32_t>(item.length);
@@ -296,6 +353,7 @@ int32_t refreshLines(PositionStruct *p, bool quick) {
   // only which characters each font shows: where they stand matters to it
   // only through the commands that read the pen.
   const bool penless = quick && TVD_GetOutputAttrTag(p->output, OUTATTR_Disabled) && !text.readsPen();
+  SentCodes codes;
   int32_t result = 1;
   for (int32_t i = 0; i < text.count() && result; ++i) {
     const LineEntry &e = text.line(i);
@@ -309,10 +367,13 @@ int32_t refreshLines(PositionStruct *p, bool quick) {
     TVD_BeginTextLine(p->output);
     enterLine(p, text, i);
     VLM_TextStructEventA(p->view, TSTR_BUILDBASELINEPATH, context);
-    if (!drawLine(p, text, quick, penless))
+    if (!drawLine(p, text, quick, penless, codes))
       result = 0;
     else if (e.flags & LINE_AUTOHYPHEN)
       DisplayGlyph(p, nullptr, nullptr, kHyphen);
+    // Between lines the walk reads attributes and may draw a hyphen: the
+    // next line starts afresh.
+    codes.forget();
     VLM_TextStructEventA(p->view, TSTR_RELEASE, context);
     TVD_EndTextLine(p->output);
   }
@@ -475,19 +536,36 @@ void DisplayGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint
 
 namespace {
 
+// Whether the walk's face, as the ligature look-up just asked it, has no
+// ligature that the code begins.
+bool beginsNoLigature(const PositionStruct *p, uint32_t code) {
+  const LigatureStarts &starts = p->ligaturestarts;
+  if (code >= TVD_WIDTHTABLE_SIZE || !p->output->glyphdata || starts.glyphdata != p->output->glyphdata) return false;
+  const uint64_t bit = uint64_t{1} << (code % 64);
+  return (starts.asked[code / 64] & bit) && !(starts.begins[code / 64] & bit);
+}
+
 // A glyph of a gathering walk that needs no pen: the characters the glyph
 // shows reach the output as drawing would send them, but nothing of its
 // place is worked out. Text set along a path takes the drawing's way: its
 // glyphs are sent at their own sizes.
-void gatherGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint32_t character) {
-  if (p->baselinepath && p->baselinecount > 0) return DisplayGlyph(p, cursor, left, character);
+void gatherGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint32_t character, SentCodes &sent) {
+  if (p->baselinepath && p->baselinecount > 0) {
+    sent.forget();
+    return DisplayGlyph(p, cursor, left, character);
+  }
+  if (p->linestart || p->metricsstale) sent.forget();
   if (p->linestart) lineStart(p);
   if (p->metricsstale) sendWalkAttributes(p);
   const TextAttributes &a = p->current.attributes;
   uint32_t code = changeCase(a, character, p->previous);
-  int32_t extra = 0;
-  code = longestLigature(p->output, a, code, cursor, left, 10, &extra, &p->ligaturestarts);
-  TVD_OutputChar(p->output, p->current.nextx, p->current.baseline, code, 0);
+  if (!sent.plain(p->output, code)) {
+    const uint32_t single = code;
+    int32_t extra = 0;
+    code = longestLigature(p->output, a, code, cursor, left, 10, &extra, &p->ligaturestarts);
+    if (!sent.sent(p->output, code)) TVD_OutputChar(p->output, p->current.nextx, p->current.baseline, code, 0);
+    sent.note(p->output, code, code == single && beginsNoLigature(p, code));
+  }
   if (code == kSpace && showsInvisibles(p)) {
     const uint8_t *rgb = gd->invisiblecolor;
     TVD_DrawIcon(p->output, kIconSpace, rgb[0] * 65536 + rgb[1] * 256 + rgb[2], 0, kSpaceHotY, p->current.nextx,

@@ -274,7 +274,7 @@ TEST_F(TextDrawing, ATabLeaderFillsItsSegmentOnTheGridOfItsWidth) {
 // The gathering walk of an export (quick, on an output that draws nothing)
 // notes in the font the characters the drawing walk then sends, and no
 // other: a ligature as its glyph, a leader only where its tab reaches a
-// stop.
+// stop, each character again in a face that follows another on the line.
 TEST_F(TextDrawing, TheGatheringWalkNotesTheCharactersTheDrawingSends) {
   const COORD size = 12 * kPoint;
   const auto ruler = [](COORD stop) {
@@ -289,7 +289,7 @@ TEST_F(TextDrawing, TheGatheringWalkNotesTheCharactersTheDrawingSends) {
     TextStream text;
     bool leader;  // whether '~' is drawn
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"plain text with ligatures", TextStream().size(size).chars(U"Official fluffy waffles, fifty of them."), false},
       {"a tab reaching a stop with a leader",
        TextStream().size(size).command(TEXT_TABRULER, 0, ruler(2 * kInch)).chars(U"a").command(TEXT_TAB, 5).chars(U"b"),
@@ -313,6 +313,12 @@ TEST_F(TextDrawing, TheGatheringWalkNotesTheCharactersTheDrawingSends) {
            .chars(U"Plain words follow, quite a few of them."),
        true},
   };
+  // The walk's last face is the one read back: it repeats the characters
+  // the face before it had.
+  const std::filesystem::path sans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";  // fonts-urw-base35
+  if (const std::string second = addFont(sans); !second.empty())
+    cases.push_back({"a second face on the line repeats the first face's characters",
+                     TextStream().size(size).chars(U"abc ab").font(second).chars(U"cab d"), false});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     article = VLM_CreateArticle(&document->le, nullptr);
