@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -21,15 +21,26 @@ namespace bm = talvenor::bitmap;
 uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Bit k set for each of the 64 bytes from `in` on that is 0xC0 or more:
-// both top bits of a byte, gathered eight bytes a word.
+// both top bits of a byte, gathered sixteen bytes at a time by a compare
+// and the bytes' sign bits where the processor has SSE2, else eight bytes a
+// word.
 uint64_t countBytes(const uint8_t *in) {
   uint64_t mask = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+  for (unsigned part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * part));
+    const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, top), top)));
+    mask |= uint64_t{bits} << (16 * part);
+  }
+#else
   for (unsigned w = 0; w < 8; ++w) {
     uint64_t x = 0;
     std::memcpy(&x, in + 8 * w, 8);
     const uint64_t top = x & x << 1 & 0x8080808080808080ull;
     mask |= ((top >> 7) * 0x0102040810204080ull >> 56) << (8 * w);
   }
+#endif
   return mask;
 }
 
