@@ -18,15 +18,38 @@ namespace talvenor::bitmap {
 
 /* Host function ids and their shapes. */
 constexpr uint32_t kHostGetAttr = 16, kHostNewBitmap = 53, kHostFreeBitmap = 54, kHostWriteRow = 57, kHostReadRow = 58,
-                   kHostResolve = 66;
+                   kHostWriteRowA = 90, kHostResolve = 66;
+using GetAttrFunc = int32_t (*)(void *node, const TagItem *tags);  // as Frame.h names it
 using ResolveFunc = void *(*)(int32_t version, uint16_t kind, uint32_t operation, const TagItem *tags);
 using NewBitmapFunc = void *(*)(void *picture, uint32_t width, uint32_t height, uint32_t depth, const TagItem *tags);
 using FreeBitmapFunc = int32_t (*)(void *bitmap);
 using RowFunc = int32_t (*)(void *bitmap, uint32_t x, uint32_t y, uint32_t count, uint32_t *values);
+using RowAFunc = int32_t (*)(void *bitmap, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes);
 
 template <typename F>
 F hostFunction(const ModuleFunction *table, uint32_t id) {
   return table ? reinterpret_cast<F>(TV_FindModuleFunc(table, id)) : nullptr;
+}
+
+/* The host's function that takes a row of the bitmap in its stored form,
+ * when that form is `bytes` bytes a pixel of the colour model's channels
+ * without alpha (8 bits a channel: one byte of a palette index; red, green
+ * and blue) and the host offers it; NULL otherwise. Such a row is copied as
+ * it is, where a row of words is packed a pixel at a time. */
+inline RowAFunc byteRows(const ModuleFunction *table, void *bitmap, uint16_t model, uint16_t bytes) {
+  const auto getAttr = hostFunction<GetAttrFunc>(table, kHostGetAttr);
+  const auto writeRowA = hostFunction<RowAFunc>(table, kHostWriteRowA);
+  if (!bitmap || !getAttr || !writeRowA) return nullptr;
+  // What a host leaves unanswered keeps a value that rules the form out.
+  uint16_t stored = 0xFFFF, alpha = 1, size = 0;
+  const TagItem ask[] = {
+      {BMATTR_ColorModel, reinterpret_cast<uintptr_t>(&stored)},
+      {BMATTR_Alpha, reinterpret_cast<uintptr_t>(&alpha)},
+      {BMATTR_BytesPerPixel, reinterpret_cast<uintptr_t>(&size)},
+      {TAG_END, 0},
+  };
+  if (!getAttr(bitmap, ask)) return nullptr;
+  return stored == model && alpha == 0 && size == bytes ? writeRowA : nullptr;
 }
 
 /* The target of a call: the object of the call, resolved through the host

@@ -4,7 +4,10 @@
 // where it is installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
+#include <string>
 
 #include "filter_test.h"
 
@@ -250,6 +253,85 @@ TEST_F(PcxTest, AnyMixOfCodesReadsAsTheBytesTheyStandFor) {
     Bitmap *b = load(pcx.bytes());
     ASSERT_NE(b, nullptr) << c.name;
     EXPECT_EQ(b->pixels, expected) << c.name;
+  }
+}
+
+// Rows of 8-bit indexes and of red, green and blue bytes reach a host that
+// stores them so as they are stored (function 90), the three planes merged
+// 16 pixels at a time where the processor shuffles bytes; every other host
+// gets words. Widths about the merge's steps of 16, plane rows padded.
+TEST_F(PcxTest, RowsInTheStoredFormAndAsWordsGiveTheSamePixels) {
+  const struct {
+    const char *name;
+    std::set<uint32_t> missing;  // host functions left out
+    bool stored;                 // rows handed in the stored form
+  } hosts[] = {
+      {"a host that takes stored rows", {}, true},
+      {"no function 90", {90}, false},
+      {"no attributes to tell the stored form", {16}, false},
+  };
+  for (const uint16_t width : {1, 5, 15, 16, 17, 31, 32, 33, 47, 100}) {
+    for (const uint8_t planes : {1, 3}) {
+      std::mt19937 random(width * planes);
+      const uint16_t height = 3, lineBytes = static_cast<uint16_t>(width + width % 2);
+      Pcx pcx;
+      pcx.planes = planes;
+      pcx.xmax = static_cast<uint16_t>(width - 1);
+      pcx.ymax = height - 1;
+      pcx.lineBytes = lineBytes;
+      Bytes stream(size_t{lineBytes} * planes * height);
+      for (uint8_t &byte : stream) {
+        byte = static_cast<uint8_t>(random());
+        if (byte >= 0xC0) pcx.data.push_back(0xC1);
+        pcx.data.push_back(byte);
+      }
+      if (planes == 1) {
+        pcx.tail.assign(769, 0);
+        pcx.tail[0] = 0x0C;
+      }
+      Bytes expected;
+      for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x)
+          for (size_t p = 0; p < planes; ++p) expected.push_back(stream[(y * planes + p) * lineBytes + x]);
+      for (const auto &h : hosts) {
+        const std::string name =
+            std::string(h.name) + ", " + std::to_string(planes) + " planes of " + std::to_string(width) + " pixels";
+        host.missing = h.missing;
+        host.byteRows = 0;
+        Bitmap *b = load(pcx.bytes());
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->pixels, expected) << name;
+        EXPECT_EQ(host.byteRows, h.stored ? height : 0u) << name;
+      }
+    }
+  }
+}
+
+size_t zeros(const bitmaphost::Pixels &pixels) {
+  return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 0));
+}
+
+// The tests' host makes a bitmap's pixels zero without clearing fresh
+// memory: large bitmaps come from the system, small ones from memory freed
+// before, each zero however it was written before.
+TEST(BitmapHostMemory, NewPixelsAreZeroWhereverTheirMemoryWasBefore) {
+  bitmaphost::BitmapHost host;
+  const TagItem rgb[] = {{BMATTR_ColorModel, TVD_BITMAP_RGB}, {TAG_END, 0}};
+  for (const uint32_t side : {4u, 300u, 3000u}) {
+    for (int turn = 0; turn < 2; ++turn) {
+      auto *bitmap = static_cast<Bitmap *>(bitmaphost::newBitmap(nullptr, side, side, 24, rgb));
+      ASSERT_NE(bitmap, nullptr) << side;
+      EXPECT_EQ(zeros(bitmap->pixels), size_t{3} * side * side) << side << " " << turn;
+      std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), 0xA5);
+      bitmaphost::freeBitmap(bitmap);
+    }
+  }
+  Bitmap again;
+  for (const uint16_t side : {100, 50, 100}) {
+    again.width = again.height = side;
+    again.allocate();
+    EXPECT_EQ(zeros(again.pixels), size_t{3} * side * side) << side;
+    std::fill(again.pixels.begin(), again.pixels.end(), 0xA5);
   }
 }
 

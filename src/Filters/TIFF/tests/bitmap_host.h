@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "TalvenorApp.h"
@@ -20,11 +23,57 @@
 
 namespace bitmaphost {
 
+// Memory for pixels from calloc, which takes a large block straight from
+// the system without writing to it (the system's pages come zero) and
+// clears a smaller one: a new bitmap's pixels are zero without a pass that
+// writes zeros over zeros (a seventh of the time of a large 24-bit
+// picture's read). A byte made without a value keeps what the memory
+// holds: zero, since pixels only ever grow into new memory
+// (Bitmap::allocate).
+template <typename T>
+struct ZeroedMemory {
+  using value_type = T;
+  ZeroedMemory() = default;
+  template <typename U>
+  ZeroedMemory(const ZeroedMemory<U> &) {}
+  T *allocate(size_t n) {
+    void *memory = std::calloc(n, sizeof(T));
+    if (!memory) throw std::bad_alloc();
+    return static_cast<T *>(memory);
+  }
+  void deallocate(T *memory, size_t) { std::free(memory); }
+  template <typename U>
+  void construct(U *at) {
+    ::new (static_cast<void *>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U *at, Args &&...args) {
+    ::new (static_cast<void *>(at)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const ZeroedMemory &, const ZeroedMemory &) { return true; }
+};
+// Pixels as the bytes tests write and expect.
+struct Pixels : std::vector<uint8_t, ZeroedMemory<uint8_t>> {
+  using Base = std::vector<uint8_t, ZeroedMemory<uint8_t>>;
+  using Base::Base;
+  Pixels() = default;
+  Pixels(const std::vector<uint8_t> &bytes) : Base(bytes.begin(), bytes.end()) {}
+  Pixels &operator=(const std::vector<uint8_t> &bytes) {
+    assign(bytes.begin(), bytes.end());
+    return *this;
+  }
+  operator std::vector<uint8_t>() const { return {begin(), end()}; }
+};
+inline bool operator==(const Pixels &pixels, const std::vector<uint8_t> &bytes) {
+  return std::equal(pixels.begin(), pixels.end(), bytes.begin(), bytes.end());
+}
+inline bool operator==(const Pixels &a, const Pixels &b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
 struct Bitmap {
   uint16_t model = TVD_BITMAP_RGB, width = 0, height = 0, depth = 24, alpha = 0;
   uint16_t xdpi = 72, ydpi = 72;
   std::vector<uint8_t> palette;  // RGB triples
-  std::vector<uint8_t> pixels;   // bytesPerPixel() a pixel
+  Pixels pixels;                 // bytesPerPixel() a pixel
 
   uint16_t channels() const { return model == TVD_BITMAP_RGB ? 3 : model == TVD_BITMAP_CMYK ? 4 : 1; }
   uint16_t bytesPerPixel() const { return static_cast<uint16_t>(channels() + (alpha ? 1 : 0)); }
@@ -33,8 +82,8 @@ struct Bitmap {
 };
 
 // A large bitmap's memory comes straight from the system, a fresh mapping
-// that is then filled with zeros a page at a time: asked for in huge pages
-// before it is touched, it takes a few hundred page faults instead of
+// whose pages are first touched when rows are written: asked for in huge
+// pages before that, it takes a few hundred page faults instead of
 // thousands, which cost more than the whole decoding of a picture.
 inline void Bitmap::allocate() {
   const size_t bytes = size_t{width} * height * bytesPerPixel();
@@ -62,6 +111,7 @@ class BitmapHost {
   std::set<uint32_t> missing;                 // host functions the table lacks
   size_t largest = 4096u * 4096u;             // pixels a new bitmap may have
   int frees = 0;
+  size_t byteRows = 0;  // rows written in the stored form (function 90)
 
   Bitmap *last() { return made.empty() ? nullptr : made.back().get(); }
   size_t live() const {
@@ -187,6 +237,7 @@ inline int32_t readRow(void *node, uint32_t x, uint32_t y, uint32_t count, uint3
 inline int32_t writeRowA(void *node, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes) {
   Bitmap *bitmap = of(node);
   if (y >= bitmap->height || x + count > bitmap->width) return 1;
+  ++current->byteRows;
   std::memcpy(bitmap->at(x, y), bytes, size_t{count} * bitmap->bytesPerPixel());
   return 1;
 }

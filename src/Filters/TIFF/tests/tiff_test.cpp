@@ -772,7 +772,7 @@ TEST_F(TiffTest, StripsDecodedAheadFailAndFallBackAsInTurn) {
     alerts.clear();
     const Bitmap *inTurn = load(file, 0, 0);
     const std::vector<std::string> inTurnAlerts = alerts;
-    const Bytes inTurnPixels = inTurn ? inTurn->pixels : Bytes{};
+    const Bytes inTurnPixels = inTurn ? Bytes(inTurn->pixels.begin(), inTurn->pixels.end()) : Bytes{};
     for (const uintptr_t workers : {1u, 3u}) {
       alerts.clear();
       const size_t live = host.live();
