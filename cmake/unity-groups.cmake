@@ -677,6 +677,9 @@ talvenor_unity_group(plugin_TIFF
   src/Filters/TIFF/load.cpp
   src/Filters/TIFF/strip.cpp
   src/Filters/TIFF/save.cpp)
+talvenor_unity_group(plugin_TIFF
+  src/Filters/TIFF/lzw.cpp
+  src/Filters/TIFF/ahead.cpp)
 talvenor_unity_group(plugin_iff-anim
   src/Filters/iff-ilbm/main.cpp
   src/Filters/iff-ilbm/save.cpp)

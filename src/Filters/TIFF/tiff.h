@@ -98,10 +98,15 @@ struct alignas(8) LzwEntry {  // eight bytes: an entry is found by a shift
 };
 constexpr size_t kLzwEntries = 5119;
 /* The table, and for each entry made in a strip where its string was
- * written, so that a later code copies it from there. */
+ * written, so that a later code copies it from there. The quick decoder
+ * keeps its own: where each entry's string starts and its length, and the
+ * bytes of the strip buffer ahead of what it wrote. */
 struct LzwTable {
   std::vector<LzwEntry> entries;
   std::vector<uint32_t> offsets;
+  std::vector<const uint8_t *> starts;
+  std::vector<uint16_t> lengths;
+  std::vector<uint8_t> kept;
 };
 
 struct Reader {
@@ -188,6 +193,9 @@ int32_t decodeStripsAhead(Reader &reader, unsigned workers);
 int32_t decodeLzw(apphandle app, LzwTable &table, const uint8_t *data, uint32_t size, std::span<uint8_t> out,
                   uint32_t row, bool &whole);
 void primeLzw(LzwTable &table);
+
+/* A debug text of a strip's decoder; none with a NULL `app`. */
+__attribute__((format(printf, 2, 3))) void decoderNote(apphandle app, const char *format, ...);
 
 /* Decodes CCITT modified Huffman rows of `width` pixels into `out`, one
  * row of `bytesPerRow` bytes after the other. */

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 #include <string>
@@ -450,8 +451,26 @@ TEST_F(TiffTest, TheChecksRefuseWithTheirAlerts) {
   EXPECT_EQ(host.live(), 0u);
 }
 
-// Damaged files: each answers 0 without reading past a buffer, and a bitmap
-// made before the damage showed is freed.
+// Codes, each of its own width, most or least significant bit first.
+Bytes packCodes(const std::vector<std::pair<uint32_t, uint32_t>> &codes, bool oldForm) {
+  Bytes out;
+  uint64_t acc = 0;
+  uint32_t held = 0;
+  for (const auto &[code, bits] : codes) {
+    if (oldForm) {
+      acc |= uint64_t{code} << held;
+      held += bits;
+      for (; held >= 8; held -= 8, acc >>= 8) out.push_back(uint8_t(acc));
+    } else {
+      acc = acc << bits | code;
+      held += bits;
+      for (; held >= 8; held -= 8) out.push_back(uint8_t(acc >> (held - 8)));
+    }
+  }
+  if (held) out.push_back(uint8_t(oldForm ? acc : acc << (8 - held)));
+  return out;
+}
+
 // Seeded LZW streams of both forms with the code widths a decoder reads:
 // mostly literals and codes already made, some Clears, codes one past the
 // newest entry, codes not made since the last Clear, and no EOI. What each
@@ -498,22 +517,7 @@ LzwStream seededLzw(uint32_t seed, bool oldForm) {
       highest = oldForm ? (1u << width) - 1 : (1u << width) - 2;
     }
   }
-  Bytes out;
-  uint64_t acc = 0;
-  uint32_t held = 0;
-  for (const auto &[code, bits] : codes) {
-    if (oldForm) {
-      acc |= uint64_t{code} << held;
-      held += bits;
-      for (; held >= 8; held -= 8, acc >>= 8) out.push_back(uint8_t(acc));
-    } else {
-      acc = acc << bits | code;
-      held += bits;
-      for (; held >= 8; held -= 8) out.push_back(uint8_t(acc >> (held - 8)));
-    }
-  }
-  if (held) out.push_back(uint8_t(oldForm ? acc : acc << (8 - held)));
-  return {oldForm, out};
+  return {oldForm, packCodes(codes, oldForm)};
 }
 
 TEST_F(TiffTest, OddLzwStreamsDecodeAsTheyDid) {
@@ -539,6 +543,259 @@ TEST_F(TiffTest, OddLzwStreamsDecodeAsTheyDid) {
   }
 }
 
+// ------------------------------------------------------------ LZW against a plain decoder
+
+// A plain decoder of the filter's LZW rules, each string walked through its
+// links: the strip into `buffer`, which keeps what the strip before left
+// where a walk ends early; false where the filter fails the strip.
+bool plainLzw(const Bytes &data, Bytes &buffer, size_t expected) {
+  const bool oldForm = data.size() >= 2 && data[0] == 0 && (data[1] & 1);
+  const uint64_t bits = uint64_t{data.size()} * 8;
+  uint64_t at = 0;
+  const auto take = [&](uint32_t width, uint32_t &code) {
+    if (at + width > bits) return false;
+    code = 0;
+    for (uint32_t i = 0; i < width; ++i, ++at) {
+      const uint32_t bit = (data[at >> 3] >> (oldForm ? at & 7 : 7 - (at & 7))) & 1;
+      code = oldForm ? code | bit << i : code << 1 | bit;
+    }
+    return true;
+  };
+  struct Entry {
+    int32_t link = 0;
+    uint32_t length = 0;
+    uint8_t first = 0, last = 0;
+  };
+  std::vector<Entry> table(5119);
+  for (uint32_t i = 0; i < 256; ++i) table[i] = {-1, 1, uint8_t(i), uint8_t(i)};
+  uint32_t width = 9, next = 258;
+  int32_t previous = -1;
+  size_t written = 0;
+  while (written < expected) {
+    uint32_t code = 0;
+    if (!take(width, code) || code == 257) break;
+    if (code == 256) {
+      width = 9;
+      next = 258;
+      if (!take(9, code) || code == 257) break;
+      buffer[written++] = uint8_t(code);
+      previous = int32_t(code);
+      continue;
+    }
+    if (next >= table.size() || previous < 0) return false;
+    const Entry before = table[size_t(previous)];
+    table[next] = {previous, before.length + 1, before.first, code < next ? table[code].first : before.first};
+    if (++next > (oldForm ? (1u << width) - 1 : (1u << width) - 2)) width = std::min(width + 1, 12u);
+    int32_t link = int32_t(code);
+    const size_t length = table[code].length;
+    if (!length) return false;
+    for (size_t i = length; i-- > 0 && link >= 0; link = table[size_t(link)].link)
+      if (written + i < expected) buffer[written + i] = table[size_t(link)].last;
+    if (link >= 0 && !oldForm) return false;  // a loop in the table
+    written = std::min(expected, written + length);
+    previous = int32_t(code);
+  }
+  return written == expected;
+}
+
+// The codes a coder of these rules writes for `bytes`: a Clear, the codes,
+// a Clear again once the table reaches `clearAt` entries (never with 0),
+// and EOI.
+std::vector<uint32_t> lzwEncode(const Bytes &bytes, uint32_t clearAt) {
+  std::vector<uint32_t> codes{256};
+  std::map<std::pair<uint32_t, uint8_t>, uint32_t> known;
+  uint32_t next = 258;
+  int32_t string = -1;
+  for (const uint8_t byte : bytes) {
+    if (string < 0) {
+      string = byte;
+      continue;
+    }
+    if (const auto found = known.find({uint32_t(string), byte}); found != known.end()) {
+      string = int32_t(found->second);
+      continue;
+    }
+    codes.push_back(uint32_t(string));
+    if (next < 4096) known[{uint32_t(string), byte}] = next++;
+    if (clearAt && next >= clearAt) {
+      codes.push_back(256);
+      known.clear();
+      next = 258;
+    }
+    string = byte;
+  }
+  if (string >= 0) codes.push_back(uint32_t(string));
+  codes.push_back(257);
+  return codes;
+}
+
+// The entry the decoder makes with each code (0 for a code that makes
+// none), and the width it reads each code with.
+struct CodeSteps {
+  std::vector<uint32_t> makes, widths;
+};
+CodeSteps lzwSteps(const std::vector<uint32_t> &codes, bool oldForm) {
+  CodeSteps steps;
+  uint32_t next = 258;
+  bool first = true;
+  for (const uint32_t code : codes) {
+    const uint32_t n = next + (oldForm ? 0 : 1);
+    steps.widths.push_back(first ? 9 : n < 512 ? 9 : n < 1024 ? 10 : n < 2048 ? 11 : 12);
+    steps.makes.push_back(code == 256 || code == 257 || first ? 0 : next);
+    if (code == 256)
+      next = 258, first = true;
+    else if (first)
+      first = false;
+    else
+      ++next;
+  }
+  return steps;
+}
+
+// The codes at the widths the decoder reads them with.
+Bytes packLzw(const std::vector<uint32_t> &codes, bool oldForm) {
+  const CodeSteps steps = lzwSteps(codes, oldForm);
+  std::vector<std::pair<uint32_t, uint32_t>> sized;
+  for (size_t i = 0; i < codes.size(); ++i)
+    sized.emplace_back(codes[i] & ((1u << steps.widths[i]) - 1), steps.widths[i]);
+  return packCodes(sized, oldForm);
+}
+
+// Strips of 128 by 64 grey pixels, coded from pictures of several kinds and
+// then damaged in several ways, decoded by the filter (each strip in turn,
+// and ahead on a worker) and by the plain decoder: the same answer, and
+// the same pixels where both decode.
+TEST_F(TiffTest, LzwStripsDecodeAsThePlainDecoder) {
+  enum class Picture { Noise, FewBytes, Runs, Gradient };
+  enum class Damage { None, NoEoi, CutShort, EarlyEoi, PastTheTable, BeforeTheClear, EntryAfterClear, NoClearFirst };
+  enum class Answer { Loads, Fails };
+  const struct {
+    const char *what;
+    Picture picture;
+    uint32_t clearAt;
+    Damage damage;
+    Answer current, old;  // each form's
+  } cases[] = {
+      {"noise, all four widths, a Clear when the table is full", Picture::Noise, 4094, Damage::None, Answer::Loads,
+       Answer::Loads},
+      {"noise without Clears: the table outgrows its entries", Picture::Noise, 0, Damage::None, Answer::Fails,
+       Answer::Fails},
+      {"three bytes at random: codes of the entry being made", Picture::FewBytes, 4094, Damage::None, Answer::Loads,
+       Answer::Loads},
+      {"runs: long strings", Picture::Runs, 4094, Damage::None, Answer::Loads, Answer::Loads},
+      {"a gradient with a Clear every 700 entries", Picture::Gradient, 700, Damage::None, Answer::Loads, Answer::Loads},
+      {"noise without EOI", Picture::Noise, 4094, Damage::NoEoi, Answer::Loads, Answer::Loads},
+      {"runs without EOI", Picture::Runs, 4094, Damage::NoEoi, Answer::Loads, Answer::Loads},
+      {"noise cut short", Picture::Noise, 4094, Damage::CutShort, Answer::Fails, Answer::Fails},
+      {"three bytes cut short", Picture::FewBytes, 4094, Damage::CutShort, Answer::Fails, Answer::Fails},
+      {"runs with an early EOI", Picture::Runs, 4094, Damage::EarlyEoi, Answer::Fails, Answer::Fails},
+      {"noise with a code past every entry made", Picture::Noise, 4094, Damage::PastTheTable, Answer::Fails,
+       Answer::Fails},
+      {"three bytes with codes from before a Clear", Picture::FewBytes, 700, Damage::BeforeTheClear, Answer::Fails,
+       Answer::Loads},
+      {"noise with codes from before a Clear", Picture::Noise, 700, Damage::BeforeTheClear, Answer::Loads,
+       Answer::Loads},
+      {"runs with an entry first after a Clear", Picture::Runs, 300, Damage::EntryAfterClear, Answer::Fails,
+       Answer::Loads},
+      {"noise with no Clear first", Picture::Noise, 4094, Damage::NoClearFirst, Answer::Fails, Answer::Fails},
+  };
+  constexpr uint32_t kWidth = 128, kRows = 64;
+  constexpr size_t kStrip = size_t{kWidth} * kRows;
+  const auto picture = [&](Picture kind, std::mt19937 &random) {
+    Bytes bytes(kStrip);
+    for (size_t i = 0; i < kStrip;) {
+      const uint32_t r = random();
+      switch (kind) {
+        case Picture::Noise: bytes[i++] = uint8_t(r); break;
+        case Picture::FewBytes: bytes[i++] = uint8_t(0x40 + r % 3); break;
+        case Picture::Runs:
+          for (uint32_t n = 1 + (r >> 8) % 300; n-- && i < kStrip;) bytes[i++] = uint8_t(r);
+          break;
+        case Picture::Gradient: bytes[i] = uint8_t(i / 37 + (i % kWidth) / 9), ++i; break;
+      }
+    }
+    return bytes;
+  };
+  const auto damage = [](std::vector<uint32_t> codes, Damage kind, bool oldForm, std::mt19937 &random) {
+    const CodeSteps steps = lzwSteps(codes, oldForm);
+    const auto somewhere = [&] { return 2 + random() % (codes.size() - 3); };
+    std::vector<size_t> clears;  // the Clears past the first
+    for (size_t i = 1; i + 1 < codes.size(); ++i)
+      if (codes[i] == 256) clears.push_back(i);
+    switch (kind) {
+      case Damage::None:
+      case Damage::CutShort: break;
+      case Damage::NoEoi: codes.pop_back(); break;
+      case Damage::EarlyEoi: codes[somewhere()] = 257; break;
+      case Damage::NoClearFirst: codes.erase(codes.begin()); break;
+      case Damage::PastTheTable:
+        // Before the strip's second Clear, where no entry past the one being
+        // made was made yet.
+        for (size_t tries = 0; tries < 100; ++tries) {
+          const size_t at = somewhere();
+          if (!clears.empty() && at > clears.front()) continue;
+          if (steps.makes[at] && steps.makes[at] + 1 < (1u << steps.widths[at])) {
+            codes[at] = steps.makes[at] + 1 + random() % ((1u << steps.widths[at]) - steps.makes[at] - 1);
+            break;
+          }
+        }
+        break;
+      case Damage::BeforeTheClear:
+        for (size_t clear : clears) {
+          // A few codes after the Clear, one of an entry made before it.
+          const size_t at = clear + 2 + random() % 20;
+          if (at >= codes.size() || !steps.makes[at]) continue;
+          const uint32_t highest = std::min(steps.makes[clear - 1] - 1, (1u << steps.widths[at]) - 1);
+          if (steps.makes[at] < highest) codes[at] = steps.makes[at] + 1 + random() % (highest - steps.makes[at]);
+        }
+        break;
+      case Damage::EntryAfterClear:
+        for (size_t clear : clears) codes[clear + 1] = random() % 2 ? 256 : 258 + random() % 40;
+        break;
+    }
+    return codes;
+  };
+  for (const auto &c : cases) {
+    for (const bool oldForm : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (oldForm ? ", old form" : ", current form"));
+      std::mt19937 random(static_cast<uint32_t>(c.clearAt * 31 + static_cast<uint32_t>(c.damage) * 7 +
+                                                static_cast<uint32_t>(c.picture) + (oldForm ? 1000 : 0)));
+      uint32_t loaded = 0, failed = 0;
+      for (uint32_t seed = 0; seed < 6; ++seed) {
+        Tiff t = image(kWidth, 2 * kRows, 8, 1, 1, Bytes(2 * kStrip), kRows);
+        setCompression(t, 5);
+        Bytes buffer(kStrip + kWidth, 0), pixels;
+        bool plain = true;
+        t.strips.clear();
+        for (int strip = 0; strip < 2; ++strip) {
+          const Bytes source = picture(c.picture, random);
+          Bytes bytes = packLzw(damage(lzwEncode(source, c.clearAt), c.damage, oldForm, random), oldForm);
+          if (c.damage == Damage::CutShort) bytes.resize(bytes.size() * (50 + random() % 45) / 100);
+          t.strips.push_back(bytes);
+          plain = plain && plainLzw(bytes, buffer, kStrip);
+          pixels.insert(pixels.end(), buffer.begin(), buffer.begin() + static_cast<long>(kStrip));
+          if (c.damage == Damage::None && plain) {
+            EXPECT_TRUE(std::equal(source.begin(), source.end(), buffer.begin())) << "the plain decoder";
+          }
+        }
+        (plain ? loaded : failed)++;
+        const Bytes file = t.bytes();
+        for (const uintptr_t workers : {0u, 1u}) {
+          const Bitmap *bitmap = load(file, 0, workers);
+          ASSERT_EQ(bitmap != nullptr, plain) << "seed " << seed << ", " << workers << " workers";
+          if (bitmap) {
+            ASSERT_EQ(bitmap->pixels, pixels) << "seed " << seed << ", " << workers << " workers";
+          }
+        }
+      }
+      const Answer answer = oldForm ? c.old : c.current;
+      EXPECT_EQ(loaded, answer == Answer::Fails ? 0u : 6u);
+    }
+  }
+}
+
+// Damaged files: each answers 0 without reading past a buffer, and a bitmap
+// made before the damage showed is freed.
 TEST_F(TiffTest, DamagedFilesFailCleanly) {
   const Bytes grey = ramp(12, 20);
   const auto lzw = [&](const Bytes &strip) {
