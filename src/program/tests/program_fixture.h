@@ -5,7 +5,9 @@
 #ifndef VELLUMET_TESTS_PROGRAM_FIXTURE_H
 #define VELLUMET_TESTS_PROGRAM_FIXTURE_H
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,11 +32,17 @@ class ProgramTest : public SettingsFolder {
   void TearDown() override {
     TV_TestSetAlertAnswer(nullptr, nullptr);
     if (vlmApp) VLM_TestEndProgram();
+    keepResourceIndex();
     SettingsFolder::TearDown();
   }
 
-  // The program started with these words on its command line.
+  // The program started with these words on its command line. The case's
+  // first start finds the resource index an earlier case of the process
+  // left, unless the case keeps its settings folder empty.
   apphandle start(std::vector<std::string> words = {}) {
+    if (!started_ && !startsWithEmptySettings()) layResourceIndex();
+    started_ = true;
+    ownResources_ = ownResources_ && resourcesNamed() == kProcessResources;
     std::vector<const char *> pointers;
     for (const std::string &word : words) pointers.push_back(word.c_str());
     testing::internal::CaptureStdout();
@@ -42,6 +50,11 @@ class ProgramTest : public SettingsFolder {
     said_ = testing::internal::GetCapturedStdout();
     return app;
   }
+
+  // Whether the case's first start finds no settings folder, as the
+  // program's first start on a machine does: the cases of that start and
+  // of the resource index say so.
+  virtual bool startsWithEmptySettings() const { return false; }
 
   // The script error set last, and a clean slate before the next command.
   static uint32_t error() { return static_cast<uint32_t>(TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)); }
@@ -126,7 +139,36 @@ class ProgramTest : public SettingsFolder {
   }
 
  private:
+  // Every case gets a new settings folder, where each start would read the
+  // program's resource files whole, as a first start does. The index of
+  // them that a case of this process left is laid into the next cases'
+  // folders instead, so that they start as the user's every later start
+  // does: the run tree's files do not change while the tests run.
+  static std::optional<std::string> &keptResourceIndex() {
+    static std::optional<std::string> kept;
+    return kept;
+  }
+  // The resources folder named now; an index taken while a case named a
+  // folder of its own fits no later case.
+  static std::optional<std::string> resourcesNamed() {
+    const char *named = std::getenv("TALVENOR_RESOURCES");
+    return named ? std::optional<std::string>(named) : std::nullopt;
+  }
+  static inline const std::optional<std::string> kProcessResources = resourcesNamed();
+  std::string resourceIndexFile() const { return path("config/Vellumet5/Resource Index"); }
+
+  void layResourceIndex() const {
+    if (!keptResourceIndex()) return;
+    std::filesystem::create_directories(path("config/Vellumet5"));
+    writeFile(resourceIndexFile(), *keptResourceIndex());
+  }
+  void keepResourceIndex() const {
+    if (!started_ || !ownResources_) return;
+    if (std::optional<std::string> index = readFile(resourceIndexFile())) keptResourceIndex() = std::move(index);
+  }
+
   std::string said_;
+  bool started_ = false, ownResources_ = true;
 };
 
 // The lines recorded since recording began, as text.

@@ -1054,8 +1054,10 @@ class NoDisplay final : public BackendImpl {
     if (stride <= 0) return nullptr;
     const size_t block = static_cast<size_t>(stride) * static_cast<size_t>(size.height);
     const size_t spare = static_cast<size_t>(stride) * kSpareRows;
+    // Opaque white is every byte at its highest in premultiplied ARGB32:
+    // the new window's pixels are filled once, with no paint after.
     try {
-      window.pixels.assign(block + 2 * spare, 0);
+      window.pixels.assign(block + 2 * spare, 0xFF);
     } catch (const std::bad_alloc &) {
       return nullptr;
     }
@@ -1067,10 +1069,6 @@ class NoDisplay final : public BackendImpl {
       window.pixels = {};
       return nullptr;
     }
-    cairo_t *cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
     window.surface = surface;
     return surface;
   }

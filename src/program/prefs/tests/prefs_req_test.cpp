@@ -716,9 +716,17 @@ TEST_F(PrefsDialog, SavedValuesAreReadBackAfterARestart) {
   EXPECT_EQ(gd->polygonsides, 9);
 }
 
+// The program as it starts the first time, its resource files read whole:
+// a requester read at its first look-up that runs out of memory is not
+// read again, so a later try could never open the dialog.
+class PrefsDialogAtFirstStart : public PrefsDialog {
+ protected:
+  bool startsWithEmptySettings() const override { return true; }
+};
+
 // With memory running out while the pages are made, the dialog either
 // opens with all ten or not at all, and issues nothing when it does not.
-TEST_F(PrefsDialog, OpensWithAllItsPagesOrNotAtAll) {
+TEST_F(PrefsDialogAtFirstStart, OpensWithAllItsPagesOrNotAtAll) {
   bool shown = false;
   for (int32_t allowed = 0; !shown; ++allowed) {
     SCOPED_TRACE(allowed);
