@@ -1136,6 +1136,17 @@ int16_t kernAmount(const glyphdata &data, uint32_t left, uint32_t right) {
   return keyOf(*base) == key ? base->amount : 0;
 }
 
+// Whether the face's quick look-ups, while they match its tables, tell
+// that a pair of one-byte codes is not kerned. Asked for every glyph
+// composed and drawn, and most pairs are not: answered without the
+// search's call.
+inline bool plainlyUnkerned(const glyphdata &data, uint32_t left, uint32_t right) {
+  const fontdata &tables = *data.fontdata;
+  if (left >= TVD_WIDTHTABLE_SIZE || right >= TVD_WIDTHTABLE_SIZE || tables.overlay || !tables.index) return false;
+  const font::QuickLookups &quick = tables.index->quick;
+  return quick.matches(tables) && !quick.isKerned(left, right);
+}
+
 // The character whose width stands in for one the face lacks.
 uint32_t substituteOf(uint32_t code) {
   switch (code) {
@@ -1148,6 +1159,18 @@ uint32_t substituteOf(uint32_t code) {
     case 0xF7FF: return 0xFB01;
     default: return TV_StripUnicodeAccent(code);
   }
+}
+
+// The width of a one-byte code read straight from its slot, for a face
+// without an overlay whose slot holds one; kNoSlotWidth otherwise. Every
+// glyph is measured twice (composed and drawn), and most are such codes:
+// they skip the fallbacks' call.
+constexpr int32_t kNoSlotWidth = -1;
+inline int32_t slotWidth(const glyphdata &data, uint32_t code) {
+  const fontdata &tables = *data.fontdata;
+  if (code >= TVD_WIDTHTABLE_SIZE || tables.overlay) return kNoSlotWidth;
+  const int16_t width = tables.widthtable[code];
+  return width == TVD_NOWIDTH ? kNoSlotWidth : static_cast<uint16_t>(width);
 }
 
 // The width the query answers: the code's, its substitute's, code 255's,
@@ -1315,14 +1338,21 @@ uint32_t font::glyphIndexOf(const fontdata &data, FT_Face face, uint32_t code) {
 using font::glyphIndexOf;
 
 uint16_t getcharwidth(glyphdata *data, uint32_t code, uint32_t *codeused) {
-  return data ? widthWithFallback(*data, code, codeused) : 0;
+  if (!data) return 0;
+  if (const int32_t width = slotWidth(*data, code); width != kNoSlotWidth) {
+    if (codeused) *codeused = code;
+    return static_cast<uint16_t>(width);
+  }
+  return widthWithFallback(*data, code, codeused);
 }
 
 uint16_t TVD_GetCharWidth(TVD_Output *output, uint32_t code) {
   const glyphdata *data = currentOf(output);
   if (!data) return 0;
-  if (!synthesisesSmallCaps(*data) || !drawnAsSmallCapital(data->smallcapscase, code))
-    return widthWithFallback(*data, code, nullptr);
+  if (!synthesisesSmallCaps(*data) || !drawnAsSmallCapital(data->smallcapscase, code)) {
+    const int32_t width = slotWidth(*data, code);
+    return width != kNoSlotWidth ? static_cast<uint16_t>(width) : widthWithFallback(*data, code, nullptr);
+  }
   // A size of 0 has no small capitals to scale to.
   if (data->size == 0) return 0;
   const uint32_t width = widthWithFallback(*data, TV_MakeUnicodeUpper(code), nullptr);
@@ -1335,7 +1365,8 @@ int16_t getkernamount(glyphdata *data, uint32_t left, uint32_t right) {
 
 int16_t TVD_GetKernAmount(TVD_Output *output, uint32_t left, uint32_t right) {
   const glyphdata *data = currentOf(output);
-  return data ? kernAmount(*data, left, right) : 0;
+  if (!data) return 0;
+  return plainlyUnkerned(*data, left, right) ? 0 : kernAmount(*data, left, right);
 }
 
 int16_t TVD_GetLeftOverhang(TVD_Output *output, uint32_t code) { return TVD_GetKernAmount(output, 0, code); }

@@ -176,7 +176,9 @@ size_t encodeCharacters(const fontdata &tables, const TVD_TextLine &line, uint8_
       bytes[used + 3] = static_cast<uint8_t>(length);
       used += 4 + length;
     }
-    const uint32_t code = font::throughOverlay(tables, static_cast<uint32_t>(entry.code));
+    // Only a symbol face has an overlay: the others' codes stand as they are.
+    const auto code = tables.overlay ? font::throughOverlay(tables, static_cast<uint32_t>(entry.code))
+                                     : static_cast<uint32_t>(entry.code);
     if (code < kOneByte)
       bytes[used++] = static_cast<uint8_t>(code);
     else

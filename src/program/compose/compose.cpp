@@ -118,7 +118,12 @@ bool among(const uint32_t (&set)[N], uint32_t c) {
 bool opening(uint32_t c) { return among(kOpening, c); }
 bool closing(uint32_t c) { return among(kClosing, c); }
 bool breakAfterHyphen(uint32_t c) { return c == 0x002D || c == 0x2010 || c == 0x2014; }
+// Asked for every glyph composed: most lie below the first range.
 bool ideographic(uint32_t c) {
+  static_assert(std::is_sorted(std::begin(kIdeographic), std::end(kIdeographic),
+                               [](const Range &a, const Range &b) { return a.first < b.first; }),
+                "the ranges in their order");
+  if (c < kIdeographic[0].first) return false;
   return std::any_of(std::begin(kIdeographic), std::end(kIdeographic),
                      [c](const Range &r) { return c >= r.first && c <= r.last; });
 }
@@ -1479,6 +1484,10 @@ void advancePen(FormatStruct *format, uint32_t code) {
   }
 }
 
+// The longest ligature a glyph may begin: a drop cap's stays inside the
+// drop cap.
+int32_t ligatureReach(uint16_t dropcapleft) { return std::min(dropcapleft ? dropcapleft - 1 : 100, 10); }
+
 // A drop cap counts its characters down; complete, the rest of its line
 // goes on beside it in the text's own font and size.
 void countDropCap(FormatStruct *format, int32_t extra) {
@@ -1512,7 +1521,10 @@ int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left,
   if (format->breakkind == BREAK_NONE && format->breaksallowed && c.glyphs > 0) saveBreak(format);
   uint32_t code = changeCase(c.attributes, character, format->previous);
   int32_t extra = 0;
-  if (cursor) code = formatglyph_getlig(format, cursor, left, format->dropcapchars, &extra, code);
+  // What formatglyph_getlig does, without its call: asked for every glyph.
+  if (cursor)
+    code = longestLigature(format->output, c.attributes, code, cursor, left, ligatureReach(format->dropcapchars),
+                           &extra, &format->ligaturestarts);
   noteSpace(format, cursor, left, code);
   c.glyphs = static_cast<uint16_t>(c.glyphs + extra + 1);
   if (format->tabstate && code == format->tabchar) format->tabcharx = c.penx;
@@ -1537,10 +1549,8 @@ int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left,
 uint32_t formatglyph_getlig(FormatStruct *format, const uint8_t **cursor, int32_t *left, uint16_t dropcapleft,
                             int32_t *extra, uint32_t character) {
   if (!cursor) return character;
-  // A drop cap's ligature stays inside the drop cap.
-  const int32_t longest = std::min(dropcapleft ? dropcapleft - 1 : 100, 10);
-  return longestLigature(format->output, format->current.attributes, character, cursor, left, longest, extra,
-                         &format->ligaturestarts);
+  return longestLigature(format->output, format->current.attributes, character, cursor, left,
+                         ligatureReach(dropcapleft), extra, &format->ligaturestarts);
 }
 
 uint32_t formatglyph_getnextchar(FormatStruct *format, const uint8_t *cursor, int32_t left, uint32_t previous) {

@@ -434,8 +434,9 @@ void lineStart(PositionStruct *p) {
 }
 
 // The drop cap's last character puts the pen back on the line's baseline.
+// Every glyph asks, and most lines have no drop cap: they skip the call.
 void dropCapCountdown(PositionStruct *p) {
-  if (countWalkDropCap(p) && p->line) p->current.baseline = p->line->baseline;
+  if (p->dropcapchars && countWalkDropCap(p) && p->line) p->current.baseline = p->line->baseline;
 }
 
 COORD part(COORD size, int64_t tenThousandths) {

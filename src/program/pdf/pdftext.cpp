@@ -219,6 +219,22 @@ const uint8_t *firstCharacter(const uint8_t *cursor, int32_t left) {
   }
 }
 
+// Where the known commands end, when the line starts with their bytes and a
+// character or the line's end follows them: the same bytes read as the same
+// commands, so the line's first character stands there. NULL otherwise.
+// Most lines repeat the last one's commands, which are spared a reading.
+const uint8_t *afterKnownCommands(const PDFLineStart &known, const TVD_TextCommand &line) {
+  const size_t size = known.bytes.size();
+  if (!known.valid || static_cast<size_t>(line.length) < size ||
+      std::memcmp(known.bytes.data(), line.string, size) != 0)
+    return nullptr;
+  const uint8_t *at = line.string + size;
+  const uint8_t *next = at;
+  auto left = static_cast<int32_t>(static_cast<size_t>(line.length) - size);
+  TextItem item;
+  return !nextTextItem(next, left, item) || item.character ? at : nullptr;
+}
+
 // Reads the line's commands and characters. The commands before its first
 // character (font, size, paint, screens) are read only when they differ
 // from the last line's: the paint's colour names are looked up in the
@@ -233,7 +249,8 @@ void readRun(PDFWriter *writer, const TVD_TextCommand &line, int32_t fill, TextR
   }
   if (!writer->linestart) writer->linestart = std::make_shared<PDFLineStart>();
   PDFLineStart &known = *writer->linestart;
-  const uint8_t *first = firstCharacter(line.string, line.length);
+  const uint8_t *first = afterKnownCommands(known, line);
+  if (!first) first = firstCharacter(line.string, line.length);
   const auto prefix = static_cast<int32_t>(first - line.string);
   const bool same = known.valid && known.filled == (fill != 0) && known.element == writer->layoutelement &&
                     known.bytes.size() == static_cast<size_t>(prefix) &&

@@ -185,6 +185,32 @@ TEST_F(MetricsTest, PairsOfEveryLeftCodeAreFoundAndOverhangsHaveTheMarginCode) {
   EXPECT_EQ(TVD_GetKernAmount(output, 'B', 'A'), 0);
 }
 
+// A symbol face's pairs are of the characters its one-byte codes stand
+// for: asked by the codes, they are found through the overlay, and a pair
+// of codes whose characters are not kerned is not.
+TEST_F(MetricsTest, PairsOfASymbolFaceAreFoundByItsOneByteCodes) {
+  REQUIRE_FOLDER(kOpenType);
+  // Made before any output uses the face, as tablesOf makes them, so that
+  // the pair can be added.
+  TVD_FontEntry *entry = entryOf(kOpenType / "StandardSymbolsPS.otf");
+  ASSERT_NE(entry, nullptr);
+  entry->fontdata = createfontdata(display, entry);
+  fontdata *tables = entry->fontdata;
+  ASSERT_NE(tables, nullptr);
+  ASSERT_NE(tables->overlay, nullptr);
+  const uint32_t alpha = tables->overlay['a'], beta = tables->overlay['b'];
+  ASSERT_GE(alpha, 256u);
+  ASSERT_GE(beta, 256u);
+  addkernpair(app, tables, alpha, beta, -40, 1);
+  TVD_Output *output = special();
+  font(output, entry->name);
+  ASSERT_TRUE(currentfont(output));
+  ASSERT_EQ(output->glyphdata->fontdata, tables);
+  EXPECT_EQ(TVD_GetKernAmount(output, alpha, beta), -40);
+  EXPECT_EQ(TVD_GetKernAmount(output, 'a', 'b'), -40);
+  EXPECT_EQ(TVD_GetKernAmount(output, 'b', 'a'), 0);
+}
+
 // Pairs and ligatures added to a built face, in any order, go to their
 // places in its tables: the searches and the quick look-ups find them, also
 // those added after the face was first used.

@@ -165,6 +165,30 @@ TEST_F(ComposeTest, AWordWiderThanTheColumnBreaksBeforeTheGlyphThatDoesNotFit) {
   EXPECT_EQ(textOf(lines(box)[0].start, lines(box)[0].end), U"W");
 }
 
+// Ideographs break between themselves, but not before the closing mark
+// that follows one: whatever the size, no line starts with the mark.
+TEST_F(ComposeTest, IdeographsBreakBetweenThemselvesButNotBeforeAClosingMark) {
+  std::u32string text;
+  for (int i = 0; i < 30; ++i) text += U"\u4E00\u4E00\u3002";
+  for (const int points : {10, 11, 12, 13, 14}) {
+    SCOPED_TRACE(std::to_string(points) + " points");
+    Object *box = frame("1 1 2 6");
+    ASSERT_NE(box, nullptr);
+    setText(TextStream().size(points * kPoint).chars(text));
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    const std::vector<LineEntry> table = lines(box);
+    ASSERT_GE(table.size(), 2u);
+    for (const LineEntry &e : table) {
+      const std::u32string line = textOf(e.start, e.end);
+      ASSERT_FALSE(line.empty());
+      EXPECT_NE(line.front(), U'\u3002');
+    }
+    ASSERT_EQ(VLM_DeleteContainer(box, nullptr), 1);
+    article = VLM_CreateArticle(&document->le, nullptr);
+    ASSERT_NE(article, nullptr);
+  }
+}
+
 // A space right after an opening parenthesis, or right before a closing
 // one, is no place to break.
 TEST_F(ComposeTest, ParenthesesKeepTheirSpaces) {
