@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "BitmapCommon.h"
 #include "FilterHost.h"
 #include "pcx.h"
 
@@ -331,17 +332,12 @@ __attribute__((target("ssse3"))) void mergeShuffled(const uint8_t *r, const uint
   for (; x + 16 <= width; x += 16) mergeStep(r, g, b, x, out);
   if (x < width) mergeStep(r, g, b, width - 16, out);
 }
-
-bool shuffles() {
-  static const bool supported = __builtin_cpu_supports("ssse3");
-  return supported;
-}
 #endif
 
 // Red, green and blue planes of `width` pixels as three bytes a pixel.
 void mergePlanes(const uint8_t *r, const uint8_t *g, const uint8_t *b, uint32_t width, uint8_t *out) {
 #if defined(__x86_64__)
-  if (width >= 16 && shuffles()) return mergeShuffled(r, g, b, width, out);
+  if (width >= 16 && bm::byteShuffles()) return mergeShuffled(r, g, b, width, out);
 #endif
   mergePlainly(r, g, b, width, out);
 }

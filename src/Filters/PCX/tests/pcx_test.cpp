@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <random>
-#include <set>
 #include <string>
 
 #include "filter_test.h"
@@ -261,15 +260,6 @@ TEST_F(PcxTest, AnyMixOfCodesReadsAsTheBytesTheyStandFor) {
 // 16 pixels at a time where the processor shuffles bytes; every other host
 // gets words. Widths about the merge's steps of 16, plane rows padded.
 TEST_F(PcxTest, RowsInTheStoredFormAndAsWordsGiveTheSamePixels) {
-  const struct {
-    const char *name;
-    std::set<uint32_t> missing;  // host functions left out
-    bool stored;                 // rows handed in the stored form
-  } hosts[] = {
-      {"a host that takes stored rows", {}, true},
-      {"no function 90", {90}, false},
-      {"no attributes to tell the stored form", {16}, false},
-  };
   for (const uint16_t width : {1, 5, 15, 16, 17, 31, 32, 33, 47, 100}) {
     for (const uint8_t planes : {1, 3}) {
       std::mt19937 random(width * planes);
@@ -293,7 +283,7 @@ TEST_F(PcxTest, RowsInTheStoredFormAndAsWordsGiveTheSamePixels) {
       for (size_t y = 0; y < height; ++y)
         for (size_t x = 0; x < width; ++x)
           for (size_t p = 0; p < planes; ++p) expected.push_back(stream[(y * planes + p) * lineBytes + x]);
-      for (const auto &h : hosts) {
+      for (const auto &h : filtertest::kRowHosts) {
         const std::string name =
             std::string(h.name) + ", " + std::to_string(planes) + " planes of " + std::to_string(width) + " pixels";
         host.missing = h.missing;
