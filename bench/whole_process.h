@@ -5,6 +5,7 @@
 #define TALVENOR_BENCH_WHOLE_PROCESS_H
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,12 +55,13 @@ inline std::vector<double> pairRatios(const std::vector<double> &ours, const std
 }
 
 // A finished process: its wall time in seconds, its peak memory (the
-// largest resident set of it and what it waited for, in KiB) and its
-// processor time.
+// largest resident set of it and what it waited for, in KiB), its
+// processor time and its page faults.
 struct Finished {
   double seconds = 0;
   long peakKiB = 0;
   double cpuSeconds = 0;  // user and system time of it and what it waited for
+  long minorFaults = 0;   // pages it touched first (or copied), of it and what it waited for
 };
 
 // Waits for a child started at `start`: its wall time and peak memory;
@@ -70,9 +72,9 @@ inline std::optional<Finished> finished(pid_t child, Clock::time_point start) {
   rusage usage{};
   while (wait4(child, &status, 0, &usage) < 0)
     if (errno != EINTR) return std::nullopt;
-  Finished done{
-      since(start), usage.ru_maxrss,
-      usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
+  Finished done{since(start), usage.ru_maxrss,
+                usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+                usage.ru_minflt};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return done;
 }
@@ -115,6 +117,30 @@ inline std::optional<Finished> runDirect(const fs::path &folder, const std::vect
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  return finished(child, start);
+}
+
+// Runs a program itself as runDirect does, but spawned without a copy of
+// this process's page tables: a forked child's copy is counted in its time,
+// and it leaves every page of this process's heap to fault on this
+// process's next write to it, which a benchmark's next bitmap pays for. No
+// timeout: for programs that end by themselves.
+inline std::optional<Finished> spawnDirect(const fs::path &folder, const std::vector<std::string> &words,
+                                           const std::string &output) {
+  std::vector<char *> argv;
+  for (const std::string &word : words) argv.push_back(const_cast<char *>(word.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::fflush(nullptr);
+  const Clock::time_point start = Clock::now();
+  pid_t child = -1;
+  const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return std::nullopt;
   return finished(child, start);
 }
 

@@ -16,22 +16,36 @@
 //   decoding       RGB, written by the filters before the clock: the filter
 //                  in process as above, netpbm's bmptopnm and pcxtoppm and
 //                  ImageMagick's convert to PPM on standard output (thrown
-//                  away) as whole processes, each started alone (no shell).
+//                  away) as whole processes, each spawned alone (no shell,
+//                  no fork).
 //
 // Each round times every side in turn (the GIF sides in the other order
 // every second round); the figures are the median rounds,
 // the ratios pixels (GIF) or file bytes (BMP, PCX) a second over the
-// peer's. Both GIF sides' bitmaps are compared before the rounds.
+// peer's. Both GIF sides' bitmaps are compared before the rounds. Beside
+// each BMP and PCX side go the page faults of a read (the filter's in this
+// process, the peer's in its whole process): a new bitmap's fresh pages
+// cost more than its decoding.
 //
 //   bench_bitmapformats [--rounds=N] [--outputs=FOLDER] [--gif-only | --no-gif]
+//                       [--warm-heap]
 //
 // --gif-only times the GIF sides alone (BMP and PCX are left out), --no-gif
-// the BMP and PCX sides alone.
+// the BMP and PCX sides alone. --warm-heap keeps freed memory in the
+// process's heap, however large (no separate mappings, no trim), so that a
+// new bitmap reuses the last one's pages, cleared by calloc: what the
+// program's bitmaps do once its heap keeps what it frees (after it freed a
+// block of 18 MB or more, or with live memory above the bitmap). Without it
+// each new bitmap takes fresh pages, as the program's do in a heap that
+// gives freed memory back.
 // --outputs keeps every file of the run in FOLDER (the filter's GIF files
 // are ours<i>.gif), so that two builds' files can be compared.
 #include <gif_lib.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +73,12 @@ double timed(F work) {
 double median(std::vector<double> s) {
   std::sort(s.begin(), s.end());
   return s.empty() ? 0 : s[s.size() / 2];
+}
+
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 // Seeded 8-bit images: bands, or bands under noise.
@@ -211,11 +231,14 @@ class Filter {
   std::vector<ModuleFunction> table_ = host_.table();
 };
 
-void line(const char *what, const std::vector<double> &seconds, double amount, const char *unit) {
+void line(const char *what, const std::vector<double> &seconds, double amount, const char *unit,
+          const std::vector<double> &faults = {}) {
   if (seconds.empty()) return (void)std::printf("  %-34s not timed\n", what);
   const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
-  std::printf("  %-34s median %8.4f s (%.4f to %.4f)  %8.1f M%s/s\n", what, median(seconds), *low, *high,
+  std::printf("  %-34s median %8.4f s (%.4f to %.4f)  %8.1f M%s/s", what, median(seconds), *low, *high,
               amount / median(seconds) / 1e6, unit);
+  if (!faults.empty()) std::printf("  %6.0f page faults", median(faults));
+  std::printf("\n");
 }
 
 }  // namespace
@@ -225,12 +248,17 @@ int main(int argc, char **argv) {
   using namespace talvenor::bench;
   int rounds = 3;
   fs::path root;
-  bool gifOnly = false, noGif = false;
+  bool gifOnly = false, noGif = false, warmHeap = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--gif-only") == 0) gifOnly = true;
     if (std::strcmp(argv[i], "--no-gif") == 0) noGif = true;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--outputs=", 10) == 0) root = fs::absolute(argv[i] + 10);
+    if (std::strcmp(argv[i], "--warm-heap") == 0) {
+      warmHeap = true;
+      mallopt(M_MMAP_MAX, 0);
+      mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    }
   }
   const bool keep = !root.empty();
   char pattern[] = "/tmp/talvenor-bench-bitmapformats-XXXXXX";
@@ -279,11 +307,13 @@ int main(int argc, char **argv) {
   const bool peers = installed("bmptopnm") && installed("pcxtoppm") && installed("convert");
 
   std::printf(
-      "bitmapformats: %zu GIF files of %u x %u pixels, 4 BMP and PCX files of %u x %u, %d rounds, load "
+      "bitmapformats: %zu GIF files of %u x %u pixels, 4 BMP and PCX files of %u x %u, %d rounds%s, load "
       "average %.1f\n",
-      gifs.size(), kGifWidth, kGifHeight, kWidth, kHeight, rounds, loadAverage());
+      gifs.size(), kGifWidth, kGifHeight, kWidth, kHeight, rounds, warmHeap ? ", freed memory kept in the heap" : "",
+      loadAverage());
   std::vector<double> oursDecode, theirsDecode, oursEncode, theirsEncode;
   std::vector<std::vector<double>> bigOurs(bigs.size()), bigNetpbm(bigs.size()), bigMagick(bigs.size());
+  std::vector<std::vector<double>> oursFaults(bigs.size()), netpbmFaults(bigs.size()), magickFaults(bigs.size());
   for (int round = 0; round < rounds; ++round) {
     // The sides take turns at going first, so that neither always starts
     // where the peers' processes of the round before left the machine.
@@ -329,17 +359,26 @@ int main(int argc, char **argv) {
     }
     if (!written) return std::printf("  a GIF write failed\n"), 1;
     for (size_t i = 0; i < (gifOnly ? 0 : bigs.size()); ++i) {
+      const long faults = minorFaults();
       bigOurs[i].push_back(timed([&] {
         bigs[i].filter->read(bigs[i].file);
         bigs[i].filter->forget();
       }));
+      oursFaults[i].push_back(static_cast<double>(minorFaults() - faults));
       if (!peers) continue;
       // Each peer started itself, its output thrown away: a shell and a
       // timer process between would add two program starts to its time.
-      if (auto done = runDirect(root, {bigs[i].netpbm, bigs[i].file.string()}, {}, "/dev/null"))
+      // Spawned, not forked: a fork's copy of this process's page tables
+      // would count as the peer's, and the filter's next bitmap would pay
+      // a fault for each page of the heap it reuses.
+      if (auto done = spawnDirect(root, {bigs[i].netpbm, bigs[i].file.string()}, "/dev/null")) {
         bigNetpbm[i].push_back(done->seconds);
-      if (auto done = runDirect(root, {"convert", bigs[i].file.string(), "ppm:-"}, {}, "/dev/null"))
+        netpbmFaults[i].push_back(static_cast<double>(done->minorFaults));
+      }
+      if (auto done = spawnDirect(root, {"convert", bigs[i].file.string(), "ppm:-"}, "/dev/null")) {
         bigMagick[i].push_back(done->seconds);
+        magickFaults[i].push_back(static_cast<double>(done->minorFaults));
+      }
     }
   }
   const double gifPixels = double{kGifWidth} * kGifHeight * static_cast<double>(gifs.size());
@@ -364,9 +403,9 @@ int main(int argc, char **argv) {
   for (size_t i = 0; i < bigs.size(); ++i) {
     const double bytes = static_cast<double>(fs::file_size(bigs[i].file));
     std::printf(" %s, %.0f bytes\n", bigs[i].name, bytes);
-    line("filter", bigOurs[i], bytes, "B");
-    line(bigs[i].netpbm, bigNetpbm[i], bytes, "B");
-    line("convert ... ppm:-", bigMagick[i], bytes, "B");
+    line("filter", bigOurs[i], bytes, "B", oursFaults[i]);
+    line(bigs[i].netpbm, bigNetpbm[i], bytes, "B", netpbmFaults[i]);
+    line("convert ... ppm:-", bigMagick[i], bytes, "B", magickFaults[i]);
     if (!bigNetpbm[i].empty())
       std::printf("  %-34s %.2f over %s's, %.2f over ImageMagick's (goal 2)\n", "bytes/s",
                   median(bigNetpbm[i]) / median(bigOurs[i]), bigs[i].netpbm, median(bigMagick[i]) / median(bigOurs[i]));

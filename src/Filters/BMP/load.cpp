@@ -4,6 +4,11 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "BitmapCommon.h"
 #include "FilterHost.h"
 #include "bmp.h"
 
@@ -40,6 +45,7 @@ using bm::RowFunc;
 
 struct Reader {
   bm::FileReader *file = nullptr;
+  const ModuleFunction *host = nullptr;
   RowFunc writeRow = nullptr;
   void *bitmap = nullptr;
   int64_t width = 0, height = 0;
@@ -83,6 +89,97 @@ void pixels(const Reader &reader, const uint8_t *in, uint32_t *out) {
       }
       break;
   }
+}
+
+// Blue, green and red bytes as red, green and blue, a byte at a time.
+void swapPlainly(const uint8_t *in, uint32_t width, uint8_t *out) {
+  for (uint32_t x = 0; x < width; ++x) {
+    out[3 * x] = in[3 * x + 2];
+    out[3 * x + 1] = in[3 * x + 1];
+    out[3 * x + 2] = in[3 * x];
+  }
+}
+
+#if defined(__x86_64__)
+// Five pixels a step from 16 bytes loaded, each pixel's bytes reversed; the
+// 16th byte stored is the next step's first. The steps stop where 16 bytes
+// no longer lie inside the row, the last pixels going a byte at a time.
+__attribute__((target("ssse3"))) void swapShuffled(const uint8_t *in, uint32_t width, uint8_t *out) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+  uint32_t x = 0;
+  for (; x + 6 <= width; x += 5) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 3 * size_t{x}));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * size_t{x}), _mm_shuffle_epi8(bytes, order));
+  }
+  swapPlainly(in + 3 * size_t{x}, width - x, out + 3 * size_t{x});
+}
+#endif
+
+void swapBlueAndRed(const uint8_t *in, uint32_t width, uint8_t *out) {
+#if defined(__x86_64__)
+  if (bm::byteShuffles()) return swapShuffled(in, width, out);
+#endif
+  swapPlainly(in, width, out);
+}
+
+// Hands the rows to the host: 8-bit indexes and 24-bit pixels in the
+// bitmap's stored form where the host takes rows so (the indexes as the
+// file holds them, the pixels with blue and red swapped), every other form
+// as words.
+class RowWriter {
+ public:
+  RowWriter(const Reader &reader, uint16_t model) : reader_(reader), width_(static_cast<uint32_t>(reader.width)) {
+    if (reader.compression == 0 && (reader.bits == 8 || reader.bits == 24))
+      bytes_ = bm::byteRows(reader.host, reader.bitmap, model, reader.bits / 8);
+    if (!bytes_)
+      words_.resize(width_);
+    else if (reader.bits == 24)
+      swapped_.resize(3 * size_t{width_});
+  }
+  // `from` holds bytes already taken from the file: a host that scales a
+  // row in place may write over an 8-bit row there.
+  void write(uint32_t y, const uint8_t *from) {
+    if (bytes_ && reader_.bits == 8) {
+      bytes_(reader_.bitmap, 0, y, width_, const_cast<uint8_t *>(from));
+    } else if (bytes_) {
+      swapBlueAndRed(from, width_, swapped_.data());
+      bytes_(reader_.bitmap, 0, y, width_, swapped_.data());
+    } else {
+      pixels(reader_, from, words_.data());
+      reader_.writeRow(reader_.bitmap, 0, y, width_, words_.data());
+    }
+  }
+
+ private:
+  const Reader &reader_;
+  uint32_t width_;
+  bm::RowAFunc bytes_ = nullptr;
+  std::vector<uint32_t> words_;
+  std::vector<uint8_t> swapped_;
+};
+
+// The rows into the bitmap, bottom-up or top-down; false on a file cut
+// short or a stop.
+bool readRows(Reader &reader, uint16_t model, uint32_t rows, void *requester) {
+  bm::FileReader &file = *reader.file;
+  RowWriter writer(reader, model);
+  bm::Progress progress(requester, rows, rows >= 20 ? rows / 20 : 1);
+  std::vector<uint8_t> row((uint64_t{static_cast<uint32_t>(reader.width)} * reader.bits + 31) / 32 * 4);
+  for (uint32_t i = 0; i < rows; ++i) {
+    // A row the file's buffer holds whole is read where it lies.
+    const uint8_t *from = row.data();
+    const std::span<const uint8_t> held = file.held();
+    if (held.size() >= row.size()) {
+      from = held.data();
+      file.take(row.size());
+    } else if (!file.read(row.data(), row.size())) {
+      return false;
+    }
+    writer.write(reader.height > 0 ? rows - 1 - i : i, from);
+    if (!progress.row(i + 1)) return false;
+  }
+  progress.done(rows);
+  return true;
 }
 
 void *readImage(Reader &reader, bool headerless, void *target, bm::NewBitmapFunc newBitmap,
@@ -169,30 +266,10 @@ void *readImage(Reader &reader, bool headerless, void *target, bm::NewBitmapFunc
   };
   reader.bitmap = newBitmap(target, static_cast<uint32_t>(width), rows, depth, create);
   if (!reader.bitmap) return nullptr;
-  bm::Progress progress(requester, rows, rows >= 20 ? rows / 20 : 1);
-  const uint64_t rowBytes = (uint64_t{static_cast<uint32_t>(width)} * reader.bits + 31) / 32 * 4;
-  std::vector<uint8_t> row(rowBytes);
-  std::vector<uint32_t> words(static_cast<size_t>(width));
-  for (uint32_t i = 0; i < rows; ++i) {
-    // A row the file's buffer holds whole is read where it lies.
-    const uint8_t *from = row.data();
-    const std::span<const uint8_t> held = file.held();
-    if (held.size() >= row.size()) {
-      from = held.data();
-      file.take(row.size());
-    } else if (!file.read(row.data(), row.size())) {
-      freeBitmap(reader.bitmap);
-      return nullptr;
-    }
-    pixels(reader, from, words.data());
-    reader.writeRow(reader.bitmap, 0, height > 0 ? rows - 1 - i : i, static_cast<uint32_t>(width), words.data());
-    if (!progress.row(i + 1)) {
-      freeBitmap(reader.bitmap);
-      return nullptr;
-    }
-  }
-  progress.done(rows);
-  return reader.bitmap;
+  if (readRows(reader, model, rows, requester)) return reader.bitmap;
+  freeBitmap(reader.bitmap);
+  reader.bitmap = nullptr;
+  return nullptr;
 }
 
 }  // namespace
@@ -205,6 +282,7 @@ uintptr_t load(apphandle app, const TagItem *tags) {
   const auto newBitmap = bm::hostFunction<bm::NewBitmapFunc>(host, bm::kHostNewBitmap);
   const auto freeBitmap = bm::hostFunction<bm::FreeBitmapFunc>(host, bm::kHostFreeBitmap);
   Reader reader;
+  reader.host = host;
   reader.writeRow = bm::hostFunction<bm::RowFunc>(host, bm::kHostWriteRow);
   if (!reader.writeRow || !newBitmap || !freeBitmap) return 0;
   bool resolved = true;

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "BitmapCommon.h"
 #include "FilterHost.h"
 #include "pcx.h"
 
@@ -44,6 +45,24 @@ uint64_t countBytes(const uint8_t *in) {
   return mask;
 }
 
+// Bit k set for each of the 64 bytes from `in` on that is 0xD1 or more (a
+// count byte of such a value is a run longer than 16), where `high` has
+// bit k: those bytes are the signed ones above 0xD0, compared sixteen at a
+// time where the processor has SSE2.
+uint64_t longRunBytes(const uint8_t *in, uint64_t high) {
+  uint64_t mask = 0;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(static_cast<char>(0xD0));
+  for (unsigned part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * part));
+    mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, below)))} << (16 * part);
+  }
+#else
+  for (unsigned k = 0; k < 64; ++k) mask |= uint64_t{in[k] >= 0xD1} << k;
+#endif
+  return mask & high;
+}
+
 // One code at p: its count (1 for a literal) and its byte.
 struct Code {
   uint32_t run, count;
@@ -76,13 +95,13 @@ constexpr auto kCount = [] {
 // where a code starts, while a block and the byte after it are held (the
 // block's last code may be a count whose byte is that one), each code being
 // a literal or a run of up to 16 with 16 bytes of the row left for its
-// store. The codes of a block are found at once: a stretch of bytes of 0xC0
-// and more always starts a code, since the byte before it is a literal or
-// a run's byte, so within the stretch counts and their bytes alternate
-// from its first byte on; every other byte, and the byte after a count,
-// starts the next code. Only the row position then depends on the code
-// before, not where the next code starts. Stops at a code it leaves, i at
-// that code.
+// store, or a longer run (up to 63) with 64 bytes left for four. The codes
+// of a block are found at once: a stretch of bytes of 0xC0 and more always
+// starts a code, since the byte before it is a literal or a run's byte, so
+// within the stretch counts and their bytes alternate from its first byte
+// on; every other byte, and the byte after a count, starts the next code.
+// Only the row position then depends on the code before, not where the
+// next code starts. Stops at a code it leaves, i at that code.
 void decodeBlocks(const uint8_t *in, size_t held, size_t &i, uint8_t *row, uint32_t &at, uint32_t length) {
   constexpr uint64_t kEven = 0x5555555555555555ull;
   while (i + 65 <= held) {
@@ -91,20 +110,28 @@ void decodeBlocks(const uint8_t *in, size_t held, size_t &i, uint8_t *row, uint3
     const uint64_t fromEven = high & ~(high + (starts & kEven));
     const uint64_t counts = (fromEven & kEven) | (high & ~fromEven & ~kEven);
     uint64_t codes = ~(counts << 1);
-    // 64 codes of up to 16 bytes each: the row's end matters only near it.
-    const bool roomy = at + 64 * 16 + 16 <= length;
+    // A block's codes write 2048 bytes at most (up to 32 long runs of two
+    // bytes each, and the block's other bytes literals), or 1040 without
+    // long runs: the row's end matters only near it, where the block's
+    // long runs are looked for. They stay in the block, since leaving it
+    // would find the block's codes again from the next one on, and a flat
+    // plane row is all runs of 63.
+    bool roomy = at + 2048 <= length;
+    if (!roomy && at + 1040 <= length) roomy = !(counts & longRunBytes(in + i, high));
     while (codes) {
       const auto k = static_cast<unsigned>(std::countr_zero(codes));
       codes &= codes - 1;
       const uint8_t *p = in + i + k;
       const uint32_t code = kCount[*p], count = code & 0xFF;
-      if (count > 16 || (!roomy && at + 16 > length)) {
+      if (!roomy && at + (count > 16 ? 64 : 16) > length) {
         i += k;
         return;
       }
       const uint64_t fill = p[code >> 8] * 0x0101010101010101ull;
       std::memcpy(row + at, &fill, 8);
       std::memcpy(row + at + 8, &fill, 8);
+      if (count > 16)
+        for (unsigned part = 16; part < 64; part += 8) std::memcpy(row + at + part, &fill, 8);
       at += count;
     }
     i += 64 + (counts >> 63);
@@ -331,17 +358,12 @@ __attribute__((target("ssse3"))) void mergeShuffled(const uint8_t *r, const uint
   for (; x + 16 <= width; x += 16) mergeStep(r, g, b, x, out);
   if (x < width) mergeStep(r, g, b, width - 16, out);
 }
-
-bool shuffles() {
-  static const bool supported = __builtin_cpu_supports("ssse3");
-  return supported;
-}
 #endif
 
 // Red, green and blue planes of `width` pixels as three bytes a pixel.
 void mergePlanes(const uint8_t *r, const uint8_t *g, const uint8_t *b, uint32_t width, uint8_t *out) {
 #if defined(__x86_64__)
-  if (width >= 16 && shuffles()) return mergeShuffled(r, g, b, width, out);
+  if (width >= 16 && bm::byteShuffles()) return mergeShuffled(r, g, b, width, out);
 #endif
   mergePlainly(r, g, b, width, out);
 }

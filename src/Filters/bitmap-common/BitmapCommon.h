@@ -1,6 +1,7 @@
 /* BitmapCommon.h: what the bitmap filters share: the PackBits packer their
- * writers put rows through, of bytes or of 16-bit words. The module frames
- * are in Frame.h. */
+ * writers put rows through, of bytes or of 16-bit words, and whether the
+ * processor shuffles bytes for the readers' row conversions. The module
+ * frames are in Frame.h. */
 #ifndef TALVENOR_BITMAP_COMMON_H
 #define TALVENOR_BITMAP_COMMON_H
 
@@ -25,6 +26,16 @@ void packBitsWords(std::span<const uint16_t> row, std::vector<uint8_t> &out);
  * is passed over. Answers the bytes written; data that would run past `out`
  * is dropped. */
 size_t unpackBits(std::span<const uint8_t> packed, std::span<uint8_t> out);
+
+#if defined(__x86_64__)
+/* Whether the processor has SSSE3's byte shuffle, asked once: the readers
+ * build their shuffled row conversions for it alone and keep a plain loop
+ * for the rest. */
+inline bool byteShuffles() {
+  static const bool supported = __builtin_cpu_supports("ssse3");
+  return supported;
+}
+#endif
 
 }  // namespace talvenor::bitmap
 

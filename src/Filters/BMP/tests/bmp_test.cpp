@@ -4,6 +4,10 @@
 // netpbm's bmptopnm where it is installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 #include "bmp.h"
 #include "filter_test.h"
 
@@ -199,6 +203,50 @@ TEST_F(BmpTest, TheReaderTableGivesTheseBitmaps) {
       expected.resize(b->palette.size(), 0);
       EXPECT_EQ(b->palette, expected) << c.name;
       EXPECT_EQ(b->palette.size(), 3u << c.depth) << c.name;
+    }
+  }
+}
+
+// Rows of 8-bit indexes and of 24-bit pixels reach a host that stores them
+// so as they are stored (function 90), the pixels' blue and red swapped five
+// at a time where the processor shuffles bytes; every other host gets
+// words. Widths about the steps of five and the last pixels after them,
+// rows padded with bytes that are no pixels', bottom-up and top-down.
+TEST_F(BmpTest, RowsInTheStoredFormAndAsWordsGiveTheSamePixels) {
+  constexpr int32_t kHeight = 3;
+  for (const int32_t width : {1, 2, 5, 6, 7, 10, 11, 12, 16, 33, 100}) {
+    for (const uint16_t bits : {8, 24}) {
+      for (const bool topDown : {false, true}) {
+        std::mt19937 random(static_cast<uint32_t>(width * bits + topDown));
+        const size_t bytes = size_t(width) * bits / 8, padded = (bytes + 3) / 4 * 4;
+        Bmp bmp;
+        bmp.width = width;
+        bmp.height = topDown ? -kHeight : kHeight;
+        bmp.bits = bits;
+        if (bits == 8) bmp.table.assign(1024, 0);
+        Bytes expected;
+        std::vector<Bytes> rows;
+        for (int32_t y = 0; y < kHeight; ++y) {
+          Bytes row(padded);
+          for (uint8_t &byte : row) byte = static_cast<uint8_t>(random());
+          // A pixel's bytes last first: an index alone, or red, green, blue.
+          for (size_t at = 0; at < bytes; at += bits / 8)
+            for (size_t c = bits / 8; c-- > 0;) expected.push_back(row[at + c]);
+          rows.push_back(row);
+        }
+        if (!topDown) std::reverse(rows.begin(), rows.end());
+        bmp.rows = rows;
+        for (const auto &h : filtertest::kRowHosts) {
+          const std::string name = std::string(h.name) + ", " + std::to_string(bits) + " bits, " +
+                                   std::to_string(width) + " pixels" + (topDown ? ", top-down" : ", bottom-up");
+          host.missing = h.missing;
+          host.byteRows = 0;
+          Bitmap *b = load(bmp.bytes());
+          ASSERT_NE(b, nullptr) << name;
+          EXPECT_EQ(b->pixels, expected) << name;
+          EXPECT_EQ(host.byteRows, h.stored ? size_t{kHeight} : 0u) << name;
+        }
+      }
     }
   }
 }

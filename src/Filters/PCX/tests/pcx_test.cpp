@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <random>
-#include <set>
 #include <string>
 
 #include "filter_test.h"
@@ -205,21 +204,23 @@ TEST_F(PcxTest, TheReaderTableGivesTheseBitmaps) {
 }
 
 // Wide rows of every kind of code, runs of 0 to 63 of any byte among
-// literals, runs carried over plane and pixel rows, padded plane rows, and
-// data longer than the reader's 64 KB buffer: the pixels are the coded
-// bytes laid out one after the other, as a plain decoder gives them.
+// literals, runs longer than one store alone, runs carried over plane and
+// pixel rows, padded plane rows, and data longer than the reader's 64 KB
+// buffer: the pixels are the coded bytes laid out one after the other, as a
+// plain decoder gives them.
 TEST_F(PcxTest, AnyMixOfCodesReadsAsTheBytesTheyStandFor) {
   const struct {
     const char *name;
     uint8_t planes;
     uint16_t width, height, lineBytes;
-    int runs;          // in 100 codes
-    uint32_t longest;  // run
+    int runs;                    // in 100 codes
+    uint32_t shortest, longest;  // run
   } cases[] = {
-      {"RGB, literals and short runs", 3, 997, 60, 997, 40, 7},
-      {"RGB, plane rows padded by 3", 3, 500, 400, 503, 20, 63},
-      {"RGB, runs mostly", 3, 640, 600, 640, 90, 63},
-      {"8 bits, literals and runs", 1, 1500, 300, 1502, 50, 20},
+      {"RGB, literals and short runs", 3, 997, 60, 997, 40, 0, 7},
+      {"RGB, plane rows padded by 3", 3, 500, 400, 503, 20, 0, 63},
+      {"RGB, runs mostly", 3, 640, 600, 640, 90, 0, 63},
+      {"8 bits, literals and runs", 1, 1500, 300, 1502, 50, 0, 20},
+      {"8 bits, runs of 17 to 63 alone", 1, 2001, 800, 2002, 100, 17, 63},
   };
   for (const auto &c : cases) {
     std::mt19937 random(c.width);
@@ -232,7 +233,8 @@ TEST_F(PcxTest, AnyMixOfCodesReadsAsTheBytesTheyStandFor) {
     Bytes stream;
     while (stream.size() < needed) {
       if (static_cast<int>(random() % 100) < c.runs) {
-        const auto count = static_cast<uint8_t>(random() % (c.longest + 1)), value = static_cast<uint8_t>(random());
+        const auto count = static_cast<uint8_t>(c.shortest + random() % (c.longest + 1 - c.shortest));
+        const auto value = static_cast<uint8_t>(random());
         pcx.data.insert(pcx.data.end(), {static_cast<uint8_t>(0xC0 | count), value});
         stream.insert(stream.end(), count, value);
       } else {
@@ -261,15 +263,6 @@ TEST_F(PcxTest, AnyMixOfCodesReadsAsTheBytesTheyStandFor) {
 // 16 pixels at a time where the processor shuffles bytes; every other host
 // gets words. Widths about the merge's steps of 16, plane rows padded.
 TEST_F(PcxTest, RowsInTheStoredFormAndAsWordsGiveTheSamePixels) {
-  const struct {
-    const char *name;
-    std::set<uint32_t> missing;  // host functions left out
-    bool stored;                 // rows handed in the stored form
-  } hosts[] = {
-      {"a host that takes stored rows", {}, true},
-      {"no function 90", {90}, false},
-      {"no attributes to tell the stored form", {16}, false},
-  };
   for (const uint16_t width : {1, 5, 15, 16, 17, 31, 32, 33, 47, 100}) {
     for (const uint8_t planes : {1, 3}) {
       std::mt19937 random(width * planes);
@@ -293,7 +286,7 @@ TEST_F(PcxTest, RowsInTheStoredFormAndAsWordsGiveTheSamePixels) {
       for (size_t y = 0; y < height; ++y)
         for (size_t x = 0; x < width; ++x)
           for (size_t p = 0; p < planes; ++p) expected.push_back(stream[(y * planes + p) * lineBytes + x]);
-      for (const auto &h : hosts) {
+      for (const auto &h : filtertest::kRowHosts) {
         const std::string name =
             std::string(h.name) + ", " + std::to_string(planes) + " planes of " + std::to_string(width) + " pixels";
         host.missing = h.missing;

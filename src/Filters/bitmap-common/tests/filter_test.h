@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,20 @@ inline Bytes runTool(const Bytes &input, const std::string &command, const char 
   std::system((std::string("rm -rf ") + folder).c_str());
   return result;
 }
+
+// Hosts that a reader's rows reach in two forms: one that takes a row as
+// its bitmap stores it (function 90), and two that get words, one without
+// function 90 and one without the attributes that tell the stored form.
+struct RowHost {
+  const char *name;
+  std::set<uint32_t> missing;  // host functions left out
+  bool stored;                 // rows handed in the stored form
+};
+inline const std::vector<RowHost> kRowHosts = {
+    {"a host that takes stored rows", {}, true},
+    {"no function 90", {90}, false},
+    {"no attributes to tell the stored form", {16}, false},
+};
 
 class FilterTest : public testing::Test {
  protected:
