@@ -542,7 +542,26 @@ class Grid {
     seen_.clear();
   }
   void insert(uint32_t item, const Shape &shape) {
-    eachCell(shape, [&](size_t cell) { cells_[cell].push_back(item); });
+    eachRow(shape, [&](int32_t r, int32_t from, int32_t to) {
+      for (int32_t c = from; c <= to; ++c) cells_[size_t(r) * columns_ + c].push_back(item);
+    });
+  }
+  // An item listed under `before` listed under `after` too, which holds
+  // it: only in the cells it was not listed in yet.
+  void relist(uint32_t item, const Shape &before, const Shape &after) {
+    std::vector<std::pair<int32_t, int32_t>> &listed = rowsScratch_;
+    listed.clear();
+    int32_t first = 0;
+    eachRow(before, [&](int32_t r, int32_t from, int32_t to) {
+      if (listed.empty()) first = r;
+      listed.emplace_back(from, to);
+    });
+    eachRow(after, [&](int32_t r, int32_t from, int32_t to) {
+      const size_t k = size_t(r - first);
+      const bool inBefore = r >= first && k < listed.size();
+      for (int32_t c = from; c <= to; ++c)
+        if (!inBefore || c < listed[k].first || c > listed[k].second) cells_[size_t(r) * columns_ + c].push_back(item);
+    });
   }
   template <typename Visit>
   void query(const Shape &shape, size_t items, Visit visit) {
@@ -563,6 +582,7 @@ class Grid {
   std::vector<std::vector<uint32_t>> cells_;
   std::vector<uint64_t> seen_;
   uint64_t stamp_ = 0;
+  std::vector<std::pair<int32_t, int32_t>> rowsScratch_;
 
   static int32_t cell(double at, double origin, double size, int32_t count) {
     const double k = std::floor((at - origin) / size);
@@ -574,6 +594,13 @@ class Grid {
   // above or below it.
   template <typename Visit>
   void eachCell(const Shape &shape, Visit visit) const {
+    eachRow(shape, [&](int32_t r, int32_t from, int32_t to) {
+      for (int32_t c = from; c <= to; ++c) visit(size_t(r) * columns_ + c);
+    });
+  }
+  // The same row by row: each row's first and last column, in order.
+  template <typename Visit>
+  void eachRow(const Shape &shape, Visit visit) const {
     const Bounds &box = shape.box;
     const int32_t c0 = cell(box.l, left_, width_, columns_), c1 = cell(box.r, left_, width_, columns_);
     const int32_t r0 = cell(box.t, top_, height_, rows_), r1 = cell(box.b, top_, height_, rows_);
@@ -591,7 +618,7 @@ class Grid {
         from = std::max(c0, cell(xl - shape.margin, left_, width_, columns_));
         to = std::min(c1, cell(xr + shape.margin, left_, width_, columns_));
       }
-      for (int32_t c = from; c <= to; ++c) visit(size_t(r) * columns_ + c);
+      visit(r, from, to);
     }
   }
 };
@@ -644,8 +671,9 @@ class SegmentIndex {
           segment.axis = std::fabs(dy) > std::fabs(dx);
           segment.sense = (segment.axis ? dy : dx) > 0 ? 1 : -1;
           segment.length = std::hypot(dx, dy);
+          segment.margin = indexSlack + spacingAt(segment.box);
         }
-        segment.registered = segment.box.grown(indexSlack);
+        segment.registered = segment.box.grown(segment.margin);
         segments.push_back(segment);
         all.add(segment.box.l, segment.box.t, 0), all.add(segment.box.r, segment.box.b, 0);
       }
@@ -654,10 +682,15 @@ class SegmentIndex {
     grid_.lay(all.empty() ? Bounds{0, 0, 1, 1} : all, segments.size());
     for (uint32_t k = 0; k < segments.size(); ++k) grid_.insert(k, shapeOf(k));
     found_.resize(segments.size());
-    foundIn_.assign(segments.size(), UINT64_MAX);
+    foundIn_.assign(segments.size(), 0);
+    changedIn_.assign(segments.size(), generation_);
   }
 
+  // Counts the listings: one more whenever a segment is listed anew.
   uint64_t generation() const { return generation_; }
+  // Whether segment a's candidates, or how one of them is listed, may have
+  // changed since `generation`.
+  bool changedSince(uint32_t a, uint64_t generation) const { return changedIn_[a] > generation; }
 
   // How the grid lists segment k.
   Shape shapeOf(uint32_t k) const {
@@ -668,6 +701,16 @@ class SegmentIndex {
     shape.ax = segment.start->x, shape.ay = segment.start->y, shape.bx = segment.end->x, shape.by = segment.end->y;
     shape.margin = segment.margin;
     return shape;
+  }
+
+  // The spacing of single precision at the box's farthest coordinate: a
+  // crossing found inside a segment is snapped and stored in single
+  // precision, which moves it off the segment by up to about half that.
+  // A margin of it at the start spares listing far-out segments anew
+  // after their first crossing.
+  static double spacingAt(const Bounds &box) {
+    const double farthest = std::max({std::fabs(box.l), std::fabs(box.r), std::fabs(box.t), std::fabs(box.b), 1.0});
+    return std::ldexp(1.0, std::ilogb(farthest) - 23);
   }
 
   // How far point p lies from the segment from `start` along d (not 0).
@@ -697,16 +740,25 @@ class SegmentIndex {
     if (straight) segment.drift = std::max(segment.drift, distanceTo(segment, node));
     const bool near = !straight || segment.drift + indexSlack / 2 <= segment.margin;
     if (near && segment.registered.holds(segment.box)) return;
+    const Shape listed = shapeOf(k);
     if (!near) segment.margin = 2 * (segment.drift + indexSlack);
     segment.registered = segment.box.grown(straight ? segment.margin : indexSlack);
-    grid_.insert(k, shapeOf(k));
+    const Shape now = shapeOf(k);
+    grid_.relist(k, listed, now);
+    // A segment listed anew may join the candidates of those before it
+    // sharing a cell with it, and changes the windows of those it is a
+    // candidate of, which share a cell with it too.
     ++generation_;
+    changedIn_[k] = generation_;
+    grid_.query(now, segments.size(), [&](uint32_t a) {
+      if (a <= k) changedIn_[a] = generation_;
+    });
   }
 
   // The segments from `a` on whose pieces may meet a's, in walk order.
   const std::vector<uint32_t> &candidates(uint32_t a) {
     std::vector<uint32_t> &list = found_[a];
-    if (foundIn_[a] == generation_) return list;
+    if (foundIn_[a] >= changedIn_[a]) return list;
     list.clear();
     const Bounds &box = segments[a].registered;
     grid_.query(shapeOf(a), segments.size(), [&](uint32_t b) {
@@ -727,31 +779,76 @@ class SegmentIndex {
     return {from, to};
   }
 
-  // For straight segment a against straight candidates only: the stretches
-  // along a's axis (as sense times the coordinate, in order, apart) that
-  // the boxes of those meeting a's reach. False when a or one of them is a
-  // curve or of no length, whose pieces keep no order.
-  bool reaches(uint32_t a, std::span<const uint32_t> list, std::vector<std::pair<double, double>> &reach) const {
-    const Segment &sa = segments[a];
-    reach.clear();
-    if (sa.nodes.empty()) return false;
-    for (const uint32_t b : list) {
-      const Segment &sb = segments[b];
-      if (sb.nodes.empty()) return false;
-      if (!sb.box.meets(sa.box)) continue;
-      const double u = sa.sense * (sa.axis ? sb.box.t : sb.box.l), v = sa.sense * (sa.axis ? sb.box.b : sb.box.r);
-      reach.emplace_back(std::min(u, v), std::max(u, v));
+  // Where along straight segment a's axis (as sense times the coordinate)
+  // a piece of a must lie to meet one of candidate b's pieces: a piece from
+  // `low` to `high` (low <= high) may meet them only when low <= to and
+  // high >= from. Until a or one of its candidates is listed anew, every
+  // node of a lies in a's registered box, and every node of a straight
+  // segment strays from it less than its margin and the slack.
+  struct Window {
+    double from = -HUGE_VAL, to = HUGE_VAL;
+    bool never = false;  // no piece of a can meet b's
+    bool meets(double low, double high) const { return !never && low <= to && high >= from; }
+  };
+  static double stray(const Segment &segment) { return std::max(segment.margin, 0.0) + std::fabs(indexSlack); }
+  // The pieces of a straight segment b that a piece of straight segment a
+  // meets lie in b's box, and the piece is passed over when both its ends
+  // lie on one side of b's line, farther than b's nodes stray. Along a's
+  // line, the cross product with b's direction changes linearly; a's nodes
+  // lie off that line by less than they stray, which moves the product by
+  // less than that times (1 + sqrt 2) times b's length, since the axis is
+  // a's longer run. So a piece passed over by no test lies, along the
+  // axis, within the box and (or across) the stretch of a's line where the
+  // product is small enough; every end of the stretch widened by far more
+  // than rounding.
+  Window windowOf(uint32_t a, uint32_t b) const {
+    const Segment &sa = segments[a], &sb = segments[b];
+    if (b == a || sb.nodes.empty()) return {};
+    const auto alongAxis = [&](const Bounds &box, double &low, double &high) {
+      const double u = sa.sense * (sa.axis ? box.t : box.l), v = sa.sense * (sa.axis ? box.b : box.r);
+      low = std::min(u, v), high = std::max(u, v);
+    };
+    double boxLow, boxHigh, nodesLow, nodesHigh;
+    alongAxis(sb.registered, boxLow, boxHigh);
+    alongAxis(sa.registered, nodesLow, nodesHigh);
+    const P a0 = pointOf(sa.start), da = pointOf(sa.end) - a0, b0 = pointOf(sb.start), db = pointOf(sb.end) - b0;
+    const double run = sa.axis ? da.y : da.x, origin = sa.axis ? a0.y : a0.x;
+    const auto productAt = [&](double s) { return cross(db, a0 + ((sa.sense * s - origin) / run) * da - b0); };
+    const double first = productAt(nodesLow), last = productAt(nodesHigh);
+    const double scale = std::fabs(a0.x) + std::fabs(a0.y) + std::fabs(b0.x) + std::fabs(b0.y) +
+                         2 * (std::fabs(nodesLow) + std::fabs(nodesHigh));
+    const double limit = sb.length * (stray(sb) + kRounding + 2.5 * stray(sa) + 1e-10 * scale);
+    if ((first > limit && last > limit) || (first < -limit && last < -limit)) return {0, 0, true};
+    double from = nodesLow, to = nodesHigh;
+    if (first != last) {
+      const auto where = [&](double product) {
+        return nodesLow + std::clamp((product - first) / (last - first), 0.0, 1.0) * (nodesHigh - nodesLow);
+      };
+      from = std::min(where(-limit), where(limit)), to = std::max(where(-limit), where(limit));
     }
-    std::sort(reach.begin(), reach.end());
+    const double widening = 1 + 1e-9 * (std::fabs(nodesLow) + std::fabs(nodesHigh));
+    return {std::max(from - widening, boxLow), std::min(to + widening, boxHigh), false};
+  }
+  // The windows of straight segment a for its candidates `list`, and in
+  // `reach` the stretches along its axis (in order, apart) that a piece must
+  // meet for any of them: the pieces outside split nothing.
+  void windowsOf(uint32_t a, std::span<const uint32_t> list, std::vector<Window> &windows,
+                 std::vector<std::pair<double, double>> *reach) const {
+    windows.clear();
+    for (const uint32_t b : list) windows.push_back(windowOf(a, b));
+    if (!reach) return;
+    reach->clear();
+    for (const Window &w : windows)
+      if (!w.never) reach->emplace_back(std::min(w.from, w.to), std::max(w.from, w.to));
+    std::sort(reach->begin(), reach->end());
     size_t kept = 0;
-    for (const auto &stretch : reach) {
-      if (kept && stretch.first <= reach[kept - 1].second)
-        reach[kept - 1].second = std::max(reach[kept - 1].second, stretch.second);
+    for (const auto &stretch : *reach) {
+      if (kept && stretch.first <= (*reach)[kept - 1].second)
+        (*reach)[kept - 1].second = std::max((*reach)[kept - 1].second, stretch.second);
       else
-        reach[kept++] = stretch;
+        (*reach)[kept++] = stretch;
     }
-    reach.resize(kept);
-    return true;
+    reach->resize(kept);
   }
 
   // Whether no piece of one straight segment can meet a piece of the
@@ -803,8 +900,9 @@ class SegmentIndex {
  private:
   Grid grid_;
   std::vector<std::vector<uint32_t>> found_;
-  std::vector<uint64_t> foundIn_;
-  uint64_t generation_ = 0;
+  std::vector<uint64_t> foundIn_;    // the generation each list was found in; 0 for none yet
+  std::vector<uint64_t> changedIn_;  // the last generation in which each list may have changed
+  uint64_t generation_ = 1;
 };
 
 }  // namespace
@@ -1001,6 +1099,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   splitter.index = &index;
   std::vector<uint64_t> meets(path->count, 0);
   std::span<const uint32_t> list;
+  std::vector<SegmentIndex::Window> windows;  // of the segment walked, for each of `list`
   std::vector<std::pair<double, double>> reach;
   uint64_t mark = 0, markedIn = UINT64_MAX;
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
@@ -1018,10 +1117,17 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
       if (meets[j] != mark) continue;
       // Every pair of pieces, a of chain i against b of chain j, in the
       // walk's order: a's piece against the candidates' pieces its range
-      // reaches, again after a box grew.
+      // reaches, again after a box grew. A straight piece of a straight
+      // segment skips the candidates whose windows it does not meet.
       const auto tryPiece = [&](PathNode *a, uint32_t sa) {
         const bool straightA = a->next->type == NODE_LINE;
+        const SegmentIndex::Segment &own = index.segments[sa];
+        const bool windowed = straightA && !own.nodes.empty();
         for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
+          if (windowed) {
+            const double u = SegmentIndex::along(own, a), v = SegmentIndex::along(own, a->next);
+            if (!windows[at].meets(std::min(u, v), std::max(u, v))) continue;
+          }
           const uint32_t sb = list[at];
           const SegmentIndex::Segment &segment = index.segments[sb];
           PathNode *b = sb == sa ? a : segment.start;
@@ -1038,15 +1144,49 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
             if (!piece.meets(segment.box) || (sb != sa && SegmentIndex::passesBy(segment, a))) continue;
             if (sb != sa) b = SegmentIndex::firstReaching(segment, low);
           }
+          // Nor does a piece of b lying wholly beside a's segment, farther
+          // than a's nodes stray: a's piece lies within that strip.
+          const bool beside = ordered && windowed && sb != sa;
           for (; splitter.ok && b != segment.end; b = b->next) {
             if (ordered && SegmentIndex::along(segment, b) > high) break;
+            if (beside && SegmentIndex::passesBy(own, b)) continue;
             const uint64_t generation = index.generation();
             splitter.first = a, splitter.firstSegment = sa, splitter.second = b, splitter.secondSegment = sb;
             splitter.segments(a, b);
-            if (index.generation() == generation) continue;
+            if (!index.changedSince(sa, generation)) continue;
             list = index.candidatesIn(sa, j);
+            if (windowed) index.windowsOf(sa, list, windows, nullptr);
             at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
           }
+        }
+      };
+      // A straight segment of chain i, from its start: only its pieces
+      // within the reach of its windows can meet the candidates. Once a
+      // segment is listed anew the windows may be others: they are worked
+      // out again, and the walk goes on after the piece tried.
+      const auto walkStraight = [&](uint32_t sa) {
+        const SegmentIndex::Segment &segment = index.segments[sa];
+        PathNode *next = segment.start;  // the first piece not yet tried
+        while (splitter.ok && next != segment.end) {
+          const uint64_t generation = index.generation();
+          list = index.candidatesIn(sa, j);
+          index.windowsOf(sa, list, windows, &reach);
+          PathNode *tried = nullptr;
+          for (const auto &[low, high] : reach) {
+            PathNode *from = SegmentIndex::firstReaching(segment, low);
+            if (SegmentIndex::along(segment, from) <= SegmentIndex::along(segment, next)) from = next;
+            for (next = from; splitter.ok && next != segment.end && SegmentIndex::along(segment, next) <= high;
+                 next = next->next) {
+              tryPiece(next, sa);
+              if (index.changedSince(sa, generation)) {
+                tried = next;
+                break;
+              }
+            }
+            if (tried || next == segment.end) break;
+          }
+          if (!tried) return;
+          next = tried->next;
         }
       };
       // The segment a lies in: the last of chain i starting at or before
@@ -1061,29 +1201,9 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           a = index.segments[sa].end->previous;
           continue;
         }
-        // A straight segment against straight ones, from its start: only
-        // its pieces within their reach along its axis can meet them.
-        // Once a segment is listed anew the reaches may be others: the
-        // walk goes on piece by piece after the piece tried.
-        if (a == index.segments[sa].start && index.reaches(sa, list, reach)) {
-          const SegmentIndex::Segment &segment = index.segments[sa];
-          const uint64_t generation = index.generation();
-          PathNode *next = a;  // the first piece not yet tried
-          PathNode *tried = nullptr;
-          for (const auto &[low, high] : reach) {
-            PathNode *from = SegmentIndex::firstReaching(segment, low);
-            if (SegmentIndex::along(segment, from) < SegmentIndex::along(segment, next)) from = next;
-            for (next = from; splitter.ok && next != segment.end && SegmentIndex::along(segment, next) <= high;
-                 next = next->next) {
-              tryPiece(next, sa);
-              if (index.generation() != generation) {
-                tried = next;
-                break;
-              }
-            }
-            if (tried || next == segment.end) break;
-          }
-          a = tried ? tried : segment.end->previous;
+        if (!index.segments[sa].nodes.empty()) {
+          walkStraight(sa);
+          a = index.segments[sa].end->previous;
           continue;
         }
         tryPiece(a, sa);
