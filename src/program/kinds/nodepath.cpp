@@ -1862,9 +1862,10 @@ namespace {
 // counting every chain walks them all.
 class WindingIndex {
  public:
-  WindingIndex(const NodePath *chains, uint32_t objects) {
-    std::vector<Piece> pieces;  // each band's by their low end along the rays
-    std::vector<Piece> byHigh;  // the same by their high end, highest first
+  // With the number of rays that will run along x and along y: a table
+  // for a few rays would cost more than counting them chain by chain.
+  WindingIndex(const NodePath *chains, uint32_t objects, const size_t rays[2]) {
+    std::vector<Piece> pieces;
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head || !chain.head->next) continue;
@@ -1876,12 +1877,18 @@ class WindingIndex {
       });
     }
     std::sort(heads_.begin(), heads_.end());
-    tables_[0].fill(pieces, false, objects);
-    tables_[1].fill(pieces, true, objects);
+    for (const bool turned : {false, true}) {
+      filled_[turned] = rays[turned] >= kFewRays;
+      if (filled_[turned]) tables_[turned].fill(pieces, turned, objects);
+    }
   }
 
+  // Whether a table serves the rays of a frame: the rays along y serve
+  // chains whose first piece runs along x, which many scenes have few of.
+  bool serves(const Frame &frame) const { return filled_[frame.turned]; }
+
   // Adds the winding of every chain around chain i's test point t to the
-  // sums of their objects.
+  // sums of their objects, when a table serves its ray.
   void add(const NodePath *chains, uint32_t i, P p0, P p1, P t, std::vector<int32_t> &sums) const {
     const NodeChain &ci = chains->chains[i];
     const Frame frame = frameOf(ci, p0, p1, t);
@@ -1939,9 +1946,20 @@ class WindingIndex {
   struct BandTable {
     double low = 0, width = 1;
     size_t bands = 1;
-    std::vector<uint32_t> first;        // where each band's pieces start; one more entry at the end
-    std::vector<Piece> pieces;          // each band's by their low end along the rays
-    std::vector<Piece> byHigh;          // the same by their high end, highest first
+    std::vector<uint32_t> first;  // where each band's pieces start; one more entry at the end
+    std::vector<Piece> pieces;    // each band's by their low end along the rays
+    std::vector<Piece> byHigh;    // the same by their high end, highest first
+    // Of each of them, that end and the other, its extent across the rays,
+    // its object and its crossing direction: a walk reads these. A piece
+    // the ray's line does not meet adds nothing; one lying right across
+    // the line wholly before the point, farther than rounding can move a
+    // crossing, adds its direction; only the others are worked out.
+    struct Key {
+      float along, other, from, to;
+      uint32_t object;
+      int32_t direction;
+    };
+    std::vector<Key> keysByLow, keysByHigh;
     bool alongY = false;                // the table's rays run along y
     uint32_t objects = 0;               // the objects summed for the pieces across
     uint32_t stride = 1;                // the pieces across between two rows of sums
@@ -1976,6 +1994,8 @@ class WindingIndex {
       double high = 0, along = 0, extent = 0, lengthAcross = 0;
       bool any = false;
       size_t counted = 0;
+      std::vector<std::pair<double, double>> spans;  // of each piece not running along the rays, its extent across
+      spans.reserve(all.size());
       for (const Piece &piece : all) {
         const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
         if (va == vb) continue;
@@ -1983,6 +2003,7 @@ class WindingIndex {
         high = any ? std::max({high, va, vb}) : std::max(va, vb);
         any = true;
         ++counted;
+        spans.emplace_back(std::min(va, vb), std::max(va, vb));
         along = std::max({along, std::fabs(double(piece.low(turned))), std::fabs(double(piece.high(turned)))});
         extent += double(piece.high(turned)) - piece.low(turned);
         lengthAcross = std::max(lengthAcross, std::fabs(vb - va));
@@ -1991,10 +2012,7 @@ class WindingIndex {
       const auto listed = [&] {
         width = std::max((high - low) / double(bands), 1e-9);
         size_t total = 0;
-        for (const Piece &piece : all) {
-          const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
-          if (va != vb) total += bandOf(std::max(va, vb)) - bandOf(std::min(va, vb)) + 1;
-        }
+        for (const auto &[from, to] : spans) total += bandOf(to) - bandOf(from) + 1;
         return total;
       };
       size_t total = listed();
@@ -2025,30 +2043,38 @@ class WindingIndex {
                    static_cast<float>(high + (std::fabs(high) * kWidening + kWidening))};
         return high - low <= reach;
       };
+      // Every piece in every band it meets, worked out once: those across
+      // with their stretch, in the order of the pieces.
+      struct Entry {
+        uint32_t band;
+        bool lies;
+        Across stretch;
+      };
+      std::vector<Entry> entries;
+      entries.reserve(total);
+      for (const Piece &piece : all) {
+        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
+        if (va == vb) continue;
+        for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) {
+          Entry &entry = entries.emplace_back();
+          entry.band = static_cast<uint32_t>(k);
+          entry.lies = isAcross(piece, k, entry.stretch);
+          if (!entry.lies) entry.stretch.piece = piece;
+        }
+      }
       first.assign(bands + 1, 0);
       acrossFirst.assign(bands + 1, 0);
-      const auto eachBand = [&](auto visit) {
-        Across stretch;
-        for (const Piece &piece : all) {
-          const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
-          if (va == vb) continue;
-          for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) {
-            const bool lies = isAcross(piece, k, stretch);
-            visit(piece, k, lies, stretch);
-          }
-        }
-      };
-      eachBand([&](const Piece &, size_t k, bool lies, const Across &) { ++(lies ? acrossFirst : first)[k + 1]; });
+      for (const Entry &entry : entries) ++(entry.lies ? acrossFirst : first)[entry.band + 1];
       for (size_t k = 0; k < bands; ++k) first[k + 1] += first[k], acrossFirst[k + 1] += acrossFirst[k];
       pieces.resize(first[bands]);
       acrossByHigh.resize(acrossFirst[bands]);
       std::vector<uint32_t> at(first.begin(), first.end() - 1), acrossAt(acrossFirst.begin(), acrossFirst.end() - 1);
-      eachBand([&](const Piece &piece, size_t k, bool lies, const Across &stretch) {
-        if (lies)
-          acrossByHigh[acrossAt[k]++] = stretch;
+      for (const Entry &entry : entries) {
+        if (entry.lies)
+          acrossByHigh[acrossAt[entry.band]++] = entry.stretch;
         else
-          pieces[at[k]++] = piece;
-      });
+          pieces[at[entry.band]++] = entry.stretch.piece;
+      }
       byHigh = pieces;
       acrossByLow = acrossByHigh;
       const auto byLowRising = [turned](const Piece &l, const Piece &r) { return l.low(turned) < r.low(turned); };
@@ -2061,6 +2087,12 @@ class WindingIndex {
         std::sort(acrossByHigh.begin() + acrossFirst[k], acrossByHigh.begin() + acrossFirst[k + 1], byHighRising);
         std::sort(acrossByLow.begin() + acrossFirst[k], acrossByLow.begin() + acrossFirst[k + 1], byLowFalling);
       }
+      keysByLow.resize(pieces.size());
+      keysByHigh.resize(byHigh.size());
+      for (size_t k = 0; k < pieces.size(); ++k)
+        keysByLow[k] = keyOf(pieces[k], pieces[k].low(turned), pieces[k].high(turned));
+      for (size_t k = 0; k < byHigh.size(); ++k)
+        keysByHigh[k] = keyOf(byHigh[k], byHigh[k].high(turned), byHigh[k].low(turned));
       if (!objects) return;
       rowFirst.assign(bands + 1, 0);
       for (size_t k = 0; k < bands; ++k) rowFirst[k + 1] = rowFirst[k] + (acrossFirst[k + 1] - acrossFirst[k]) / stride;
@@ -2080,6 +2112,10 @@ class WindingIndex {
         for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byHighSums[acrossByHigh[r].piece.object] = 0;
         for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byLowSums[acrossByLow[r].piece.object] = 0;
       }
+    }
+    Key keyOf(const Piece &piece, float along, float other) const {
+      const float a = alongY ? piece.ax : piece.ay, b = alongY ? piece.bx : piece.by;
+      return {along, other, std::min(a, b), std::max(a, b), piece.object, direction(piece, alongY)};
     }
     // Adds to the sums what the pieces of the band holding a point add
     // along the ray of `frame` from it: (ut, vt) in the frame, `at` its
@@ -2109,9 +2145,13 @@ class WindingIndex {
           for (uint32_t k = from; k < to; ++k) tally(acrossByHigh[k].piece);
         }
         for (uint32_t k = first[band]; k < first[band + 1]; ++k) {
-          const Piece &piece = pieces[k];
-          if (piece.low(frame.turned) > at) break;
-          sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+          const Key &key = keysByLow[k];
+          if (key.along > at) break;
+          if (on < key.from || on > key.to) continue;
+          if (key.other < at - margin && key.from < on && on < key.to)
+            sums[key.object] += frame.s > 0 ? key.direction : -key.direction;
+          else
+            tally(pieces[k]);
         }
       } else {
         if (summed) {
@@ -2125,9 +2165,13 @@ class WindingIndex {
           for (uint32_t k = from; k < to; ++k) tally(acrossByLow[k].piece);
         }
         for (uint32_t k = first[band]; k < first[band + 1]; ++k) {
-          const Piece &piece = byHigh[k];
-          if (piece.high(frame.turned) < at) break;
-          sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+          const Key &key = keysByHigh[k];
+          if (key.along < at) break;
+          if (on < key.from || on > key.to) continue;
+          if (key.other > at + margin && key.from < on && on < key.to)
+            sums[key.object] += frame.s > 0 ? key.direction : -key.direction;
+          else
+            tally(byHigh[k]);
         }
       }
     }
@@ -2154,7 +2198,11 @@ class WindingIndex {
     std::memcpy(&by, &y, sizeof by);
     return uint64_t{bx} << 32 | by;
   }
+  // Fewer rays of a kind than this are counted chain by chain: each costs
+  // a walk over every piece, a table some thousands of instructions a piece.
+  static constexpr size_t kFewRays = 16;
   BandTable tables_[2];
+  bool filled_[2] = {false, false};
   std::vector<std::pair<uint64_t, uint32_t>> heads_;  // the chains by their first point, sorted
 };
 
@@ -2205,18 +2253,33 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
   for (uint32_t i = 0; i < chains->count; ++i)
     numbers = chains->chains[i].object >= numbers ? chains->chains[i].object + 1 : numbers;
   const bool indexed = segmentCount(chains) >= indexFrom;
-  std::unique_ptr<WindingIndex> windings;
-  if (indexed) windings = std::make_unique<WindingIndex>(chains, numbers);
+  // Without signs to weigh them, or objects, the windings decide nothing.
+  const bool classified = signs && objects > 0;
+  // Each chain's first piece and test point.
+  struct Test {
+    bool made;
+    P p0, p1, t;
+  };
+  std::vector<Test> tests(chains->count);
+  size_t rays[2] = {0, 0};
   const ChainEnds ends(chains);
+  for (uint32_t i = 0; i < chains->count; ++i) {
+    Test &test = tests[i];
+    test.made = firstPiece(chains->chains[i], test.p0, test.p1) && classified;
+    if (!test.made) continue;
+    test.t = testPointOf(chains->chains[i], test.p0, test.p1, ends);
+    ++rays[frameOf(chains->chains[i], test.p0, test.p1, test.t).turned];
+  }
+  std::unique_ptr<WindingIndex> windings;
+  if (indexed && classified) windings = std::make_unique<WindingIndex>(chains, numbers, rays);
   std::vector<int32_t> sums(numbers);
   std::vector<uint32_t> kept;
   for (uint32_t i = 0; i < chains->count; ++i) {
     std::fill(sums.begin(), sums.end(), 0);
     const NodeChain &ci = chains->chains[i];
-    P p0, p1;
-    if (firstPiece(ci, p0, p1)) {
-      const P t = testPointOf(ci, p0, p1, ends);
-      if (windings)
+    if (tests[i].made) {
+      const auto &[made, p0, p1, t] = tests[i];
+      if (windings && windings->serves(frameOf(ci, p0, p1, t)))
         windings->add(chains, i, p0, p1, t, sums);
       else
         for (uint32_t j = 0; j < chains->count; ++j)
