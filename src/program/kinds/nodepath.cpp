@@ -542,7 +542,26 @@ class Grid {
     seen_.clear();
   }
   void insert(uint32_t item, const Shape &shape) {
-    eachCell(shape, [&](size_t cell) { cells_[cell].push_back(item); });
+    eachRow(shape, [&](int32_t r, int32_t from, int32_t to) {
+      for (int32_t c = from; c <= to; ++c) cells_[size_t(r) * columns_ + c].push_back(item);
+    });
+  }
+  // An item listed under `before` listed under `after` too, which holds
+  // it: only in the cells it was not listed in yet.
+  void relist(uint32_t item, const Shape &before, const Shape &after) {
+    std::vector<std::pair<int32_t, int32_t>> &listed = rowsScratch_;
+    listed.clear();
+    int32_t first = 0;
+    eachRow(before, [&](int32_t r, int32_t from, int32_t to) {
+      if (listed.empty()) first = r;
+      listed.emplace_back(from, to);
+    });
+    eachRow(after, [&](int32_t r, int32_t from, int32_t to) {
+      const size_t k = size_t(r - first);
+      const bool inBefore = r >= first && k < listed.size();
+      for (int32_t c = from; c <= to; ++c)
+        if (!inBefore || c < listed[k].first || c > listed[k].second) cells_[size_t(r) * columns_ + c].push_back(item);
+    });
   }
   template <typename Visit>
   void query(const Shape &shape, size_t items, Visit visit) {
@@ -563,6 +582,7 @@ class Grid {
   std::vector<std::vector<uint32_t>> cells_;
   std::vector<uint64_t> seen_;
   uint64_t stamp_ = 0;
+  std::vector<std::pair<int32_t, int32_t>> rowsScratch_;
 
   static int32_t cell(double at, double origin, double size, int32_t count) {
     const double k = std::floor((at - origin) / size);
@@ -574,6 +594,13 @@ class Grid {
   // above or below it.
   template <typename Visit>
   void eachCell(const Shape &shape, Visit visit) const {
+    eachRow(shape, [&](int32_t r, int32_t from, int32_t to) {
+      for (int32_t c = from; c <= to; ++c) visit(size_t(r) * columns_ + c);
+    });
+  }
+  // The same row by row: each row's first and last column, in order.
+  template <typename Visit>
+  void eachRow(const Shape &shape, Visit visit) const {
     const Bounds &box = shape.box;
     const int32_t c0 = cell(box.l, left_, width_, columns_), c1 = cell(box.r, left_, width_, columns_);
     const int32_t r0 = cell(box.t, top_, height_, rows_), r1 = cell(box.b, top_, height_, rows_);
@@ -591,7 +618,7 @@ class Grid {
         from = std::max(c0, cell(xl - shape.margin, left_, width_, columns_));
         to = std::min(c1, cell(xr + shape.margin, left_, width_, columns_));
       }
-      for (int32_t c = from; c <= to; ++c) visit(size_t(r) * columns_ + c);
+      visit(r, from, to);
     }
   }
 };
@@ -644,8 +671,9 @@ class SegmentIndex {
           segment.axis = std::fabs(dy) > std::fabs(dx);
           segment.sense = (segment.axis ? dy : dx) > 0 ? 1 : -1;
           segment.length = std::hypot(dx, dy);
+          segment.margin = indexSlack + spacingAt(segment.box);
         }
-        segment.registered = segment.box.grown(indexSlack);
+        segment.registered = segment.box.grown(segment.margin);
         segments.push_back(segment);
         all.add(segment.box.l, segment.box.t, 0), all.add(segment.box.r, segment.box.b, 0);
       }
@@ -654,10 +682,15 @@ class SegmentIndex {
     grid_.lay(all.empty() ? Bounds{0, 0, 1, 1} : all, segments.size());
     for (uint32_t k = 0; k < segments.size(); ++k) grid_.insert(k, shapeOf(k));
     found_.resize(segments.size());
-    foundIn_.assign(segments.size(), UINT64_MAX);
+    foundIn_.assign(segments.size(), 0);
+    changedIn_.assign(segments.size(), generation_);
   }
 
+  // Counts the listings: one more whenever a segment is listed anew.
   uint64_t generation() const { return generation_; }
+  // Whether segment a's candidates, or how one of them is listed, may have
+  // changed since `generation`.
+  bool changedSince(uint32_t a, uint64_t generation) const { return changedIn_[a] > generation; }
 
   // How the grid lists segment k.
   Shape shapeOf(uint32_t k) const {
@@ -668,6 +701,16 @@ class SegmentIndex {
     shape.ax = segment.start->x, shape.ay = segment.start->y, shape.bx = segment.end->x, shape.by = segment.end->y;
     shape.margin = segment.margin;
     return shape;
+  }
+
+  // The spacing of single precision at the box's farthest coordinate: a
+  // crossing found inside a segment is snapped and stored in single
+  // precision, which moves it off the segment by up to about half that.
+  // A margin of it at the start spares listing far-out segments anew
+  // after their first crossing.
+  static double spacingAt(const Bounds &box) {
+    const double farthest = std::max({std::fabs(box.l), std::fabs(box.r), std::fabs(box.t), std::fabs(box.b), 1.0});
+    return std::ldexp(1.0, std::ilogb(farthest) - 23);
   }
 
   // How far point p lies from the segment from `start` along d (not 0).
@@ -697,16 +740,25 @@ class SegmentIndex {
     if (straight) segment.drift = std::max(segment.drift, distanceTo(segment, node));
     const bool near = !straight || segment.drift + indexSlack / 2 <= segment.margin;
     if (near && segment.registered.holds(segment.box)) return;
+    const Shape listed = shapeOf(k);
     if (!near) segment.margin = 2 * (segment.drift + indexSlack);
     segment.registered = segment.box.grown(straight ? segment.margin : indexSlack);
-    grid_.insert(k, shapeOf(k));
+    const Shape now = shapeOf(k);
+    grid_.relist(k, listed, now);
+    // A segment listed anew may join the candidates of those before it
+    // sharing a cell with it, and changes the windows of those it is a
+    // candidate of, which share a cell with it too.
     ++generation_;
+    changedIn_[k] = generation_;
+    grid_.query(now, segments.size(), [&](uint32_t a) {
+      if (a <= k) changedIn_[a] = generation_;
+    });
   }
 
   // The segments from `a` on whose pieces may meet a's, in walk order.
   const std::vector<uint32_t> &candidates(uint32_t a) {
     std::vector<uint32_t> &list = found_[a];
-    if (foundIn_[a] == generation_) return list;
+    if (foundIn_[a] >= changedIn_[a]) return list;
     list.clear();
     const Bounds &box = segments[a].registered;
     grid_.query(shapeOf(a), segments.size(), [&](uint32_t b) {
@@ -727,31 +779,76 @@ class SegmentIndex {
     return {from, to};
   }
 
-  // For straight segment a against straight candidates only: the stretches
-  // along a's axis (as sense times the coordinate, in order, apart) that
-  // the boxes of those meeting a's reach. False when a or one of them is a
-  // curve or of no length, whose pieces keep no order.
-  bool reaches(uint32_t a, std::span<const uint32_t> list, std::vector<std::pair<double, double>> &reach) const {
-    const Segment &sa = segments[a];
-    reach.clear();
-    if (sa.nodes.empty()) return false;
-    for (const uint32_t b : list) {
-      const Segment &sb = segments[b];
-      if (sb.nodes.empty()) return false;
-      if (!sb.box.meets(sa.box)) continue;
-      const double u = sa.sense * (sa.axis ? sb.box.t : sb.box.l), v = sa.sense * (sa.axis ? sb.box.b : sb.box.r);
-      reach.emplace_back(std::min(u, v), std::max(u, v));
+  // Where along straight segment a's axis (as sense times the coordinate)
+  // a piece of a must lie to meet one of candidate b's pieces: a piece from
+  // `low` to `high` (low <= high) may meet them only when low <= to and
+  // high >= from. Until a or one of its candidates is listed anew, every
+  // node of a lies in a's registered box, and every node of a straight
+  // segment strays from it less than its margin and the slack.
+  struct Window {
+    double from = -HUGE_VAL, to = HUGE_VAL;
+    bool never = false;  // no piece of a can meet b's
+    bool meets(double low, double high) const { return !never && low <= to && high >= from; }
+  };
+  static double stray(const Segment &segment) { return std::max(segment.margin, 0.0) + std::fabs(indexSlack); }
+  // The pieces of a straight segment b that a piece of straight segment a
+  // meets lie in b's box, and the piece is passed over when both its ends
+  // lie on one side of b's line, farther than b's nodes stray. Along a's
+  // line, the cross product with b's direction changes linearly; a's nodes
+  // lie off that line by less than they stray, which moves the product by
+  // less than that times (1 + sqrt 2) times b's length, since the axis is
+  // a's longer run. So a piece passed over by no test lies, along the
+  // axis, within the box and (or across) the stretch of a's line where the
+  // product is small enough; every end of the stretch widened by far more
+  // than rounding.
+  Window windowOf(uint32_t a, uint32_t b) const {
+    const Segment &sa = segments[a], &sb = segments[b];
+    if (b == a || sb.nodes.empty()) return {};
+    const auto alongAxis = [&](const Bounds &box, double &low, double &high) {
+      const double u = sa.sense * (sa.axis ? box.t : box.l), v = sa.sense * (sa.axis ? box.b : box.r);
+      low = std::min(u, v), high = std::max(u, v);
+    };
+    double boxLow, boxHigh, nodesLow, nodesHigh;
+    alongAxis(sb.registered, boxLow, boxHigh);
+    alongAxis(sa.registered, nodesLow, nodesHigh);
+    const P a0 = pointOf(sa.start), da = pointOf(sa.end) - a0, b0 = pointOf(sb.start), db = pointOf(sb.end) - b0;
+    const double run = sa.axis ? da.y : da.x, origin = sa.axis ? a0.y : a0.x;
+    const auto productAt = [&](double s) { return cross(db, a0 + ((sa.sense * s - origin) / run) * da - b0); };
+    const double first = productAt(nodesLow), last = productAt(nodesHigh);
+    const double scale = std::fabs(a0.x) + std::fabs(a0.y) + std::fabs(b0.x) + std::fabs(b0.y) +
+                         2 * (std::fabs(nodesLow) + std::fabs(nodesHigh));
+    const double limit = sb.length * (stray(sb) + kRounding + 2.5 * stray(sa) + 1e-10 * scale);
+    if ((first > limit && last > limit) || (first < -limit && last < -limit)) return {0, 0, true};
+    double from = nodesLow, to = nodesHigh;
+    if (first != last) {
+      const auto where = [&](double product) {
+        return nodesLow + std::clamp((product - first) / (last - first), 0.0, 1.0) * (nodesHigh - nodesLow);
+      };
+      from = std::min(where(-limit), where(limit)), to = std::max(where(-limit), where(limit));
     }
-    std::sort(reach.begin(), reach.end());
+    const double widening = 1 + 1e-9 * (std::fabs(nodesLow) + std::fabs(nodesHigh));
+    return {std::max(from - widening, boxLow), std::min(to + widening, boxHigh), false};
+  }
+  // The windows of straight segment a for its candidates `list`, and in
+  // `reach` the stretches along its axis (in order, apart) that a piece must
+  // meet for any of them: the pieces outside split nothing.
+  void windowsOf(uint32_t a, std::span<const uint32_t> list, std::vector<Window> &windows,
+                 std::vector<std::pair<double, double>> *reach) const {
+    windows.clear();
+    for (const uint32_t b : list) windows.push_back(windowOf(a, b));
+    if (!reach) return;
+    reach->clear();
+    for (const Window &w : windows)
+      if (!w.never) reach->emplace_back(std::min(w.from, w.to), std::max(w.from, w.to));
+    std::sort(reach->begin(), reach->end());
     size_t kept = 0;
-    for (const auto &stretch : reach) {
-      if (kept && stretch.first <= reach[kept - 1].second)
-        reach[kept - 1].second = std::max(reach[kept - 1].second, stretch.second);
+    for (const auto &stretch : *reach) {
+      if (kept && stretch.first <= (*reach)[kept - 1].second)
+        (*reach)[kept - 1].second = std::max((*reach)[kept - 1].second, stretch.second);
       else
-        reach[kept++] = stretch;
+        (*reach)[kept++] = stretch;
     }
-    reach.resize(kept);
-    return true;
+    reach->resize(kept);
   }
 
   // Whether no piece of one straight segment can meet a piece of the
@@ -803,8 +900,9 @@ class SegmentIndex {
  private:
   Grid grid_;
   std::vector<std::vector<uint32_t>> found_;
-  std::vector<uint64_t> foundIn_;
-  uint64_t generation_ = 0;
+  std::vector<uint64_t> foundIn_;    // the generation each list was found in; 0 for none yet
+  std::vector<uint64_t> changedIn_;  // the last generation in which each list may have changed
+  uint64_t generation_ = 1;
 };
 
 }  // namespace
@@ -1001,6 +1099,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   splitter.index = &index;
   std::vector<uint64_t> meets(path->count, 0);
   std::span<const uint32_t> list;
+  std::vector<SegmentIndex::Window> windows;  // of the segment walked, for each of `list`
   std::vector<std::pair<double, double>> reach;
   uint64_t mark = 0, markedIn = UINT64_MAX;
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
@@ -1018,10 +1117,17 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
       if (meets[j] != mark) continue;
       // Every pair of pieces, a of chain i against b of chain j, in the
       // walk's order: a's piece against the candidates' pieces its range
-      // reaches, again after a box grew.
+      // reaches, again after a box grew. A straight piece of a straight
+      // segment skips the candidates whose windows it does not meet.
       const auto tryPiece = [&](PathNode *a, uint32_t sa) {
         const bool straightA = a->next->type == NODE_LINE;
+        const SegmentIndex::Segment &own = index.segments[sa];
+        const bool windowed = straightA && !own.nodes.empty();
         for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
+          if (windowed) {
+            const double u = SegmentIndex::along(own, a), v = SegmentIndex::along(own, a->next);
+            if (!windows[at].meets(std::min(u, v), std::max(u, v))) continue;
+          }
           const uint32_t sb = list[at];
           const SegmentIndex::Segment &segment = index.segments[sb];
           PathNode *b = sb == sa ? a : segment.start;
@@ -1038,15 +1144,49 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
             if (!piece.meets(segment.box) || (sb != sa && SegmentIndex::passesBy(segment, a))) continue;
             if (sb != sa) b = SegmentIndex::firstReaching(segment, low);
           }
+          // Nor does a piece of b lying wholly beside a's segment, farther
+          // than a's nodes stray: a's piece lies within that strip.
+          const bool beside = ordered && windowed && sb != sa;
           for (; splitter.ok && b != segment.end; b = b->next) {
             if (ordered && SegmentIndex::along(segment, b) > high) break;
+            if (beside && SegmentIndex::passesBy(own, b)) continue;
             const uint64_t generation = index.generation();
             splitter.first = a, splitter.firstSegment = sa, splitter.second = b, splitter.secondSegment = sb;
             splitter.segments(a, b);
-            if (index.generation() == generation) continue;
+            if (!index.changedSince(sa, generation)) continue;
             list = index.candidatesIn(sa, j);
+            if (windowed) index.windowsOf(sa, list, windows, nullptr);
             at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
           }
+        }
+      };
+      // A straight segment of chain i, from its start: only its pieces
+      // within the reach of its windows can meet the candidates. Once a
+      // segment is listed anew the windows may be others: they are worked
+      // out again, and the walk goes on after the piece tried.
+      const auto walkStraight = [&](uint32_t sa) {
+        const SegmentIndex::Segment &segment = index.segments[sa];
+        PathNode *next = segment.start;  // the first piece not yet tried
+        while (splitter.ok && next != segment.end) {
+          const uint64_t generation = index.generation();
+          list = index.candidatesIn(sa, j);
+          index.windowsOf(sa, list, windows, &reach);
+          PathNode *tried = nullptr;
+          for (const auto &[low, high] : reach) {
+            PathNode *from = SegmentIndex::firstReaching(segment, low);
+            if (SegmentIndex::along(segment, from) <= SegmentIndex::along(segment, next)) from = next;
+            for (next = from; splitter.ok && next != segment.end && SegmentIndex::along(segment, next) <= high;
+                 next = next->next) {
+              tryPiece(next, sa);
+              if (index.changedSince(sa, generation)) {
+                tried = next;
+                break;
+              }
+            }
+            if (tried || next == segment.end) break;
+          }
+          if (!tried) return;
+          next = tried->next;
         }
       };
       // The segment a lies in: the last of chain i starting at or before
@@ -1061,29 +1201,9 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           a = index.segments[sa].end->previous;
           continue;
         }
-        // A straight segment against straight ones, from its start: only
-        // its pieces within their reach along its axis can meet them.
-        // Once a segment is listed anew the reaches may be others: the
-        // walk goes on piece by piece after the piece tried.
-        if (a == index.segments[sa].start && index.reaches(sa, list, reach)) {
-          const SegmentIndex::Segment &segment = index.segments[sa];
-          const uint64_t generation = index.generation();
-          PathNode *next = a;  // the first piece not yet tried
-          PathNode *tried = nullptr;
-          for (const auto &[low, high] : reach) {
-            PathNode *from = SegmentIndex::firstReaching(segment, low);
-            if (SegmentIndex::along(segment, from) < SegmentIndex::along(segment, next)) from = next;
-            for (next = from; splitter.ok && next != segment.end && SegmentIndex::along(segment, next) <= high;
-                 next = next->next) {
-              tryPiece(next, sa);
-              if (index.generation() != generation) {
-                tried = next;
-                break;
-              }
-            }
-            if (tried || next == segment.end) break;
-          }
-          a = tried ? tried : segment.end->previous;
+        if (!index.segments[sa].nodes.empty()) {
+          walkStraight(sa);
+          a = index.segments[sa].end->previous;
           continue;
         }
         tryPiece(a, sa);
@@ -1742,9 +1862,10 @@ namespace {
 // counting every chain walks them all.
 class WindingIndex {
  public:
-  WindingIndex(const NodePath *chains, uint32_t objects) {
-    std::vector<Piece> pieces;  // each band's by their low end along the rays
-    std::vector<Piece> byHigh;  // the same by their high end, highest first
+  // With the number of rays that will run along x and along y: a table
+  // for a few rays would cost more than counting them chain by chain.
+  WindingIndex(const NodePath *chains, uint32_t objects, const size_t rays[2]) {
+    std::vector<Piece> pieces;
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head || !chain.head->next) continue;
@@ -1756,12 +1877,18 @@ class WindingIndex {
       });
     }
     std::sort(heads_.begin(), heads_.end());
-    tables_[0].fill(pieces, false, objects);
-    tables_[1].fill(pieces, true, objects);
+    for (const bool turned : {false, true}) {
+      filled_[turned] = rays[turned] >= kFewRays;
+      if (filled_[turned]) tables_[turned].fill(pieces, turned, objects);
+    }
   }
 
+  // Whether a table serves the rays of a frame: the rays along y serve
+  // chains whose first piece runs along x, which many scenes have few of.
+  bool serves(const Frame &frame) const { return filled_[frame.turned]; }
+
   // Adds the winding of every chain around chain i's test point t to the
-  // sums of their objects.
+  // sums of their objects, when a table serves its ray.
   void add(const NodePath *chains, uint32_t i, P p0, P p1, P t, std::vector<int32_t> &sums) const {
     const NodeChain &ci = chains->chains[i];
     const Frame frame = frameOf(ci, p0, p1, t);
@@ -1819,9 +1946,20 @@ class WindingIndex {
   struct BandTable {
     double low = 0, width = 1;
     size_t bands = 1;
-    std::vector<uint32_t> first;        // where each band's pieces start; one more entry at the end
-    std::vector<Piece> pieces;          // each band's by their low end along the rays
-    std::vector<Piece> byHigh;          // the same by their high end, highest first
+    std::vector<uint32_t> first;  // where each band's pieces start; one more entry at the end
+    std::vector<Piece> pieces;    // each band's by their low end along the rays
+    std::vector<Piece> byHigh;    // the same by their high end, highest first
+    // Of each of them, that end and the other, its extent across the rays,
+    // its object and its crossing direction: a walk reads these. A piece
+    // the ray's line does not meet adds nothing; one lying right across
+    // the line wholly before the point, farther than rounding can move a
+    // crossing, adds its direction; only the others are worked out.
+    struct Key {
+      float along, other, from, to;
+      uint32_t object;
+      int32_t direction;
+    };
+    std::vector<Key> keysByLow, keysByHigh;
     bool alongY = false;                // the table's rays run along y
     uint32_t objects = 0;               // the objects summed for the pieces across
     uint32_t stride = 1;                // the pieces across between two rows of sums
@@ -1856,6 +1994,8 @@ class WindingIndex {
       double high = 0, along = 0, extent = 0, lengthAcross = 0;
       bool any = false;
       size_t counted = 0;
+      std::vector<std::pair<double, double>> spans;  // of each piece not running along the rays, its extent across
+      spans.reserve(all.size());
       for (const Piece &piece : all) {
         const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
         if (va == vb) continue;
@@ -1863,6 +2003,7 @@ class WindingIndex {
         high = any ? std::max({high, va, vb}) : std::max(va, vb);
         any = true;
         ++counted;
+        spans.emplace_back(std::min(va, vb), std::max(va, vb));
         along = std::max({along, std::fabs(double(piece.low(turned))), std::fabs(double(piece.high(turned)))});
         extent += double(piece.high(turned)) - piece.low(turned);
         lengthAcross = std::max(lengthAcross, std::fabs(vb - va));
@@ -1871,10 +2012,7 @@ class WindingIndex {
       const auto listed = [&] {
         width = std::max((high - low) / double(bands), 1e-9);
         size_t total = 0;
-        for (const Piece &piece : all) {
-          const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
-          if (va != vb) total += bandOf(std::max(va, vb)) - bandOf(std::min(va, vb)) + 1;
-        }
+        for (const auto &[from, to] : spans) total += bandOf(to) - bandOf(from) + 1;
         return total;
       };
       size_t total = listed();
@@ -1905,30 +2043,38 @@ class WindingIndex {
                    static_cast<float>(high + (std::fabs(high) * kWidening + kWidening))};
         return high - low <= reach;
       };
+      // Every piece in every band it meets, worked out once: those across
+      // with their stretch, in the order of the pieces.
+      struct Entry {
+        uint32_t band;
+        bool lies;
+        Across stretch;
+      };
+      std::vector<Entry> entries;
+      entries.reserve(total);
+      for (const Piece &piece : all) {
+        const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
+        if (va == vb) continue;
+        for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) {
+          Entry &entry = entries.emplace_back();
+          entry.band = static_cast<uint32_t>(k);
+          entry.lies = isAcross(piece, k, entry.stretch);
+          if (!entry.lies) entry.stretch.piece = piece;
+        }
+      }
       first.assign(bands + 1, 0);
       acrossFirst.assign(bands + 1, 0);
-      const auto eachBand = [&](auto visit) {
-        Across stretch;
-        for (const Piece &piece : all) {
-          const double va = across(piece.a(), turned), vb = across(piece.b(), turned);
-          if (va == vb) continue;
-          for (size_t k = bandOf(std::min(va, vb)), to = bandOf(std::max(va, vb)); k <= to; ++k) {
-            const bool lies = isAcross(piece, k, stretch);
-            visit(piece, k, lies, stretch);
-          }
-        }
-      };
-      eachBand([&](const Piece &, size_t k, bool lies, const Across &) { ++(lies ? acrossFirst : first)[k + 1]; });
+      for (const Entry &entry : entries) ++(entry.lies ? acrossFirst : first)[entry.band + 1];
       for (size_t k = 0; k < bands; ++k) first[k + 1] += first[k], acrossFirst[k + 1] += acrossFirst[k];
       pieces.resize(first[bands]);
       acrossByHigh.resize(acrossFirst[bands]);
       std::vector<uint32_t> at(first.begin(), first.end() - 1), acrossAt(acrossFirst.begin(), acrossFirst.end() - 1);
-      eachBand([&](const Piece &piece, size_t k, bool lies, const Across &stretch) {
-        if (lies)
-          acrossByHigh[acrossAt[k]++] = stretch;
+      for (const Entry &entry : entries) {
+        if (entry.lies)
+          acrossByHigh[acrossAt[entry.band]++] = entry.stretch;
         else
-          pieces[at[k]++] = piece;
-      });
+          pieces[at[entry.band]++] = entry.stretch.piece;
+      }
       byHigh = pieces;
       acrossByLow = acrossByHigh;
       const auto byLowRising = [turned](const Piece &l, const Piece &r) { return l.low(turned) < r.low(turned); };
@@ -1941,6 +2087,12 @@ class WindingIndex {
         std::sort(acrossByHigh.begin() + acrossFirst[k], acrossByHigh.begin() + acrossFirst[k + 1], byHighRising);
         std::sort(acrossByLow.begin() + acrossFirst[k], acrossByLow.begin() + acrossFirst[k + 1], byLowFalling);
       }
+      keysByLow.resize(pieces.size());
+      keysByHigh.resize(byHigh.size());
+      for (size_t k = 0; k < pieces.size(); ++k)
+        keysByLow[k] = keyOf(pieces[k], pieces[k].low(turned), pieces[k].high(turned));
+      for (size_t k = 0; k < byHigh.size(); ++k)
+        keysByHigh[k] = keyOf(byHigh[k], byHigh[k].high(turned), byHigh[k].low(turned));
       if (!objects) return;
       rowFirst.assign(bands + 1, 0);
       for (size_t k = 0; k < bands; ++k) rowFirst[k + 1] = rowFirst[k] + (acrossFirst[k + 1] - acrossFirst[k]) / stride;
@@ -1960,6 +2112,10 @@ class WindingIndex {
         for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byHighSums[acrossByHigh[r].piece.object] = 0;
         for (uint32_t r = acrossFirst[k]; r < acrossFirst[k + 1]; ++r) byLowSums[acrossByLow[r].piece.object] = 0;
       }
+    }
+    Key keyOf(const Piece &piece, float along, float other) const {
+      const float a = alongY ? piece.ax : piece.ay, b = alongY ? piece.bx : piece.by;
+      return {along, other, std::min(a, b), std::max(a, b), piece.object, direction(piece, alongY)};
     }
     // Adds to the sums what the pieces of the band holding a point add
     // along the ray of `frame` from it: (ut, vt) in the frame, `at` its
@@ -1989,9 +2145,13 @@ class WindingIndex {
           for (uint32_t k = from; k < to; ++k) tally(acrossByHigh[k].piece);
         }
         for (uint32_t k = first[band]; k < first[band + 1]; ++k) {
-          const Piece &piece = pieces[k];
-          if (piece.low(frame.turned) > at) break;
-          sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+          const Key &key = keysByLow[k];
+          if (key.along > at) break;
+          if (on < key.from || on > key.to) continue;
+          if (key.other < at - margin && key.from < on && on < key.to)
+            sums[key.object] += frame.s > 0 ? key.direction : -key.direction;
+          else
+            tally(pieces[k]);
         }
       } else {
         if (summed) {
@@ -2005,9 +2165,13 @@ class WindingIndex {
           for (uint32_t k = from; k < to; ++k) tally(acrossByLow[k].piece);
         }
         for (uint32_t k = first[band]; k < first[band + 1]; ++k) {
-          const Piece &piece = byHigh[k];
-          if (piece.high(frame.turned) < at) break;
-          sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+          const Key &key = keysByHigh[k];
+          if (key.along < at) break;
+          if (on < key.from || on > key.to) continue;
+          if (key.other > at + margin && key.from < on && on < key.to)
+            sums[key.object] += frame.s > 0 ? key.direction : -key.direction;
+          else
+            tally(byHigh[k]);
         }
       }
     }
@@ -2034,7 +2198,11 @@ class WindingIndex {
     std::memcpy(&by, &y, sizeof by);
     return uint64_t{bx} << 32 | by;
   }
+  // Fewer rays of a kind than this are counted chain by chain: each costs
+  // a walk over every piece, a table some thousands of instructions a piece.
+  static constexpr size_t kFewRays = 16;
   BandTable tables_[2];
+  bool filled_[2] = {false, false};
   std::vector<std::pair<uint64_t, uint32_t>> heads_;  // the chains by their first point, sorted
 };
 
@@ -2085,18 +2253,33 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
   for (uint32_t i = 0; i < chains->count; ++i)
     numbers = chains->chains[i].object >= numbers ? chains->chains[i].object + 1 : numbers;
   const bool indexed = segmentCount(chains) >= indexFrom;
-  std::unique_ptr<WindingIndex> windings;
-  if (indexed) windings = std::make_unique<WindingIndex>(chains, numbers);
+  // Without signs to weigh them, or objects, the windings decide nothing.
+  const bool classified = signs && objects > 0;
+  // Each chain's first piece and test point.
+  struct Test {
+    bool made;
+    P p0, p1, t;
+  };
+  std::vector<Test> tests(chains->count);
+  size_t rays[2] = {0, 0};
   const ChainEnds ends(chains);
+  for (uint32_t i = 0; i < chains->count; ++i) {
+    Test &test = tests[i];
+    test.made = firstPiece(chains->chains[i], test.p0, test.p1) && classified;
+    if (!test.made) continue;
+    test.t = testPointOf(chains->chains[i], test.p0, test.p1, ends);
+    ++rays[frameOf(chains->chains[i], test.p0, test.p1, test.t).turned];
+  }
+  std::unique_ptr<WindingIndex> windings;
+  if (indexed && classified) windings = std::make_unique<WindingIndex>(chains, numbers, rays);
   std::vector<int32_t> sums(numbers);
   std::vector<uint32_t> kept;
   for (uint32_t i = 0; i < chains->count; ++i) {
     std::fill(sums.begin(), sums.end(), 0);
     const NodeChain &ci = chains->chains[i];
-    P p0, p1;
-    if (firstPiece(ci, p0, p1)) {
-      const P t = testPointOf(ci, p0, p1, ends);
-      if (windings)
+    if (tests[i].made) {
+      const auto &[made, p0, p1, t] = tests[i];
+      if (windings && windings->serves(frameOf(ci, p0, p1, t)))
         windings->add(chains, i, p0, p1, t, sums);
       else
         for (uint32_t j = 0; j < chains->count; ++j)
