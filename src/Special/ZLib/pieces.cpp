@@ -32,8 +32,24 @@ constexpr size_t kRunWindow = 1;
 // tried with strings too.
 constexpr size_t kTrialSlice = 2048;
 constexpr size_t kRunsEnoughSixteenths = 12;
+// Where runs would cover fewer than one byte in 64 (a photograph's noise
+// leaves about one in 500), Huffman codes alone make the piece a sixth
+// faster than a search for runs, and to nearly the same bytes: at most the
+// few runs' bytes are coded one by one.
+constexpr size_t kFewRunsPart = 64;
 
 std::unique_ptr<uint8_t[]> bytes(size_t count) { return std::unique_ptr<uint8_t[]>(new uint8_t[count]); }
+
+// Whether zlib's run matching would find hardly anything: it takes a run
+// where a byte and the three after it are the same, so those places are
+// counted (a run of n bytes counts about n).
+bool fewRuns(const uint8_t *input, size_t length) {
+  size_t runs = 0;
+  for (size_t i = 3; i < length; ++i)
+    runs += static_cast<size_t>((input[i - 3] == input[i - 2]) & (input[i - 2] == input[i - 1]) &
+                                (input[i - 1] == input[i]));
+  return runs * kFewRunsPart < length;
+}
 
 }  // namespace
 
@@ -179,7 +195,8 @@ bool PieceDeflater::compress(Compressor &compressor, Piece &piece) const {
       return false;
     byRuns = byStrings * 8 >= byRunsMade * 7;
   }
-  if (!(byRuns ? runs(Z_RLE, piece.length, piece.output, piece.capacity, piece.made)
+  const int runStrategy = byRuns && fewRuns(input, piece.length) ? Z_HUFFMAN_ONLY : Z_RLE;
+  if (!(byRuns ? runs(runStrategy, piece.length, piece.output, piece.capacity, piece.made)
                : strings(piece.length, piece.output, piece.capacity, piece.made)))
     return false;
   if (byRuns && piece.made * 16 > piece.length * kRunsEnoughSixteenths) {

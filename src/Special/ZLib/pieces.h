@@ -19,8 +19,9 @@
 // Where strings do better (samples that repeat at a distance: text or
 // patterns drawn into a picture, grey kept as RGB), a trial on a slice of
 // the piece's start says so and the piece is deflated with the string
-// search. The choice is the piece's own, so the bytes are still the same
-// whatever the workers.
+// search. Where even runs are too few to pay for looking (a photograph's
+// noise), Huffman codes alone make the piece. The choice is the piece's
+// own, so the bytes are still the same whatever the workers.
 #ifndef TALVENOR_ZLIB_PIECES_H
 #define TALVENOR_ZLIB_PIECES_H
 

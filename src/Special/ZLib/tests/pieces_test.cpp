@@ -221,6 +221,41 @@ TEST(PieceDeflater, RunsFirstKeepsTheSmallerOfRunsAndStrings) {
   }
 }
 
+// Differences that hardly ever repeat a byte four times (a photograph's
+// noise) give a search for runs nothing to find: each piece is Huffman
+// coded alone, to the bytes zlib makes of it that way.
+TEST(PieceDeflater, PiecesWithoutRunsAreHuffmanCodedAlone) {
+  std::mt19937 random(40);
+  Bytes input(300000);
+  for (uint8_t &byte : input) byte = static_cast<uint8_t>(static_cast<int>(random() % 7) - 3);
+  const size_t piece = 50000;
+  // The stream's head as the deflater is handed it, without its end (the
+  // last block and the checksum).
+  Bytes expected = makeStream({}, 0, {1, piece, 1}).bytes;
+  expected.resize(expected.size() - 6);
+  for (size_t at = 0; at < input.size(); at += piece) {
+    z_stream zip{};
+    ASSERT_EQ(deflateInit2(&zip, 1, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY), Z_OK);
+    Bytes out(compressBound(static_cast<uLong>(piece)) + 64);
+    zip.next_in = input.data() + at;
+    zip.avail_in = static_cast<uInt>(std::min(piece, input.size() - at));
+    zip.next_out = out.data();
+    zip.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zip, Z_SYNC_FLUSH), Z_OK);
+    expected.insert(expected.end(), out.begin(), out.end() - zip.avail_out);
+    deflateEnd(&zip);
+  }
+  const uLong adler = adler32(adler32(0, nullptr, 0), input.data(), static_cast<uInt>(input.size()));
+  expected.insert(expected.end(), {0x03, 0x00, static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
+                                   static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)});
+  for (const unsigned threads : {0u, 3u}) {
+    const Made made = makeStream(input, 0, {threads, piece, 1}, 7200, SIZE_MAX, Matching::RunsFirst);
+    ASSERT_TRUE(made.finished);
+    EXPECT_EQ(made.bytes, expected) << threads << " workers";
+    EXPECT_EQ(inflateAll(made.bytes).bytes, input);
+  }
+}
+
 // A flush leaves in the sink everything written so far, on a byte
 // boundary; the stream then goes on and ends whole, and the next stream
 // goes through the same workers.
