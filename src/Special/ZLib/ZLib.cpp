@@ -114,14 +114,14 @@ bool deflateInto(ZLibStream &zlib, int flush) {
 
 // Hands the rest of the stream to a piece deflater: the compressor's output
 // is flushed to a byte boundary and written beneath first. Every core the
-// process may use but the caller's gets a worker, and one core alone still
-// gets one, so that the bytes of a stream are the same on any machine (the
-// pieces are cut and primed alike whatever the workers) and a second core
-// deflates beside the one making the bytes. False when the stream has to
-// go on alone, where memory or threads ran out (nothing has been written
-// then), or when the flush failed (`failed`).
+// process may use but the caller's gets a worker, and the caller deflates
+// too when it would wait for them (alone, on one core). Even on one core
+// the stream goes on in pieces, so that its bytes are the same on any
+// machine: the pieces are cut and primed alike whoever deflates them.
+// False when the stream has to go on alone, where memory ran out (nothing
+// has been written then), or when the flush failed (`failed`).
 bool goOnInPieces(ZLibStream &zlib, bool &failed) {
-  const unsigned workers = std::clamp(parallel::usableCores() - 1, 1u, kMostWorkers);
+  const unsigned workers = std::min(parallel::usableCores() - 1, kMostWorkers);
   if (!zlib.pieces)
     zlib.pieces = new (std::nothrow)
         parallel::PieceDeflater({workers, kPieceSize, kLargeLevel}, [&zlib](const uint8_t *bytes, size_t length) {

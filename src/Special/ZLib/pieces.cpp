@@ -11,11 +11,11 @@ namespace talvenor::zlib {
 
 namespace {
 
-// Pieces in memory beyond one a worker: the one being filled. A piece done
-// before the one ahead of it waits in its place, which the caller then
-// waits for; a spare place for it would keep the workers busier at the
-// cost of memory, which a picture's export is short of.
-constexpr size_t kSparePieces = 1;
+// Pieces in memory beyond one a worker: the one being filled, the one the
+// caller deflates when every place is taken, and one queued meanwhile, so
+// that a worker finishing its piece finds the next one waiting. More would
+// cost memory, which a picture's export is short of.
+constexpr size_t kSparePieces = 3;
 
 // An empty last block of fixed codes; after a flush the stream stands on a
 // byte boundary, so these two bytes end it wherever the pieces ended.
@@ -24,16 +24,32 @@ constexpr uint8_t kLastBlock[] = {0x03, 0x00};
 // Runs reach back one byte: a piece deflated for runs needs no more of
 // the bytes before it.
 constexpr size_t kRunWindow = 1;
-// Which way a piece of differenced samples goes is tried first on slices
-// spread over it, each primed with a little of what comes before it:
-// strings when they make the slices smaller by an eighth (samples that
-// repeat at a distance, such as text or patterns drawn into a picture, or
-// grey kept as RGB), else runs. A piece whose runs still leave more than
-// 12/16 of its bytes is tried with strings too.
-constexpr size_t kTrialSlices = 4, kTrialSlice = 2048, kTrialPrime = 4096;
+// Which way a piece of differenced samples goes is tried first on a slice
+// of its start, primed with the window before it: strings when they make
+// the slice smaller by an eighth (samples that repeat at a distance, such
+// as text or patterns drawn into a picture, or grey kept as RGB), else
+// runs. A piece whose runs still leave more than 12/16 of its bytes is
+// tried with strings too.
+constexpr size_t kTrialSlice = 2048;
 constexpr size_t kRunsEnoughSixteenths = 12;
+// Where runs would cover fewer than one byte in 64 (a photograph's noise
+// leaves about one in 500), Huffman codes alone make the piece a sixth
+// faster than a search for runs, and to nearly the same bytes: at most the
+// few runs' bytes are coded one by one.
+constexpr size_t kFewRunsPart = 64;
 
 std::unique_ptr<uint8_t[]> bytes(size_t count) { return std::unique_ptr<uint8_t[]>(new uint8_t[count]); }
+
+// Whether zlib's run matching would find hardly anything: it takes a run
+// where a byte and the three after it are the same, so those places are
+// counted (a run of n bytes counts about n).
+bool fewRuns(const uint8_t *input, size_t length) {
+  size_t runs = 0;
+  for (size_t i = 3; i < length; ++i)
+    runs += static_cast<size_t>((input[i - 3] == input[i - 2]) & (input[i - 2] == input[i - 1]) &
+                                (input[i - 1] == input[i]));
+  return runs * kFewRunsPart < length;
+}
 
 }  // namespace
 
@@ -45,15 +61,22 @@ unsigned usableCores() {
 }
 
 PieceDeflater::PieceDeflater(const Settings &settings, Sink sink) : settings_(settings), sink_(std::move(sink)) {
-  settings_.threads = std::max(1u, settings_.threads);
   settings_.pieceSize = std::max<size_t>(1, settings_.pieceSize);
 }
 
 PieceDeflater::~PieceDeflater() { stop(); }
 
+PieceDeflater::Compressor::Compressor(int level) {
+  ready = deflateInit2(&zip, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+PieceDeflater::Compressor::~Compressor() {
+  if (ready) deflateEnd(&zip);
+}
+
 bool PieceDeflater::start(uLong adler, const uint8_t *window, size_t windowLength, Matching matching) {
   if (running_) return false;
-  if (workers_.empty() && !prepare()) return false;
+  if (pieces_.empty() && !prepare()) return false;
   matching_ = matching;
   Piece &first = pieceOf(submitted_);
   first.matching = matching;
@@ -75,25 +98,25 @@ bool PieceDeflater::prepare() {
       piece.capacity = compressBound(static_cast<uLong>(settings_.pieceSize)) + 64;
       piece.output = bytes(piece.capacity);
     }
+    if (settings_.callerDeflates || settings_.threads == 0) own_ = std::make_unique<Compressor>(settings_.level);
   } catch (const std::bad_alloc &) {
     pieces_.clear();
+    own_.reset();
     return false;
   }
+  // Without a compressor of its own the caller waits for the workers.
+  if (own_ && !own_->ready) own_.reset();
   for (unsigned i = 0; i < settings_.threads; ++i) try {
       workers_.emplace_back(&PieceDeflater::work, this);
     } catch (const std::system_error &) {
       break;  // fewer workers are slower, not wrong
     }
-  if (workers_.empty()) pieces_.clear();
-  return !workers_.empty();
+  if (workers_.empty() && !own_) pieces_.clear();
+  return !pieces_.empty();
 }
 
 void PieceDeflater::work() {
-  z_stream zip{};
-  const bool ready = deflateInit2(&zip, settings_.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  // The string search's result, beside the runs' in the piece.
-  std::unique_ptr<uint8_t[]> spare;
-  size_t spareCapacity = 0;
+  Compressor compressor(settings_.level);
   for (;;) {
     uint64_t number = 0;
     {
@@ -102,17 +125,18 @@ void PieceDeflater::work() {
       if (taken_ == submitted_) break;
       number = taken_++;
     }
-    Piece &piece = pieceOf(number);
-    // A worker without a compressor fails its pieces, and so the stream.
-    const bool ok = ready && compress(zip, piece, spare, spareCapacity);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      piece.ok = ok;
-      piece.state = State::Done;
-    }
+    deflateTaken(compressor, number);
     done_.notify_all();
   }
-  if (ready) deflateEnd(&zip);
+}
+
+// A compressor that did not start fails its pieces, and so the stream.
+void PieceDeflater::deflateTaken(Compressor &compressor, uint64_t number) {
+  Piece &piece = pieceOf(number);
+  const bool ok = compressor.ready && compress(compressor, piece);
+  std::lock_guard<std::mutex> lock(mutex_);
+  piece.ok = ok;
+  piece.state = State::Done;
 }
 
 namespace {
@@ -150,25 +174,29 @@ bool deflatePiece(z_stream &zip, int level, int strategy, const uint8_t *input, 
 
 }  // namespace
 
-bool PieceDeflater::compress(z_stream &zip, Piece &piece, std::unique_ptr<uint8_t[]> &spare,
-                             size_t &spareCapacity) const {
+bool PieceDeflater::compress(Compressor &compressor, Piece &piece) const {
+  z_stream &zip = compressor.zip;
+  std::unique_ptr<uint8_t[]> &spare = compressor.spare;
+  size_t &spareCapacity = compressor.spareCapacity;
   const uint8_t *input = piece.input.get() + piece.window;
   const auto strings = [&](size_t length, std::unique_ptr<uint8_t[]> &output, size_t &capacity, size_t &made) {
     return deflatePiece(zip, settings_.level, Z_DEFAULT_STRATEGY, input, piece.window, length, output, capacity, made);
   };
-  const auto runs = [&](size_t length, std::unique_ptr<uint8_t[]> &output, size_t &capacity, size_t &made) {
-    return deflatePiece(zip, settings_.level, Z_RLE, input, std::min(piece.window, kRunWindow), length, output,
+  const auto runs = [&](int strategy, size_t length, std::unique_ptr<uint8_t[]> &output, size_t &capacity,
+                        size_t &made) {
+    return deflatePiece(zip, settings_.level, strategy, input, std::min(piece.window, kRunWindow), length, output,
                         capacity, made);
   };
   bool byRuns = piece.matching == Matching::RunsFirst;
   if (byRuns && piece.length > 2 * kTrialSlice) {
     size_t byStrings = 0, byRunsMade = 0;
     if (!strings(kTrialSlice, spare, spareCapacity, byStrings) ||
-        !runs(kTrialSlice, piece.output, piece.capacity, byRunsMade))
+        !runs(Z_RLE, kTrialSlice, piece.output, piece.capacity, byRunsMade))
       return false;
     byRuns = byStrings * 8 >= byRunsMade * 7;
   }
-  if (!(byRuns ? runs(piece.length, piece.output, piece.capacity, piece.made)
+  const int runStrategy = byRuns && fewRuns(input, piece.length) ? Z_HUFFMAN_ONLY : Z_RLE;
+  if (!(byRuns ? runs(runStrategy, piece.length, piece.output, piece.capacity, piece.made)
                : strings(piece.length, piece.output, piece.capacity, piece.made)))
     return false;
   if (byRuns && piece.made * 16 > piece.length * kRunsEnoughSixteenths) {
@@ -230,7 +258,15 @@ void PieceDeflater::drain(size_t keep, bool wait) {
       ++written_;
     }
     if (!wait || submitted_ - written_ <= keep) return;
-    done_.wait(lock);
+    // Rather than wait, the caller deflates the next piece no worker took.
+    if (own_ && taken_ < submitted_) {
+      const uint64_t number = taken_++;
+      lock.unlock();
+      deflateTaken(*own_, number);
+      lock.lock();
+    } else {
+      done_.wait(lock);
+    }
   }
 }
 

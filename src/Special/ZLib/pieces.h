@@ -9,6 +9,9 @@
 // flushes that compressor to a byte boundary, writes what it made, and hands
 // over the checksum and the last input bytes. Only a fixed number of pieces
 // is in memory at once; their compressed bytes go to the sink in order.
+// A caller that would wait for the workers deflates the next piece none of
+// them took instead, so that on two cores both deflate; with no workers it
+// deflates every piece itself.
 //
 // Samples that a predictor has turned into differences are mostly small
 // values in runs: matching runs alone (zlib's Z_RLE) deflates them in a
@@ -16,8 +19,9 @@
 // Where strings do better (samples that repeat at a distance: text or
 // patterns drawn into a picture, grey kept as RGB), a trial on a slice of
 // the piece's start says so and the piece is deflated with the string
-// search. The choice is the piece's own, so the bytes are still the same
-// whatever the workers.
+// search. Where even runs are too few to pay for looking (a photograph's
+// noise), Huffman codes alone make the piece. The choice is the piece's
+// own, so the bytes are still the same whatever the workers.
 #ifndef TALVENOR_ZLIB_PIECES_H
 #define TALVENOR_ZLIB_PIECES_H
 
@@ -46,9 +50,12 @@ class PieceDeflater {
   // Writes compressed bytes beneath; false when they were refused.
   using Sink = std::function<bool(const uint8_t *bytes, size_t length)>;
   struct Settings {
-    unsigned threads;  // workers, at least 1
+    unsigned threads;  // workers; with none the caller deflates alone
     size_t pieceSize;  // input bytes a piece
     int level;         // zlib's compression level
+    // Off, a caller only waits for the workers, which then make every
+    // piece: slower where the caller has a core of its own, the same bytes.
+    bool callerDeflates = true;
   };
 
   PieceDeflater(const Settings &settings, Sink sink);
@@ -62,9 +69,9 @@ class PieceDeflater {
 
   // Goes on with a stream whose bytes so far have the checksum `adler` and
   // end with `window` (at most kWindow bytes are used). The first start
-  // makes the workers and the pieces, which later streams use again; false
-  // when memory or threads ran out (then nothing was written) or a stream
-  // is still going.
+  // makes the workers, the caller's compressor and the pieces, which later
+  // streams use again; false when memory ran out or no compressor could be
+  // had (then nothing was written) or a stream is still going.
   bool start(uLong adler, const uint8_t *window, size_t windowLength, Matching matching = Matching::Strings);
   // Takes bytes to compress; false once anything has failed.
   bool write(const uint8_t *bytes, size_t length);
@@ -90,9 +97,23 @@ class PieceDeflater {
     State state = State::Free;
   };
 
+  // A compressor with the spare output that a piece's second try goes
+  // to: one a worker, and the caller's own.
+  struct Compressor {
+    explicit Compressor(int level);
+    ~Compressor();
+    Compressor(const Compressor &) = delete;
+    Compressor &operator=(const Compressor &) = delete;
+    z_stream zip{};
+    bool ready = false;  // deflateInit succeeded: deflateEnd is owed
+    std::unique_ptr<uint8_t[]> spare;
+    size_t spareCapacity = 0;
+  };
+
   bool prepare();
   void work();
-  bool compress(z_stream &zip, Piece &piece, std::unique_ptr<uint8_t[]> &spare, size_t &spareCapacity) const;
+  void deflateTaken(Compressor &compressor, uint64_t number);
+  bool compress(Compressor &compressor, Piece &piece) const;
   Piece &pieceOf(uint64_t number) { return pieces_[number % pieces_.size()]; }
   Piece *filling();
   void submit();
@@ -105,10 +126,11 @@ class PieceDeflater {
   Sink sink_;
   std::vector<Piece> pieces_;
   std::vector<std::thread> workers_;
+  std::unique_ptr<Compressor> own_;  // the caller's, for the pieces it deflates
   std::mutex mutex_;
   std::condition_variable queued_, done_;
   uint64_t submitted_ = 0;  // pieces handed to the workers
-  uint64_t taken_ = 0;      // pieces a worker took
+  uint64_t taken_ = 0;      // pieces a worker or the caller took
   uint64_t written_ = 0;    // pieces whose bytes reached the sink
   bool running_ = false;    // started and not finished
   bool open_ = false;       // the piece after the submitted ones is being filled

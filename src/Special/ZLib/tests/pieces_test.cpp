@@ -114,7 +114,7 @@ Bytes differenced(size_t size, uint32_t seed) {
 
 TEST(PieceDeflater, InflatesToTheInputAroundThePieceSize) {
   for (const size_t piece : {size_t{1000}, size_t{50000}})
-    for (const unsigned threads : {1u, 4u})
+    for (const unsigned threads : {0u, 4u})
       for (const size_t size : {size_t{0}, size_t{1}, piece - 1, piece, piece + 1, 9 * piece + 13})
         for (const int kind : {0, 1, 2})
           for (const bool headFirst : {false, true}) {
@@ -147,10 +147,12 @@ TEST(PieceDeflater, PiecesLookBackAcrossTheCuts) {
   EXPECT_LT(made.bytes.size(), 20000u);
 }
 
-// The pieces are cut and primed the same whatever the workers, so a
-// stream's bytes do not depend on how many cores made them: a PDF exported
-// on one core is the one exported on eight.
-TEST(PieceDeflater, TheBytesAreTheSameWhateverTheWorkers) {
+// The pieces are cut and primed the same whatever the workers, and the
+// caller deflates a piece as a worker does, so a stream's bytes do not
+// depend on how many cores made them nor on who deflated which piece: a
+// PDF exported on one core is the one exported on eight. The reference is
+// made by one worker alone; with no workers the caller makes every piece.
+TEST(PieceDeflater, TheBytesAreTheSameWhoeverDeflates) {
   struct Case {
     const char *name;
     Bytes input;
@@ -165,20 +167,21 @@ TEST(PieceDeflater, TheBytesAreTheSameWhateverTheWorkers) {
       {"noise", noise(500000, 19), 0, 777},
       {"text then noise", mixed, 1000, 65536},
       {"one byte", Bytes(1, 42), 0, 1},
-      {"shorter than a piece", patterned(30000, 23), 0, 4096},
+      {"shorter than a piece", patterned(15000, 23), 0, 4096},
       {"differences, runs first", differenced(400000, 24), 0, 7201, Matching::RunsFirst},
       {"text, runs first", patterned(300000, 25), 0, 7200, Matching::RunsFirst},
       {"text then noise, runs first", mixed, 0, 65536, Matching::RunsFirst},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const Made alone = makeStream(c.input, c.head, {1, 50000, 1}, c.chunk, SIZE_MAX, c.matching);
-    ASSERT_TRUE(alone.finished);
-    ASSERT_EQ(inflateAll(alone.bytes).bytes, c.input);
-    for (const unsigned threads : {2u, 3u, 4u, 7u}) {
-      const Made made = makeStream(c.input, c.head, {threads, 50000, 1}, c.chunk, SIZE_MAX, c.matching);
+    const Made workers =
+        makeStream(c.input, c.head, {1, 20000, 1, /*callerDeflates=*/false}, c.chunk, SIZE_MAX, c.matching);
+    ASSERT_TRUE(workers.finished);
+    ASSERT_EQ(inflateAll(workers.bytes).bytes, c.input);
+    for (const unsigned threads : {0u, 1u, 3u, 7u}) {
+      const Made made = makeStream(c.input, c.head, {threads, 20000, 1}, c.chunk, SIZE_MAX, c.matching);
       ASSERT_TRUE(made.finished) << threads;
-      EXPECT_EQ(made.bytes, alone.bytes) << threads << " workers";
+      EXPECT_EQ(made.bytes, workers.bytes) << threads << " workers and the caller";
     }
   }
 }
@@ -215,6 +218,41 @@ TEST(PieceDeflater, RunsFirstKeepsTheSmallerOfRunsAndStrings) {
       EXPECT_LT(runs.bytes.size(), strings.bytes.size() * 15 / 16);
     else
       EXPECT_EQ(runs.bytes, strings.bytes);
+  }
+}
+
+// Differences that hardly ever repeat a byte four times (a photograph's
+// noise) give a search for runs nothing to find: each piece is Huffman
+// coded alone, to the bytes zlib makes of it that way.
+TEST(PieceDeflater, PiecesWithoutRunsAreHuffmanCodedAlone) {
+  std::mt19937 random(40);
+  Bytes input(300000);
+  for (uint8_t &byte : input) byte = static_cast<uint8_t>(static_cast<int>(random() % 7) - 3);
+  const size_t piece = 50000;
+  // The stream's head as the deflater is handed it, without its end (the
+  // last block and the checksum).
+  Bytes expected = makeStream({}, 0, {1, piece, 1}).bytes;
+  expected.resize(expected.size() - 6);
+  for (size_t at = 0; at < input.size(); at += piece) {
+    z_stream zip{};
+    ASSERT_EQ(deflateInit2(&zip, 1, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY), Z_OK);
+    Bytes out(compressBound(static_cast<uLong>(piece)) + 64);
+    zip.next_in = input.data() + at;
+    zip.avail_in = static_cast<uInt>(std::min(piece, input.size() - at));
+    zip.next_out = out.data();
+    zip.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zip, Z_SYNC_FLUSH), Z_OK);
+    expected.insert(expected.end(), out.begin(), out.end() - zip.avail_out);
+    deflateEnd(&zip);
+  }
+  const uLong adler = adler32(adler32(0, nullptr, 0), input.data(), static_cast<uInt>(input.size()));
+  expected.insert(expected.end(), {0x03, 0x00, static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
+                                   static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)});
+  for (const unsigned threads : {0u, 3u}) {
+    const Made made = makeStream(input, 0, {threads, piece, 1}, 7200, SIZE_MAX, Matching::RunsFirst);
+    ASSERT_TRUE(made.finished);
+    EXPECT_EQ(made.bytes, expected) << threads << " workers";
+    EXPECT_EQ(inflateAll(made.bytes).bytes, input);
   }
 }
 
@@ -256,9 +294,10 @@ TEST(PieceDeflater, AFlushWritesEverythingTakenSoFarAndTheWorkersStay) {
 // stream: never a short stream that answers success.
 TEST(PieceDeflater, FailuresFailTheStream) {
   const Bytes input = noise(600000, 13);
-  for (const unsigned threads : {1u, 4u}) {
+  for (const unsigned threads : {0u, 1u, 4u}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
-    // zlib refuses level 42: no worker has a compressor.
+    // zlib refuses level 42: neither a worker nor the caller has a
+    // compressor.
     Made made = makeStream(input, 1000, {threads, 30000, 42});
     EXPECT_FALSE(made.written);
     EXPECT_FALSE(made.finished);
