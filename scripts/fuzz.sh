@@ -16,10 +16,11 @@
 #          clang) and of the libraries' readers that need no program, and
 #          replays their seeds and regressions once each under
 #          clang's sanitizers, which see what g++'s do not (calls through a
-#          pointer of another function type); unoptimised, in a tree of
-#          its own (build/fuzz-ci), since one replay does not repay the
-#          optimiser's third of the compile, with the libraries' unity
-#          groups (cmake/unity-groups.cmake)
+#          pointer of another function type); unoptimised and without the
+#          fuzzer's coverage counters, in a tree of its own (build/fuzz-ci),
+#          since one replay repays neither the optimiser's third of the
+#          compile nor the counters', with the libraries' unity groups
+#          (cmake/unity-groups.cmake)
 # The test tree replays fuzz/corpus and fuzz/regressions without clang:
 #   build/test/fuzz/fuzz_<target> [--sweep | --once] file-or-folder...
 set -euo pipefail
@@ -77,8 +78,9 @@ ci() {
   tree=$top/build/fuzz-ci
   # Debug: unoptimised; the fuzzing flags keep line tables only. Built
   # once from nothing, the libraries compile their unity groups, as CI's
-  # other trees do: the build takes a third less processor time.
-  configure Debug -DTALVENOR_UNITY=ON
+  # other trees do: the build takes a third less processor time. A replay
+  # needs no coverage counters, which cost a share of every compile.
+  configure Debug -DTALVENOR_UNITY=ON -DTALVENOR_FUZZ_COVERAGE=OFF
   cmake --build "$tree" --target "${targets[@]/#/fuzz_}"
   for target in "${targets[@]}"; do
     local inputs=()
@@ -133,7 +135,7 @@ case "$command" in
     "$binary" $(options "$target") -merge=1 "$top/fuzz/corpus/$target" "$tree/corpus/$target"
     ;;
   *)
-    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,17 +33,14 @@ class ProgramTest : public SettingsFolder {
   void TearDown() override {
     TV_TestSetAlertAnswer(nullptr, nullptr);
     if (vlmApp) VLM_TestEndProgram();
-    keepResourceIndex();
+    keepFiles();
     SettingsFolder::TearDown();
   }
 
   // The program started with these words on its command line. The case's
-  // first start finds the resource index an earlier case of the process
-  // left, unless the case keeps its settings folder empty.
+  // first start finds in its settings folder what its first start asks for.
   apphandle start(std::vector<std::string> words = {}) {
-    if (!started_ && !startsWithEmptySettings()) layResourceIndex();
-    started_ = true;
-    ownResources_ = ownResources_ && resourcesNamed() == kProcessResources;
+    beforeStart();
     std::vector<const char *> pointers;
     for (const std::string &word : words) pointers.push_back(word.c_str());
     testing::internal::CaptureStdout();
@@ -51,10 +49,22 @@ class ProgramTest : public SettingsFolder {
     return app;
   }
 
-  // Whether the case's first start finds no settings folder, as the
-  // program's first start on a machine does: the cases of that start and
-  // of the resource index say so.
-  virtual bool startsWithEmptySettings() const { return false; }
+  // What the case's first start finds in its settings folder: nothing, as
+  // the program's first start on a machine; the resource index an earlier
+  // case of the process left, while the plug-ins are read as at a first
+  // start; or that index and the plug-ins' descriptions, as the user's
+  // every later start. The cases of the first start, of the resource index
+  // and of the plug-ins' first reading say so.
+  enum class FirstStart { kEmptySettings, kResourceIndex, kLaterStart };
+  virtual FirstStart firstStart() const { return FirstStart::kLaterStart; }
+
+  // Lays into the settings folder what the case's first start finds there;
+  // a fixture that starts the program its own way calls it before.
+  void beforeStart() {
+    if (!started_) layKeptFiles();
+    started_ = true;
+    ownResources_ = ownResources_ && resourcesNamed() == kProcessResources;
+  }
 
   // The script error set last, and a clean slate before the next command.
   static uint32_t error() { return static_cast<uint32_t>(TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)); }
@@ -140,31 +150,45 @@ class ProgramTest : public SettingsFolder {
 
  private:
   // Every case gets a new settings folder, where each start would read the
-  // program's resource files whole, as a first start does. The index of
-  // them that a case of this process left is laid into the next cases'
-  // folders instead, so that they start as the user's every later start
-  // does: the run tree's files do not change while the tests run.
-  static std::optional<std::string> &keptResourceIndex() {
-    static std::optional<std::string> kept;
+  // program's resource files and plug-ins whole, as a first start does.
+  // What a case of this process left of them (the resource index, the
+  // plug-ins' descriptions) is laid into the next cases' folders instead,
+  // so that they start as the user's every later start does: the run
+  // tree's files do not change while the tests run.
+  static constexpr const char *kIndexFile = "config/Vellumet5/Resource Index";
+  static constexpr const char *kDescriptionsFile = "config/Vellumet5/Module Descriptions";
+  static std::map<std::string, std::string> &keptFiles() {
+    static std::map<std::string, std::string> kept;
     return kept;
   }
-  // The resources folder named now; an index taken while a case named a
-  // folder of its own fits no later case.
+  // The resources folder named now; files kept while a case named a folder
+  // of its own fit no later case.
   static std::optional<std::string> resourcesNamed() {
     const char *named = std::getenv("TALVENOR_RESOURCES");
     return named ? std::optional<std::string>(named) : std::nullopt;
   }
   static inline const std::optional<std::string> kProcessResources = resourcesNamed();
-  std::string resourceIndexFile() const { return path("config/Vellumet5/Resource Index"); }
 
-  void layResourceIndex() const {
-    if (!keptResourceIndex()) return;
-    std::filesystem::create_directories(path("config/Vellumet5"));
-    writeFile(resourceIndexFile(), *keptResourceIndex());
+  std::vector<const char *> filesToLay() const {
+    switch (firstStart()) {
+      case FirstStart::kEmptySettings: return {};
+      case FirstStart::kResourceIndex: return {kIndexFile};
+      case FirstStart::kLaterStart: break;
+    }
+    return {kIndexFile, kDescriptionsFile};
   }
-  void keepResourceIndex() const {
+  void layKeptFiles() const {
+    for (const char *name : filesToLay()) {
+      auto kept = keptFiles().find(name);
+      if (kept == keptFiles().end()) continue;
+      std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
+      writeFile(path(name), kept->second);
+    }
+  }
+  void keepFiles() const {
     if (!started_ || !ownResources_) return;
-    if (std::optional<std::string> index = readFile(resourceIndexFile())) keptResourceIndex() = std::move(index);
+    for (const char *name : {kIndexFile, kDescriptionsFile})
+      if (std::optional<std::string> text = readFile(path(name))) keptFiles()[name] = std::move(*text);
   }
 
   std::string said_;

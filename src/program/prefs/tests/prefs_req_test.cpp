@@ -721,7 +721,7 @@ TEST_F(PrefsDialog, SavedValuesAreReadBackAfterARestart) {
 // read again, so a later try could never open the dialog.
 class PrefsDialogAtFirstStart : public PrefsDialog {
  protected:
-  bool startsWithEmptySettings() const override { return true; }
+  FirstStart firstStart() const override { return FirstStart::kEmptySettings; }
 };
 
 // With memory running out while the pages are made, the dialog either

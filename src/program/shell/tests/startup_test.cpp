@@ -35,6 +35,10 @@ constexpr int32_t kBar = 2000, kFile = 100, kType = 400, kObjects = 500, kTable 
 
 class StartUp : public ProgramTest {
  protected:
+  // Each case's first start reads the plug-ins whole, as the program's
+  // first start does: what it keeps of them is what the cases compare.
+  FirstStart firstStart() const override { return FirstStart::kResourceIndex; }
+
   // The run tree as a resources folder, its plug-in folders (Filters,
   // Engines) holding the start-up test plug-ins named.
   std::string withPlugins(const std::map<std::string, std::vector<std::string>> &folders) {

@@ -127,6 +127,7 @@ class ScreenTest : public ProgramTest {
     const std::string settings = preferencesFile("Vellumet5");
     std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
     std::ofstream(settings) << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n" << settingsLines();
+    beforeStart();
     ASSERT_NE(VLM_TestStartProgramOnDisplay(0, nullptr), nullptr);
     if (host::ActiveBackend() != host::Backend::Gtk) GTEST_SKIP() << "no X display: the GTK backend did not start";
     // On the display a file dialog waits for a person: one that a test did
