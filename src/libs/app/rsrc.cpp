@@ -534,7 +534,7 @@ void parseerror(void) {}
 namespace {
 
 RsrcParser *newParser(RsrcHandle *handle, uint32_t language, const char *text, uint16_t firstString) {
-  auto *parser = static_cast<RsrcParser *>(TV_MAlloc(handle->app, sizeof(RsrcParser)));
+  auto *parser = rsrc::counted(static_cast<RsrcParser *>(TV_MAlloc(handle->app, sizeof(RsrcParser))));
   if (!parser) return nullptr;
   parser->handle = handle;
   parser->language = language;
@@ -928,7 +928,7 @@ void parse_iconmask(const char **cursor, RsrcParser *parser) {
     rows.skip(height);
     return;
   }
-  parser->mask = static_cast<uint8_t *>(TV_MAlloc(parser->handle->app, size_t{width} * height));
+  parser->mask = rsrc::counted(static_cast<uint8_t *>(TV_MAlloc(parser->handle->app, size_t{width} * height)));
   if (!parser->mask) {
     rows.skip(height);
     return;

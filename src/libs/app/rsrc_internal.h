@@ -102,6 +102,20 @@ RsrcString *appendString(RsrcHandle *handle, RsrcStringLanguage *language, uint1
 // when it has one.
 RsrcString *addString(RsrcParser *parser, RsrcStringLanguage *language, uint16_t id, const char *text);
 
+// Allocations for a handle's records, lists and texts that failed on this
+// thread so far. The reader passes over what it cannot store and goes on;
+// a read that must come out whole or not at all compares the count before
+// and after it.
+uint32_t shortfalls();
+void noteShortfall();
+
+// `block`, a failed allocation counted when it is NULL.
+template <class T>
+T *counted(T *block) {
+  if (!block) noteShortfall();
+  return block;
+}
+
 // ------------------------------------------------------ deferred reading
 
 // The lines of one requester (its REQUESTER line and control lines) or one

@@ -13,10 +13,15 @@ namespace rsrc = talvenor::app::rsrc;
 
 namespace {
 
+thread_local uint32_t failedAllocations = 0;
+
 template <class Record>
 Record *newRecord(apphandle app, size_t extra = 0) {
-  return static_cast<Record *>(TV_CreateNode(app, static_cast<uint32_t>(sizeof(Record) + extra), TAG_END));
+  return rsrc::counted(
+      static_cast<Record *>(TV_CreateNode(app, static_cast<uint32_t>(sizeof(Record) + extra), TAG_END)));
 }
+
+List *newList(apphandle app) { return rsrc::counted(TV_CreateList(app, TAG_END)); }
 
 template <class Record>
 Record *findId(List *list, uint16_t id) {
@@ -34,7 +39,7 @@ Record *findOrAdd(RsrcHandle *handle, List *list, uint16_t id, List *Record::*ch
   auto *record = newRecord<Record>(handle->app);
   if (!record) return nullptr;
   record->id = id;
-  if (!(record->*children = TV_CreateList(handle->app, TAG_END))) {
+  if (!(record->*children = newList(handle->app))) {
     TV_FreeNode(record);
     return nullptr;
   }
@@ -57,7 +62,7 @@ void destroyList(List *list, void (*destroy)(Record *)) {
 }
 
 bool appendChild(RsrcHandle *handle, List *&children, void *child) {
-  if (!children && !(children = TV_CreateList(handle ? handle->app : nullptr, TAG_END))) return false;
+  if (!children && !(children = newList(handle ? handle->app : nullptr))) return false;
   TV_AddNodeTail(children, child);
   return true;
 }
@@ -87,7 +92,7 @@ RsrcControl *makeControl(RsrcHandle *handle, RsrcControl *parent, const ControlS
   *control = {spec.id,    spec.kind,     0, spec.left, spec.top, spec.right, spec.bottom,
               spec.label, spec.labelpos, 0, nullptr,   0,        nullptr};
   if (!data.empty()) {
-    control->data = static_cast<uint16_t *>(TV_MAlloc(app, data.size_bytes()));
+    control->data = rsrc::counted(static_cast<uint16_t *>(TV_MAlloc(app, data.size_bytes())));
     if (control->data) {
       std::ranges::copy(data, control->data);
       control->datacount = static_cast<uint16_t>(data.size());
@@ -220,7 +225,7 @@ RsrcHandle *newHandle(apphandle app) {
   handle->language = handle->defaultlanguage = RSRC_LANG_ENUS;
   for (List *RsrcHandle::*list : {&RsrcHandle::requesters, &RsrcHandle::menubars, &RsrcHandle::stringtables,
                                   &RsrcHandle::stringcaches, &RsrcHandle::icons}) {
-    if (!(handle->*list = TV_CreateList(app, TAG_END))) {
+    if (!(handle->*list = newList(app))) {
       RSRC_DestroyRsrcHandle(handle);
       return nullptr;
     }
@@ -233,6 +238,9 @@ RsrcHandle *newHandle(apphandle app) {
 // ---------------------------------------------------------------------------
 // Helpers of the resource reader's files.
 
+uint32_t rsrc::shortfalls() { return failedAllocations; }
+void rsrc::noteShortfall() { ++failedAllocations; }
+
 RsrcStringTable *rsrc::findTable(RsrcHandle *handle, uint16_t id) {
   return findId<RsrcStringTable>(handle->stringtables, id);
 }
@@ -241,7 +249,8 @@ RsrcString *rsrc::appendString(RsrcHandle *handle, RsrcStringLanguage *language,
   auto *string = newRecord<RsrcString>(handle->app);
   if (!string) return nullptr;
   string->id = id;
-  if (!(string->text = TV_DuplicateString(handle->app, rsrc::resolveEscapes(text ? text : "").c_str()))) {
+  if (!(string->text =
+            rsrc::counted(TV_DuplicateString(handle->app, rsrc::resolveEscapes(text ? text : "").c_str())))) {
     TV_FreeNode(string);
     return nullptr;
   }
@@ -402,7 +411,7 @@ RsrcStringLanguage *addrsrc_stringlanguage(RsrcHandle *handle, RsrcStringTable *
   auto *record = newRecord<RsrcStringLanguage>(handle->app);
   if (!record) return nullptr;
   record->language = language;
-  if (!(record->strings = TV_CreateList(handle->app, TAG_END))) {
+  if (!(record->strings = newList(handle->app))) {
     TV_FreeNode(record);
     return nullptr;
   }
@@ -431,7 +440,7 @@ RsrcMenuNode *addrsrc_menu(RsrcHandle *handle, RsrcMenuBar *bar, uint16_t id, ui
   if (!handle || !bar) return nullptr;
   auto *title = newRecord<RsrcMenuNode>(handle->app);
   if (!title) return nullptr;
-  *title = {id, RSRCMENU_TITLE, label, hint, 0, 0, 0, TV_CreateList(handle->app, TAG_END)};
+  *title = {id, RSRCMENU_TITLE, label, hint, 0, 0, 0, newList(handle->app)};
   if (!title->children) {
     TV_FreeNode(title);
     return nullptr;

@@ -343,9 +343,9 @@ void placeRecord(RsrcHandle *handle, Deferred &deferred, size_t index, void *rec
   OS_AddNodeHead(list, record);
 }
 
-// The strings of [first, next), appended to table 100 by a requester read
-// later, moved to their place by id; answered in id order.
-std::vector<RsrcString *> placeStrings(RsrcStringLanguage *strings, uint16_t first, uint16_t next) {
+// The strings of [first, next) that a requester read later appended to
+// table 100, taken off its end; answered in id order.
+std::vector<RsrcString *> takeStrings(RsrcStringLanguage *strings, uint16_t first, uint16_t next) {
   std::vector<RsrcString *> made;
   if (!strings) return made;
   for (void *node = TV_LastNode(strings->strings); node;) {
@@ -356,15 +356,20 @@ std::vector<RsrcString *> placeStrings(RsrcStringLanguage *strings, uint16_t fir
     made.push_back(string);
   }
   std::ranges::reverse(made);
+  return made;
+}
+
+// ... put back where a whole parse puts them, by id.
+void placeStrings(RsrcStringLanguage *strings, const std::vector<RsrcString *> &made) {
+  if (made.empty()) return;
   void *before = TV_FirstNode(strings->strings);
-  while (before && static_cast<RsrcString *>(before)->id < first) before = TV_NextNode(before);
+  while (before && static_cast<RsrcString *>(before)->id < made.front()->id) before = TV_NextNode(before);
   for (RsrcString *string : made) {
     if (before)
       OS_AddNodeBefore(strings->strings, before, string);
     else
       TV_AddNodeTail(strings->strings, string);
   }
-  return made;
 }
 
 // The string an overlay language gives for an id, as the cache of that
@@ -381,16 +386,36 @@ RsrcString *overlayString(RsrcHandle *handle, uint32_t language, uint16_t id) {
   return found;
 }
 
-// Caches of table 100 built before the strings were read take them in, as
-// they would have had them from the start.
-void addToCaches(RsrcHandle *handle, const std::vector<RsrcString *> &made) {
-  if (made.empty()) return;
+// The caches of table 100 built before a requester's strings were read,
+// each with a new block of entries that holds room for them; none when a
+// block cannot be had, so that the strings stay out of every cache or go
+// into all of them.
+struct CacheGrowth {
+  RsrcStringCache *cache;
+  RsrcString **entries;
+};
+
+std::optional<std::vector<CacheGrowth>> growCaches(RsrcHandle *handle, size_t added) {
+  std::vector<CacheGrowth> grown;
+  if (added == 0) return grown;
   for (void *node = TV_FirstNode(handle->stringcaches); node; node = TV_NextNode(node)) {
     auto *cache = static_cast<RsrcStringCache *>(node);
-    if (cache->id != RSRC_TABLE_AUTO || size_t{cache->count} + made.size() > 0xFFFF) continue;
+    if (cache->id != RSRC_TABLE_AUTO || size_t{cache->count} + added > 0xFFFF) continue;
+    auto *entries = static_cast<RsrcString **>(TV_MAlloc(handle->app, sizeof(RsrcString *) * (cache->count + added)));
+    if (!entries) {
+      for (const CacheGrowth &growth : grown) TV_MFree(growth.entries);
+      return std::nullopt;
+    }
+    grown.push_back({cache, entries});
+  }
+  return grown;
+}
+
+// The caches take the strings in, as they would have had them from the
+// start.
+void addToCaches(RsrcHandle *handle, const std::vector<CacheGrowth> &grown, const std::vector<RsrcString *> &made) {
+  for (const auto &[cache, entries] : grown) {
     const size_t count = cache->count + made.size();
-    auto *entries = static_cast<RsrcString **>(TV_MAlloc(handle->app, sizeof(RsrcString *) * count));
-    if (!entries) continue;
     std::copy_n(cache->entries, cache->count, entries);
     for (size_t i = 0; i < made.size(); ++i) {
       RsrcString *overlay =
@@ -417,25 +442,66 @@ void release(RsrcHandle *handle) {
   deferredHandles().erase(found);
 }
 
-void readSpan(RsrcHandle *handle, size_t index) {
-  Deferred &deferred = *deferredOf(handle);
-  if (!deferred.pending[index]) return;
-  deferred.pending[index] = false;
-  --deferred.left;
+// What a read that ran short of memory made goes again.
+void takeBack(void *made, const std::vector<RsrcString *> &strings, uint16_t kind) {
+  for (RsrcString *string : strings) destroy_str(string);
+  if (!made) return;
+  OS_RemoveNode(made);
+  if (kind == RSRC_KIND_REQUESTER)
+    destroy_requester(static_cast<RsrcRequester *>(made));
+  else
+    destroy_icon(static_cast<RsrcIcon *>(made));
+}
+
+// What the parse of a span made, before it is put in place.
+struct SpanRead {
+  void *made = nullptr;               // the requester or icon
+  std::vector<RsrcString *> strings;  // a requester's automatic texts, off table 100
+  std::vector<CacheGrowth> caches;
+};
+
+// Parses a span; none when it ran short of memory, with what it made taken
+// back, since a record left missing or torn would stay so for the rest of
+// the run.
+std::optional<SpanRead> parseSpanWhole(RsrcHandle *handle, const Deferred &deferred, size_t index) {
   const Span &span = deferred.spans[index];
   List *list = listOf(handle, span.kind);
   void *tail = TV_LastNode(list);
+  const uint32_t shortfalls = rsrc::shortfalls();
   const char *text = deferred.text;
   const uint16_t next = rsrc::parseSpan(handle, text, text + span.begin, text + span.end, span.firstString);
+  SpanRead read;
+  read.made = TV_LastNode(list) != tail ? TV_LastNode(list) : nullptr;
+  if (span.kind == RSRC_KIND_REQUESTER)
+    read.strings = takeStrings(autoStrings(handle), span.firstString, span.nextString);
+  auto caches = rsrc::shortfalls() == shortfalls ? growCaches(handle, read.strings.size()) : std::nullopt;
+  if (!caches) {
+    takeBack(read.made, read.strings, span.kind);
+    return std::nullopt;
+  }
+  read.caches = std::move(*caches);
   if (span.kind == RSRC_KIND_REQUESTER && next != span.nextString)
     TV_dprintf(handle->app, "resource file %s: requester %u read later took other texts than its index says\n",
                handle->path, span.id);
-  void *made = TV_LastNode(list) != tail ? TV_LastNode(list) : nullptr;
-  if (made) placeRecord(handle, deferred, index, made);
-  deferred.records[index] = made;
-  if (span.kind == RSRC_KIND_REQUESTER)
-    addToCaches(handle, placeStrings(autoStrings(handle), span.firstString, span.nextString));
-  if (deferred.left == 0) release(handle);
+  return read;
+}
+
+// Reads a span at its first look-up; one that runs short of memory waits
+// for the next look-up to try again.
+void readSpan(RsrcHandle *handle, size_t index) {
+  Deferred &deferred = *deferredOf(handle);
+  if (!deferred.pending[index]) return;
+  deferred.pending[index] = false;  // the parse's own look-ups of this id find it read
+  std::optional<SpanRead> read = parseSpanWhole(handle, deferred, index);
+  if (!read) {
+    deferred.pending[index] = true;
+    return;
+  }
+  if (read->made) placeRecord(handle, deferred, index, read->made);
+  deferred.records[index] = read->made;
+  placeStrings(autoStrings(handle), read->strings);
+  addToCaches(handle, read->caches, read->strings);
+  if (--deferred.left == 0) release(handle);
 }
 
 // ---------------------------------------------------------------- parsing

@@ -284,6 +284,14 @@ void skipGroup(const char **cursor, RsrcParser *parser) {
   }
 }
 
+// Frees a control the parse cannot keep, with its children. The most
+// recent control, which a LIST block after it would fill, may be among
+// them.
+void dropControl(RsrcParser *parser, RsrcControl *control) {
+  destroy_control(control);
+  parser->control = nullptr;
+}
+
 // Reads the children of a group up to its END; false when the text ends
 // before it.
 bool readChildren(const char **cursor, RsrcParser *parser, RsrcControl *group) {
@@ -296,7 +304,7 @@ bool readChildren(const char **cursor, RsrcParser *parser, RsrcControl *group) {
     }
     *cursor = line;
     if (RsrcControl *child = parse_control(cursor, parser)) {
-      if (!addchildrc(parser->handle, group, child)) destroy_control(child);
+      if (!addchildrc(parser->handle, group, child)) dropControl(parser, child);
     }
     if (parser->groupend) {
       parser->groupend = 0;
@@ -351,7 +359,8 @@ void giveItems(RsrcParser *parser, RsrcControl *control, const std::vector<uint1
   data.push_back(0);
   TV_MFree(control->data);
   control->datacount = 0;
-  control->data = static_cast<uint16_t *>(TV_MAlloc(parser->handle->app, data.size() * sizeof(uint16_t)));
+  control->data =
+      rsrc::counted(static_cast<uint16_t *>(TV_MAlloc(parser->handle->app, data.size() * sizeof(uint16_t))));
   if (!control->data) return;
   std::ranges::copy(data, control->data);
   control->datacount = static_cast<uint16_t>(data.size());
@@ -451,7 +460,7 @@ void parse_requester(const char **cursor, RsrcParser *parser) {
     // A description read before keeps its controls.
     rsrc::note(parser, parser->linestart, "requester without controls");
   } else if (!requester) {
-    destroy_control(root);
+    dropControl(parser, root);
   } else {
     destroy_control(requester->root);
     requester->root = root;
@@ -493,7 +502,7 @@ RsrcControl *parse_layout(const char **cursor, RsrcParser *parser, uint16_t kind
   --parser->nesting;
   if (!ended) {
     rsrc::note(parser, *cursor, "text ends before the END of a group");
-    destroy_control(group);
+    dropControl(parser, group);
     return nullptr;
   }
   return group;

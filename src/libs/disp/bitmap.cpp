@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -338,13 +339,19 @@ void setFlags(TVD_Bitmap &bm, uint32_t flags) {
     residentScratchBytes += resident;
 }
 
-// Whether `size` bytes could be had now.
+// Whether `size` bytes could be had now. The framework's allocator hands
+// out zero-filled blocks, and placing a picture tries thousands of blocks
+// that are freed at once: the allocator is asked for a block of no size,
+// so that a shortage it reports still fails the trial, and the size itself
+// is asked of the system's allocator, whose block is never touched.
 bool trialAllocation(uint32_t size) {
   if (memoryBudget) return residentBytes + size <= memoryBudget;
-  void *trial = TV_MAlloc(nullptr, size);
-  if (!trial) return false;
-  TV_MFree(trial);
-  return true;
+  void *asked = TV_MAlloc(nullptr, 0);
+  void *trial = asked ? std::malloc(size) : nullptr;
+  const bool had = trial != nullptr;
+  std::free(trial);
+  TV_MFree(asked);
+  return had;
 }
 
 // ============================================================= scratch files

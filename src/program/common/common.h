@@ -407,6 +407,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_SAVETITLE, 101, 89)                \
   X(STR_SAVETEMPLATETITLE, 101, 90)        \
   X(STR_FILECANCEL, 101, 129)              \
+  X(STR_LOADBUTTON, 101, 132)              \
   X(STR_SAVEBUTTON, 101, 133)              \
   X(STR_OPENBUTTON, 101, 134)              \
   X(STR_PDFPROMPT, 101, 135)               \

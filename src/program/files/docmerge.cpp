@@ -21,12 +21,13 @@ using talvenor::vlm::typeOf;
 namespace {
 
 // A new object's creation in the step. Pictures, drawings, EPS objects,
-// groups and compounds own data besides their record (a bitmap or
-// PostScript with its file path and filter name, a drawing's content, a
-// group's members) and record their creation themselves as the commands
-// that draw them do, so that an undone creation hands that data to the
-// redo step, which frees it when the step goes; the object's own record
-// frees the object alone.
+// groups, compounds, paths, text objects and tables own data besides their
+// record (a bitmap or PostScript with its file path and filter name, a
+// drawing's content, a group's members, a path, a text with its lines, a
+// table's cells and sizes) and record their creation themselves as the
+// commands that draw them do, so that an undone creation hands that data to
+// the redo step, which frees it when the step goes; the object's own
+// record frees the object alone.
 bool captureCreation(Object *object, UndoCapture *capture) {
   if (!captureundo_createobject(object, capture)) return false;
   if (!capture) return true;
@@ -36,6 +37,9 @@ bool captureCreation(Object *object, UndoCapture *capture) {
     case KIND_EPS: return captureundo_createeps(object, capture) != 0;
     case KIND_GROUP:
     case KIND_COMPOUND: return captureundo_creategroup(object, capture) != 0;
+    case KIND_PATH: return captureundo_createpathobj(object, capture) != 0;
+    case KIND_TEXTOBJ: return captureundo_createtextobj(object, capture) != 0;
+    case KIND_TABLE: return captureundo_createtable(object, capture) != 0;
     default: return true;
   }
 }

@@ -81,6 +81,10 @@ void *Mnew_cell(struct Object *table, int32_t column, int32_t row, int32_t colum
  * the node list), for a saving filter; NULL for a table without cells and
  * for any other node. */
 void *TABLE_FirstCell(void *node);
+/* Undo of a table's creation: undone, the redo step owns its cells, sizes
+ * and child objects and frees them when it goes. 1, also without a
+ * capture; 0 when the record cannot be made. */
+int32_t captureundo_createtable(struct Object *table, struct UndoCapture *capture);
 
 /* The slot of the paint of a table cell (the two indices of a selected
  * cell, its column and row): its fill (0) or its top, bottom, left or right

@@ -167,8 +167,8 @@ int32_t TABLE_ColumnRowToA(uint16_t column, uint16_t row, char *text);
 double get_cellvalue_number(const struct TableCell *cell);
 
 /* Undo records of ownership: each adds its record (1; 1 without a capture)
- * or answers 0 when the record cannot be made. */
-int32_t captureundo_createtable(struct Object *table, struct UndoCapture *capture);
+ * or answers 0 when the record cannot be made (the table's creation is in
+ * kinds/kinds.h). */
 int32_t captureundo_deletetable(struct Object *table, struct UndoCapture *capture);
 int32_t captureundo_createcell(struct TableCell *cell, struct UndoCapture *capture);
 int32_t captureundo_deletecell(struct TableCell *cell, struct UndoCapture *capture);

@@ -16,6 +16,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "kinds/kinds.h"
 #include "kinds/table_internal.h"
 #include "objects/objects.h"
 #include "pages/pages.h"

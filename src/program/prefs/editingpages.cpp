@@ -21,7 +21,7 @@ using talvenor::vlm::nativeName;
 using talvenor::vlm::programText;
 using talvenor::vlm::tagValue;
 
-constexpr uint16_t kStrings = 101, kAngleSuffix = 259;
+constexpr uint16_t kStrings = 101;
 constexpr uint16_t kDrawingTitle = 501, kPathsTitle = 504, kEditorsTitle = 536;
 constexpr uint16_t kDrawingPage = 1094, kPathsPage = 3166, kEditorsPage = 1123;
 
@@ -211,7 +211,7 @@ int32_t install_drawing_prefs(DrawingPage *page) {
   setText(r, kNudge, text);
   VLM_RCtoA(page->nudgealternate, text);
   setText(r, kNudgeAlternate, text);
-  const char *degrees = stringOf(kAngleSuffix);
+  const char *degrees = programText(STR_DEGREES);
   TV_DtoA(page->rotatestep, 1000, degrees, text);
   setText(r, kRotate, text);
   TV_DtoA(page->rotatealternate, 1000, degrees, text);
@@ -289,7 +289,7 @@ int32_t accept_drawing_prefs(const DrawingPage *page, bool save) {
     runLine(line, save);
   }
   {
-    const char *degrees = stringOf(kAngleSuffix);
+    const char *degrees = programText(STR_DEGREES);
     CommandLine line("SETROTATEDEFAULTS");
     line.decimal(page->rotatestep, 1000, degrees).word("ALTERNATE").decimal(page->rotatealternate, 1000, degrees);
     runLine(line, save);

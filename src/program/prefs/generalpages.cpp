@@ -21,8 +21,7 @@ namespace generalpages {
 namespace {
 
 constexpr uint16_t kMessageTable = 101;
-constexpr uint16_t kGeneralTitle = 498, kTypographicTitle = 499, kBackupFolderTitle = 77, kChooseText = 57,
-                   kCancelText = 129;
+constexpr uint16_t kGeneralTitle = 498, kTypographicTitle = 499, kBackupFolderTitle = 77;
 constexpr uint16_t kGeneralPage = 3122, kTypographicPage = 3055;
 
 // The general page's controls.
@@ -181,8 +180,8 @@ void chooseBackupFolder(GeneralPage *page) {
   char folder[GD_PATHSIZE] = {}, chosen[GD_PATHSIZE] = {};
   TV_strncpy(folder, textOf(r, kBackupFolder).c_str(), sizeof folder - 1);
   const TagItem tags[] = {{FILEREQ_Title, reinterpret_cast<uintptr_t>(messageText(kBackupFolderTitle))},
-                          {FILEREQ_OKText, reinterpret_cast<uintptr_t>(messageText(kChooseText))},
-                          {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(messageText(kCancelText))},
+                          {FILEREQ_OKText, reinterpret_cast<uintptr_t>(talvenor::vlm::programText(STR_OK))},
+                          {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(talvenor::vlm::programText(STR_FILECANCEL))},
                           {FILEREQ_Drawer, reinterpret_cast<uintptr_t>(folder)},
                           {FILEREQ_DrawerSize, sizeof folder},
                           {FILEREQ_Window, reinterpret_cast<uintptr_t>(page->parent)},

@@ -27,7 +27,7 @@ constexpr uint16_t kSaveButton = 1, kCancelButton = 2, kUseButton = 3, kLoadButt
 constexpr uint16_t kPageRoom = 20;
 
 constexpr uint16_t kStrings = 101;
-constexpr uint16_t kLoadTitle = 79, kSaveAsTitle = 80, kCancelText = 129, kLoadText = 132, kSaveText = 133;
+constexpr uint16_t kLoadTitle = 79, kSaveAsTitle = 80;
 constexpr uint32_t kSettingsFileType = 0x54565052u;  // "TVPR"
 
 struct PreferenceDialog {
@@ -325,13 +325,13 @@ constexpr PageMaker kPageMakers[] = {create_general_prefs, create_typographic_pr
 static_assert(std::size(kPageMakers) <= kPageRoom);
 
 // The file requester of the settings files; the chosen path, or empty.
-bool chooseSettingsFile(int32_t mode, uint16_t title, uint16_t ok, char (&path)[GD_PATHSIZE]) {
+bool chooseSettingsFile(int32_t mode, uint16_t title, ProgramStringId ok, char (&path)[GD_PATHSIZE]) {
   char folder[GD_PATHSIZE] = {};
   TV_strncpy(folder, gd->settingspath, sizeof folder - 1);
   static const char kFilter[] = "Vellumet Preferences (*.ini)\0*.ini\0";
   const char *titleText = TV_GetString(vlmApp, kStrings, title);
-  const char *okText = TV_GetString(vlmApp, kStrings, ok);
-  const char *cancelText = TV_GetString(vlmApp, kStrings, kCancelText);
+  const char *okText = talvenor::vlm::programText(ok);
+  const char *cancelText = talvenor::vlm::programText(STR_FILECANCEL);
   const TagItem tags[] = {{FILEREQ_Title, reinterpret_cast<uintptr_t>(titleText ? titleText : "")},
                           {FILEREQ_OKText, reinterpret_cast<uintptr_t>(okText ? okText : "")},
                           {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(cancelText ? cancelText : "")},
@@ -345,7 +345,7 @@ bool chooseSettingsFile(int32_t mode, uint16_t title, uint16_t ok, char (&path)[
   return TV_FileRequesterA(vlmApp, mode, path, sizeof path, tags) && path[0];
 }
 
-void settingsFileCommand(int32_t mode, uint16_t title, uint16_t ok, const char *command) {
+void settingsFileCommand(int32_t mode, uint16_t title, ProgramStringId ok, const char *command) {
   char path[GD_PATHSIZE];
   if (!chooseSettingsFile(mode, title, ok, path)) return;
   CommandLine line(command);
@@ -434,6 +434,6 @@ void Rpreferences(void) {
   freeDialog(dialog);
 }
 
-void Rload_settings(void) { settingsFileCommand(FILEREQ_OPEN, kLoadTitle, kLoadText, "LOADSETTINGS"); }
+void Rload_settings(void) { settingsFileCommand(FILEREQ_OPEN, kLoadTitle, STR_LOADBUTTON, "LOADSETTINGS"); }
 
-void Rsave_settings_as(void) { settingsFileCommand(FILEREQ_SAVE, kSaveAsTitle, kSaveText, "SAVESETTINGS"); }
+void Rsave_settings_as(void) { settingsFileCommand(FILEREQ_SAVE, kSaveAsTitle, STR_SAVEBUTTON, "SAVESETTINGS"); }

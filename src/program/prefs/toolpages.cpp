@@ -25,7 +25,7 @@ using talvenor::vlm::toolbarScriptIcon;
 using talvenor::vlm::toolbarToolRow;
 
 constexpr uint16_t kToolboxPage = 1126, kToolbarPage = 3134;
-constexpr uint16_t kPageTitles = 101, kToolboxTitle = 505, kToolbarTitle = 506, kDegreeText = 259;
+constexpr uint16_t kPageTitles = 101, kToolboxTitle = 505, kToolbarTitle = 506;
 constexpr uint16_t kLabels = 102, kScriptLabel = 242, kUnnamedScriptLabel = 243, kSpaceLabel = 244;
 constexpr uint16_t kFlaggedIcon = 394;
 constexpr const char *kAddedSpaceLabel = "<space>";
@@ -122,7 +122,7 @@ int32_t readDecimal(WindowHandle *r, uint16_t id, uint16_t scale) {
   return TV_AtoD(talvenor::vlm::fieldText(r, id).c_str(), scale, nullptr, nullptr);
 }
 
-const char *degrees() { return tableText(kPageTitles, kDegreeText); }
+const char *degrees() { return talvenor::vlm::programText(STR_DEGREES); }
 
 int32_t install_toolbox_prefs(ToolboxPage *page) {
   WindowHandle *r = page->head.subrequester;

@@ -13,6 +13,7 @@
 
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "settings_fixture.h"
 
 namespace fs = std::filesystem;
@@ -309,6 +310,52 @@ TEST_F(RsrcIndexTest, AChangedFileIsReadWholeAndIndexedAgain) {
     RsrcHandle *again = open(file_);
     EXPECT_TRUE(deferred(again));
     expectSameAsWhole(again, change.text);
+  }
+}
+
+// A look-up that runs out of memory while it reads a requester or icon
+// answers it whole or not at all, and leaves nothing of it behind: the
+// next look-up reads it again, as a whole parse gives it.
+TEST_F(RsrcIndexTest, ALookUpThatRunsOutOfMemoryReadsItAgainLater) {
+  struct Case {
+    const char *what;
+    Lookup lookup;
+    std::optional<Lookup> before;  // made first, in full
+  };
+  const Case cases[] = {
+      {"a requester with a list", {'R', 10}, std::nullopt},
+      {"a requester with a list view", {'R', 40}, std::nullopt},
+      {"an icon with its mask", {'I', 5}, std::nullopt},
+      {"a requester's text, table 100's cache built before", {'S', 7}, Lookup{'S', 1}},
+  };
+  writeFile(file_, kSample);
+  open(file_);
+  fs::create_directories(path("whole"));
+  writeFile(path("whole/Sample.rsc"), kSample);
+  RsrcHandle *reference = referenceOf(path("whole/Sample.rsc"));
+  const std::string everything = whole(reference);
+  for (const Case &c : cases) {
+    const std::string wanted = look(app_, reference, c.lookup);
+    bool answered = false;
+    for (int32_t allowed = 0; !answered; ++allowed) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << allowed << " allocations allowed");
+      RsrcHandle *indexed = open(file_);
+      ASSERT_TRUE(deferred(indexed));
+      if (c.before) look(app_, indexed, *c.before);
+      testing::internal::CaptureStdout();
+      OS_TestFailAllocationsAfter(allowed);
+      const std::string got = look(app_, indexed, c.lookup);
+      OS_TestFailAllocationsAfter(-1);
+      testing::internal::GetCapturedStdout();
+      answered = got == wanted;
+      const std::string nothing = c.lookup.what == 'S' ? "<none>" : "none";
+      EXPECT_TRUE(answered || got == nothing) << got;
+      EXPECT_EQ(look(app_, indexed, c.lookup), wanted);
+      EXPECT_EQ(whole(indexed), everything);
+      RSRC_DestroyRsrcHandle(indexed);
+      handles_.pop_back();
+      ASSERT_LT(allowed, 10000) << "the look-up never succeeded";
+    }
   }
 }
 

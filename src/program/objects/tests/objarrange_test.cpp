@@ -463,6 +463,40 @@ TEST_F(ObjectClipboard, PastedObjectsUndoneGoWholeWithTheirRedoStep) {
     const auto &picture = *reinterpret_cast<const PictureObj *>(object);
     return picture.framepath != nullptr;
   };
+  const auto path = [this]() -> Object * {
+    Object *box = drawBox("1 1 2 2");
+    if (!box || !run("ConvertToPath OBJECTID " + idOf(box))) return nullptr;
+    return objectOfId(std::to_string(resultInt()).c_str());
+  };
+  const auto outlined = [](Object *object) {
+    return VLM_GetPathLength(reinterpret_cast<const PathObj *>(object)->path) > 0;
+  };
+  const auto textObject = [this]() -> Object * {
+    if (!run("DrawTextObj 1 1")) return nullptr;
+    Object *object = objectOfId(std::to_string(resultInt()).c_str());
+    const std::string text = "Kept";
+    if (!object || !Mwrite_textobjdata(object, reinterpret_cast<const uint8_t *>(text.data()), 4)) return nullptr;
+    return object;
+  };
+  const auto keptText = [](Object *object) {
+    MHandle out = TV_MHAlloc(vlmApp, 0, 0);
+    uint32_t length = 0;
+    const bool read = out && Mread_textobjdata(object, out, &length);
+    const std::string text = read ? std::string(static_cast<const char *>(out->data), length) : "";
+    TV_MHFree(out);
+    return text.find("Kept") != std::string::npos;
+  };
+  // A table whose first cell holds a formula.
+  const auto table = [this]() -> Object * {
+    if (!run("DrawTable 1 1 3 2 ROWS 2 COLUMNS 2")) return nullptr;
+    Object *made = objectsOf(page1->objects).back();
+    if (!run("SelectCell OBJECTID " + idOf(made) + " CELLINDEX 0 0") || !run("SetCell VALUE =2*3")) return nullptr;
+    return made;
+  };
+  const auto twoByTwo = [this](Object *object) {
+    return run("GetTable OBJECTID " + idOf(object) + " ROWS r COLUMNS c") && variable("r") &&
+           variable("r")->integer == 2 && variable("c") && variable("c")->integer == 2;
+  };
   struct Case {
     const char *what;
     std::function<Object *()> make;
@@ -472,6 +506,9 @@ TEST_F(ObjectClipboard, PastedObjectsUndoneGoWholeWithTheirRedoStep) {
       {"a group", [&] { return gathered("CreateGroup"); }, twoMembers},
       {"a compound", [&] { return gathered("CreateCompound"); }, twoMembers},
       {"a masked picture", maskedPicture, masked},
+      {"a path", path, outlined},
+      {"a text object", textObject, keptText},
+      {"a table with a formula", table, twoByTwo},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -505,10 +505,13 @@ TEST_F(PDFImages, AnImageIsWrittenTheSameOnOneCoreAsOnMany) {
   }
 }
 
-// A file that refuses bytes, or a row that cannot be read, in the middle
-// of an image whose samples go in pieces: the image answers failure and
-// the writer is marked failed (the export then keeps the old file), never
-// an image whose stream is cut short.
+// A large image, its differenced samples deflated in pieces from their
+// first byte on, written to a file that stops taking bytes at its start,
+// 600 KB in, half-way or a hundred bytes before its end, or read from a
+// bitmap whose rows fail from the first, the tenth, the 300th or the last
+// on: the image answers failure and the writer is marked failed (the
+// export then keeps the old file), never an image whose stream is cut
+// short.
 TEST_F(PDFImages, AFailedWriteOrRowInTheMiddleFailsTheExport) {
   Bytes large(1600 * 1000 * 3);
   uint32_t seed = 7;
@@ -517,7 +520,7 @@ TEST_F(PDFImages, AFailedWriteOrRowInTheMiddleFailsTheExport) {
   const Image image{TVD_BITMAP_RGB, 1600, 1000, 24, false, 300, large};
   ASSERT_EQ(send(image), 1);
   const size_t whole = memory_->text().size();
-  ASSERT_GT(whole, size_t{2} << 20) << "past the first megabyte, in pieces";
+  ASSERT_GT(whole, size_t{2} << 20) << "large enough for the failures to fall in many pieces";
   for (const size_t capacity : {size_t{200}, size_t{600} << 10, whole / 2, whole - 100}) {
     SCOPED_TRACE("a file of " + std::to_string(capacity) + " bytes");
     fresh();

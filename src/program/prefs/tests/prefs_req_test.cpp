@@ -716,41 +716,53 @@ TEST_F(PrefsDialog, SavedValuesAreReadBackAfterARestart) {
   EXPECT_EQ(gd->polygonsides, 9);
 }
 
-// The program as it starts the first time, its resource files read whole:
-// a requester read at its first look-up that runs out of memory is not
-// read again, so a later try could never open the dialog.
+// The program as it starts the first time, its settings folder empty.
 class PrefsDialogAtFirstStart : public PrefsDialog {
  protected:
   FirstStart firstStart() const override { return FirstStart::kEmptySettings; }
 };
 
 // With memory running out while the pages are made, the dialog either
-// opens with all ten or not at all, and issues nothing when it does not.
+// opens with all ten or not at all, and issues nothing when it does not:
+// at the first start, which reads the resource files whole, and at a later
+// one, which reads each requester at its first look-up (a read that ran
+// out of memory is tried again at the next).
 TEST_F(PrefsDialogAtFirstStart, OpensWithAllItsPagesOrNotAtAll) {
-  bool shown = false;
-  for (int32_t allowed = 0; !shown; ++allowed) {
-    SCOPED_TRACE(allowed);
-    int32_t pages = -1;
-    RequesterUser user;
-    user.parts[kDialog] = [&](WindowHandle *r) {
-      OS_TestFailAllocationsAfter(-1);
-      pages = TV_CountNodes(reinterpret_cast<List *>(attr(r, kChooser, CTRLATTR_List)));
-      clickRequesterControl(r, 3);
-    };
-    ASSERT_EQ(run("StartRecording"), 1);
-    TV_TestSetRequesterHook(answerRequester, &user);
-    OS_TestFailAllocationsAfter(allowed);
-    Rpreferences();
-    OS_TestFailAllocationsAfter(-1);
-    TV_TestSetRequesterHook(nullptr, nullptr);
-    const std::vector<std::string> lines = recordedCommands();
-    shown = !user.opened.empty();
-    if (shown) {
-      EXPECT_EQ(pages, 10);
-    } else {
-      EXPECT_EQ(lines, std::vector<std::string>{});
+  struct Start {
+    const char *what;
+    bool again;  // the program ended and started again, its resource index kept
+  };
+  for (const Start &form : {Start{"the first start", false}, Start{"a later start", true}}) {
+    SCOPED_TRACE(form.what);
+    if (form.again) {
+      VLM_TestEndProgram();
+      ASSERT_NE(start(), nullptr) << said();
     }
-    ASSERT_LT(allowed, 100000) << "the dialog never opened";
+    bool shown = false;
+    for (int32_t allowed = 0; !shown; ++allowed) {
+      SCOPED_TRACE(allowed);
+      int32_t pages = -1;
+      RequesterUser user;
+      user.parts[kDialog] = [&](WindowHandle *r) {
+        OS_TestFailAllocationsAfter(-1);
+        pages = TV_CountNodes(reinterpret_cast<List *>(attr(r, kChooser, CTRLATTR_List)));
+        clickRequesterControl(r, 3);
+      };
+      ASSERT_EQ(run("StartRecording"), 1);
+      TV_TestSetRequesterHook(answerRequester, &user);
+      OS_TestFailAllocationsAfter(allowed);
+      Rpreferences();
+      OS_TestFailAllocationsAfter(-1);
+      TV_TestSetRequesterHook(nullptr, nullptr);
+      const std::vector<std::string> lines = recordedCommands();
+      shown = !user.opened.empty();
+      if (shown) {
+        EXPECT_EQ(pages, 10);
+      } else {
+        EXPECT_EQ(lines, std::vector<std::string>{});
+      }
+      ASSERT_LT(allowed, 100000) << "the dialog never opened";
+    }
   }
 }
 
