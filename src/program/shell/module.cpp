@@ -121,14 +121,18 @@ List *childList(void *node, uint16_t kind) {
   }
 }
 
+// An object range hands filters references in place of its objects (a
+// copy, a drawing export, a drag); the bitmap is the referenced picture's.
+void *pictureBitmap(void *node) {
+  Object *object = talvenor::vlm::objectOfNode(node);
+  if (!object || object->node.nodetype != NODETYPE_OBJECT) return nullptr;
+  return object->kind == KIND_PICTURE ? reinterpret_cast<PictureObj *>(object)->bitmap : nullptr;
+}
+
 void *Mget_child(void *node, uint16_t kind) {
   constexpr uint16_t kCells = 12;
   if (kind == kCells) return TABLE_FirstCell(node);
-  if (kind == VLMCHILD_BITMAP) {
-    Object *object =
-        node && static_cast<TreeNode *>(node)->nodetype == NODETYPE_OBJECT ? static_cast<Object *>(node) : nullptr;
-    return object && object->kind == KIND_PICTURE ? reinterpret_cast<PictureObj *>(object)->bitmap : nullptr;
-  }
+  if (kind == VLMCHILD_BITMAP) return pictureBitmap(node);
   List *list = node ? childList(node, kind) : nullptr;
   return list ? TV_FirstNode(list) : nullptr;
 }

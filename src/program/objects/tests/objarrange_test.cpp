@@ -361,6 +361,18 @@ class ObjectClipboard : public Arrangement {
       if (std::find(before.begin(), before.end(), o) == before.end()) added.push_back(o);
     return added;
   }
+  // Every row of a bitmap's stored pixels.
+  static std::vector<std::vector<uint8_t>> rowsOf(TVD_Bitmap *bitmap) {
+    uint16_t width = 0, height = 0, bytes = 0;
+    TVD_GetBitmapAttr(bitmap, BMATTR_Width, &width, BMATTR_Height, &height, BMATTR_BytesPerPixel, &bytes, TAG_END);
+    std::vector<std::vector<uint8_t>> rows;
+    for (uint16_t y = 0; y < height; ++y) {
+      std::vector<uint8_t> row(size_t{width} * bytes);
+      if (!TVD_ReadBitmapRowA(bitmap, 0, y, width, row.data())) return {};
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
   static std::string typeList() {
     std::string list;
     for (const std::string &type : types()) list += type + " ";
@@ -437,6 +449,55 @@ TEST_F(ObjectClipboard, CopyingAPictureWritesTheDrawingThenTiffThenBmp) {
   ASSERT_EQ(run("CopyObject"), 1) << errorText() << "; on the clipboard: " << typeList();
   EXPECT_EQ(types(), (std::vector<std::string>{kIlusType, "image/tiff", "image/bmp"}));
   EXPECT_EQ(held("image/bmp").substr(0, 2), "BM");
+}
+
+// An embedded picture carries its pixels, in the drawing on the clipboard
+// and in a saved document: brought back after its file is gone, it holds
+// the pixels it was placed with.
+TEST_F(ObjectClipboard, AnEmbeddedPictureKeepsItsPixelsAfterItsFileIsGone) {
+  const std::string saved = path("kept.vlm");
+  const auto pastedCopy = [this]() -> Object * {
+    const std::vector<Object *> before = objectsOf(page1->objects);
+    if (!run("PasteObject PAGE 1")) return nullptr;
+    const std::vector<Object *> added = pasted(before);
+    return added.size() == 1 ? added[0] : nullptr;
+  };
+  const auto reopened = [&]() -> Object * {
+    if (!run("OpenDocument FILE \"" + saved + "\" FILTER iff-doc NOSTATUS")) return nullptr;
+    Page *page = CurDocument ? VLM_FindPage(&CurDocument->le, 1) : nullptr;
+    const std::vector<Object *> objects = page ? objectsOf(page->objects) : std::vector<Object *>{};
+    return objects.empty() ? nullptr : objects.back();  // the picture placed last
+  };
+  struct Case {
+    const char *what;
+    std::string keep;                     // the command run before the file goes
+    std::function<Object *()> bringBack;  // the picture kept, brought back
+  };
+  const Case cases[] = {
+      {"copied and pasted", "CopyObject", pastedCopy},
+      {"saved and opened", "SaveDocument FILE \"" + saved + "\" FILTER iff-doc FORCE NOSTATUS", reopened},
+  };
+  int index = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = path("placed" + std::to_string(index++) + ".tif");
+    std::filesystem::copy_file(tiffFixture(), file);
+    ASSERT_EQ(run("PlaceGraphic FILE \"" + file + "\" NOSTATUS"), 1) << errorText();
+    ASSERT_EQ(selected().size(), 1u);
+    const auto *placed = reinterpret_cast<const PictureObj *>(selected().front());
+    ASSERT_EQ(placed->link, 0u) << "the picture is embedded";
+    ASSERT_TRUE(placed->bitmap && placed->bitmap->bitmap);
+    const std::vector<std::vector<uint8_t>> pixels = rowsOf(placed->bitmap->bitmap);
+    ASSERT_FALSE(pixels.empty());
+    ASSERT_EQ(run(c.keep), 1) << errorText();
+    std::filesystem::remove(file);
+    Object *back = c.bringBack();
+    ASSERT_NE(back, nullptr) << errorText();
+    ASSERT_EQ(back->kind, KIND_PICTURE);
+    const auto *copy = reinterpret_cast<const PictureObj *>(back);
+    ASSERT_TRUE(copy->bitmap && copy->bitmap->bitmap) << "the picture brought back has a bitmap";
+    EXPECT_EQ(rowsOf(copy->bitmap->bitmap), pixels);
+  }
 }
 
 // What a paste brings belongs to the paste's step: undone, each object goes
