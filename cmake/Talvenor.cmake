@@ -55,6 +55,17 @@ function(talvenor_link_headers folder)
   endforeach()
 endfunction()
 
+# The sanitizer options of every test, which check nothing less than the
+# defaults: the allocator keeps the pages freed memory leaves instead of
+# giving them back to the system every five seconds, since a test that
+# starts the program again soon takes as much memory again, and each page
+# given back is faulted in and cleared afresh (a quarter of a program test
+# case's time was the kernel's). CTest puts them in its own environment
+# before it runs the tests (cmake/test-environment.cmake.in), so that the
+# programs the tests start inherit them; a test that sets ASAN_OPTIONS
+# itself names them too.
+set(TALVENOR_TEST_ASAN_OPTIONS "allocator_release_to_os_interval_ms=-1")
+
 # talvenor_test_sanitizers(<target>)
 # A test binary's own code leaves out four of UBSan's checks (null,
 # alignment, object-size, vptr): GoogleTest's assertions compile about a
@@ -180,7 +191,7 @@ function(talvenor_gtk_tests name)
   endif()
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
-    set(environment "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GDK_BACKEND=x11;GTK_THEME=Adwaita;GDK_SCALE=1;GDK_DPI_SCALE=1;NO_AT_BRIDGE=1;GTK_A11Y=none;ASAN_OPTIONS=detect_leaks=0")
+    set(environment "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GDK_BACKEND=x11;GTK_THEME=Adwaita;GDK_SCALE=1;GDK_DPI_SCALE=1;NO_AT_BRIDGE=1;GTK_A11Y=none;ASAN_OPTIONS=detect_leaks=0:${TALVENOR_TEST_ASAN_OPTIONS}")
     if(NOT ARG_SHARDS)
       set(ARG_SHARDS 1)
     endif()

@@ -3,10 +3,14 @@
 // resources, the X11 backend with a pinned theme and scale, no
 // accessibility bus, and no leak report of the system libraries (GLib, GTK,
 // fontconfig and pango keep caches for the process's life that the leak
-// checker cannot follow). A variable already set is left as it is.
+// checker cannot follow), with the allocator keeping freed pages as CTest
+// has every test's keep them (cmake/Talvenor.cmake). A variable already set
+// is left as it is.
 #include <cstdlib>
 
-extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() { return "detect_leaks=0"; }
+extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() {
+  return "detect_leaks=0:allocator_release_to_os_interval_ms=-1";
+}
 
 namespace {
 
