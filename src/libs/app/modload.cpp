@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <memory>
 #include <string>
@@ -86,7 +87,7 @@ struct PendingModule {
   Description description;
   std::vector<TagItem> info;                     // the record's module-info list until then
   std::vector<std::vector<const char *>> lists;  // the lists of texts `info` points to
-  bool failed = false;                           // its library did not load; not tried again
+  bool failed = false;                           // its library does not load; not tried again
 };
 
 std::unordered_map<const ModuleRecord *, std::unique_ptr<PendingModule>> &pendingModules() {
@@ -405,15 +406,24 @@ void talvenor::app::mod::freeModuleFamilies(apphandle app) {
   app->modulefamilies = nullptr;
 }
 
+// A module whose start ran short of memory (its entry reads its texts, for
+// one) is tried again at its next call; one that failed otherwise is broken
+// for the rest of the run.
 bool talvenor::app::mod::loadLibraryOf(ModuleRecord &module) {
   PendingModule *pending = pendingOf(module);
   if (!pending) return module.library != nullptr;
   if (pending->failed) return false;
+  errno = 0;
   void *library = mod_OpenLibrary(module.app, pending->path.c_str(), MODLIB_LOCAL);
   const TagItem *mi = library ? enterModule(module.app, library) : nullptr;
   if (!mi) {
-    TV_dprintf(module.app, "module %s: described before, but it no longer loads\n", pending->path.c_str());
+    const bool shortOfMemory = errno == ENOMEM;
     if (library) mod_CloseLibrary(module.app, library);
+    if (shortOfMemory) {
+      TV_dprintf(module.app, "module %s: out of memory while it loaded\n", pending->path.c_str());
+      return false;
+    }
+    TV_dprintf(module.app, "module %s: described before, but it no longer loads\n", pending->path.c_str());
     pending->failed = true;
     return false;
   }
@@ -434,14 +444,20 @@ const void *talvenor::app::mod::loadedFunction(ModuleRecord &module, uint32_t li
   return moduleFunction(module.mi, list, command);
 }
 
+// The instance keeps waiting while its module, or the instance itself,
+// cannot be made for want of memory: the list's next call tries again.
 void *talvenor::app::mod::nodeInstance(ModuleNode *node) {
   auto found = node ? deferredInstances().find(node) : deferredInstances().end();
   if (found == deferredInstances().end()) return node ? node->instance : nullptr;
   const DeferredInstance deferred = found->second;
+  // Taken off first: a call the module makes while it starts does not make
+  // the instance again.
   deferredInstances().erase(found);
   if (deferred.module != node->module || node->instance) return node->instance;
   const TagItem instanceTags[] = {{MODTAG_SubTypes, deferred.asked}, {TAG_END, 0}};
+  errno = 0;
   if (const void *initinstance = loadedFunction(*node->module, MODINFO_Functions, MODCMD_InitInstance))
     node->instance = as<TV_ModuleInitInstanceFunc>(initinstance)(deferred.app, instanceTags);
+  if (!node->instance && errno == ENOMEM) deferredInstances().emplace(node, deferred);
   return node->instance;
 }

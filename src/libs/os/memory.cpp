@@ -3,6 +3,7 @@
 // A handle is a small record {data, size, lock count}: the platform has no
 // relocatable blocks, so nothing needs pinning, and a resize is a reallocation
 // that may move the data whatever the lock count, as callers expect anyway.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,10 +15,16 @@ namespace {
 int32_t allocationsLeft = -1;  // < 0: no failure injected
 uint32_t allocationsAsked = 0;
 
+// A refusal says so in errno as the platform's allocator does, so that a
+// caller can tell a step that ran short of memory from one that failed for
+// another reason.
 bool allocationAllowed() {
   ++allocationsAsked;
   if (allocationsLeft < 0) return true;
-  if (allocationsLeft == 0) return false;
+  if (allocationsLeft == 0) {
+    errno = ENOMEM;
+    return false;
+  }
   --allocationsLeft;
   return true;
 }

@@ -1113,15 +1113,7 @@ TEST_F(IffDoc, PagesAndSpreadsComeBackInOrderWithTheirNumbers) {
 
 // A save that runs out of memory anywhere (every host answer and every
 // record it needs) answers 0 and leaves the file saved before as it was.
-// The plug-ins are read whole at the start, as at a first start: a plug-in
-// described before and loaded when first called stays unloadable for the
-// run once its loading has run short of memory, so a sweep from a later
-// start never gets its save through.
-class IffDocPlugInsReadWhole : public IffDoc {
-  FirstStart firstStart() const override { return FirstStart::kResourceIndex; }
-};
-
-TEST_F(IffDocPlugInsReadWhole, ASaveStoppedHalfWayLeavesThePreviousFileAsItWas) {
+TEST_F(IffDoc, ASaveStoppedHalfWayLeavesThePreviousFileAsItWas) {
   ASSERT_NE(plainDocument(), nullptr);
   ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
   ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(resultInt())), 1) << errorText();

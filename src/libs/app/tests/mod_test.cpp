@@ -338,6 +338,13 @@ class DescriptionTest : public PluginTest {
     return seen;
   }
 
+  // A load named for "Later", the module made from its description.
+  uintptr_t loadLater(List *list, TestCall &call) {
+    writeFile(file("picture.bin"), bytes(100));
+    return TV_DoModule(list, MODCMD_Load, kBitmap, &call, MODINFO_Name, "Later", MODTAG_FileName,
+                       file("picture.bin").c_str(), TAG_END);
+  }
+
   std::set<std::string> loaded() {
     std::set<std::string> files;
     for (ModuleRecord *record : records(MODTYPE_FILTER))
@@ -389,6 +396,55 @@ TEST_F(DescriptionTest, AStartFromTheDescriptionsListsTheSameAndLoadsModulesWhen
             0u);
   EXPECT_EQ(call.checks, uint32_t{TESTFILTER_YES | TESTFILTER_MAYBE | TESTFILTER_NO});
   EXPECT_EQ(loaded().count("no.gfl"), 1u) << "loaded for its check";
+}
+
+// A first call that runs short of memory while the module starts or while
+// its instance is made fails alone: the next call loads the module and
+// makes its instance, as a call that had all the memory it asked for.
+TEST_F(DescriptionTest, AFirstCallShortOfMemoryLeavesTheModuleToTheNextCall) {
+  see();
+  int32_t allowed = 0;
+  for (;; ++allowed) {
+    ASSERT_LT(allowed, 1000) << "the first call never had all it asked for";
+    restart();
+    ModuleList bitmap = openFilters(kBitmap);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(loaded().count("later.gfl"), 0u);
+    TestCall call{};
+    const uint32_t asked = OS_TestAllocationCount();
+    OS_TestFailAllocationsAfter(allowed);
+    const uintptr_t first = loadLater(bitmap.get(), call);
+    OS_TestFailAllocationsAfter(-1);
+    const bool whole = OS_TestAllocationCount() - asked <= static_cast<uint32_t>(allowed);
+    call = {};
+    ASSERT_EQ(loadLater(bitmap.get(), call), uintptr_t{TESTFILTER_LATER}) << "after " << allowed << " allocations";
+    ASSERT_NE(call.instance, nullptr) << "after " << allowed << " allocations";
+    EXPECT_EQ(call.instance, node(bitmap.get(), "Later")->instance);
+    if (whole) {
+      EXPECT_EQ(first, uintptr_t{TESTFILTER_LATER});
+      break;
+    }
+  }
+  EXPECT_GT(allowed, 2) << "the file, the module's start and its instance take memory";
+}
+
+// A module that no longer starts when first called (its file changed after
+// the start described it, say) fails that call and every later one: it is
+// not loaded again at each call.
+TEST_F(DescriptionTest, AModuleThatNoLongerStartsIsNotTriedAgain) {
+  see();
+  restart();
+  ModuleList bitmap = openFilters(kBitmap);
+  ASSERT_NE(bitmap, nullptr);
+  TestCall call{};
+  {
+    ScopedEnv refused(TESTPLUGIN_REFUSE_START, "Later");
+    EXPECT_EQ(loadLater(bitmap.get(), call), 0u);
+  }
+  EXPECT_EQ(loadLater(bitmap.get(), call), 0u) << "its file could start now, but it is not tried again";
+  EXPECT_STREQ(call.called, "");
+  EXPECT_EQ(loaded().count("later.gfl"), 0u);
+  EXPECT_EQ(node(bitmap.get(), "Later")->instance, nullptr);
 }
 
 // Lists of texts in a module's information, its file extensions and media

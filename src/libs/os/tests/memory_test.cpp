@@ -1,7 +1,9 @@
 // Memory blocks and resizable handles.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "TalvenorOS.h"
@@ -61,6 +63,30 @@ TEST(Memory, AllocationsAreCountedRefusedOrNot) {
   OS_FreeMemory(block);
   OS_FreeMemoryHandle(handle);
   EXPECT_EQ(OS_TestAllocationCount() - before, 4u);
+}
+
+// A refusal leaves errno as the platform's allocator leaves it out of
+// memory, so that a caller can tell a step that ran short of memory.
+TEST(Memory, ARefusalSaysOutOfMemoryInErrno) {
+  MHandle handle = OS_AllocateMemoryHandle(8);
+  ASSERT_NE(handle, nullptr);
+  const struct {
+    const char *what;
+    std::function<bool()> refused;
+  } cases[] = {
+      {"a block", [] { return OS_AllocateMemory(8) == nullptr; }},
+      {"a handle", [] { return OS_AllocateMemoryHandle(8) == nullptr; }},
+      {"a handle's growth", [&] { return OS_GrowMemoryHandle(handle, 8) == 0; }},
+  };
+  for (const auto &c : cases) {
+    errno = 0;
+    OS_TestFailAllocationsAfter(0);
+    const bool refused = c.refused();
+    OS_TestFailAllocationsAfter(-1);
+    EXPECT_TRUE(refused) << c.what;
+    EXPECT_EQ(errno, ENOMEM) << c.what;
+  }
+  OS_FreeMemoryHandle(handle);
 }
 
 TEST(MemoryHandle, NewHandlesAreZeroAndUnlocked) {

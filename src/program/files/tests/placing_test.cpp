@@ -428,10 +428,13 @@ TEST_F(LoosePlacing, ALoadWithNothingBuiltOrUnwrappableFails) {
 
 // The user places a load for the current window in a test window: the
 // input is queued before the load, and served by the placing's own loop.
+// The loop's ticks march the outline's dashes: they come when the tests
+// advance the clock, never from the time a loaded machine takes to draw.
 class DragPlacing : public LoosePlacing {
  protected:
   void SetUp() override {
     LoosePlacing::SetUp();
+    driver::SetClockMode(driver::ClockMode::Manual);
     window = VLM_TestOpenDWindow(document, 400, 300, 1000);
     ASSERT_NE(window, nullptr);
     hostWindow = static_cast<hostlayer::Window *>(window->window->hostwindow);
@@ -439,6 +442,10 @@ class DragPlacing : public LoosePlacing {
     window->flags &= ~(DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES);
     TV_RevealWindow(window->window);
     driver::RunUntilIdle();
+  }
+  void TearDown() override {
+    driver::SetClockMode(driver::ClockMode::RealTime);
+    LoosePlacing::TearDown();
   }
 
   // The page point under a window pixel, and the pixel of a page point.

@@ -3,9 +3,11 @@
 //   answer of its load check; -1 for no check function), TEST_OPTIONS (1:
 //   an options function for load), TEST_INSTANCE (1: instances),
 //   TEST_INTERFACE (the interface value it accepts), TEST_DEFERRED (1: its
-//   instance may wait for its first call), TEST_LISTS (1: lists of file
-//   extensions and media types).
+//   instance may wait for its first call; its entry takes memory and
+//   refuses to start when TESTPLUGIN_REFUSE_START names it), TEST_LISTS (1:
+//   lists of file extensions and media types).
 // It reports every call into the TestCall record passed as the object.
+#include <cstdlib>
 #include <cstring>
 
 #include "TalvenorModule.h"
@@ -163,4 +165,16 @@ const TagItem mi[] = {
     {TAG_END, 0},
 };
 
-const TagItem *newinit(apphandle, uint32_t interface) { return interface == TEST_INTERFACE ? mi : nullptr; }
+// A module loaded when first called starts as the filters that check their
+// texts at their start do: a block taken and given back.
+const TagItem *newinit(apphandle, uint32_t interface) {
+  if (interface != TEST_INTERFACE) return nullptr;
+#if TEST_DEFERRED
+  const char *refused = std::getenv(TESTPLUGIN_REFUSE_START);
+  if (refused && std::strcmp(refused, TEST_NAME) == 0) return nullptr;
+  void *texts = OS_AllocateMemory(64);
+  if (!texts) return nullptr;
+  OS_FreeMemory(texts);
+#endif
+  return mi;
+}

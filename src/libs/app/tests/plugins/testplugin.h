@@ -20,6 +20,10 @@
 // The answer of the panel read of the filters with options.
 #define TESTOPTIONS_ANSWER 42
 
+// The environment variable naming a filter whose entry refuses to start, as
+// a module file that no longer loads.
+#define TESTPLUGIN_REFUSE_START "TALVENOR_TEST_REFUSE_START"
+
 struct TestInstances {
   const char *refuse;  // a module whose initinstance answers NULL
   int32_t made;
