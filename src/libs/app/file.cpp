@@ -325,6 +325,11 @@ int32_t readMemory(FileHandle &file, void *buffer, uint32_t length, uint32_t &co
   return 1;
 }
 
+// The least size a handle holding `end` bytes grows to: the next multiple
+// of FH_MHANDLEGROWTH above it.
+uint64_t stepAbove(uint64_t end) { return (end + FH_MHANDLEGROWTH) & ~uint64_t{FH_MHANDLEGROWTH - 1}; }
+uint64_t wholeSteps(uint64_t size) { return (size + FH_MHANDLEGROWTH - 1) & ~uint64_t{FH_MHANDLEGROWTH - 1}; }
+
 // The caller has made sure the bytes fit.
 int32_t copyIn(FileHandle &file, const void *buffer, uint32_t length) {
   FileHandleMemory &memory = memoryOf(file);
@@ -340,11 +345,15 @@ int32_t writeBlock(FileHandle &file, const void *buffer, uint32_t length) {
   return copyIn(file, buffer, length);
 }
 
-// A handle grows in whole steps so that many small writes reallocate
-// rarely. It is measured by its own size rather than by what this handle
-// last grew it to, so that a handle given with room to spare is written
-// into, never cut down. A handle opened to be read is refused writes, as a
-// disk file opened so is: its owner lent it for reading.
+// A handle grows in whole steps of FH_MHANDLEGROWTH, and by half its size
+// at least, so that a stream of small writes reallocates a few dozen times
+// for megabytes where a step each 4 KiB moved and cleared the data over
+// and over; the file's close gives the spare back (closeHandle). A step of
+// half the size that cannot be had falls back to the least one. The
+// handle is measured by its own size rather than by what this handle last
+// grew it to, so that a handle given with room to spare is written into,
+// never cut down. A handle opened to be read is refused writes, as a disk
+// file opened so is: its owner lent it for reading.
 int32_t writeHandle(FileHandle &file, const void *buffer, uint32_t length) {
   if (file.kind == FH_MHANDLE && file.mode == OSFILE_MODE_READ) return 0;
   FileHandleMemory &memory = memoryOf(file);
@@ -356,12 +365,28 @@ int32_t writeHandle(FileHandle &file, const void *buffer, uint32_t length) {
   };
   if (length > UINT32_MAX - memory.position) return refused();
   const uint64_t end = uint64_t{memory.position} + length;
-  if (end > memory.handle->size) {
-    const uint64_t grown = (end + FH_MHANDLEGROWTH) & ~uint64_t{FH_MHANDLEGROWTH - 1};
-    if (grown > UINT32_MAX || !TV_MHRealloc(memory.handle, grown)) return refused();
+  MHandle handle = memory.handle;
+  if (end > handle->size) {
+    const uint64_t least = stepAbove(end), half = wholeSteps(handle->size + handle->size / 2);
+    if (least > UINT32_MAX) return refused();
+    uint64_t grown = half > least && half <= UINT32_MAX ? half : least;
+    if (!TV_MHRealloc(handle, grown)) {
+      if (grown == least || !TV_MHRealloc(handle, least)) return refused();
+      grown = least;
+    }
     memory.capacity = static_cast<uint32_t>(grown);
   }
   return copyIn(file, buffer, length);
+}
+
+// A handle the file grew ends as steps of FH_MHANDLEGROWTH would have left
+// it: at the step above its data. A spare that cannot be given back stays.
+void closeHandle(FileHandle &file) {
+  const FileHandleMemory &memory = file.memory;
+  MHandle handle = memory.handle;
+  if (memory.capacity == 0 || memory.capacity != handle->size) return;
+  const uint64_t least = stepAbove(memory.length);
+  if (least < handle->size) TV_MHRealloc(handle, least);
 }
 
 // Positions stay within the data. A negative offset from the start is
@@ -386,7 +411,7 @@ uint32_t memoryPosition(FileHandle &file) { return memoryOf(file).position; }
 uint32_t memoryLength(FileHandle &file) { return memoryOf(file).length; }
 
 constexpr Operations kMemoryHandle = {readMemory,   writeHandle,   seekMemory, memoryPosition,
-                                      memoryLength, alwaysFlushed, keepOpen};
+                                      memoryLength, alwaysFlushed, closeHandle};
 constexpr Operations kMemoryBlock = {readMemory,   writeBlock,    seekMemory, memoryPosition,
                                      memoryLength, alwaysFlushed, keepOpen};
 

@@ -69,8 +69,9 @@ struct ImageContext {
   int32_t colorize[4] = {};
   Converter converter = GRAYtoGRAY;
   Writer write = WriteGRAY;
-  // Buffers.
-  std::vector<uint8_t> sourceRow, destRow;
+  // Buffers. A predicted row stays where it was read or converted as the
+  // next row's row above, while the next goes into the spare.
+  std::vector<uint8_t> sourceRow, destRow, spareSourceRow, spareDestRow;
   std::vector<uint32_t> columns;  // source column of each destination column
   int32_t readRow = -1;           // source row in sourceRow
   // The destination's pixels are the source's bytes as they are (8-bit
@@ -153,17 +154,20 @@ struct BitPacker {
 // photographs and smooth or flat drawings it leaves the smallest
 // differences of PNG's filters, or nearly so, and choosing a filter for
 // each row would cost the exporting thread several passes over the row.
+// The row above is read where the caller left it rather than copied.
 class RowPredictor {
  public:
   RowPredictor(uint32_t rowBytes, uint32_t pixelBytes)
-      : prior_(rowBytes, 0), out_(size_t{rowBytes} + 1), pixel_(std::min(pixelBytes, rowBytes)) {
+      : zeros_(rowBytes, 0), out_(size_t{rowBytes} + 1), pixel_(std::min(pixelBytes, rowBytes)), above_(zeros_.data()) {
     out_[0] = 4;
   }
 
-  // The filtered row: its type byte, then as many bytes as the row.
+  // The filtered row: its type byte, then as many bytes as the row. The
+  // row must stay as it is until the next row is filtered: it is that
+  // row's row above.
   const uint8_t *filter(const uint8_t *row) {
-    const size_t n = prior_.size(), p = pixel_;
-    const uint8_t *up = prior_.data();
+    const size_t n = zeros_.size(), p = pixel_;
+    const uint8_t *up = above_;
     uint8_t *to = out_.data() + 1;
     // The first pixel has nothing to its left: the sample above.
     for (size_t i = 0; i < p; ++i) to[i] = static_cast<uint8_t>(row[i] - up[i]);
@@ -196,14 +200,15 @@ class RowPredictor {
       const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       to[i] = static_cast<uint8_t>(row[i] - predicted);
     }
-    std::memcpy(prior_.data(), row, n);
+    above_ = row;
     return out_.data();
   }
   uint32_t length() const { return static_cast<uint32_t>(out_.size()); }
 
  private:
-  std::vector<uint8_t> prior_, out_;
+  std::vector<uint8_t> zeros_, out_;
   size_t pixel_;
+  const uint8_t *above_;
 };
 
 // Deflated samples of 8 bits are predicted.
@@ -226,24 +231,28 @@ int colorizedInks(const ImageContext &c) {
   return c.write == WriteColorizeCMYK ? 4 : c.write == WriteColorizeRGB ? 3 : c.write == WriteColorizeGRAY ? 1 : 0;
 }
 
-// Reads source row `row` (of the destination) and converts it into
-// destRow: with `mask` only the alpha, else the colour with alpha first
-// when the destination keeps it; `withAlpha` false drops it.
-bool convertRow(ImageContext &c, uint32_t row, bool withAlpha = true, bool mask = false) {
+// Reads the source row that row `row` of the destination takes into
+// sourceRow, unless it is there already.
+bool readSourceRow(ImageContext &c, uint32_t row) {
   const uint32_t sourceRow =
       c.destHeight == c.sourceHeight ? row : static_cast<uint32_t>(uint64_t(row) * c.sourceHeight / c.destHeight);
   if (static_cast<int32_t>(sourceRow) != c.readRow) {
     if (!c.readRowA(c.bitmap, 0, sourceRow, c.sourceWidth, c.sourceRow.data())) return false;
     c.readRow = static_cast<int32_t>(sourceRow);
   }
+  return true;
+}
+
+// Reads source row `row` (of the destination) and converts it into
+// destRow: with `mask` only the alpha, else the colour with alpha first
+// when the destination keeps it; `withAlpha` false drops it.
+bool convertRow(ImageContext &c, uint32_t row, bool withAlpha, bool mask) {
+  if (!readSourceRow(c, row)) return false;
   if (c.copiesPixels && !mask) {
     const uint8_t *from = c.sourceRow.data();
     uint8_t *to = c.destRow.data();
     const size_t size = c.bytesPerPixel;
-    if (c.destWidth == c.sourceWidth)
-      std::memcpy(to, from, size * c.destWidth);
-    else
-      for (uint32_t x = 0; x < c.destWidth; ++x) std::memcpy(to + x * size, from + size_t(c.columns[x]) * size, size);
+    for (uint32_t x = 0; x < c.destWidth; ++x) std::memcpy(to + x * size, from + size_t(c.columns[x]) * size, size);
     return true;
   }
   BitPacker packer{c.destRow.data()};
@@ -266,6 +275,27 @@ bool convertRow(ImageContext &c, uint32_t row, bool withAlpha = true, bool mask 
   }
   packer.finish();
   return true;
+}
+
+// The destination's row `row` as convertRow makes it, where it lies: a
+// source row whose pixels the destination takes as they are is used as it
+// was read, else the row is converted into destRow. Null when the row
+// cannot be read.
+const uint8_t *samplesOf(ImageContext &c, uint32_t row, bool withAlpha, bool mask) {
+  if (c.copiesPixels && !mask && c.destWidth == c.sourceWidth)
+    return readSourceRow(c, row) ? c.sourceRow.data() : nullptr;
+  return convertRow(c, row, withAlpha, mask) ? c.destRow.data() : nullptr;
+}
+
+// A predicted row is left where it lies as the next one's row above: the
+// next is read or converted into the spare buffer.
+void keepAsRowAbove(ImageContext &c, const uint8_t *samples) {
+  if (samples == c.sourceRow.data()) {
+    std::swap(c.sourceRow, c.spareSourceRow);
+    c.readRow = -1;
+  } else {
+    std::swap(c.destRow, c.spareDestRow);
+  }
 }
 
 uint32_t rowBytes(const ImageContext &c, uint32_t componentsWritten) {
@@ -386,8 +416,9 @@ int32_t Mpdf_getbmattr(void *context, const TagItem *tags) {
 int32_t Mpdf_readbmrowa(void *context, uint32_t first, uint32_t row, uint32_t count, uint8_t *out) {
   auto &c = *static_cast<ImageContext *>(context);
   if (row >= c.destHeight || first > c.destWidth || count > c.destWidth - first) return 0;
-  if (!convertRow(c, row)) return 0;
-  std::memcpy(out, c.destRow.data() + size_t(first) * c.destBytesPerPixel, size_t(count) * c.destBytesPerPixel);
+  const uint8_t *samples = samplesOf(c, row, true, false);
+  if (!samples) return 0;
+  std::memcpy(out, samples + size_t(first) * c.destBytesPerPixel, size_t(count) * c.destBytesPerPixel);
   return 1;
 }
 
@@ -494,10 +525,10 @@ pdfstream::Producer rowsOf(ImageContext &c, bool withAlpha, bool mask, bool pred
     c.readRow = -1;
     for (uint32_t row = 0; row < c.destHeight; ++row) {
       if (c.writer->output && TVD_GetOutputAttrTag(c.writer->output, OUTATTR_Cancelled) == 1) return false;
-      if (!convertRow(c, row, withAlpha, mask)) return false;
-      if (!(predictor ? write(predictor->filter(c.destRow.data()), predictor->length())
-                      : write(c.destRow.data(), bytes)))
-        return false;
+      const uint8_t *samples = samplesOf(c, row, withAlpha, mask);
+      if (!samples) return false;
+      if (!(predictor ? write(predictor->filter(samples), predictor->length()) : write(samples, bytes))) return false;
+      if (predictor) keepAsRowAbove(c, samples);
     }
     return true;
   };
@@ -550,6 +581,10 @@ bool writeImage(ImageContext &c, PDFObjectRef *image, PDFObjectRef *length) {
   }
   const int32_t kind = c.kind == PDFCOMPRESS_NONE ? PDFCOMPRESS_NONE : PDFCOMPRESS_FLATE;
   const bool predicted = predicts(c, kind);
+  if (predicted) {
+    c.spareSourceRow.assign(c.sourceRow.size(), 0);
+    c.spareDestRow.assign(c.destRow.size(), 0);
+  }
   PDFObjectRef *mask = nullptr;
   if (c.destAlpha) {
     mask = pdf_createobj(writer);

@@ -527,6 +527,37 @@ TEST_F(FileTest, MemoryHandleGrowsAsItIsWritten) {
   TV_MHFree(handle);
 }
 
+// Megabytes written in small pieces reallocate the handle a few dozen
+// times, not once every 4 KiB; the file's close gives the spare back, so
+// that the handle ends at the step above its data, cleared past them.
+TEST_F(FileTest, MemoryHandleGrowsByHalvesAndEndsAtTheStepAboveItsData) {
+  const struct Case {
+    uint32_t piece, pieces;
+    uint32_t mostResizes;
+  } cases[] = {{10, 1, 1}, {1000, 1100, 16}, {70000, 40, 12}, {4096, 1, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.pieces) + " pieces of " + std::to_string(c.piece));
+    MHandle handle = TV_MHAlloc(app, 0, 0);
+    FileHandle *file = TV_OpenMHandleFile(app, handle, OSFILE_MODE_CREATE, TAG_END);
+    ASSERT_NE(file, nullptr);
+    std::string data(size_t{c.piece} * c.pieces, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(1 + i % 251);
+    const uint32_t before = OS_TestAllocationCount();
+    for (uint32_t i = 0; i < c.pieces; ++i)
+      ASSERT_EQ(TV_WriteFile(file, data.data() + size_t{i} * c.piece, c.piece), 1) << "piece " << i;
+    EXPECT_LE(OS_TestAllocationCount() - before, c.mostResizes);
+    EXPECT_EQ(TV_GetFileSizeFH(file), data.size());
+    TV_CloseFile(file);
+    const size_t step = (data.size() + 4096) & ~size_t{4095};
+    EXPECT_EQ(handle->size, step);
+    const auto *bytes = static_cast<const char *>(handle->data);
+    EXPECT_EQ(std::string(bytes, data.size()), data);
+    EXPECT_EQ(std::string(bytes + data.size(), step - data.size()), std::string(step - data.size(), '\0'))
+        << "cleared past the data";
+    TV_MHFree(handle);
+  }
+}
+
 TEST_F(FileTest, MemoryHandleWithRoomIsNotCutDown) {
   MHandle handle = TV_MHAlloc(app, 10000, 0);
   FileHandle *file = TV_OpenMHandleFile(app, handle, OSFILE_MODE_CREATE, TAG_END);
