@@ -25,6 +25,10 @@ TVTESTAPI void TVD_TestSetScratchCap(size_t bytes);
 TVTESTAPI size_t TVD_TestResidentScratchBytes(void);
 TVTESTAPI size_t TVD_TestResidentBitmapBytes(void);
 
+/* The bytes mapped now for the blocks of large bitmaps, which keep them in
+ * a mapping of their own. */
+TVTESTAPI size_t TVD_TestMappedBitmapBytes(void);
+
 /* The bitmaps' own steps. makeroom answers 1 when `size` bytes can be
  * expected to be had, after moving the least recently used blocks of the
  * bitmaps that allow it out to their scratch files. drawzzpenarray lays

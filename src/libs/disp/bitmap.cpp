@@ -8,6 +8,7 @@
 // scratch file of their bitmap and come back when a pixel is next touched;
 // the bitmap list keeps the bitmaps in the order of their use for that.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,7 @@ size_t memoryBudget = 0;
 constexpr uint64_t kResidentScratchCap = uint64_t{12} << 20;
 uint64_t residentScratchCap = kResidentScratchCap;
 uint64_t residentScratchBytes = 0;  // what the blocks of those bitmaps hold
+uint64_t mappedBytes = 0;           // the regions of large bitmaps' blocks
 
 constexpr uint32_t kRoomFloor = 524288;  // makeroom's threshold is never below this
 constexpr int kScratchNameSize = 256;    // "BMVM.<n>"
@@ -307,8 +309,69 @@ void touch(TVD_Bitmap &bm) {
 
 // ============================================================ block memory
 
-MHandle allocateBlock(apphandle app, TVD_Bitmap &bm) {
-  MHandle memory = TV_MHAlloc(app, bm.blocksize, 0);
+// A large bitmap's blocks lie in one mapping of its own, each in a slot of
+// whole pages, the mapping asked for in huge pages: its pixels then take a
+// few dozen page faults where blocks from the heap took one a 4 KiB page
+// (a 4000 by 3000 RGB picture about 9,000, which cost more than reading
+// it). The mapping goes back to the system with the bitmap. A bitmap that
+// allows scratch storage takes its blocks from the heap all the same: its
+// blocks move out and back as other bitmaps need room, and the heap hands
+// the memory one gives up to the next block of any bitmap, where a slot
+// given back would take its pages anew, a fault each 4 KiB. Smaller
+// bitmaps, and those whose mapping the system refuses, use the heap too.
+constexpr uint64_t kRegionFloor = uint64_t{2} << 20;  // the block bytes of one huge page
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+uint64_t pageSize() {
+  static const long size = sysconf(_SC_PAGESIZE);
+  return size > 0 ? static_cast<uint64_t>(size) : 4096;
+}
+
+// The slots start on a huge page: one huge page more is mapped and the
+// ends cut off.
+void mapRegion(TVD_Bitmap &bm) {
+  const uint64_t page = pageSize();
+  const uint64_t slot = (uint64_t{bm.blocksize} + page - 1) / page * page;
+  const uint64_t size = slot * bm.blockcount;
+  if (hasScratch(bm) || bm.blockcount < 2 || size < kRegionFloor || size > SIZE_MAX - kHugePage) return;
+  void *mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return;
+  const auto start = reinterpret_cast<uintptr_t>(mapped), end = start + size + kHugePage;
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  if (end > aligned + size) munmap(reinterpret_cast<void *>(aligned + size), end - (aligned + size));
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
+#endif
+  bm.region = reinterpret_cast<uint8_t *>(aligned);
+  bm.regionsize = size;
+  mappedBytes += size;
+  bm.slotsize = static_cast<uint32_t>(slot);
+}
+
+void unmapRegion(TVD_Bitmap &bm) {
+  if (!bm.region) return;
+  munmap(bm.region, bm.regionsize);
+  mappedBytes -= bm.regionsize;
+  bm.region = nullptr;
+  bm.regionsize = 0;
+  bm.slotsize = 0;
+}
+
+// A region block's handle alone comes from the allocator, one allocation
+// a block as a block of the heap is, so that a shortage fails the same
+// block either way.
+MHandle allocateBlock(apphandle app, TVD_Bitmap &bm, uint32_t index) {
+  MHandle memory = nullptr;
+  if (bm.region) {
+    memory = static_cast<MHandle>(TV_MAlloc(app, sizeof(MemoryHandle)));
+    if (memory) {
+      memory->data = bm.region + uint64_t{index} * bm.slotsize;
+      memory->size = bm.blocksize;
+    }
+  } else {
+    memory = TV_MHAlloc(app, bm.blocksize, 0);
+  }
   if (memory) {
     ++bm.residentblocks;
     residentBytes += bm.blocksize;
@@ -317,9 +380,15 @@ MHandle allocateBlock(apphandle app, TVD_Bitmap &bm) {
   return memory;
 }
 
+// A region block's slot stays mapped until the bitmap goes: such a
+// bitmap never moves its blocks out.
 void freeBlockMemory(TVD_Bitmap &bm, TVD_BitmapBlock &b) {
   if (!b.memory) return;
-  TV_MHFree(b.memory);
+  if (bm.region) {
+    TV_MFree(b.memory);
+  } else {
+    TV_MHFree(b.memory);
+  }
   b.memory = 0;
   b.resident = 0;
   --bm.residentblocks;
@@ -507,13 +576,14 @@ void decideScratch(apphandle app, TVD_Bitmap &bm, bool asked) {
 bool allocateBlocks(apphandle app, TVD_Bitmap &bm) {
   bm.blocks = static_cast<TVD_BitmapBlock *>(TV_MAlloc(app, sizeof(TVD_BitmapBlock) * bm.blockcount));
   if (!bm.blocks) return false;
+  mapRegion(bm);
   static const uint8_t zeros[TVD_BITMAP_BLOCKBYTES] = {};
   for (uint32_t i = 0; i < bm.blockcount; ++i) {
     TVD_BitmapBlock &b = bm.blocks[i];
     b.x = static_cast<uint16_t>(i % bm.blocksacross * bm.blockwidth);
     b.y = static_cast<uint16_t>(i / bm.blocksacross * bm.blockheight);
     b.lastuse = 0;
-    if (makeroom(nullptr, bm.blocksize) && (b.memory = allocateBlock(app, bm))) {
+    if (makeroom(nullptr, bm.blocksize) && (b.memory = allocateBlock(app, bm, i))) {
       b.resident = 1;
       continue;
     }
@@ -527,6 +597,7 @@ void releaseBlocks(TVD_Bitmap &bm) {
     for (uint32_t i = 0; i < bm.blockcount; ++i) freeBlockMemory(bm, bm.blocks[i]);
   TV_MFree(bm.blocks);
   bm.blocks = nullptr;
+  unmapRegion(bm);
   closeScratch(bm);
 }
 
@@ -947,6 +1018,7 @@ void TVD_TestSetMemoryBudget(size_t bytes) { memoryBudget = bytes; }
 void TVD_TestSetScratchCap(size_t bytes) { residentScratchCap = bytes ? bytes : kResidentScratchCap; }
 size_t TVD_TestResidentScratchBytes(void) { return static_cast<size_t>(residentScratchBytes); }
 size_t TVD_TestResidentBitmapBytes(void) { return static_cast<size_t>(residentBytes); }
+size_t TVD_TestMappedBitmapBytes(void) { return static_cast<size_t>(mappedBytes); }
 
 int32_t makeroom(apphandle, uint32_t size) {
   const uint64_t threshold = std::max(size, kRoomFloor);
@@ -977,7 +1049,7 @@ int32_t usebmrect(TVD_Bitmap *bitmap, uint32_t block) {
   if (!hasScratch(bm) && b.resident) return 1;
   if (!b.resident) {
     if (!b.hasslot || !makeroom(bm.app, bm.blocksize)) return 0;
-    b.memory = allocateBlock(bm.app, bm);
+    b.memory = allocateBlock(bm.app, bm, block);
     if (!b.memory) return 0;
     const bool read = readScratch(bm, static_cast<uint8_t *>(TV_MHLock(b.memory)), b.offset);
     TV_MHUnlock(b.memory);

@@ -46,6 +46,9 @@ struct TVD_Bitmap {
   uint64_t scratchend;  // where the next new slot goes
   uint64_t uses;        // of its blocks so far, stamping each block's last use
   char *scratchpath;    // "BMVM.<n>" in the SETSCRATCHPATH folder, or NULL
+  uint8_t *region;      // the mapping that holds the blocks' slots, or NULL: blocks from the heap
+  uint64_t regionsize;  // bytes mapped
+  uint32_t slotsize;    // a block's slot in the region: the block in whole pages
 };
 
 #endif

@@ -1,11 +1,15 @@
 // Bitmaps: creation in every colour model with palettes, resolutions and
 // reduced copies, attributes, duplicates and release; their blocks, and the
 // scratch files that blocks move out to when memory is short.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <fstream>
 
+#include "TalvenorOS_testing.h"
 #include "bitmap_fixture.h"
 
 namespace {
@@ -20,6 +24,28 @@ std::vector<uint32_t> paletteOf(TVD_Bitmap *bitmap) {
     entries.push_back(uint32_t(triples[i]) << 16 | uint32_t(triples[i + 1]) << 8 | triples[i + 2]);
   return entries;
 }
+
+// The flags of the mapping that holds `address`, as /proc/self/smaps shows
+// them ("hg": asked for in huge pages).
+std::string mappingFlags(const void *address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(':') > line.find(' '))
+      inside = from <= at && at < to;
+    else if (inside && line.rfind("VmFlags:", 0) == 0)
+      return line;
+  }
+  return "";
+}
+bool advisedHuge(const void *address) { return mappingFlags(address).find(" hg") != std::string::npos; }
+
+// Whether the system knows the advice (transparent huge pages built in).
+bool hugePagesAdvisable() { return std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good(); }
+
+bool mapped(const void *address, size_t size) { return msync(const_cast<void *>(address), size, MS_ASYNC) == 0; }
 
 uint16_t attribute16(TVD_Bitmap *bitmap, uint32_t tag) {
   uint16_t value = 0xBEEF;
@@ -328,6 +354,80 @@ TEST_F(BitmapTest, BlocksHalveTheHeightThenTheWidthToFit64KB) {
     EXPECT_LE(bm->blocksize, uint32_t(TVD_BITMAP_BLOCKBYTES));
     EXPECT_EQ(bm->blocks[bm->blockcount - 1].x, (bm->blocksacross - 1) * c.blockWidth);
     TVD_FreeBitmap(bm);
+  }
+}
+
+// A large bitmap keeps its blocks in one mapping of its own, each in a slot
+// of whole pages, the mapping starting on a huge page and asked for in huge
+// pages; a smaller bitmap, or one that allows scratch storage, takes its
+// blocks from the heap. The mapping goes with the bitmap, and the blocks
+// hold their pixels either way.
+TEST_F(BitmapTest, LargeBitmapsKeepTheirBlocksInAMappingOfTheirOwn) {
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const struct {
+    uint32_t model, width, height, depth;
+    bool mapped, scratch = false;
+  } cases[] = {
+      {TVD_BITMAP_RGB, 1000, 1000, 24, true},   // 64 blocks of 46,875 bytes in slots of 48 KiB: 3 MiB
+      {TVD_BITMAP_RGB, 4000, 3000, 24, true},   // 1,056 blocks of 34,875 bytes
+      {TVD_BITMAP_GREY, 2048, 1024, 8, true},   // 32 blocks of 64 KiB: 2 MiB, the least mapped
+      {TVD_BITMAP_GREY, 2048, 1000, 8, true},   // 32 blocks of 64,000 bytes, in slots of 64 KiB
+      {TVD_BITMAP_GREY, 2048, 896, 8, false},   // 32 blocks of 56 KiB
+      {TVD_BITMAP_GREY, 1000, 1000, 8, false},  // 16 blocks of 62,500 bytes
+      {TVD_BITMAP_RGB, 1000, 1000, 24, false, true},
+  };
+  useScratchFolder();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " depth " << c.depth << " scratch "
+                                    << c.scratch);
+    TVD_Bitmap *bm =
+        TVD_CreateBitmap(app, c.model, c.width, c.height, c.depth, BMATTR_Scratch, c.scratch ? 1 : 0, TAG_END);
+    ASSERT_NE(bm, nullptr);
+    ASSERT_EQ(bm->region != nullptr, c.mapped);
+    EXPECT_EQ(TVD_TestMappedBitmapBytes(), bm->regionsize);
+    const uint8_t *region = bm->region;
+    const size_t size = bm->regionsize;
+    if (c.mapped) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(region) % (2u << 20), 0u);
+      EXPECT_EQ(bm->slotsize % page, 0u);
+      EXPECT_LT(bm->slotsize - bm->blocksize, page);
+      EXPECT_EQ(size, uint64_t{bm->slotsize} * bm->blockcount);
+      for (uint32_t i = 0; i < bm->blockcount; ++i)
+        ASSERT_EQ(bm->blocks[i].memory->data, region + uint64_t{i} * bm->slotsize) << "block " << i;
+      if (hugePagesAdvisable()) {
+        EXPECT_TRUE(advisedHuge(region)) << mappingFlags(region);
+      }
+    }
+    EXPECT_TRUE(writePattern(bm));
+    EXPECT_TRUE(holdsPattern(bm));
+    TVD_FreeBitmap(bm);
+    EXPECT_EQ(TVD_TestMappedBitmapBytes(), 0u);
+    if (c.mapped) {
+      EXPECT_FALSE(mapped(region, size)) << "the mapping outlived its bitmap";
+    }
+  }
+}
+
+// A shortage at any allocation of a large bitmap's making answers no bitmap
+// and leaves no mapping behind; its blocks cost the allocations that blocks
+// from the heap do.
+TEST_F(BitmapTest, AShortageWhileMappingABitmapLeavesNothing) {
+  const auto allocations = [&](uint32_t model, uint32_t depth) {
+    const uint32_t before = OS_TestAllocationCount();
+    TVD_Bitmap *bm = TVD_CreateBitmap(app, model, 1000, 1000, depth, TAG_END);
+    const uint32_t count = OS_TestAllocationCount() - before;
+    TVD_FreeBitmap(bm);
+    return count;
+  };
+  const uint32_t mappedCount = allocations(TVD_BITMAP_RGB, 24), heapCount = allocations(TVD_BITMAP_GREY, 8);
+  EXPECT_EQ(mappedCount - heapCount, 2u * (64 - 16)) << "a trial and a block each";
+  for (uint32_t allowed = 0; allowed < mappedCount; ++allowed) {
+    OS_TestFailAllocationsAfter(static_cast<int32_t>(allowed));
+    TVD_Bitmap *bm = TVD_CreateBitmap(app, TVD_BITMAP_RGB, 1000, 1000, 24, TAG_END);
+    OS_TestFailAllocationsAfter(-1);
+    EXPECT_EQ(bm, nullptr) << allowed;
+    TVD_FreeBitmap(bm);
+    EXPECT_EQ(TVD_TestMappedBitmapBytes(), 0u) << allowed;
   }
 }
 
