@@ -860,6 +860,46 @@ TEST_F(NodePaths, SeededScenesComeOutAlikeWithAndWithoutTheIndexes) {
   VLM_TestIndexNodePathsFrom(before);
 }
 
+// Small scenes where the index must stay conservative in ways the seeded
+// scenes above never reach, each with the slack it needs: the indexed
+// walk splits and cuts what the walk over every pair does.
+TEST_F(NodePaths, TheIndexKeepsThePairsItsGuardsKeep) {
+  struct Case {
+    const char *name;
+    double slack;
+    std::string lines;
+  };
+  const Case cases[] = {
+      // Far out, with no slack, a node of a segment strays from its line by
+      // more than the segments it meets stray from theirs: a piece of it
+      // meets one of theirs outside the stretch its line alone would give.
+      {"a segment's own nodes stray beside its line", 0,
+       "M 268436107 268434548 L 268433817 268436127 S M 268434800 268433728 L 268437292 268436604 S "
+       "M 268435128 268435372 L 268437132 268434495 S M 268435141 268434235 L 268435606 268435851 S "
+       "M 268435382 268434824 L 268436424 268436725 S M 268434906 268436825 L 268436512 268433475 S "
+       "M 268435697 268435713 L 268435482 268434228"},
+  };
+  for (const Case &c : cases) {
+    MHandle path = pathOf(c.lines);
+    ASSERT_NE(path, nullptr) << c.name;
+    NodePath *split[2] = {}, *chains[2] = {};
+    const double slackBefore = VLM_TestNodePathIndexSlack(c.slack);
+    for (int32_t indexed = 0; indexed < 2; ++indexed) {
+      const uint32_t before = VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+      split[indexed] = buildnrnodepathfrompath(path, nullptr);
+      chains[indexed] = split[indexed] ? nr_node_path_uncross(split[indexed], nullptr) : nullptr;
+      VLM_TestIndexNodePathsFrom(before);
+    }
+    VLM_TestNodePathIndexSlack(slackBefore);
+    for (NodePath *p : {split[0], split[1], chains[0], chains[1]}) ASSERT_NE(p, nullptr) << c.name;
+    EXPECT_GT(chains[0]->count, 3 * split[0]->count) << c.name << ": the lines cross one another";
+    EXPECT_EQ(everything(split[1]), everything(split[0])) << c.name << ": split";
+    EXPECT_EQ(everything(chains[1]), everything(chains[0])) << c.name << ": cut";
+    for (NodePath *p : {split[0], split[1], chains[0], chains[1]}) nr_node_path_free(p);
+    VLM_FreePath(path);
+  }
+}
+
 // Whether some chain's inner node lies at a point where another node of
 // any chain lies.
 size_t innerPointsMet(const NodePath *chains) {
