@@ -1463,7 +1463,7 @@ void advancePen(FormatStruct *format, uint32_t code) {
     across = scaled(across, a.subscriptWidth);
   }
   int32_t track = a.tracking;
-  if (a.trackTable) track += TVD_GetTrackAmount(format->output, size, a.trackTable, code);
+  if (a.trackTable) track += trackAmount(format->output, size, a.trackTable, code);
   int32_t width = TVD_GetCharWidth(format->output, code);
   if (a.kernAuto == 1 && size >= static_cast<int64_t>(a.kernAboveSize) && format->pairkern)
     width += TVD_GetKernAmount(format->output, format->previous, code);

@@ -783,6 +783,23 @@ inline GlyphSize glyphSize(const TextAttributes &a) {
   }
   return g;
 }
+// The track amount of the output's face at the selector, asked for every
+// glyph of a tracked text: the selectors of a fixed amount at the face's
+// size are read from its glyph data here, the rest asked of the output.
+inline int32_t trackAmount(TVD_Output *output, COORD size, int32_t selector, uint32_t code) {
+  if (const glyphdata *data = output ? output->glyphdata : nullptr) {
+    switch (selector & 0xFF) {
+      case 1: break;
+      case 10: return data->tracks[0];
+      case 15: return data->tracks[1];
+      case 20: return data->tracks[2];
+      case 25: return data->tracks[3];
+      case 30: return data->tracks[4];
+      default: return 0;
+    }
+  }
+  return TVD_GetTrackAmount(output, size, selector, code);
+}
 // A numbered line's number as characters, with the space after it; their
 // count.
 size_t numberCodes(uint16_t paragraphs, uint32_t (&codes)[12]);

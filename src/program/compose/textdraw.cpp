@@ -506,7 +506,7 @@ void DisplayGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint
   if (cursor && left) code = longestLigature(p->output, a, code, cursor, left, 10, &extra, &p->ligaturestarts);
   const GlyphSize g = glyphSize(a);
   int32_t track = a.tracking;
-  if (a.trackTable) track += TVD_GetTrackAmount(p->output, g.vertical, a.trackTable, code);
+  if (a.trackTable) track += trackAmount(p->output, g.vertical, a.trackTable, code);
   COORD kern = 0;
   if (a.kernAuto == 1 && g.vertical >= static_cast<int64_t>(a.kernAboveSize) && p->pairkern && p->previous)
     kern = TVD_GetKernAmount(p->output, p->previous, code);

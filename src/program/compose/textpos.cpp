@@ -138,7 +138,7 @@ void PositionGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uin
   const GlyphSize size = glyphSize(a);
   const COORD vertical = size.vertical, across = size.across;
   int32_t track = a.tracking;
-  if (a.trackTable) track += TVD_GetTrackAmount(p->output, vertical, a.trackTable, code);
+  if (a.trackTable) track += trackAmount(p->output, vertical, a.trackTable, code);
   int32_t advance = TVD_GetCharWidth(p->output, code);
   if (a.kernAuto == 1 && vertical >= static_cast<int64_t>(a.kernAboveSize) && p->pairkern)
     advance += TVD_GetKernAmount(p->output, p->previous, code);

@@ -577,6 +577,21 @@ std::string operands(const DeviceColor &color);
 /* The fill (ca) or stroke (CA) state of a colour's opacity, written at its
  * first use; NULL when it cannot be made. */
 struct PDFResource *opacityState(struct PDFWriter *writer, bool stroke, const struct ColorEdit &color);
+/* A solid fill of a device colour as pdf_outputfill last wrote it: its
+ * operators again, for the next text line of the same fill. Kept only
+ * when the colour space in force already was the fill's, so that the
+ * operators hold no space selection. */
+struct RepeatedFill {
+  bool valid = false;
+  uint16_t color = 0; /* the writer's colour mode it was written in */
+  uint16_t space = 0;
+  uint32_t state = 0; /* its opacity state's number */
+  struct FillEdit fill;
+  std::string bytes;
+};
+/* pdf_outputfill, the bytes of a repeated solid fill written again
+ * without working them out. */
+void outputRepeatedFill(struct PDFWriter *writer, const struct FillEdit &fill, RepeatedFill &kept);
 /* A number in the real form and in the "%f" form; a 32-bit value of a
  * path element. */
 std::string realText(double value);

@@ -43,6 +43,11 @@ bool hasPattern(const FillEdit &fill) {
 
 bool gradient(const FillEdit &fill) { return fill.style == TVD_FILL_LINEAR || fill.style == TVD_FILL_RADIAL; }
 
+// What a colour's fill or stroke state is found by: its opacity.
+std::string opacityKey(const ColorEdit &color) {
+  return std::to_string(color.blend == FSBLEND_SOLID ? color.blendamount : kFull);
+}
+
 int32_t scaled(int64_t value, int64_t by) { return static_cast<int32_t>(value * by / kFull); }
 
 // A resource entry of a list, made with its object; NULL when memory ran
@@ -483,9 +488,9 @@ std::string operands(const DeviceColor &color) {
 }
 
 PDFResource *opacityState(PDFWriter *writer, bool stroke, const ColorEdit &color) {
-  const uint32_t opacity = color.blend == FSBLEND_SOLID ? color.blendamount : kFull;
   std::vector<PDFResource> &list = stroke ? writer->strokestates : writer->fillstates;
-  const std::string key = std::to_string(opacity);
+  const std::string key = opacityKey(color);
+  const uint32_t opacity = color.blend == FSBLEND_SOLID ? color.blendamount : kFull;
   if (PDFResource *found = findResource(list, key)) return found;
   PDFResource *state = newResource(writer, list, key);
   if (!state) return nullptr;
@@ -494,6 +499,37 @@ PDFResource *opacityState(PDFWriter *writer, bool stroke, const ColorEdit &color
   pdf_writelinef(writer, stroke ? "/CA %s" : "/ca %s", real(opacity / double(kFull)).c_str());
   pdf_endobj(writer, state->object, PDFOBJ_DICTIONARY);
   return state;
+}
+
+void outputRepeatedFill(PDFWriter *writer, const FillEdit &fill, RepeatedFill &kept) {
+  PDFFillCache &cache = writer->fillcache;
+  if (kept.valid && !cache.stale && cache.space == kept.space && kept.color == writer->color &&
+      std::memcmp(&kept.fill, &fill, sizeof fill) == 0) {
+    writer->fillstates[kept.state - 1].used = 1;
+    pdf_bufferdata(writer, kept.bytes.data(), static_cast<uint32_t>(kept.bytes.size()));
+    return;
+  }
+  const bool settled = !cache.stale;
+  const uint16_t space = cache.space;
+  const size_t before = writer->content.size();
+  pdf_outputfill(writer, &fill, nullptr);
+  const ColorEdit &color = fill.colors[0];
+  const PDFResource *state = settled && cache.space == space && !hasPattern(fill) && !gradient(fill) &&
+                                     !(writer->color && color.spot) && writer->content.size() > before
+                                 ? findResource(writer->fillstates, opacityKey(color))
+                                 : nullptr;
+  kept.valid = false;
+  if (!state) return;
+  try {
+    kept.bytes.assign(writer->content, before);
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  std::memcpy(&kept.fill, &fill, sizeof fill);
+  kept.color = writer->color;
+  kept.space = space;
+  kept.state = state->number;
+  kept.valid = true;
 }
 
 }  // namespace talvenor::vlm::pdfpaint

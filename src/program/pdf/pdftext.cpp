@@ -86,6 +86,8 @@ struct PDFLineStart {
   std::array<SpacingSlot, kSpacingSlots> spacingSlots{};
   uint32_t spacingStamp = 0;
   std::string text;
+  // Most lines are filled as the line before: its operators are kept.
+  talvenor::vlm::pdfpaint::RepeatedFill fill;
 };
 
 namespace {
@@ -497,7 +499,7 @@ PDFFont *beginText(PDFWriter *writer, const TVD_TextCommand &line, const RunAttr
   }
   if (fill) {
     pdf_bufferline(writer, "0 Tr");
-    pdf_outputfill(writer, &writer->textfill, nullptr);
+    talvenor::vlm::pdfpaint::outputRepeatedFill(writer, writer->textfill, writer->linestart->fill);
   } else {
     pdf_bufferline(writer, "1 Tr");
     pdf_outputstroke(writer, nullptr, 0);
