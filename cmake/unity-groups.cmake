@@ -2,57 +2,6 @@
 # talvenor_unity_group(<target> sources...): one translation unit when
 # TALVENOR_UNITY is on. A source no group names compiles alone.
 talvenor_unity_group(TalvenorApp
-  src/libs/app/toolbar.cpp
-  src/libs/app/units.cpp
-  src/libs/app/win.cpp
-  src/libs/app/winplace.cpp
-  src/libs/app/host/host.cpp
-  src/libs/app/host/host_nodisplay.cpp
-  src/libs/app/host/host_port.cpp
-  src/libs/app/host/host_text.cpp)
-talvenor_unity_group(TalvenorApp
-  src/libs/app/rsrctheme.cpp
-  src/libs/app/screenM.cpp
-  src/libs/app/search.cpp
-  src/libs/app/stack.cpp
-  src/libs/app/startup.cpp
-  src/libs/app/string.cpp
-  src/libs/app/tags.cpp
-  src/libs/app/tm.cpp)
-talvenor_unity_group(TalvenorApp
-  src/libs/app/modload.cpp
-  src/libs/app/modstream.cpp
-  src/libs/app/prefs.cpp
-  src/libs/app/req.cpp
-  src/libs/app/rsrc.cpp
-  src/libs/app/rsrchandle.cpp
-  src/libs/app/rsrclib.cpp
-  src/libs/app/rsrcreq.cpp)
-talvenor_unity_group(TalvenorApp
-  src/libs/app/macrosA.cpp
-  src/libs/app/macrosBridge.cpp
-  src/libs/app/macrosBuiltin.cpp
-  src/libs/app/macrosPy.cpp
-  src/libs/app/mem.cpp
-  src/libs/app/menuM.cpp
-  src/libs/app/mod.cpp
-  src/libs/app/modcall.cpp)
-talvenor_unity_group(TalvenorApp
-  src/libs/app/ctrl_string.cpp
-  src/libs/app/eventM.cpp
-  src/libs/app/file.cpp
-  src/libs/app/gfx.cpp
-  src/libs/app/iff.cpp
-  src/libs/app/layer.cpp
-  src/libs/app/list.cpp
-  src/libs/app/macros.cpp)
-talvenor_unity_group(TalvenorApp
-  src/libs/app/ctrl_drawing.cpp
-  src/libs/app/ctrl_layout.cpp)
-talvenor_unity_group(TalvenorApp
-  src/libs/app/ctrl_flyout.cpp
-  src/libs/app/ctrl_parent.cpp)
-talvenor_unity_group(TalvenorApp
   src/libs/app/app.cpp
   src/libs/app/charset.cpp
   src/libs/app/cmdstring.cpp
@@ -62,16 +11,62 @@ talvenor_unity_group(TalvenorApp
   src/libs/app/ctrl_button.cpp
   src/libs/app/ctrl_display.cpp)
 talvenor_unity_group(TalvenorApp
-  src/libs/app/modcache.cpp
-  src/libs/app/ctrl_font.cpp)
+  src/libs/app/ctrl_drawing.cpp
+  src/libs/app/ctrl_layout.cpp)
 talvenor_unity_group(TalvenorApp
-  src/libs/app/ctrl_listview.cpp
+  src/libs/app/ctrl_flyout.cpp
+  src/libs/app/ctrl_parent.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/ctrl_string.cpp
   src/libs/app/drawlibs.cpp
-  src/libs/app/rsrcindex.cpp)
-talvenor_unity_group(TalvenorAppGtk
-  src/libs/app/host/gtk_menus.cpp
-  src/libs/app/host/gtk_views.cpp
-  src/libs/app/host/gtk_windows.cpp)
+  src/libs/app/eventM.cpp
+  src/libs/app/file.cpp
+  src/libs/app/gfx.cpp
+  src/libs/app/iff.cpp
+  src/libs/app/layer.cpp
+  src/libs/app/list.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/macros.cpp
+  src/libs/app/macrosA.cpp
+  src/libs/app/macrosBridge.cpp
+  src/libs/app/macrosBuiltin.cpp
+  src/libs/app/macrosPy.cpp
+  src/libs/app/mem.cpp
+  src/libs/app/menuM.cpp
+  src/libs/app/mod.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/modcache.cpp
+  src/libs/app/modcall.cpp
+  src/libs/app/modload.cpp
+  src/libs/app/modstream.cpp
+  src/libs/app/prefs.cpp
+  src/libs/app/req.cpp
+  src/libs/app/rsrc.cpp
+  src/libs/app/rsrchandle.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/rsrcindex.cpp
+  src/libs/app/rsrclib.cpp
+  src/libs/app/rsrcreq.cpp
+  src/libs/app/rsrctheme.cpp
+  src/libs/app/screenM.cpp
+  src/libs/app/search.cpp
+  src/libs/app/stack.cpp
+  src/libs/app/startup.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/string.cpp
+  src/libs/app/tags.cpp
+  src/libs/app/tm.cpp
+  src/libs/app/toolbar.cpp
+  src/libs/app/win.cpp
+  src/libs/app/winplace.cpp
+  src/libs/app/host/host.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/host/host_nodisplay.cpp
+  src/libs/app/host/host_port.cpp
+  src/libs/app/host/host_text.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/ctrl_font.cpp
+  src/libs/app/units.cpp)
 talvenor_unity_group(TalvenorAppGtk
   src/libs/app/host/gtk_backend.cpp
   src/libs/app/host/gtk_bars.cpp
@@ -81,46 +76,10 @@ talvenor_unity_group(TalvenorAppGtk
   src/libs/app/host/gtk_driver.cpp
   src/libs/app/host/gtk_events.cpp
   src/libs/app/host/gtk_layout.cpp)
-talvenor_unity_group(TalvenorDisp
-  src/libs/disp/stroke.cpp
-  src/libs/disp/textline.cpp
-  src/libs/disp/textshaper_tables.cpp
-  src/libs/disp/tracking.cpp
-  src/libs/disp/transform.cpp)
-talvenor_unity_group(TalvenorDisp
-  src/libs/disp/pathwalk.cpp
-  src/libs/disp/printdialog.cpp
-  src/libs/disp/printsetup.cpp
-  src/libs/disp/quickdraw.cpp
-  src/libs/disp/rasterpaint.cpp
-  src/libs/disp/shape.cpp
-  src/libs/disp/shapeop.cpp)
-talvenor_unity_group(TalvenorDisp
-  src/libs/disp/kerning.cpp
-  src/libs/disp/ligature.cpp
-  src/libs/disp/marks.cpp
-  src/libs/disp/output.cpp
-  src/libs/disp/paintstring.cpp
-  src/libs/disp/pathhit.cpp)
-talvenor_unity_group(TalvenorDisp
-  src/libs/disp/fontname.cpp
-  src/libs/disp/fontpdf.cpp
-  src/libs/disp/fontprogram.cpp
-  src/libs/disp/fontselect.cpp
-  src/libs/disp/gstate.cpp)
-talvenor_unity_group(TalvenorDisp
-  src/libs/disp/fontps.cpp
-  src/libs/disp/fontsetup.cpp)
-talvenor_unity_group(TalvenorDisp
-  src/libs/disp/font.cpp
-  src/libs/disp/fontcollection.cpp
-  src/libs/disp/fontdownload.cpp
-  src/libs/disp/fontinitM.cpp
-  src/libs/disp/fontlist.cpp)
-talvenor_unity_group(TalvenorDisp
-  src/libs/disp/fontdata.cpp
-  src/libs/disp/fonteditor.cpp
-  src/libs/disp/fontmenu.cpp)
+talvenor_unity_group(TalvenorAppGtk
+  src/libs/app/host/gtk_menus.cpp
+  src/libs/app/host/gtk_views.cpp
+  src/libs/app/host/gtk_windows.cpp)
 talvenor_unity_group(TalvenorDisp
   src/libs/disp/bitmap.cpp
   src/libs/disp/bytes.cpp
@@ -129,16 +88,54 @@ talvenor_unity_group(TalvenorDisp
   src/libs/disp/dither.cpp
   src/libs/disp/drivercall.cpp)
 talvenor_unity_group(TalvenorDisp
-  src/libs/disp/textshaper.cpp
-  src/libs/disp/raster.cpp
-  src/libs/disp/paint.cpp
-  src/libs/disp/fontsub.cpp)
+  src/libs/disp/font.cpp
+  src/libs/disp/fontcollection.cpp
+  src/libs/disp/fontdownload.cpp
+  src/libs/disp/fontinitM.cpp
+  src/libs/disp/fontlibs.cpp
+  src/libs/disp/fontlist.cpp)
 talvenor_unity_group(TalvenorDisp
-  src/libs/disp/path.cpp
-  src/libs/disp/bracket.cpp)
+  src/libs/disp/fontdata.cpp
+  src/libs/disp/fonteditor.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/fontmenu.cpp
+  src/libs/disp/fontname.cpp
+  src/libs/disp/fontpdf.cpp
+  src/libs/disp/fontprogram.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/fontps.cpp
+  src/libs/disp/fontselect.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/gstate.cpp
+  src/libs/disp/kerning.cpp
+  src/libs/disp/ligature.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/marks.cpp
+  src/libs/disp/output.cpp
+  src/libs/disp/paintstring.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/pathhit.cpp
+  src/libs/disp/pathwalk.cpp
+  src/libs/disp/printdialog.cpp
+  src/libs/disp/printsetup.cpp
+  src/libs/disp/quickdraw.cpp
+  src/libs/disp/rasterpaint.cpp
+  src/libs/disp/shape.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/shapeop.cpp
+  src/libs/disp/stroke.cpp
+  src/libs/disp/textline.cpp
+  src/libs/disp/textshaper_tables.cpp
+  src/libs/disp/tracking.cpp
+  src/libs/disp/transform.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/bracket.cpp
+  src/libs/disp/fontsetup.cpp
+  src/libs/disp/textshaper.cpp)
 talvenor_unity_group(TalvenorDisp
   src/libs/disp/decoration.cpp
-  src/libs/disp/fontlibs.cpp)
+  src/libs/disp/fontsub.cpp
+  src/libs/disp/paint.cpp)
 talvenor_unity_group(TalvenorOS
   src/libs/os/args.cpp
   src/libs/os/exp.cpp
@@ -148,160 +145,40 @@ talvenor_unity_group(TalvenorOS
   src/libs/os/tags.cpp
   src/libs/os/template.cpp)
 talvenor_unity_group(TalvenorOS
-  src/libs/os/text.cpp
-  src/libs/os/prefs.cpp)
+  src/libs/os/prefs.cpp
+  src/libs/os/text.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/windows/stylepalette.cpp
-  src/program/windows/toolbox.cpp
-  src/program/windows/viewmenu.cpp
-  src/program/windows/window.cpp
-  src/program/windows/windowcmd.cpp
-  src/program/windows/windowreq.cpp)
+  src/program/common/string.cpp
+  src/program/common/units.cpp
+  src/program/compose/article.cpp
+  src/program/compose/article_req.cpp
+  src/program/compose/articleframe.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/windows/editpalette.cpp
-  src/program/windows/navigator.cpp
-  src/program/windows/palette.cpp)
+  src/program/compose/formatmath.cpp
+  src/program/compose/hyphenate.cpp
+  src/program/compose/textdisplay.cpp
+  src/program/compose/textfield.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/windows/palettes.cpp
-  src/program/windows/redraw.cpp
-  src/program/windows/scriptpalette.cpp)
+  src/program/compose/textformat.cpp
+  src/program/compose/textpos.cpp
+  src/program/compose/textwalk.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/texttool.cpp
-  src/program/text/texttyping.cpp
-  src/program/text/typecmd.cpp
-  src/program/text/typemenu.cpp
-  src/program/windows/attributecmd.cpp
-  src/program/windows/display.cpp)
+  src/program/documents/document.cpp
+  src/program/documents/documentcmd.cpp
+  src/program/documents/projectmod.cpp
+  src/program/documents/revisions.cpp
+  src/program/documents/targets.cpp
+  src/program/documents/treewalk.cpp
+  src/program/files/filecontent.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textdata.cpp
-  src/program/text/textedit.cpp
-  src/program/text/textgetattr.cpp
-  src/program/text/textinsert.cpp
-  src/program/text/textissue.cpp)
+  src/program/files/filecontext.cpp
+  src/program/files/filemenu.cpp
+  src/program/files/fileprepare.cpp
+  src/program/files/filterpanel.cpp
+  src/program/files/nativepath.cpp
+  src/program/files/report.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textmarkcmd.cpp
-  src/program/text/textsetcmd.cpp
-  src/program/text/textsummary.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/text/text.cpp
-  src/program/text/text_req.cpp
-  src/program/text/textattr.cpp
-  src/program/text/textcheckpoint.cpp
-  src/program/text/textclip.cpp
-  src/program/text/textcodes.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/text/textcursor.cpp
-  src/program/text/textdamage.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/styles/textvar.cpp
-  src/program/testing.cpp
-  src/program/text/charselector.cpp
-  src/program/text/findreplace.cpp
-  src/program/text/glyphpreview.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/styles/toc.cpp
-  src/program/text/bookmark.cpp
-  src/program/text/insertmenu.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/styles/language.cpp
-  src/program/styles/styleapply.cpp
-  src/program/styles/tagfile.cpp
-  src/program/styles/tagfilereq.cpp
-  src/program/styles/taginuse.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/shell/scripttable.cpp
-  src/program/shell/startup.cpp
-  src/program/styles/figure.cpp
-  src/program/styles/indexhost.cpp
-  src/program/styles/indexlist.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/print/printjob.cpp
-  src/program/shell/about.cpp
-  src/program/shell/menustate.cpp
-  src/program/shell/menutable.cpp
-  src/program/shell/module.cpp
-  src/program/shell/objectmenu.cpp
-  src/program/shell/scripts.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/prefs/prefs.cpp
-  src/program/print/mailmerge.cpp
-  src/program/print/pagewalk.cpp
-  src/program/print/plates.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/pdf/pdffont.cpp
-  src/program/pdf/pdfimage.cpp
-  src/program/pdf/pdfoutline.cpp
-  src/program/pdf/pdfoutput.cpp
-  src/program/pdf/pdfsecurity.cpp
-  src/program/pdf/pdfstream.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/pdf/pdfmd5.cpp
-  src/program/pdf/pdfstroke.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/paint/fsedit.cpp
-  src/program/paint/fsissue.cpp
-  src/program/paint/mask.cpp
-  src/program/paint/mask_req.cpp
-  src/program/paint/objblend.cpp
-  src/program/paint/paintmenu.cpp
-  src/program/pdf/pdf.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/pages/pagemove.cpp
-  src/program/paint/colorlib.cpp
-  src/program/paint/colorlist.cpp
-  src/program/paint/fillstroke_req.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/pages/spread.cpp
-  src/program/paint/fillstroke.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/objects/snapping.cpp
-  src/program/objects/transformcmd.cpp
-  src/program/pages/griddialogs.cpp
-  src/program/pages/layout.cpp
-  src/program/pages/layoutmenu.cpp
-  src/program/pages/pagedialogs.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/objects/objectmod.cpp
-  src/program/objects/objectselect.cpp
-  src/program/objects/objecttool.cpp
-  src/program/objects/objpoints.cpp
-  src/program/objects/objwrap.cpp
-  src/program/objects/oblist.cpp
-  src/program/objects/selection.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/objects/objalign.cpp
-  src/program/objects/objarrange.cpp
-  src/program/objects/object.cpp
-  src/program/objects/object_req.cpp
-  src/program/objects/objectdialogs.cpp
-  src/program/objects/objectdrag.cpp
-  src/program/objects/objectgeneric.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/table.cpp
-  src/program/objects/damage.cpp
-  src/program/objects/editmenu.cpp
-  src/program/objects/handles.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/pathwarp.cpp
-  src/program/kinds/picture.cpp
-  src/program/kinds/polygon_req.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/pathpoint.cpp
-  src/program/kinds/picture_req.cpp
-  src/program/kinds/polygon.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/grouptool.cpp
-  src/program/kinds/line.cpp
-  src/program/kinds/line_req.cpp
-  src/program/kinds/nodepath.cpp
-  src/program/kinds/path.cpp
-  src/program/kinds/pathbool.cpp
-  src/program/kinds/pathgeom.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/drawingmenu.cpp
-  src/program/kinds/ellipse.cpp
-  src/program/kinds/grid_req.cpp)
-talvenor_unity_group(VellumetProgram
+  src/program/formula/expr.cpp
   src/program/formula/func.cpp
   src/program/kinds/box.cpp
   src/program/kinds/box_req.cpp
@@ -310,169 +187,246 @@ talvenor_unity_group(VellumetProgram
   src/program/kinds/columncmd.cpp
   src/program/kinds/compound.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/files/filemenu.cpp
-  src/program/files/fileprepare.cpp
-  src/program/files/filterpanel.cpp
-  src/program/files/nativepath.cpp
-  src/program/formula/expr.cpp)
+  src/program/kinds/drawing.cpp
+  src/program/kinds/drawingmenu.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/documents/documentcmd.cpp
-  src/program/documents/projectmod.cpp
-  src/program/documents/revisions.cpp
-  src/program/documents/targets.cpp
-  src/program/documents/treewalk.cpp
-  src/program/files/filecontent.cpp)
+  src/program/kinds/drawing_req.cpp
+  src/program/kinds/ellipse.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/files/docmerge.cpp
-  src/program/files/filecontext.cpp)
+  src/program/kinds/ellipse_req.cpp
+  src/program/kinds/eps.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/compose/textdisplay.cpp
-  src/program/compose/textfield.cpp
-  src/program/documents/document.cpp)
+  src/program/kinds/eps_req.cpp
+  src/program/kinds/framed.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/compose/textformat.cpp
-  src/program/compose/textpos.cpp
-  src/program/compose/textwalk.cpp)
+  src/program/kinds/framed_req.cpp
+  src/program/kinds/grid.cpp
+  src/program/kinds/grid_req.cpp
+  src/program/kinds/line_req.cpp
+  src/program/kinds/nodepath.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/common/string.cpp
-  src/program/common/units.cpp
-  src/program/compose/article.cpp
-  src/program/compose/articleframe.cpp)
+  src/program/kinds/group.cpp
+  src/program/kinds/grouptool.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/windows/windowbar.cpp
-  src/program/windows/pagepalette.cpp
-  src/program/styles/stylelist.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/windows/colorpalette.cpp
-  src/program/styles/styletag.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/windows/documentpalette.cpp
-  src/program/styles/tagrename.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/styles/indexcmd.cpp
-  src/program/print/pagearray.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/shell/scriptdialogs.cpp
-  src/program/print/print.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/paint/colormod.cpp
-  src/program/paint/fscmd.cpp
-  src/program/pages/layoutmod.cpp
-  src/program/objects/objtransform.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/pages/page.cpp
-  src/program/objects/objectdo.cpp
-  src/program/kinds/tablesupport.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/pathobj.cpp
-  src/program/files/projectio.cpp
-  src/program/compose/textdraw.cpp
-  src/program/compose/articlecmd.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/compose/article_req.cpp
-  src/program/compose/articlesel.cpp
-  src/program/kinds/column.cpp
-  src/program/kinds/ellipse_req.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/compose/compose.cpp
-  src/program/kinds/grid.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/compose/hyphenate.cpp
-  src/program/kinds/group.cpp)
-talvenor_unity_group(VellumetProgram
+  src/program/kinds/path.cpp
   src/program/kinds/path_req.cpp
-  src/program/kinds/pathconv.cpp
-  src/program/objects/geometry.cpp)
+  src/program/kinds/pathbool.cpp
+  src/program/kinds/pathgeom.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/pathobj_req.cpp
+  src/program/kinds/pathpoint.cpp)
+talvenor_unity_group(VellumetProgram
   src/program/kinds/pathtool.cpp
-  src/program/kinds/resize_req.cpp)
+  src/program/kinds/pathwarp.cpp
+  src/program/kinds/picture.cpp
+  src/program/kinds/polygon.cpp
+  src/program/kinds/polygon_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/picture_req.cpp
+  src/program/kinds/table.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/table_req.cpp
+  src/program/kinds/textmorphcmd.cpp
+  src/program/objects/damage.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/objects/editmenu.cpp
+  src/program/objects/geometry.cpp
+  src/program/objects/handles.cpp
+  src/program/objects/objarrange.cpp
+  src/program/objects/object.cpp
+  src/program/objects/objectdialogs.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/objects/objalign.cpp
+  src/program/objects/object_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/objects/objectdo.cpp
+  src/program/objects/objectdrag.cpp
+  src/program/objects/objectgeneric.cpp
+  src/program/objects/objectmod.cpp
+  src/program/objects/objectselect.cpp
+  src/program/objects/objecttool.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/objects/objectstyle_req.cpp
   src/program/objects/objpalette.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/pdf/pdffill.cpp
-  src/program/styles/index.cpp
-  src/program/styles/index_req.cpp
-  src/program/styles/tag_req.cpp)
+  src/program/objects/objpoints.cpp
+  src/program/objects/objwrap.cpp
+  src/program/objects/oblist.cpp
+  src/program/objects/selection.cpp
+  src/program/objects/snapping.cpp
+  src/program/pages/griddialogs.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/para_req.cpp
-  src/program/text/tabruler_req.cpp)
+  src/program/pages/layout.cpp
+  src/program/pages/layoutmenu.cpp
+  src/program/pages/pagedialogs.cpp
+  src/program/paint/color_req.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/compose/formatmath.cpp
-  src/program/paint/color_req.cpp
-  src/program/text/hyphen_req.cpp)
+  src/program/paint/colorlist.cpp
+  src/program/paint/colormod.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/kinds/drawing.cpp
-  src/program/kinds/textmorphcmd.cpp)
+  src/program/paint/colorlib.cpp
+  src/program/paint/fillstroke_req.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/kinds/eps.cpp
-  src/program/kinds/textobj.cpp)
+  src/program/paint/fscmd.cpp
+  src/program/paint/fsedit.cpp
+  src/program/paint/fsissue.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/print/render.cpp
-  src/program/text/find_req.cpp
-  src/program/text/spell_req.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/text/formula_req.cpp
-  src/program/text/type_req.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/framed.cpp
-  src/program/kinds/textobjcompose.cpp
-  src/program/windows/layerpalette.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/table_req.cpp
-  src/program/kinds/textobjedit.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/textobj_req.cpp
-  src/program/prefs/prefsmenu.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/files/report.cpp
-  src/program/kinds/drawing_req.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/kinds/eps_req.cpp
+  src/program/paint/mask.cpp
+  src/program/paint/mask_req.cpp
+  src/program/paint/objblend.cpp
+  src/program/paint/paintmenu.cpp
+  src/program/pdf/pdf.cpp
   src/program/pdf/pdf_req.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/kinds/framed_req.cpp
-  src/program/print/print_req.cpp)
+  src/program/pdf/pdffill.cpp
+  src/program/pdf/pdffont.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/files/project_req.cpp
+  src/program/pdf/pdfimage.cpp
+  src/program/pdf/pdfmd5.cpp
+  src/program/pdf/pdfoutline.cpp
+  src/program/pdf/pdfoutput.cpp
+  src/program/pdf/pdfsecurity.cpp
+  src/program/pdf/pdfstream.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pdf/pdfwriter.cpp
   src/program/prefs/editingpages.cpp
-  src/program/prefs/generalpages.cpp)
-talvenor_unity_group(app_tests
-  src/libs/app/tests/stdreq_test.cpp
-  src/libs/app/tests/string_test.cpp
-  src/libs/app/tests/sup_test.cpp
-  src/libs/app/tests/tm_test.cpp
-  src/libs/app/tests/units_test.cpp
-  src/libs/app/tests/win_test.cpp)
-talvenor_unity_group(app_tests
-  src/libs/app/tests/requester_test.cpp
-  src/libs/app/tests/rsrc_test.cpp
-  src/libs/app/tests/rsrclib_test.cpp
-  src/libs/app/tests/rsrcreq_test.cpp
-  src/libs/app/tests/rsrctheme_test.cpp
-  src/libs/app/tests/scripting_test.cpp
-  src/libs/app/tests/special_test.cpp
-  src/libs/app/tests/stack_test.cpp)
-talvenor_unity_group(app_tests
-  src/libs/app/tests/leak_suppressions.cpp
-  src/libs/app/tests/list_test.cpp
-  src/libs/app/tests/listview_test.cpp
-  src/libs/app/tests/macros_test.cpp
-  src/libs/app/tests/popup_test.cpp)
-talvenor_unity_group(app_tests
-  src/libs/app/tests/layout_test.cpp
-  src/libs/app/tests/menu_test.cpp
-  src/libs/app/tests/mod_test.cpp
-  src/libs/app/tests/prefs_test.cpp)
-talvenor_unity_group(app_tests
-  src/libs/app/tests/file_test.cpp
-  src/libs/app/tests/gfx_test.cpp
-  src/libs/app/tests/helpers_test.cpp
-  src/libs/app/tests/host_test.cpp
-  src/libs/app/tests/iff_test.cpp
-  src/libs/app/tests/init_test.cpp
-  src/libs/app/tests/layout_table_test.cpp)
+  src/program/prefs/generalpages.cpp
+  src/program/prefs/prefsmenu.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/prefs/prefs.cpp
+  src/program/prefs/prefs_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/print/mailmerge.cpp
+  src/program/print/pagearray.cpp
+  src/program/print/pagewalk.cpp
+  src/program/print/plates.cpp
+  src/program/print/render.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/shell/about.cpp
+  src/program/shell/menustate.cpp
+  src/program/shell/menutable.cpp
+  src/program/shell/module.cpp
+  src/program/shell/objectmenu.cpp
+  src/program/shell/scripts.cpp
+  src/program/shell/scripttable.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/shell/startup.cpp
+  src/program/styles/figure.cpp
+  src/program/styles/index_req.cpp
+  src/program/styles/indexhost.cpp
+  src/program/styles/indexlist.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/index.cpp
+  src/program/styles/language.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/styleapply.cpp
+  src/program/styles/stylelist.cpp
+  src/program/styles/tag_req.cpp
+  src/program/styles/tagfile.cpp
+  src/program/styles/tagfilereq.cpp
+  src/program/styles/taginuse.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/textvar.cpp
+  src/program/testing.cpp
+  src/program/text/charselector.cpp
+  src/program/text/find_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/toc.cpp
+  src/program/text/bookmark.cpp
+  src/program/text/findreplace.cpp
+  src/program/text/formula_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/glyphpreview.cpp
+  src/program/text/hyphen_req.cpp
+  src/program/text/insertmenu.cpp
+  src/program/text/para_req.cpp
+  src/program/text/text.cpp
+  src/program/text/text_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/spell_req.cpp
+  src/program/text/tabruler_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/textattr.cpp
+  src/program/text/textcheckpoint.cpp
+  src/program/text/textclip.cpp
+  src/program/text/textcodes.cpp
+  src/program/text/textdata.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/textcursor.cpp
+  src/program/text/textdamage.cpp
+  src/program/text/textedit.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/textgetattr.cpp
+  src/program/text/textinsert.cpp
+  src/program/text/textissue.cpp
+  src/program/text/textmarkcmd.cpp
+  src/program/text/textsetcmd.cpp
+  src/program/text/texttool.cpp
+  src/program/text/texttyping.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/type_req.cpp
+  src/program/text/typecmd.cpp
+  src/program/text/typemenu.cpp
+  src/program/windows/attributecmd.cpp
+  src/program/windows/colorpalette.cpp
+  src/program/windows/display.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/windows/layerpalette.cpp
+  src/program/windows/navigator.cpp
+  src/program/windows/palette.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/windows/palettes.cpp
+  src/program/windows/redraw.cpp
+  src/program/windows/scriptpalette.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/windows/toolbox.cpp
+  src/program/windows/viewmenu.cpp
+  src/program/windows/window.cpp
+  src/program/windows/windowcmd.cpp
+  src/program/windows/windowreq.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/compose/articlecmd.cpp
+  src/program/files/docmerge.cpp
+  src/program/files/project_req.cpp
+  src/program/kinds/column.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/compose/articlesel.cpp
+  src/program/files/projectio.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/line.cpp
+  src/program/kinds/tablesupport.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/resize_req.cpp
+  src/program/kinds/textobj.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/textobjedit.cpp
+  src/program/objects/objtransform.cpp
+  src/program/pages/layoutmod.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/objects/transformcmd.cpp
+  src/program/pages/page.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pages/pagemove.cpp
+  src/program/paint/fillstroke.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pdf/pdfstroke.cpp
+  src/program/prefs/toolpages.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/prefs/viewpage.cpp
+  src/program/print/print.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/indexcmd.cpp
+  src/program/text/textsummary.cpp
+  src/program/windows/documentpalette.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/styletag.cpp
+  src/program/windows/editpalette.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/tagrename.cpp
+  src/program/windows/pagepalette.cpp)
+talvenor_unity_group(app_drawlibs_probe
+  src/libs/app/tests/probe/drawlibs_probe.cpp
+  src/libs/app/tests/leak_suppressions.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/app_test.cpp
   src/libs/app/tests/charset_test.cpp
@@ -481,10 +435,43 @@ talvenor_unity_group(app_tests
   src/libs/app/tests/controls_test.cpp
   src/libs/app/tests/convert_test.cpp
   src/libs/app/tests/ctrl_test.cpp
-  src/libs/app/tests/event_test.cpp)
+  src/libs/app/tests/drawlibs_test.cpp)
 talvenor_unity_group(app_tests
-  src/libs/app/tests/drawlibs_test.cpp
-  src/libs/app/tests/rsrcindex_test.cpp)
+  src/libs/app/tests/event_test.cpp
+  src/libs/app/tests/file_test.cpp
+  src/libs/app/tests/gfx_test.cpp
+  src/libs/app/tests/helpers_test.cpp
+  src/libs/app/tests/host_test.cpp
+  src/libs/app/tests/iff_test.cpp
+  src/libs/app/tests/init_test.cpp
+  src/libs/app/tests/layout_table_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/layout_test.cpp
+  src/libs/app/tests/leak_suppressions.cpp
+  src/libs/app/tests/list_test.cpp
+  src/libs/app/tests/listview_test.cpp
+  src/libs/app/tests/macros_test.cpp
+  src/libs/app/tests/popup_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/menu_test.cpp
+  src/libs/app/tests/mod_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/prefs_test.cpp
+  src/libs/app/tests/requester_test.cpp
+  src/libs/app/tests/rsrc_test.cpp
+  src/libs/app/tests/rsrcindex_test.cpp
+  src/libs/app/tests/rsrclib_test.cpp
+  src/libs/app/tests/rsrcreq_test.cpp
+  src/libs/app/tests/rsrctheme_test.cpp
+  src/libs/app/tests/scripting_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/special_test.cpp
+  src/libs/app/tests/stack_test.cpp
+  src/libs/app/tests/string_test.cpp
+  src/libs/app/tests/sup_test.cpp
+  src/libs/app/tests/tm_test.cpp
+  src/libs/app/tests/units_test.cpp
+  src/libs/app/tests/win_test.cpp)
 talvenor_unity_group(ascii_tests
   src/Filters/ASCII/tests/ascii_test.cpp
   src/Filters/ASCII/tests/leak_suppressions.cpp)
@@ -495,27 +482,26 @@ talvenor_unity_group(borders
   src/Engines/Borders/object.cpp
   src/Engines/Borders/draw.cpp
   src/Engines/Borders/color.cpp
-  src/Engines/Borders/req.cpp
   src/Engines/Borders/temp.cpp)
-talvenor_unity_group(borders
-  src/Engines/Borders/library.cpp
-  src/Engines/Borders/tool.cpp)
 talvenor_unity_group(borders_gtk_tests
   src/Engines/Borders/tests/gtk/bordertool_gtk_test.cpp
-  src/Engines/Borders/tests/gtk/editor_gtk_test.cpp)
+  src/Engines/Borders/tests/gtk/editor_gtk_test.cpp
+  src/Engines/Borders/tests/gtk/job_gtk_test.cpp)
 talvenor_unity_group(borders_program_tests
   src/Engines/Borders/tests/program/tool_test.cpp
-  src/Engines/Borders/tests/program/job_test.cpp)
+  src/Engines/Borders/tests/program/job_test.cpp
+  src/program/tests/leak_suppressions.cpp)
 talvenor_unity_group(borders_tests
   src/Engines/Borders/tests/color_test.cpp
   src/Engines/Borders/tests/commands_test.cpp
   src/Engines/Borders/tests/draw_test.cpp
   src/Engines/Borders/tests/frame_test.cpp
   src/Engines/Borders/tests/library_test.cpp
-  src/Engines/Borders/tests/temp_test.cpp)
-talvenor_unity_group(borders_tests
-  src/Engines/Borders/tests/object_test.cpp
+  src/Engines/Borders/tests/temp_test.cpp
   src/Engines/Borders/tests/toolevents_test.cpp)
+talvenor_unity_group(disp_fontlibs_probe
+  src/libs/disp/tests/probe/fontlibs_probe.cpp
+  src/libs/disp/tests/leak_suppressions.cpp)
 talvenor_unity_group(disp_gtk_tests
   src/libs/disp/tests/gtk/fonteditor_gtk_test.cpp
   src/libs/disp/tests/gtk/fontreq_gtk_test.cpp
@@ -523,35 +509,13 @@ talvenor_unity_group(disp_gtk_tests
   src/libs/disp/tests/gtk/printdialog_gtk_test.cpp
   src/libs/disp/tests/gtk/screen_gtk_test.cpp)
 talvenor_unity_group(disp_tests
-  src/libs/disp/tests/transform_test.cpp
-  src/libs/disp/tests/usertables_test.cpp)
-talvenor_unity_group(disp_tests
-  src/libs/disp/tests/screen_test.cpp
-  src/libs/disp/tests/stroke_test.cpp)
-talvenor_unity_group(disp_tests
-  src/libs/disp/tests/pens_test.cpp
-  src/libs/disp/tests/printrequester_test.cpp
-  src/libs/disp/tests/printsetup_test.cpp
-  src/libs/disp/tests/raster_test.cpp
-  src/libs/disp/tests/refpage_test.cpp)
-talvenor_unity_group(disp_tests
-  src/libs/disp/tests/marks_test.cpp
-  src/libs/disp/tests/metrics_test.cpp
-  src/libs/disp/tests/output_test.cpp
-  src/libs/disp/tests/paint_test.cpp
-  src/libs/disp/tests/paintstring_test.cpp
-  src/libs/disp/tests/path_test.cpp
-  src/libs/disp/tests/pathhit_test.cpp
-  src/libs/disp/tests/pathwalk_test.cpp)
-talvenor_unity_group(disp_tests
-  src/libs/disp/tests/fontreq_test.cpp
-  src/libs/disp/tests/fontselect_test.cpp
-  src/libs/disp/tests/fontsub_test.cpp
-  src/libs/disp/tests/fonttables_test.cpp
-  src/libs/disp/tests/glyphdata_test.cpp
-  src/libs/disp/tests/gstate_test.cpp
-  src/libs/disp/tests/helpers_test.cpp
-  src/libs/disp/tests/leak_suppressions.cpp)
+  src/libs/disp/tests/bitmap_test.cpp
+  src/libs/disp/tests/bitmapdraw_test.cpp
+  src/libs/disp/tests/bitmappixel_test.cpp
+  src/libs/disp/tests/bracket_test.cpp
+  src/libs/disp/tests/colormodel_test.cpp
+  src/libs/disp/tests/decoration_test.cpp
+  src/libs/disp/tests/display_test.cpp)
 talvenor_unity_group(disp_tests
   src/libs/disp/tests/dither_test.cpp
   src/libs/disp/tests/font_test.cpp
@@ -559,30 +523,50 @@ talvenor_unity_group(disp_tests
   src/libs/disp/tests/fontdata_test.cpp
   src/libs/disp/tests/fontdownload_test.cpp
   src/libs/disp/tests/fonteditor_test.cpp
-  src/libs/disp/tests/fontlist_test.cpp
-  src/libs/disp/tests/fontmenu_test.cpp)
+  src/libs/disp/tests/fontlibs_test.cpp
+  src/libs/disp/tests/fontlist_test.cpp)
 talvenor_unity_group(disp_tests
-  src/libs/disp/tests/bitmap_test.cpp
-  src/libs/disp/tests/bitmapdraw_test.cpp
-  src/libs/disp/tests/bitmappixel_test.cpp
-  src/libs/disp/tests/bracket_test.cpp
-  src/libs/disp/tests/colormodel_test.cpp
-  src/libs/disp/tests/display_test.cpp)
+  src/libs/disp/tests/fontmenu_test.cpp
+  src/libs/disp/tests/fontreq_test.cpp
+  src/libs/disp/tests/fontselect_test.cpp
+  src/libs/disp/tests/fontsub_test.cpp
+  src/libs/disp/tests/fonttables_test.cpp
+  src/libs/disp/tests/glyphdata_test.cpp
+  src/libs/disp/tests/gstate_test.cpp
+  src/libs/disp/tests/helpers_test.cpp)
 talvenor_unity_group(disp_tests
-  src/libs/disp/tests/color_test.cpp
-  src/libs/disp/tests/decoration_test.cpp)
+  src/libs/disp/tests/leak_suppressions.cpp
+  src/libs/disp/tests/marks_test.cpp
+  src/libs/disp/tests/metrics_test.cpp
+  src/libs/disp/tests/output_test.cpp
+  src/libs/disp/tests/paint_test.cpp
+  src/libs/disp/tests/paintstring_test.cpp
+  src/libs/disp/tests/path_test.cpp
+  src/libs/disp/tests/pathhit_test.cpp)
 talvenor_unity_group(disp_tests
-  src/libs/disp/tests/shapeop_test.cpp
-  src/libs/disp/tests/textline_test.cpp
-  src/libs/disp/tests/textshaper_test.cpp
-  src/libs/disp/tests/rasterdraw_test.cpp)
+  src/libs/disp/tests/pathwalk_test.cpp
+  src/libs/disp/tests/pens_test.cpp
+  src/libs/disp/tests/printrequester_test.cpp
+  src/libs/disp/tests/printsetup_test.cpp
+  src/libs/disp/tests/quickdraw_test.cpp
+  src/libs/disp/tests/raster_test.cpp
+  src/libs/disp/tests/rasterdraw_test.cpp
+  src/libs/disp/tests/rasterpaint_test.cpp)
 talvenor_unity_group(disp_tests
+  src/libs/disp/tests/screen_test.cpp
   src/libs/disp/tests/shape_property_test.cpp
   src/libs/disp/tests/shape_test.cpp
-  src/libs/disp/tests/textline_print_test.cpp)
+  src/libs/disp/tests/shapeop_test.cpp)
 talvenor_unity_group(disp_tests
-  src/libs/disp/tests/quickdraw_test.cpp
-  src/libs/disp/tests/rasterpaint_test.cpp)
+  src/libs/disp/tests/refpage_test.cpp
+  src/libs/disp/tests/stroke_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/textline_print_test.cpp
+  src/libs/disp/tests/textline_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/textshaper_test.cpp
+  src/libs/disp/tests/transform_test.cpp
+  src/libs/disp/tests/usertables_test.cpp)
 talvenor_unity_group(ftxt_tests
   src/Filters/iff-ftxt/tests/ftxt_test.cpp
   src/Filters/iff-ftxt/tests/leak_suppressions.cpp)
@@ -590,15 +574,15 @@ talvenor_unity_group(host_gtk_tests
   src/libs/app/tests/gtk/clipboard_gtk_test.cpp
   src/libs/app/tests/gtk/event_gtk_test.cpp
   src/libs/app/tests/gtk/gfx_gtk_test.cpp
-  src/libs/app/tests/gtk/layout_table_gtk_test.cpp)
+  src/libs/app/tests/gtk/layout_table_gtk_test.cpp
+  src/libs/app/tests/gtk/lists_gtk_test.cpp
+  src/libs/app/tests/gtk/menubar_gtk_test.cpp)
 talvenor_unity_group(host_gtk_tests
   src/libs/app/tests/gtk/host_gtk_test.cpp
   src/libs/app/tests/gtk/init_gtk_test.cpp)
 talvenor_unity_group(host_gtk_tests
   src/libs/app/tests/gtk/requester_gtk_test.cpp
-  src/libs/app/tests/gtk/win_gtk_test.cpp
-  src/libs/app/tests/gtk/lists_gtk_test.cpp
-  src/libs/app/tests/gtk/menubar_gtk_test.cpp)
+  src/libs/app/tests/gtk/win_gtk_test.cpp)
 talvenor_unity_group(html_tests
   src/Filters/HTML/tests/html_test.cpp
   src/Filters/HTML/tests/leak_suppressions.cpp)
@@ -635,13 +619,9 @@ talvenor_unity_group(langengine_tests
   src/Engines/common/tests/frame_test.cpp
   src/Engines/common/tests/leak_suppressions.cpp
   src/Engines/common/tests/libhyphen_test.cpp
-  src/Engines/common/tests/rules_test.cpp)
-talvenor_unity_group(langengine_tests
   src/Engines/common/tests/patterns_test.cpp
+  src/Engines/common/tests/rules_test.cpp
   src/Engines/common/tests/spell_test.cpp)
-talvenor_unity_group(os_tests
-  src/libs/os/tests/template_test.cpp
-  src/libs/os/tests/text_test.cpp)
 talvenor_unity_group(os_tests
   src/libs/os/tests/args_test.cpp
   src/libs/os/tests/exp_test.cpp
@@ -651,6 +631,9 @@ talvenor_unity_group(os_tests
   src/libs/os/tests/memory_test.cpp
   src/libs/os/tests/prefs_test.cpp
   src/libs/os/tests/sort_test.cpp)
+talvenor_unity_group(os_tests
+  src/libs/os/tests/template_test.cpp
+  src/libs/os/tests/text_test.cpp)
 talvenor_unity_group(plugin_ASCII
   src/Filters/ASCII/main.cpp
   src/Filters/ASCII/load.cpp)
@@ -676,10 +659,9 @@ talvenor_unity_group(plugin_TIFF
   src/Filters/TIFF/main.cpp
   src/Filters/TIFF/load.cpp
   src/Filters/TIFF/strip.cpp
-  src/Filters/TIFF/save.cpp)
-talvenor_unity_group(plugin_TIFF
   src/Filters/TIFF/lzw.cpp
-  src/Filters/TIFF/ahead.cpp)
+  src/Filters/TIFF/ahead.cpp
+  src/Filters/TIFF/save.cpp)
 talvenor_unity_group(plugin_iff-anim
   src/Filters/iff-ilbm/main.cpp
   src/Filters/iff-ilbm/save.cpp)
@@ -696,6 +678,7 @@ talvenor_unity_group(plugin_iff-ilbm
 talvenor_unity_group(plugin_iff-ilus
   src/Filters/iff-ilus/main.cpp
   src/Filters/iff-ilus/load.cpp
+  src/Filters/iff-ilus/save.cpp
   src/Filters/iff-ilus/pathdata.cpp
   src/Filters/iff-ilus/media.cpp)
 talvenor_unity_group(plugin_pict-raster
@@ -711,260 +694,241 @@ talvenor_unity_group(ppd_tests
   src/Printers/PostScript/tests/panel_test.cpp
   src/Printers/PostScript/tests/leak_suppressions.cpp)
 talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/clipboard_gtk_test.cpp
+  src/program/tests/gtk/coloreditor_gtk_test.cpp
+  src/program/tests/gtk/drawingdialogs_gtk_test.cpp
+  src/program/tests/gtk/drawtools_gtk_test.cpp
+  src/program/tests/gtk/editingpages_gtk_test.cpp
+  src/program/tests/gtk/find_gtk_test.cpp
+  src/program/tests/gtk/generalpages_gtk_test.cpp
+  src/program/tests/gtk/indextopics_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/layerpalette_gtk_test.cpp
   src/program/tests/gtk/layoutdialogs_gtk_test.cpp
+  src/program/tests/gtk/linefill_gtk_test.cpp
   src/program/tests/gtk/maskdialog_gtk_test.cpp
   src/program/tests/gtk/menubar_gtk_test.cpp
-  src/program/tests/gtk/objecttool_gtk_test.cpp
+  src/program/tests/gtk/objectdialogs_gtk_test.cpp
+  src/program/tests/gtk/objectstyle_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/objpalette_gtk_test.cpp
   src/program/tests/gtk/pagepalette_gtk_test.cpp
   src/program/tests/gtk/palettes_gtk_test.cpp
-  src/program/tests/gtk/scriptdialogs_gtk_test.cpp)
-talvenor_unity_group(program_gtk_tests
-  src/program/tests/gtk/window_gtk_test.cpp
-  src/program/tests/gtk/texttool_gtk_test.cpp)
-talvenor_unity_group(program_gtk_tests
-  src/program/tests/gtk/coloreditor_gtk_test.cpp
-  src/program/tests/gtk/linefill_gtk_test.cpp)
-talvenor_unity_group(program_gtk_tests
-  src/program/tests/gtk/drawtools_gtk_test.cpp
-  src/program/tests/gtk/indextopics_gtk_test.cpp
-  src/program/tests/gtk/objectstyle_gtk_test.cpp
-  src/program/tests/gtk/objpalette_gtk_test.cpp
   src/program/tests/gtk/pathtool_gtk_test.cpp
-  src/program/tests/gtk/textframes_gtk_test.cpp
-  src/program/tests/gtk/typedialogs_gtk_test.cpp)
-talvenor_unity_group(program_gtk_tests
-  src/program/tests/gtk/find_gtk_test.cpp
-  src/program/tests/gtk/objectdialogs_gtk_test.cpp
-  src/program/tests/gtk/spelling_gtk_test.cpp)
-talvenor_unity_group(program_gtk_tests
-  src/program/tests/gtk/clipboard_gtk_test.cpp
-  src/program/tests/gtk/layerpalette_gtk_test.cpp)
-talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/pdfprint_gtk_test.cpp
   src/program/tests/gtk/placing_gtk_test.cpp
-  src/program/tests/gtk/tabletool_gtk_test.cpp)
-talvenor_unity_group(program_gtk_tests
-  src/program/tests/gtk/drawingdialogs_gtk_test.cpp
+  src/program/tests/gtk/prefsdialog_gtk_test.cpp
   src/program/tests/gtk/report_gtk_test.cpp)
 talvenor_unity_group(program_gtk_tests
-  src/program/tests/gtk/editingpages_gtk_test.cpp
-  src/program/tests/gtk/generalpages_gtk_test.cpp
-  src/program/tests/gtk/pdfprint_gtk_test.cpp
-  src/program/tests/gtk/prefsdialog_gtk_test.cpp
   src/program/tests/gtk/revision_gtk_test.cpp
+  src/program/tests/gtk/scriptdialogs_gtk_test.cpp
+  src/program/tests/gtk/spelling_gtk_test.cpp
+  src/program/tests/gtk/tabletool_gtk_test.cpp
+  src/program/tests/gtk/textframes_gtk_test.cpp
+  src/program/tests/gtk/texttool_gtk_test.cpp
   src/program/tests/gtk/toolpages_gtk_test.cpp
-  src/program/tests/gtk/viewpage_gtk_test.cpp)
+  src/program/tests/gtk/typedialogs_gtk_test.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/viewpage_gtk_test.cpp
+  src/program/tests/gtk/window_gtk_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/windows/tests/attributetext_test.cpp
-  src/program/windows/tests/colorpalette_test.cpp
-  src/program/windows/tests/palettes_test.cpp
-  src/program/windows/tests/window_test.cpp)
+  src/program/common/tests/names_test.cpp
+  src/program/common/tests/units_test.cpp
+  src/program/compose/tests/article_test.cpp
+  src/program/compose/tests/articledialog_test.cpp
+  src/program/compose/tests/articlesel_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/windows/tests/pagepalette_test.cpp
-  src/program/windows/tests/stylepalette_test.cpp)
+  src/program/compose/tests/articleframe_test.cpp
+  src/program/compose/tests/compose_test.cpp
+  src/program/compose/tests/formatmath_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/text/tests/textsummary_test.cpp
-  src/program/text/tests/texttool_test.cpp
-  src/program/text/tests/texttyping_test.cpp
-  src/program/text/tests/textunder_test.cpp
-  src/program/text/tests/typecmd_test.cpp
-  src/program/text/tests/typingcompose_test.cpp)
+  src/program/compose/tests/hyphenate_test.cpp
+  src/program/compose/tests/stalerange_test.cpp
+  src/program/compose/tests/textdraw_test.cpp
+  src/program/compose/tests/textfield_test.cpp
+  src/program/compose/tests/textframes_test.cpp
+  src/program/compose/tests/textpos_test.cpp
+  src/program/documents/tests/documents_test.cpp
+  src/program/documents/tests/targets_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/text/tests/textdata_test.cpp
-  src/program/text/tests/textedit_test.cpp
-  src/program/text/tests/textgetattr_test.cpp
-  src/program/text/tests/textinsert_test.cpp
-  src/program/text/tests/textissue_test.cpp
-  src/program/text/tests/textkern_test.cpp
-  src/program/text/tests/textmarkcmd_test.cpp
-  src/program/text/tests/textsetcmd_test.cpp)
+  src/program/files/tests/importdialogs_test.cpp
+  src/program/files/tests/insertrtf_test.cpp
+  src/program/files/tests/inserttext_test.cpp
+  src/program/files/tests/opensave_test.cpp
+  src/program/files/tests/placing_test.cpp
+  src/program/files/tests/report_test.cpp
+  src/program/files/tests/revisiondialogs_test.cpp
+  src/program/formula/tests/formula_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/text/tests/charselector_test.cpp
-  src/program/text/tests/findreplace_test.cpp
-  src/program/text/tests/textdamage_test.cpp)
+  src/program/kinds/tests/box_test.cpp
+  src/program/kinds/tests/columns_test.cpp
+  src/program/kinds/tests/columntool_test.cpp
+  src/program/kinds/tests/compound_test.cpp
+  src/program/kinds/tests/drawing_test.cpp
+  src/program/kinds/tests/drawingtool_test.cpp
+  src/program/kinds/tests/eps_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/text/tests/insertmenu_test.cpp
-  src/program/text/tests/textcheckpoint_test.cpp
-  src/program/text/tests/textclip_test.cpp
-  src/program/text/tests/textcursor_test.cpp)
+  src/program/kinds/tests/framed_test.cpp
+  src/program/kinds/tests/grid_test.cpp
+  src/program/kinds/tests/group_test.cpp
+  src/program/kinds/tests/grouptool_test.cpp
+  src/program/kinds/tests/line_test.cpp
+  src/program/kinds/tests/nodepath_test.cpp
+  src/program/kinds/tests/path_test.cpp
+  src/program/kinds/tests/pathbool_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/styles/tests/stylelist_test.cpp
-  src/program/styles/tests/styletag_test.cpp
-  src/program/styles/tests/tagfile_test.cpp
-  src/program/styles/tests/taginuse_test.cpp
-  src/program/styles/tests/textvar_test.cpp
-  src/program/tests/leak_suppressions.cpp)
+  src/program/kinds/tests/pathobj_test.cpp
+  src/program/kinds/tests/pathtool_test.cpp
+  src/program/kinds/tests/picture_test.cpp
+  src/program/kinds/tests/picturedraw_test.cpp
+  src/program/kinds/tests/picturefx_test.cpp
+  src/program/kinds/tests/polygon_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/styles/tests/tagrename_test.cpp
-  src/program/text/tests/bookmark_test.cpp)
+  src/program/kinds/tests/pathwarp_test.cpp
+  src/program/kinds/tests/picturepalette_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/shell/tests/scriptdialogs_test.cpp
-  src/program/shell/tests/shell_test.cpp
-  src/program/shell/tests/startup_test.cpp
-  src/program/shell/tests/tables_test.cpp
-  src/program/styles/tests/language_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/prefs/tests/prefs_test.cpp
-  src/program/print/tests/mailmerge_test.cpp
-  src/program/print/tests/pagearray_test.cpp
-  src/program/print/tests/pagewalk_test.cpp
-  src/program/print/tests/print_test.cpp
-  src/program/shell/tests/menus_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/print/tests/plates_test.cpp
-  src/program/print/tests/printjob_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/paint/tests/maskdialog_test.cpp
-  src/program/paint/tests/objblend_test.cpp
-  src/program/pdf/tests/pdf_test.cpp
-  src/program/pdf/tests/pdfimage_test.cpp
-  src/program/pdf/tests/pdfwriter_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/pages/tests/layout_test.cpp
-  src/program/pages/tests/layoutdialogs_test.cpp
-  src/program/pages/tests/pages_test.cpp
-  src/program/paint/tests/colors_test.cpp
-  src/program/paint/tests/fillstroke_test.cpp
-  src/program/paint/tests/fscmd_test.cpp
-  src/program/paint/tests/fsissue_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/objects/tests/objectmod_test.cpp
-  src/program/objects/tests/objecttool_test.cpp
-  src/program/objects/tests/objpoints_test.cpp
-  src/program/objects/tests/objtransform_test.cpp
-  src/program/objects/tests/objwrap_test.cpp
-  src/program/objects/tests/select_test.cpp
-  src/program/objects/tests/undo_test.cpp)
-talvenor_unity_group(program_tests
+  src/program/kinds/tests/shapetool_test.cpp
+  src/program/kinds/tests/table_test.cpp
+  src/program/kinds/tests/tablecmd_test.cpp
   src/program/kinds/tests/tablecompose_test.cpp
+  src/program/kinds/tests/textobj_test.cpp
+  src/program/objects/tests/geometry_test.cpp)
+talvenor_unity_group(program_tests
   src/program/objects/tests/lists_test.cpp
   src/program/objects/tests/marquee_test.cpp
   src/program/objects/tests/objalign_test.cpp
   src/program/objects/tests/objarrange_test.cpp
   src/program/objects/tests/object_test.cpp
-  src/program/objects/tests/objectgeneric_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/kinds/tests/pathbool_test.cpp
-  src/program/kinds/tests/pathobj_test.cpp
-  src/program/kinds/tests/pathwarp_test.cpp
-  src/program/kinds/tests/table_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/kinds/tests/polygon_test.cpp
-  src/program/kinds/tests/tablecmd_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/kinds/tests/box_test.cpp
-  src/program/kinds/tests/columns_test.cpp
-  src/program/kinds/tests/compound_test.cpp
-  src/program/kinds/tests/grid_test.cpp
-  src/program/kinds/tests/group_test.cpp
-  src/program/kinds/tests/line_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/kinds/tests/ellipse_test.cpp
-  src/program/kinds/tests/nodepath_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/compose/tests/textdraw_test.cpp
-  src/program/documents/tests/documents_test.cpp
-  src/program/documents/tests/targets_test.cpp
-  src/program/files/tests/opensave_test.cpp
-  src/program/files/tests/placing_test.cpp
-  src/program/formula/tests/formula_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/common/tests/names_test.cpp
-  src/program/common/tests/units_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/compose/tests/compose_test.cpp
-  src/program/compose/tests/hyphenate_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/windows/tests/viewcmd_test.cpp
-  src/program/windows/tests/windowbar_test.cpp
-  src/program/windows/tests/windowcmd_test.cpp
-  src/program/windows/tests/documentpalette_test.cpp
-  src/program/styles/tests/index_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/text/tests/texttoolcompose_test.cpp
-  src/program/text/tests/textattr_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/styles/tests/styleapply_test.cpp
-  src/program/print/tests/printps_test.cpp
-  src/program/shell/tests/scripts_test.cpp
-  src/program/paint/tests/fsedit_test.cpp
-  src/program/paint/tests/mask_test.cpp
-  src/program/objects/tests/rotatetool_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/objects/tests/geometry_test.cpp
-  src/program/kinds/tests/path_test.cpp
-  src/program/kinds/tests/picturedraw_test.cpp
-  src/program/kinds/tests/grouptool_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/compose/tests/textfield_test.cpp
-  src/program/compose/tests/textpos_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/files/tests/inserttext_test.cpp
-  src/program/compose/tests/article_test.cpp
-  src/program/compose/tests/articleframe_test.cpp
-  src/program/compose/tests/articlesel_test.cpp
-  src/program/compose/tests/stalerange_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/windows/tests/attributecmd_test.cpp
-  src/program/pdf/tests/pdfdraw_test.cpp
-  src/program/pdf/tests/pdftext_test.cpp
-  src/program/paint/tests/colormod_test.cpp
-  src/program/paint/tests/linefill_test.cpp
-  src/program/objects/tests/transformcmd_test.cpp
-  src/program/paint/tests/coloreditor_test.cpp
-  src/program/kinds/tests/picture_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/compose/tests/articledialog_test.cpp
-  src/program/compose/tests/textframes_test.cpp
-  src/program/kinds/tests/columntool_test.cpp
-  src/program/kinds/tests/pathtool_test.cpp
   src/program/objects/tests/objectdialogs_test.cpp
+  src/program/objects/tests/objectgeneric_test.cpp
+  src/program/objects/tests/objectmod_test.cpp)
+talvenor_unity_group(program_tests
   src/program/objects/tests/objectstyle_test.cpp
-  src/program/objects/tests/objpalette_test.cpp)
+  src/program/objects/tests/objecttool_test.cpp
+  src/program/objects/tests/objpalette_test.cpp
+  src/program/objects/tests/objpoints_test.cpp
+  src/program/objects/tests/objtransform_test.cpp
+  src/program/objects/tests/objwrap_test.cpp
+  src/program/objects/tests/rotatetool_test.cpp
+  src/program/objects/tests/select_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/styles/tests/indexdialogs_test.cpp
-  src/program/styles/tests/tagdialogs_test.cpp
-  src/program/text/tests/paradialogs_test.cpp
-  src/program/text/tests/tabhyphen_test.cpp
-  src/program/text/tests/typedialogs_test.cpp
-  src/program/windows/tests/scrolledtext_test.cpp)
+  src/program/objects/tests/transformcmd_test.cpp
+  src/program/objects/tests/undo_test.cpp
+  src/program/pages/tests/layout_test.cpp
+  src/program/pages/tests/layoutdialogs_test.cpp
+  src/program/pages/tests/pages_test.cpp
+  src/program/paint/tests/coloreditor_test.cpp
+  src/program/paint/tests/colors_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/kinds/tests/shapetool_test.cpp
-  src/program/text/tests/find_req_test.cpp
-  src/program/text/tests/formula_req_test.cpp
-  src/program/text/tests/spelling_test.cpp
-  src/program/text/tests/typetables_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/compose/tests/formatmath_test.cpp
-  src/program/files/tests/insertrtf_test.cpp
-  src/program/kinds/tests/drawing_test.cpp
-  src/program/kinds/tests/eps_test.cpp
-  src/program/kinds/tests/picturefx_test.cpp
-  src/program/kinds/tests/textobj_test.cpp
-  src/program/print/tests/render_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/kinds/tests/framed_test.cpp
-  src/program/windows/tests/layerpalette_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/kinds/tests/picturepalette_test.cpp
-  src/program/prefs/tests/prefsmenu_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/files/tests/report_test.cpp
-  src/program/kinds/tests/tabletool_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/kinds/tests/drawingtool_test.cpp
-  src/program/kinds/tests/textobjtool_test.cpp)
+  src/program/paint/tests/fillstroke_test.cpp
+  src/program/paint/tests/fscmd_test.cpp
+  src/program/paint/tests/fsedit_test.cpp
+  src/program/paint/tests/fsissue_test.cpp
+  src/program/paint/tests/linefill_test.cpp
+  src/program/paint/tests/mask_test.cpp
+  src/program/paint/tests/maskdialog_test.cpp
+  src/program/paint/tests/objblend_test.cpp)
 talvenor_unity_group(program_tests
   src/program/pdf/tests/pdf_req_test.cpp
-  src/program/print/tests/print_req_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/files/tests/importdialogs_test.cpp
-  src/program/files/tests/revisiondialogs_test.cpp)
-talvenor_unity_group(program_tests
+  src/program/pdf/tests/pdf_test.cpp
+  src/program/pdf/tests/pdfdraw_test.cpp
+  src/program/pdf/tests/pdfimage_test.cpp
+  src/program/pdf/tests/pdfwriter_test.cpp
   src/program/prefs/tests/editingpages_test.cpp
-  src/program/prefs/tests/generalpages_test.cpp
+  src/program/prefs/tests/generalpages_test.cpp)
+talvenor_unity_group(program_tests
   src/program/prefs/tests/prefs_req_test.cpp
+  src/program/prefs/tests/prefs_test.cpp
+  src/program/prefs/tests/prefsmenu_test.cpp
   src/program/prefs/tests/toolpages_test.cpp
-  src/program/prefs/tests/viewpage_test.cpp)
+  src/program/prefs/tests/viewpage_test.cpp
+  src/program/print/tests/mailmerge_test.cpp
+  src/program/print/tests/pagearray_test.cpp
+  src/program/print/tests/pagewalk_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/print/tests/plates_test.cpp
+  src/program/print/tests/print_req_test.cpp
+  src/program/print/tests/print_test.cpp
+  src/program/print/tests/printjob_test.cpp
+  src/program/print/tests/printps_test.cpp
+  src/program/print/tests/render_test.cpp
+  src/program/shell/tests/menus_test.cpp
+  src/program/shell/tests/scriptdialogs_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/shell/tests/scripts_test.cpp
+  src/program/shell/tests/shell_test.cpp
+  src/program/shell/tests/startup_test.cpp
+  src/program/shell/tests/tables_test.cpp
+  src/program/styles/tests/index_test.cpp
+  src/program/styles/tests/indexdialogs_test.cpp
+  src/program/styles/tests/language_test.cpp
+  src/program/styles/tests/styleapply_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/styles/tests/stylelist_test.cpp
+  src/program/styles/tests/styletag_test.cpp
+  src/program/styles/tests/tagdialogs_test.cpp
+  src/program/styles/tests/tagfile_test.cpp
+  src/program/styles/tests/taginuse_test.cpp
+  src/program/styles/tests/textvar_test.cpp
+  src/program/tests/leak_suppressions.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/bookmark_test.cpp
+  src/program/text/tests/charselector_test.cpp
+  src/program/text/tests/find_req_test.cpp
+  src/program/text/tests/findreplace_test.cpp
+  src/program/text/tests/formula_req_test.cpp
+  src/program/text/tests/paradialogs_test.cpp
+  src/program/text/tests/spelling_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/tabhyphen_test.cpp
+  src/program/text/tests/textattr_test.cpp
+  src/program/text/tests/textcheckpoint_test.cpp
+  src/program/text/tests/textclip_test.cpp
+  src/program/text/tests/textcursor_test.cpp
+  src/program/text/tests/textdamage_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/textdata_test.cpp
+  src/program/text/tests/textedit_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/textgetattr_test.cpp
+  src/program/text/tests/textinsert_test.cpp
+  src/program/text/tests/textissue_test.cpp
+  src/program/text/tests/textkern_test.cpp
+  src/program/text/tests/textmarkcmd_test.cpp
+  src/program/text/tests/textsetcmd_test.cpp
+  src/program/text/tests/textsummary_test.cpp
+  src/program/text/tests/texttool_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/texttoolcompose_test.cpp
+  src/program/text/tests/texttyping_test.cpp
+  src/program/text/tests/textunder_test.cpp
+  src/program/text/tests/typecmd_test.cpp
+  src/program/text/tests/typedialogs_test.cpp
+  src/program/text/tests/typetables_test.cpp
+  src/program/text/tests/typingcompose_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/windows/tests/attributetext_test.cpp
+  src/program/windows/tests/colorpalette_test.cpp
+  src/program/windows/tests/documentpalette_test.cpp
+  src/program/windows/tests/layerpalette_test.cpp
+  src/program/windows/tests/palettes_test.cpp
+  src/program/windows/tests/scrolledtext_test.cpp
+  src/program/windows/tests/stylepalette_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/windows/tests/viewcmd_test.cpp
+  src/program/windows/tests/window_test.cpp
+  src/program/windows/tests/windowbar_test.cpp
+  src/program/windows/tests/windowcmd_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/kinds/tests/ellipse_test.cpp
+  src/program/kinds/tests/tabletool_test.cpp
+  src/program/paint/tests/colormod_test.cpp
+  src/program/pdf/tests/pdftext_test.cpp
+  src/program/styles/tests/tagrename_test.cpp
+  src/program/windows/tests/attributecmd_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/kinds/tests/textobjtool_test.cpp
+  src/program/text/tests/insertmenu_test.cpp)
 talvenor_unity_group(psdriver
   src/Printers/PostScript/main.cpp
   src/Printers/PostScript/sup.cpp
@@ -995,7 +959,6 @@ talvenor_unity_group(textmorph_tests
   src/Engines/TextMorph/main.cpp)
 talvenor_unity_group(tiff_tests
   src/Filters/TIFF/tests/tiff_test.cpp
-  src/Filters/bitmap-common/tests/packbits_test.cpp)
-talvenor_unity_group(tiff_tests
+  src/Filters/bitmap-common/tests/packbits_test.cpp
   src/Filters/bitmap-common/tests/encoder_test.cpp
   src/Filters/bitmap-common/tests/frame_test.cpp)

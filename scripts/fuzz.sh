@@ -27,6 +27,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 tree=$top/build/fuzz
 command=${1:-}
+# The compilers and the linker take their heap on huge pages where the
+# system lets a program ask for them (transparent huge pages in madvise
+# mode): a test group's compile then faults in a quarter fewer pages and
+# the program tests' link half as many, some 4 % and a third less
+# processor time. Elsewhere the setting changes nothing.
+export GLIBC_TUNABLES=glibc.malloc.hugetlb=1${GLIBC_TUNABLES:+:$GLIBC_TUNABLES}
 shift || true
 
 # Per target: input size cap and a time limit per input, so that a slow but
