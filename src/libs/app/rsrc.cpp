@@ -418,12 +418,21 @@ void rsrc::note(RsrcParser *parser, const char *at, const char *what, const char
 
 namespace {
 
-// The index of one language, filled from its list when the pass first meets it.
-std::unordered_map<uint16_t, RsrcString *> &idsOf(RsrcStringIndex &index, const RsrcStringLanguage *language) {
+// The index of one language, filled from its list when the pass first
+// meets it; the list's first string of an id holds the id's slot.
+std::vector<RsrcString *> &idsOf(RsrcStringIndex &index, const RsrcStringLanguage *language) {
   auto [entry, fresh] = index.languages.try_emplace(language);
-  for (void *node = fresh ? TV_FirstNode(language->strings) : nullptr; node; node = TV_NextNode(node))
-    entry->second.try_emplace(static_cast<RsrcString *>(node)->id, static_cast<RsrcString *>(node));
-  return entry->second;
+  if (!fresh) return entry->second;
+  size_t slots = 0;
+  for (void *node = TV_FirstNode(language->strings); node; node = TV_NextNode(node))
+    slots = std::max<size_t>(slots, size_t{static_cast<RsrcString *>(node)->id} + 1);
+  std::vector<RsrcString *> &ids = entry->second;
+  ids.assign(slots, nullptr);
+  for (void *node = TV_FirstNode(language->strings); node; node = TV_NextNode(node)) {
+    auto *string = static_cast<RsrcString *>(node);
+    if (!ids[string->id]) ids[string->id] = string;
+  }
+  return ids;
 }
 
 }  // namespace
@@ -432,13 +441,10 @@ RsrcString *rsrc::addString(RsrcParser *parser, RsrcStringLanguage *language, ui
   if (!parser->stringindex || !language) return addrsrc_string(parser->handle, language, id, text);
   try {
     auto &ids = idsOf(*parser->stringindex, language);
-    auto [slot, added] = ids.try_emplace(id, nullptr);
-    if (!added) return slot->second;
+    if (id < ids.size() && ids[id]) return ids[id];
+    if (id >= ids.size()) ids.resize(size_t{id} + 1, nullptr);
     RsrcString *string = appendString(parser->handle, language, id, text);
-    if (string)
-      slot->second = string;
-    else
-      ids.erase(slot);
+    ids[id] = string;
     return string;
   } catch (const std::bad_alloc &) {
     parser->stringindex = nullptr;  // possibly half filled: the rest of the pass searches the lists
