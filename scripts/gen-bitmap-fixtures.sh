@@ -161,9 +161,9 @@ tiffcp -p separate rgb.tif "$out/refused-separate.tif"
 # What each readable fixture holds, as netpbm reads it (ImageMagick for
 # CMYK and alpha): raw bytes, a pixel after the other; 1-bit images a byte
 # a pixel, 1 for black.
-cat >pixels.py <<'EOF'
-import sys
-def pixels(data):
+# netpbm.py reads a netpbm file's header for both converters.
+cat >netpbm.py <<'EOF'
+def fields_and_body(data):
     fields, at = [], 2
     while len(fields) < (2 if data[:2] == b"P4" else 3):
         while data[at:at + 1].isspace():
@@ -173,7 +173,13 @@ def pixels(data):
             end += 1
         fields.append(int(data[at:end]))
         at = end
-    body = data[at + 1:]
+    return fields, data[at + 1:]
+EOF
+cat >pixels.py <<'EOF'
+import sys
+from netpbm import fields_and_body
+def pixels(data):
+    fields, body = fields_and_body(data)
     if data[:2] == b"P4":
         w, h = fields
         stride = (w + 7) // 8
@@ -356,17 +362,9 @@ for version in (0, 2, 3):
 PY
 cat >rgb.py <<'PY'
 import sys
+from netpbm import fields_and_body
 def rgb(data, invert):
-    fields, at = [], 2
-    while len(fields) < (2 if data[:2] == b"P4" else 3):
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(int(data[at:end]))
-        at = end
-    body = data[at + 1:]
+    fields, body = fields_and_body(data)
     w, h = fields[0], fields[1]
     top = 1 if data[:2] == b"P4" else fields[2]
     out = bytearray()
