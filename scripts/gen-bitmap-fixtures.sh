@@ -161,34 +161,52 @@ tiffcp -p separate rgb.tif "$out/refused-separate.tif"
 # What each readable fixture holds, as netpbm reads it (ImageMagick for
 # CMYK and alpha): raw bytes, a pixel after the other; 1-bit images a byte
 # a pixel, 1 for black.
+# netpbm.py reads a netpbm file's header for both converters.
+cat >netpbm.py <<'EOF'
+def fields_and_body(data):
+    fields, at = [], 2
+    while len(fields) < (2 if data[:2] == b"P4" else 3):
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(int(data[at:end]))
+        at = end
+    return fields, data[at + 1:]
+EOF
 cat >pixels.py <<'EOF'
 import sys
-data = sys.stdin.buffer.read()
-fields, at = [], 2
-while len(fields) < (2 if data[:2] == b"P4" else 3):
-    while data[at:at + 1].isspace():
-        at += 1
-    end = at
-    while not data[end:end + 1].isspace():
-        end += 1
-    fields.append(int(data[at:end]))
-    at = end
-body = data[at + 1:]
-if data[:2] == b"P4":
-    w, h = fields
-    stride = (w + 7) // 8
-    body = bytes((body[y * stride + x // 8] >> (7 - x % 8)) & 1 for y in range(h) for x in range(w))
-sys.stdout.buffer.write(body)
+from netpbm import fields_and_body
+def pixels(data):
+    fields, body = fields_and_body(data)
+    if data[:2] == b"P4":
+        w, h = fields
+        stride = (w + 7) // 8
+        body = bytes((body[y * stride + x // 8] >> (7 - x % 8)) & 1 for y in range(h) for x in range(w))
+    return body
+# Each line of the list: a netpbm file and the pixels file made of it.
+for line in open(sys.argv[1]):
+    source, target = line.rstrip("\n").split("\t")
+    open(target, "wb").write(pixels(open(source, "rb").read()))
 EOF
+# The readers' netpbm files are gathered, and one interpreter writes the
+# pixels of all of them rather than one a file.
+mkdir -p pnm
+: >pixels.list
+netpbm() {  # the tool's output, the pixels file made of it
+  printf '%s\t%s\n' "$1" "$2" >>pixels.list
+}
 for file in "$out"/*.tif "$out/grey-macbinary.bin" "$out/grey-dosepsf.eps"; do
   base=$(basename "$file")
+  pnm=pnm/${base%.*}.pnm
   case $base in
     refused-*) continue ;;
     cmyk-*) "$convert" "$file" -depth 8 "cmyk:$out/${base%.*}.pixels" ;;
     rgba-*) "$convert" "$file" -depth 8 "rgba:$out/${base%.*}.pixels" ;;
-    grey-macbinary.bin) tifftopnm "$out/grey-none.tif" 2>/dev/null | python3 pixels.py >"$out/${base%.*}.pixels" ;;
-    grey-dosepsf.eps) tifftopnm preview.tif 2>/dev/null | python3 pixels.py >"$out/${base%.*}.pixels" ;;
-    *) tifftopnm "$file" 2>/dev/null | python3 pixels.py >"$out/${base%.*}.pixels" ;;
+    grey-macbinary.bin) tifftopnm "$out/grey-none.tif" 2>/dev/null >"$pnm"; netpbm "$pnm" "$out/${base%.*}.pixels" ;;
+    grey-dosepsf.eps) tifftopnm preview.tif 2>/dev/null >"$pnm"; netpbm "$pnm" "$out/${base%.*}.pixels" ;;
+    *) tifftopnm "$file" 2>/dev/null >"$pnm"; netpbm "$pnm" "$out/${base%.*}.pixels" ;;
   esac
 done
 
@@ -233,7 +251,9 @@ body = plain + (b"\0" if len(plain) % 2 else b"")
 chunks = b"PSHD" + struct.pack(">I", 8) + pshd + b"BODY" + struct.pack(">I", len(plain)) + body
 open(out + "/form-aeps.eps", "wb").write(b"FORM" + struct.pack(">I", 4 + len(chunks)) + b"AEPS" + chunks)
 EOF
-tifftopnm ept-preview.tif 2>/dev/null | python3 pixels.py >"$epsout/dos-im.pixels"
+tifftopnm ept-preview.tif 2>/dev/null >pnm/ept-preview.pnm
+netpbm pnm/ept-preview.pnm "$epsout/dos-im.pixels"
+python3 pixels.py pixels.list
 # MacBinary by macutils of ImageMagick's plain file, its dates (bytes 91 to
 # 98) cleared.
 cp "$epsout/plain-im.eps" mac.eps
@@ -342,55 +362,59 @@ for version in (0, 2, 3):
 PY
 cat >rgb.py <<'PY'
 import sys
-data = sys.stdin.buffer.read()
-invert = len(sys.argv) > 1 and sys.argv[1] == "--invert"
-fields, at = [], 2
-while len(fields) < (2 if data[:2] == b"P4" else 3):
-    while data[at:at + 1].isspace():
-        at += 1
-    end = at
-    while not data[end:end + 1].isspace():
-        end += 1
-    fields.append(int(data[at:end]))
-    at = end
-body = data[at + 1:]
-w, h = fields[0], fields[1]
-top = 1 if data[:2] == b"P4" else fields[2]
-out = bytearray()
-if data[:2] == b"P4":
-    stride = (w + 7) // 8
-    for y in range(h):
-        for x in range(w):
-            black = (body[y * stride + x // 8] >> (7 - x % 8)) & 1
-            out += bytes((0 if black != invert else 255,)) * 3
-elif data[:2] == b"P5":
-    for v in body[:w * h]:
-        out += bytes((v * 255 // top,)) * 3
-else:
-    for v in body[:w * h * 3]:
-        out.append(v * 255 // top)
-sys.stdout.buffer.write(bytes(out))
+from netpbm import fields_and_body
+def rgb(data, invert):
+    fields, body = fields_and_body(data)
+    w, h = fields[0], fields[1]
+    top = 1 if data[:2] == b"P4" else fields[2]
+    out = bytearray()
+    if data[:2] == b"P4":
+        stride = (w + 7) // 8
+        for y in range(h):
+            for x in range(w):
+                black = (body[y * stride + x // 8] >> (7 - x % 8)) & 1
+                out += bytes((0 if black != invert else 255,)) * 3
+    elif data[:2] == b"P5":
+        for v in body[:w * h]:
+            out += bytes((v * 255 // top,)) * 3
+    else:
+        for v in body[:w * h * 3]:
+            out.append(v * 255 // top)
+    return bytes(out)
+# Each line of the list: a netpbm file, the pixels file made of it and, for
+# a 1-bit file whose set bit is white, "--invert".
+for line in open(sys.argv[1]):
+    source, target, *invert = line.rstrip("\n").split("\t")
+    open(target, "wb").write(rgb(open(source, "rb").read(), invert == ["--invert"]))
 PY
+# As for the TIFF fixtures, one interpreter writes every file's pixels.
+: >rgb.list
+rgb() {  # the netpbm file, the pixels file, --invert for a set bit white
+  printf '%s\t%s%s\n' "$1" "$2" "${3:+	$3}" >>rgb.list
+}
 for file in "$out2"/*; do
   base=$(basename "$file")
+  pnm=pnm/${base%.*}.pnm
+  pixels=$out2/${base%.*}.pixels
   case $base in
     refused-*) continue ;;
-    gif-*|gif87.gif|gif89-*) giftopnm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
-    bmp-headerless.dib) bmptopnm "$out2/bmp-8.bmp" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
-    bmp-*) bmptopnm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    gif-*|gif87.gif|gif89-*) giftopnm "$file" 2>/dev/null >"$pnm"; rgb "$pnm" "$pixels" ;;
+    bmp-headerless.dib) bmptopnm "$out2/bmp-8.bmp" 2>/dev/null >"$pnm"; rgb "$pnm" "$pixels" ;;
+    bmp-*) bmptopnm "$file" 2>/dev/null >"$pnm"; rgb "$pnm" "$pixels" ;;
     # Version 0 reads a set bit as black, version 3 a clear one; version 2
     # takes the header's palette as netpbm does.
-    pcx-1-v0.pcx) python3 rgb.py --invert <bw.pbm >"$out2/${base%.*}.pixels" ;;
-    pcx-1-v3.pcx) python3 rgb.py <bw.pbm >"$out2/${base%.*}.pixels" ;;
-    pcx-*) pcxtoppm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
-    pict-*) "$convert" PICT:"$file" -alpha off ppm:- | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
-    ilbm-anim.iff) ilbmtoppm "$out2/ilbm-8.iff" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
-    ilbm-cat.iff) ilbmtoppm "$out2/ilbm-24.iff" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
-    ilbm-*) ilbmtoppm "$file" 2>/dev/null | python3 rgb.py >"$out2/${base%.*}.pixels" ;;
+    pcx-1-v0.pcx) rgb bw.pbm "$pixels" --invert ;;
+    pcx-1-v3.pcx) rgb bw.pbm "$pixels" ;;
+    pcx-*) pcxtoppm "$file" 2>/dev/null >"$pnm"; rgb "$pnm" "$pixels" ;;
+    pict-*) "$convert" PICT:"$file" -alpha off ppm:- >"$pnm"; rgb "$pnm" "$pixels" ;;
+    ilbm-anim.iff) ilbmtoppm "$out2/ilbm-8.iff" 2>/dev/null >"$pnm"; rgb "$pnm" "$pixels" ;;
+    ilbm-cat.iff) ilbmtoppm "$out2/ilbm-24.iff" 2>/dev/null >"$pnm"; rgb "$pnm" "$pixels" ;;
+    ilbm-*) ilbmtoppm "$file" 2>/dev/null >"$pnm"; rgb "$pnm" "$pixels" ;;
     # 576 x 720 pixels: the reference stays a PBM file.
     macpaint.mac) macptopbm "$file" >"$out2/macpaint.pbm" 2>/dev/null ;;
   esac
 done
+python3 rgb.py rgb.list
 {
   echo "Made by scripts/gen-bitmap-fixtures.sh with:"
   "$convert" -version | head -1

@@ -402,9 +402,11 @@ constexpr FlagTag kFlagTags[] = {
     {CTRLATTR_SizeX, CTRLFLAG_SIZEX},         {CTRLATTR_SizeY, CTRLFLAG_SIZEY},
 };
 
+// Asked for every tag a control is made or changed with: a plain loop.
 const FlagTag *flagTag(uint32_t tag) {
-  auto found = std::ranges::find(kFlagTags, tag, &FlagTag::tag);
-  return found == std::end(kFlagTags) ? nullptr : &*found;
+  for (const FlagTag &flag : kFlagTags)
+    if (flag.tag == tag) return &flag;
+  return nullptr;
 }
 
 bool ignored(const TagItem *ignore, uint32_t tag) { return tagData(ignore, tag) != 0; }

@@ -224,23 +224,6 @@ class RowReader {
   bool reported_ = false;
 };
 
-// `count` bits of the hexadecimal digits from bit `offset` on, the most
-// significant first; nothing when the digits end before them.
-// Read a digit at a time (every pixel of every icon comes through here at
-// start).
-std::optional<uint32_t> hexBits(std::string_view hex, size_t offset, unsigned count) {
-  if (offset + count > hex.size() * 4) return std::nullopt;
-  uint32_t value = 0;
-  for (size_t bit = offset, end = offset + count; bit < end;) {
-    const auto before = static_cast<unsigned>(bit % 4);  // the digit's bits before this one
-    const auto take = static_cast<unsigned>(std::min<size_t>(4 - before, end - bit));
-    const auto digit = static_cast<uint32_t>(readhex(static_cast<unsigned char>(hex[bit / 4])));
-    value = value << take | ((digit >> (4 - before - take)) & ((1u << take) - 1));
-    bit += take;
-  }
-  return value;
-}
-
 constexpr uint32_t kPalette4[4] = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF};
 constexpr uint32_t kPalette16[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
                                      0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
@@ -262,30 +245,6 @@ constexpr std::array<uint32_t, 256> makePalette256() {
   return palette;
 }
 constexpr std::array<uint32_t, 256> kPalette256 = makePalette256();
-
-// The RRGGBB colour of pixel x of a row, by depth.
-std::optional<uint32_t> pixelColour(std::string_view hex, uint16_t depth, size_t x) {
-  switch (depth) {
-    case 1:
-      if (auto v = hexBits(hex, x, 1)) return *v ? 0x000000u : 0xFFFFFFu;
-      return std::nullopt;
-    case 2:
-      if (auto v = hexBits(hex, x * 2, 2)) return kPalette4[*v];
-      return std::nullopt;
-    case 4:
-      if (auto v = hexBits(hex, x * 4, 4)) return kPalette16[*v];
-      return std::nullopt;
-    case 8:
-      if (auto v = hexBits(hex, x * 8, 8)) return kPalette256[*v];
-      return std::nullopt;
-    case 12:
-      if (auto v = hexBits(hex, x * 12, 12))
-        return ((*v >> 8) & 0xF) * 0x110000 + ((*v >> 4) & 0xF) * 0x1100 + (*v & 0xF) * 0x11;
-      return std::nullopt;
-    case 24: return hexBits(hex, x * 24, 24);
-    default: return std::nullopt;
-  }
-}
 
 void dropMask(RsrcParser *parser) {
   TV_MFree(parser->mask);
@@ -313,19 +272,71 @@ bool iconSizeFits(RsrcParser *parser, uint16_t width, uint16_t height) {
   return false;
 }
 
+// The digits of a row (a word, so no longer than a key) as numbers, read
+// once for the row rather than once for each of its pixels: icons are read
+// at every start.
+class RowDigits {
+ public:
+  explicit RowDigits(std::string_view hex) : count_(std::min(hex.size(), digits_.size())) {
+    for (size_t i = 0; i < count_; ++i) digits_[i] = static_cast<uint8_t>(readhex(static_cast<unsigned char>(hex[i])));
+  }
+
+  // `count` bits from bit `offset` on, the most significant first; nothing
+  // when the digits end before them.
+  std::optional<uint32_t> bits(size_t offset, unsigned count) const {
+    if (offset + count > count_ * 4) return std::nullopt;
+    uint32_t value = 0;
+    for (size_t bit = offset, end = offset + count; bit < end;) {
+      const auto before = static_cast<unsigned>(bit % 4);
+      const auto take = static_cast<unsigned>(std::min<size_t>(4 - before, end - bit));
+      value = value << take | ((uint32_t{digits_[bit / 4]} >> (4 - before - take)) & ((1u << take) - 1));
+      bit += take;
+    }
+    return value;
+  }
+
+ private:
+  std::array<uint8_t, RSRC_KEYSIZE> digits_;
+  size_t count_;
+};
+
+// The RRGGBB colour of pixel x of a row, by depth.
+std::optional<uint32_t> pixelColour(const RowDigits &row, uint16_t depth, size_t x) {
+  switch (depth) {
+    case 1:
+      if (auto v = row.bits(x, 1)) return *v ? 0x000000u : 0xFFFFFFu;
+      return std::nullopt;
+    case 2:
+      if (auto v = row.bits(x * 2, 2)) return kPalette4[*v];
+      return std::nullopt;
+    case 4:
+      if (auto v = row.bits(x * 4, 4)) return kPalette16[*v];
+      return std::nullopt;
+    case 8:
+      if (auto v = row.bits(x * 8, 8)) return kPalette256[*v];
+      return std::nullopt;
+    case 12:
+      if (auto v = row.bits(x * 12, 12))
+        return ((*v >> 8) & 0xF) * 0x110000 + ((*v >> 4) & 0xF) * 0x1100 + (*v & 0xF) * 0x11;
+      return std::nullopt;
+    case 24: return row.bits(x * 24, 24);
+    default: return std::nullopt;
+  }
+}
+
 void readMaskRows(RowReader &rows, RsrcParser *parser) {
   for (uint16_t y = 0; y < parser->maskheight; ++y) {
-    std::string_view row = rows.next();
+    const RowDigits row(rows.next());
     uint8_t *out = parser->mask + size_t{y} * parser->maskwidth;
     for (uint16_t x = 0; x < parser->maskwidth; ++x)
-      if (auto bit = hexBits(row, x, 1)) out[x] = *bit ? 255 : 0;
+      if (auto bit = row.bits(x, 1)) out[x] = *bit ? 255 : 0;
   }
 }
 
 void readImageRows(RowReader &rows, RsrcParser *parser, RsrcIconImage *image) {
   const bool masked = parser->mask != nullptr;
   for (uint16_t y = 0; y < image->height; ++y) {
-    std::string_view row = rows.next();
+    const RowDigits row(rows.next());
     uint8_t *out = image->pixels + size_t{y} * image->width * 4;
     for (uint16_t x = 0; x < image->width; ++x, out += 4) {
       auto colour = pixelColour(row, image->depth, x);
@@ -418,12 +429,17 @@ void rsrc::note(RsrcParser *parser, const char *at, const char *what, const char
 
 namespace {
 
-// The index of one language, filled from its list when the pass first meets it.
-std::unordered_map<uint16_t, RsrcString *> &idsOf(RsrcStringIndex &index, const RsrcStringLanguage *language) {
+// The index of one language, filled from its list when the pass first
+// meets it; the list's first string of an id holds the id's slot.
+std::vector<RsrcString *> &idsOf(RsrcStringIndex &index, const RsrcStringLanguage *language) {
   auto [entry, fresh] = index.languages.try_emplace(language);
-  for (void *node = fresh ? TV_FirstNode(language->strings) : nullptr; node; node = TV_NextNode(node))
-    entry->second.try_emplace(static_cast<RsrcString *>(node)->id, static_cast<RsrcString *>(node));
-  return entry->second;
+  std::vector<RsrcString *> &ids = entry->second;
+  for (void *node = fresh ? TV_FirstNode(language->strings) : nullptr; node; node = TV_NextNode(node)) {
+    auto *string = static_cast<RsrcString *>(node);
+    if (string->id >= ids.size()) ids.resize(size_t{string->id} + 1, nullptr);
+    if (!ids[string->id]) ids[string->id] = string;
+  }
+  return ids;
 }
 
 }  // namespace
@@ -432,13 +448,10 @@ RsrcString *rsrc::addString(RsrcParser *parser, RsrcStringLanguage *language, ui
   if (!parser->stringindex || !language) return addrsrc_string(parser->handle, language, id, text);
   try {
     auto &ids = idsOf(*parser->stringindex, language);
-    auto [slot, added] = ids.try_emplace(id, nullptr);
-    if (!added) return slot->second;
+    if (id < ids.size() && ids[id]) return ids[id];
+    if (id >= ids.size()) ids.resize(size_t{id} + 1, nullptr);
     RsrcString *string = appendString(parser->handle, language, id, text);
-    if (string)
-      slot->second = string;
-    else
-      ids.erase(slot);
+    ids[id] = string;
     return string;
   } catch (const std::bad_alloc &) {
     parser->stringindex = nullptr;  // possibly half filled: the rest of the pass searches the lists

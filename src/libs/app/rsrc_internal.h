@@ -17,8 +17,10 @@
 
 // What a parse pass looks strings up by, so that a file with a huge string
 // table does not search a list once per line:
-// - the strings of each language the pass adds to, by id, filled from the
-//   language's list the first time the pass meets it;
+// - the strings of each language the pass adds to, by id (a slot an id,
+//   empty where the language has none), filled from the language's list the
+//   first time the pass meets it: one block rather than a node a string, as
+//   a pass that reads one requester of a kept index fills it for a few texts;
 // - the automatic strings of the default language by context (context word
 //   and four numbers), each context's ids in list order, taken up as the
 //   list grows; `used` counts the ids of a context the pass's STRING lines
@@ -26,7 +28,7 @@
 // - the default-language strings of every table by text, in table order and
 //   list order, made at the pass's first REPLACE line.
 struct RsrcStringIndex {
-  std::unordered_map<const RsrcStringLanguage *, std::unordered_map<uint16_t, RsrcString *>> languages;
+  std::unordered_map<const RsrcStringLanguage *, std::vector<RsrcString *>> languages;
 
   struct ContextIds {
     std::vector<uint16_t> ids;

@@ -1343,8 +1343,14 @@ class TiffPictures : public LinkedPictures {
     std::vector<uint8_t> palette(768), row(size_t{width} * bytes), out;
     if (model == TVD_BITMAP_PALETTE) TVD_GetBitmapAttr(bitmap, MOD_BitmapPalette, palette.data(), TAG_END);
     const size_t skip = alpha ? 1 : 0;
+    const bool plain = model != TVD_BITMAP_PALETTE && !alpha;
+    out.reserve(size_t{width} * height * (model == TVD_BITMAP_PALETTE ? 3 + skip : bytes));
     for (uint16_t y = 0; y < height; ++y) {
       TVD_ReadBitmapRowA(bitmap, 0, y, width, row.data());
+      if (plain) {  // a row as it is, in one step: a large picture has millions of pixels
+        out.insert(out.end(), row.begin(), row.end());
+        continue;
+      }
       for (size_t at = 0; at < row.size(); at += bytes) {
         const uint8_t *pixel = row.data() + at + skip;
         if (model == TVD_BITMAP_PALETTE)
