@@ -80,7 +80,8 @@ function(talvenor_test_sanitizers target)
   endif()
 endfunction()
 
-# talvenor_tests(<name> [SHARDS n] [SOURCES files...] LINK libs...)
+# talvenor_tests(<name> [SHARDS n] [NO_DISPLAY] [NO_SYSTEM_FONTS]
+#                [SOURCES files...] LINK libs...)
 # One GoogleTest binary from every .cpp in the component's tests/ folder
 # (or the SOURCES given, for a component whose tests sit in its areas'
 # folders), run as one CTest test: a process per test case would spend more
@@ -88,17 +89,37 @@ endfunction()
 # A binary whose cases are slow (each starts the program) runs as n CTest
 # tests, <name>_1 to <name>_n, each a GoogleTest shard of the cases, so
 # that they run side by side; <name>_TESTS names them for the caller.
+# NO_DISPLAY runs the cases without a display, whatever the shell has;
+# NO_SYSTEM_FONTS names no font folder to fontconfig, for cases that start
+# the program, whose display would otherwise read every system font without
+# a font cache. The binary sets what CTest sets when it is run by hand
+# (cmake/test_environment.cpp.in).
 function(talvenor_tests name)
   if(NOT TALVENOR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SHARDS" "LINK;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_DISPLAY;NO_SYSTEM_FONTS" "SHARDS" "LINK;SOURCES" ${ARGN})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   endif()
-  add_executable(${name} ${sources})
+  set(TALVENOR_TEST_DEFAULTS "{\"TALVENOR_RESOURCES\", \"${TALVENOR_RUN_DIR}\"}")
+  set(TALVENOR_TEST_UNSET "")
+  set(modification "")
+  if(ARG_NO_DISPLAY)
+    set(TALVENOR_TEST_UNSET "\"DISPLAY\", ")
+    list(APPEND modification "DISPLAY=unset:")
+  endif()
+  if(ARG_NO_SYSTEM_FONTS)
+    set(fonts ${PROJECT_SOURCE_DIR}/src/program/tests/no-fonts.conf)
+    string(APPEND TALVENOR_TEST_DEFAULTS ", {\"FONTCONFIG_FILE\", \"${fonts}\"}")
+    list(APPEND modification "FONTCONFIG_FILE=set:${fonts}")
+  endif()
+  set(environment_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp.in ${environment_source} @ONLY)
+  set_source_files_properties(${environment_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  add_executable(${name} ${sources} ${environment_source})
   talvenor_test_sanitizers(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # A component's tests may include its own headers, and every linked
@@ -114,6 +135,9 @@ function(talvenor_tests name)
   if(NOT ARG_SHARDS)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR}")
+    if(modification)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${modification}")
+    endif()
     set(${name}_TESTS ${name} PARENT_SCOPE)
     return()
   endif()
@@ -123,6 +147,9 @@ function(talvenor_tests name)
     add_test(NAME ${name}_${shard} COMMAND ${name})
     set_tests_properties(${name}_${shard} PROPERTIES ENVIRONMENT
       "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    if(modification)
+      set_tests_properties(${name}_${shard} PROPERTIES ENVIRONMENT_MODIFICATION "${modification}")
+    endif()
     list(APPEND tests ${name}_${shard})
   endforeach()
   # CTest starts the tests of highest cost first; a fresh tree has no timings

@@ -9,7 +9,8 @@ target_link_libraries(talvenor_ppd PUBLIC TalvenorDisp TalvenorApp TalvenorOS)
 
 set(ppd_test_sources ${CMAKE_CURRENT_LIST_DIR}/tests/ppd_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/options_test.cpp
                      ${CMAKE_CURRENT_LIST_DIR}/tests/panel_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/leak_suppressions.cpp)
-talvenor_tests(ppd_tests LINK talvenor_ppd TalvenorApp TalvenorOS SOURCES ${ppd_test_sources})
+# The panel's tests run on the host without a display.
+talvenor_tests(ppd_tests NO_DISPLAY NO_SYSTEM_FONTS LINK talvenor_ppd TalvenorApp TalvenorOS SOURCES ${ppd_test_sources})
 if(TARGET ppd_tests)
   talvenor_folders(ppd_tests "TALVENOR_PPD_TESTS=${CMAKE_CURRENT_LIST_DIR}/tests")
   # Every PPD of openprinting-ppds is a long case of its own, run beside
@@ -18,9 +19,6 @@ if(TARGET ppd_tests)
     "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GTEST_FILTER=-PPDTest.EveryOpenPrintingPPDParses")
   add_test(NAME ppd_tests_openprinting COMMAND ppd_tests --gtest_filter=PPDTest.EveryOpenPrintingPPDParses)
   set_tests_properties(ppd_tests_openprinting PROPERTIES ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR}")
-  # The panel's tests run on the host without a display.
-  set_tests_properties(ppd_tests PROPERTIES ENVIRONMENT_MODIFICATION
-    "DISPLAY=unset:;FONTCONFIG_FILE=set:${PROJECT_SOURCE_DIR}/src/program/tests/no-fonts.conf")
 endif()
 
 # The panel in the print-setup requester under the private Xvfb.

@@ -129,9 +129,11 @@ void *pictureBitmap(void *node) {
   return object->kind == KIND_PICTURE ? reinterpret_cast<PictureObj *>(object)->bitmap : nullptr;
 }
 
+// A reference's cells are its table's, as its bitmap is its picture's: a
+// copied, exported or dragged table keeps its cells.
 void *Mget_child(void *node, uint16_t kind) {
   constexpr uint16_t kCells = 12;
-  if (kind == kCells) return TABLE_FirstCell(node);
+  if (kind == kCells) return TABLE_FirstCell(talvenor::vlm::objectOfNode(node));
   if (kind == VLMCHILD_BITMAP) return pictureBitmap(node);
   List *list = node ? childList(node, kind) : nullptr;
   return list ? TV_FirstNode(list) : nullptr;

@@ -554,9 +554,11 @@ TEST_F(ObjectClipboard, PastedObjectsUndoneGoWholeWithTheirRedoStep) {
     if (!run("SelectCell OBJECTID " + idOf(made) + " CELLINDEX 0 0") || !run("SetCell VALUE =2*3")) return nullptr;
     return made;
   };
-  const auto twoByTwo = [this](Object *object) {
-    return run("GetTable OBJECTID " + idOf(object) + " ROWS r COLUMNS c") && variable("r") &&
-           variable("r")->integer == 2 && variable("c") && variable("c")->integer == 2;
+  const auto twoByTwoWithTheFormula = [this](Object *object) {
+    const std::string id = idOf(object);
+    return run("GetTable OBJECTID " + id + " ROWS r COLUMNS c") && variable("r") && variable("r")->integer == 2 &&
+           variable("c") && variable("c")->integer == 2 && run("GetCell OBJECTID " + id + " CELLINDEX 0 0 VALUE v") &&
+           variable("v") && std::string(variable("v")->text) == "=2*3";
   };
   struct Case {
     const char *what;
@@ -569,7 +571,7 @@ TEST_F(ObjectClipboard, PastedObjectsUndoneGoWholeWithTheirRedoStep) {
       {"a masked picture", maskedPicture, masked},
       {"a path", path, outlined},
       {"a text object", textObject, keptText},
-      {"a table with a formula", table, twoByTwo},
+      {"a table with a formula", table, twoByTwoWithTheFormula},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

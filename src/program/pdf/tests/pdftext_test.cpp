@@ -3,12 +3,15 @@
 // objects a line writes (font, spacing, kerns, slant, escapes, two-byte
 // codes), and composed text drawn through the display library's PDF
 // output into a file that qpdf, pdffonts and pdftotext read, where they
-// are installed.
+// are installed; and the fill each page's text is painted with in an
+// exported document, read back through qpdf.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -535,6 +538,183 @@ TEST_F(PDFTextPath, ComposedTextReachesTheFileWithItsFontEmbedded) {
   }
   if (checked == 0) GTEST_SKIP() << "neither DejaVu Sans nor Nimbus Roman is installed";
   if (!tools) GTEST_SKIP() << "qpdf, pdffonts or pdftotext is missing: the files were not read back";
+}
+
+// ------------------------------------------------------ through ExportPDF
+
+// What a page's content shows of its text: each text-showing operator's
+// characters with the fill and the graphics state in force, as the page's
+// own content sets them: a reader starts every page from the defaults.
+struct Shown {
+  std::string text, fill, state;
+};
+
+std::vector<Shown> shownText(const std::string &content) {
+  struct Paint {
+    std::string space = "/DeviceGray", fill = "0 g", state;
+  };
+  std::vector<Shown> shown;
+  std::vector<Paint> saved;
+  Paint now;
+  std::vector<std::string> operands;
+  std::string characters;  // of the string operands since the last operator
+  const auto delimiter = [](char c) {
+    return std::isspace(static_cast<unsigned char>(c)) || std::strchr("()[]<>/%", c) != nullptr;
+  };
+  size_t at = 0;
+  while (at < content.size()) {
+    const char c = content[at];
+    if (std::isspace(static_cast<unsigned char>(c)) || c == '[' || c == ']') {
+      ++at;
+    } else if (c == '%') {
+      at = std::min(content.find('\n', at), content.size());
+    } else if (c == '(') {
+      for (int depth = 0; ++at < content.size();) {
+        const char d = content[at];
+        if (d == '\\' && at + 1 < content.size()) {
+          size_t digits = 0;
+          int value = 0;
+          for (; digits < 3 && at + 1 < content.size() && content[at + 1] >= '0' && content[at + 1] <= '7'; ++digits)
+            value = value * 8 + (content[++at] - '0');
+          characters += digits ? static_cast<char>(value) : content[++at];
+        } else if (d == ')' && depth-- == 0) {
+          break;
+        } else {
+          depth += d == '(';
+          characters += d;
+        }
+      }
+      ++at;
+    } else {
+      size_t end = at + 1;
+      while (end < content.size() && !delimiter(content[end])) ++end;
+      const std::string word = content.substr(at, end - at);
+      at = end;
+      if (word[0] == '/' || word[0] == '-' || word[0] == '.' || std::isdigit(static_cast<unsigned char>(word[0]))) {
+        operands.push_back(word);
+        continue;
+      }
+      std::string values;
+      for (const std::string &operand : operands) values += operand + " ";
+      if (word == "q") {
+        saved.push_back(now);
+      } else if (word == "Q" && !saved.empty()) {
+        now = saved.back();
+        saved.pop_back();
+      } else if (word == "cs" && !operands.empty()) {
+        now.space = operands.back();
+      } else if (word == "g" || word == "rg" || word == "k") {
+        now.space = word == "g" ? "/DeviceGray" : word == "rg" ? "/DeviceRGB" : "/DeviceCMYK";
+        now.fill = values + word;
+      } else if (word == "sc" || word == "scn") {
+        now.fill = now.space + " " + values + word;
+      } else if (word == "gs" && !operands.empty()) {
+        now.state = operands.back();
+      } else if (word == "Tj" || word == "TJ" || word == "'" || word == "\"") {
+        shown.push_back({characters, now.fill, now.state});
+      }
+      operands.clear();
+      characters.clear();
+    }
+  }
+  return shown;
+}
+
+// One page of qpdf's QDF form of a file: its content, and the names of
+// the graphics states its resources list.
+struct PageRead {
+  std::string content;
+  std::set<std::string> states;
+};
+
+PageRead pageOf(const std::string &qdf, int number) {
+  PageRead page;
+  const std::string n = std::to_string(number);
+  const size_t object = qdf.find("%% Page " + n + "\n");
+  const size_t states = qdf.find("/ExtGState <<", object);
+  if (object != std::string::npos && states < qdf.find("endobj", object)) {
+    std::istringstream names(qdf.substr(states + 13, qdf.find(">>", states) - states - 13));
+    for (std::string word; names >> word;)
+      if (word[0] == '/') page.states.insert(word);
+  }
+  const size_t contents = qdf.find("%% Contents for page " + n + "\n");
+  const size_t stream = qdf.find("stream\n", contents);
+  if (contents != std::string::npos && stream != std::string::npos)
+    page.content = qdf.substr(stream + 7, qdf.find("endstream", stream) - stream - 7);
+  return page;
+}
+
+class PDFTextExport : public ComposeTest {};
+
+// Text in two colours, a run of one of them crossing from page 1 to page 2
+// behind which page 2 first fills a half-opaque box: every line of either
+// page shows its text in its own colour, as that page's content sets it,
+// through a graphics state of that page's resources. A line filled as the
+// line before writes the same fill again, and a new page sets it afresh.
+TEST_F(PDFTextExport, EachPageSetsTheFillItsTextIsPaintedWith) {
+  Object *first = frame("1 1 3 1.5");
+  ASSERT_NE(first, nullptr);
+  Object *under = drawBox("1 1 3 2 PAGE 2");
+  Object *second = drawBox("1 1 3 2 PAGE 2");
+  ASSERT_TRUE(under && second);
+  ASSERT_TRUE(VLM_AddContainer(article, second, nullptr, nullptr));
+  setText(TextStream()
+              .size(12 * kPoint)
+              .chars(U"red red red red red red")
+              .paragraph()
+              .chars(U"blue blue blue blue blue blue blue blue blue blue blue blue blue blue blue blue")
+              .paragraph()
+              .chars(U"red red"));
+  const std::string frameId = std::to_string(first->id), box = " OBJECTID " + std::to_string(under->id);
+  const std::string file = path("two colours.pdf");
+  const std::string red = "0 1 1 0 k", blue = "1 1 0 0 k";
+  // All red, then the second paragraph (the caret a line down, the
+  // selection to the paragraph's end) blue.
+  for (const std::string &line : {"Filled ON" + box,
+                                  "SetColor CMYK 0 0 100 0 FILL" + box,
+                                  "SetColorBlend SOLID 50" + box,
+                                  "SelectText INOBJECT " + frameId,
+                                  std::string("SelectText ALL"),
+                                  std::string("BeginCommandCapture"),
+                                  std::string("SetColor CMYK 0 100 100 0 FILL TEXT"),
+                                  std::string("EndCommandCapture"),
+                                  "SelectText INOBJECT " + frameId,
+                                  std::string("TextCursor DOWN"),
+                                  std::string("TextCursor EOP EXTEND"),
+                                  std::string("BeginCommandCapture"),
+                                  std::string("SetColor CMYK 100 100 0 0 FILL TEXT"),
+                                  std::string("EndCommandCapture"),
+                                  "SelectText INOBJECT " + frameId,
+                                  std::string("TextCursor EOA"),
+                                  std::string("TextCursor BOP EXTEND"),
+                                  std::string("BeginCommandCapture"),
+                                  std::string("SetColorBlend SOLID 50 FILL TEXT"),
+                                  std::string("EndCommandCapture"),
+                                  "ExportPDF FILE \"" + file + "\""})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  if (!haveCommand("qpdf")) GTEST_SKIP() << "qpdf is not installed: the file was not read back";
+  EXPECT_EQ(std::system(("qpdf --check \"" + file + "\" >/dev/null 2>&1").c_str()), 0);
+  const std::string qdf = commandOutput("qpdf --qdf --object-streams=disable \"" + file + "\" - 2>/dev/null");
+  std::vector<std::string> colours[2];  // of each page's lines in turn
+  for (int number : {1, 2}) {
+    SCOPED_TRACE("page " + std::to_string(number));
+    const PageRead page = pageOf(qdf, number);
+    const std::vector<Shown> shown = shownText(page.content);
+    EXPECT_FALSE(shown.empty()) << page.content;
+    for (const Shown &line : shown) {
+      const bool isRed = line.text.find("red") != std::string::npos;
+      const bool isBlue = line.text.find("blue") != std::string::npos;
+      ASSERT_NE(isRed, isBlue) << "one colour a line: " << line.text;
+      EXPECT_EQ(line.fill, isRed ? red : blue) << line.text << "\n" << page.content;
+      EXPECT_EQ(page.states.count(line.state), 1u) << line.state << " is not among the page's resources";
+      colours[number - 1].push_back(isRed ? "red" : "blue");
+    }
+  }
+  ASSERT_FALSE(colours[0].empty() || colours[1].empty());
+  EXPECT_EQ(colours[0].front(), "red");
+  EXPECT_EQ(colours[0].back(), "blue") << "the blue run ends page 1";
+  EXPECT_EQ(colours[1].front(), "blue") << "and goes on on page 2";
+  EXPECT_EQ(colours[1].back(), "red");
 }
 
 }  // namespace

@@ -183,14 +183,23 @@ TEST_F(HelpMenu, TheShippedBookHoldsEveryPageAndAnchor) {
 }
 
 // The setup items with a document window open: each opens its requester,
-// and cancelled it records nothing and changes nothing.
+// and cancelled it records nothing and changes nothing. The clock moves only
+// when a test advances it: the program's first one-second tick, served while
+// a requester is modal, activates the document window, whose focus debug
+// lines would join what a case reads whenever a loaded machine let that
+// second pass inside the requester.
 class SetupMenu : public PrefsMenu {
  protected:
   void SetUp() override {
     PrefsMenu::SetUp();
+    talvenor::host::test::SetClockMode(talvenor::host::test::ClockMode::Manual);
     document = VLM_TestCreateDocument(1, 0);
     ASSERT_NE(document, nullptr);
     ASSERT_NE(VLM_TestOpenDWindow(document, 600, 400, 1000), nullptr);
+  }
+  void TearDown() override {
+    talvenor::host::test::SetClockMode(talvenor::host::test::ClockMode::RealTime);
+    PrefsMenu::TearDown();
   }
 
   // What picking the item writes on standard output, and the requesters

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -632,6 +633,20 @@ TEST_F(AboutBox, PackBitsRunsAndLiteralsUnpackUntilTheCountIsUsed) {
     EXPECT_EQ(std::string(out.begin(), out.begin() + c.unpacked.size()), c.unpacked);
     EXPECT_EQ(out[c.unpacked.size()], 0) << "nothing past the output";
   }
+}
+
+// The test binary, run by hand from any folder (the test
+// program_tests_run_by_hand runs it so, with CTest's settings taken away and
+// a display named), meets the setting CTest gives its cases: the run tree's
+// resources, no display, and fontconfig's no-fonts setting.
+TEST(TestBinary, RunByHandItMeetsTheSettingCTestGives) {
+  const char *resources = std::getenv("TALVENOR_RESOURCES");
+  ASSERT_NE(resources, nullptr);
+  EXPECT_TRUE(fs::is_regular_file(fs::path(resources) / "Vellumet5.rsc")) << resources;
+  EXPECT_EQ(std::getenv("DISPLAY"), nullptr);
+  const char *fonts = std::getenv("FONTCONFIG_FILE");
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_TRUE(fs::is_regular_file(fonts)) << fonts;
 }
 
 }  // namespace
