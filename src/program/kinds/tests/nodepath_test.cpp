@@ -868,6 +868,7 @@ TEST_F(NodePaths, TheIndexKeepsThePairsItsGuardsKeep) {
     const char *name;
     double slack;
     std::string lines;
+    uint32_t moreThan;  // chains the walk over every pair cuts the scene into, at least one more
   };
   const Case cases[] = {
       // Far out, with no slack, a node of a segment strays from its line by
@@ -877,7 +878,15 @@ TEST_F(NodePaths, TheIndexKeepsThePairsItsGuardsKeep) {
        "M 268436107 268434548 L 268433817 268436127 S M 268434800 268433728 L 268437292 268436604 S "
        "M 268435128 268435372 L 268437132 268434495 S M 268435141 268434235 L 268435606 268435851 S "
        "M 268435382 268434824 L 268436424 268436725 S M 268434906 268436825 L 268436512 268433475 S "
-       "M 268435697 268435713 L 268435482 268434228"},
+       "M 268435697 268435713 L 268435482 268434228",
+       21},
+      // The first path's second segment ends a 57th of a unit beside the
+      // line, too far for the two to be paired at first. Its first segment
+      // crosses the line, and the node snapped there bends the line's piece
+      // across the end of the second segment, which the walk tries next:
+      // that segment's pairs, found before the line was listed anew, must
+      // be found again. It then meets the line at its end.
+      {"a segment listed anew joins the pairs of one before it", 0, "M 36 -37 L 30 39 L 28 1 S M 0 0 L 57 2", 4},
   };
   for (const Case &c : cases) {
     MHandle path = pathOf(c.lines);
@@ -892,7 +901,7 @@ TEST_F(NodePaths, TheIndexKeepsThePairsItsGuardsKeep) {
     }
     VLM_TestNodePathIndexSlack(slackBefore);
     for (NodePath *p : {split[0], split[1], chains[0], chains[1]}) ASSERT_NE(p, nullptr) << c.name;
-    EXPECT_GT(chains[0]->count, 3 * split[0]->count) << c.name << ": the lines cross one another";
+    EXPECT_GT(chains[0]->count, c.moreThan) << c.name << ": the lines cross one another";
     EXPECT_EQ(everything(split[1]), everything(split[0])) << c.name << ": split";
     EXPECT_EQ(everything(chains[1]), everything(chains[0])) << c.name << ": cut";
     for (NodePath *p : {split[0], split[1], chains[0], chains[1]}) nr_node_path_free(p);
