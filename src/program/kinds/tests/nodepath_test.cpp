@@ -423,6 +423,17 @@ TEST_F(NodePaths, ChainsAreKeptByTheirWindingAndLinkedIntoContours) {
        "M 0 0 L 100 0 L 100 100 L 0 100 Z S M 40 40 L 40 60 L 60 60 L 60 40 Z S M -10 50 L 10 50 L 10 52 L -10 52 Z S",
        {-1, -1, -1},
        {{{-10, 50}, {-10, 52}, {0, 0}, {0, 50}, {0, 52}, {0, 100}, {100, 0}, {100, 100}}}},
+      // Both outlines cross themselves and run along x = 80 from 32 to 64,
+      // one each way. The test rays of those two pieces, from 80 48 along x,
+      // would run through 64 48 and 48 48, where the outlines cross and
+      // chains end: moved off them, the rays keep the piece once, linked on.
+      {"a test ray off the ends of chains keeps a shared piece once",
+       "M 80 64 L 96 16 L 16 96 L 80 0 Z S M 80 0 L 80 64 L 16 32 L 48 96 Z S",
+       {1, 1},
+       {{{64, 48}, {80, 0}, {80, 32}},
+        {{61.75f, 54.8125f}, {80, 32}, {80, 64}},
+        {{34.25f, 68.625f}, {37.3125f, 74.6875f}, {48, 48}, {58.6875f, 53.3125f}}},
+       false},
       {"apart, a union keeps both",
        a + " M 40 0 L 48 0 L 48 8 L 40 8 Z S",
        {-1, -1},
