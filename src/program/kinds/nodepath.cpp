@@ -1692,22 +1692,57 @@ struct Frame {
 };
 
 // The chains' end points, by each coordinate, to tell whether a test ray
-// would run through one.
-struct ChainEnds {
-  std::vector<double> xs, ys;
+// would run through one: a set of each coordinate's values, which are
+// single precision, hashed (sorting them cost more than all the look-ups).
+class ChainEnds {
+ public:
   explicit ChainEnds(const NodePath *chains) {
+    size_t ends = 0;
+    for (uint32_t c = 0; c < chains->count; ++c) ends += chains->chains[c].head ? 2 : 0;
+    const size_t size = std::bit_ceil(std::max<size_t>(2 * ends, 16));
+    shift_ = 64 - std::countr_zero(size);
+    for (std::vector<uint64_t> &values : values_) values.assign(size, kEmpty);
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head) continue;
       const PathNode *tail = chain.tail ? chain.tail : chain.head;
-      xs.push_back(chain.head->x), xs.push_back(tail->x), ys.push_back(chain.head->y), ys.push_back(tail->y);
+      add(true, chain.head->x), add(true, tail->x), add(false, chain.head->y), add(false, tail->y);
+      any_ = true;
     }
-    std::sort(xs.begin(), xs.end());
-    std::sort(ys.begin(), ys.end());
   }
-  bool on(const std::vector<double> &sorted, double at) const {
-    return std::binary_search(sorted.begin(), sorted.end(), at);
+  // Whether an end lies at x (`alongY`) or at y.
+  bool on(bool alongY, double at) const {
+    if (at != at) return any_;  // as a search of sorted values would answer
+    const auto single = static_cast<float>(at);
+    if (double(single) != at) return false;  // no end lies there
+    const std::vector<uint64_t> &values = values_[alongY];
+    const uint64_t key = keyOf(single);
+    for (size_t k = slotOf(key);; k = (k + 1) & (values.size() - 1)) {
+      if (values[k] == key) return true;
+      if (values[k] == kEmpty) return false;
+    }
   }
+
+ private:
+  static constexpr uint64_t kEmpty = UINT64_MAX;
+  // Plus zero makes a negative zero positive: the two are one value.
+  static uint64_t keyOf(float value) {
+    const float positive = value + 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &positive, sizeof bits);
+    return bits;
+  }
+  size_t slotOf(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift_); }
+  void add(bool alongY, float value) {
+    std::vector<uint64_t> &values = values_[alongY];
+    const uint64_t key = keyOf(value);
+    size_t k = slotOf(key);
+    while (values[k] != kEmpty && values[k] != key) k = (k + 1) & (values.size() - 1);
+    values[k] = key;
+  }
+  std::vector<uint64_t> values_[2];  // y's, x's
+  int32_t shift_ = 60;
+  bool any_ = false;
 };
 
 // The test point of a chain whose first piece runs from p0 to p1: its
@@ -1719,7 +1754,7 @@ struct ChainEnds {
 P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
   P t = 0.5 * (p0 + p1);
   const bool turned = t.y == ci.head->y;  // a horizontal first piece: the ray runs along y
-  const auto atEnd = [&](P point) { return turned ? ends.on(ends.xs, point.x) : ends.on(ends.ys, point.y); };
+  const auto atEnd = [&](P point) { return ends.on(turned, turned ? point.x : point.y); };
   if (atEnd(t)) {
     t = p0 + 0.75 * (p1 - p0);
     if (atEnd(t)) t = p0 + 0.25 * (p1 - p0);
