@@ -1434,21 +1434,30 @@ class MeetingIndex {
     void lay(uint64_t places) {
       bits_.assign((places + 63) / 64, 0);
       words_.assign((bits_.size() + 63) / 64, 0);
+      tops_.assign((words_.size() + 63) / 64, 0);
       chains_.assign(places, 0);
     }
     void add(uint64_t place, uint32_t chain) {
       bits_[place / 64] |= uint64_t{1} << (place % 64);
       words_[place / 4096] |= uint64_t{1} << (place / 64 % 64);
+      tops_[place / 262144] |= uint64_t{1} << (place / 4096 % 64);
       chains_[place] = chain;
     }
-    // The chain of the last start at or before `place`.
+    // The chain of the last start at or before `place`. A long chain cut
+    // near its end has its last start far back: each level is searched by
+    // bits, never word by word.
     uint32_t at(uint64_t place) const {
       uint64_t word = place / 64;
       uint64_t left = bits_[word] & (~uint64_t{0} >> (63 - place % 64));
       if (!left) {
         // The last word before with a start in it.
         uint64_t summary = word / 64, inSummary = words_[summary] & ((uint64_t{1} << (word % 64)) - 1);
-        while (!inSummary) inSummary = words_[--summary];
+        if (!inSummary) {
+          uint64_t top = summary / 64, inTop = tops_[top] & ((uint64_t{1} << (summary % 64)) - 1);
+          while (!inTop) inTop = tops_[--top];
+          summary = top * 64 + 63 - uint64_t(std::countl_zero(inTop));
+          inSummary = words_[summary];
+        }
         word = summary * 64 + 63 - uint64_t(std::countl_zero(inSummary));
         left = bits_[word];
       }
@@ -1456,7 +1465,9 @@ class MeetingIndex {
     }
 
    private:
-    std::vector<uint64_t> bits_, words_;  // words_: a bit for each word of bits_ not 0
+    // words_: a bit for each word of bits_ not 0; tops_: one for each of
+    // words_ not 0.
+    std::vector<uint64_t> bits_, words_, tops_;
     std::vector<uint32_t> chains_;
   };
   uint64_t placeOf(uint32_t origin, uint64_t along) const { return 2 * uint64_t{first_[origin]} + along; }
@@ -1681,22 +1692,57 @@ struct Frame {
 };
 
 // The chains' end points, by each coordinate, to tell whether a test ray
-// would run through one.
-struct ChainEnds {
-  std::vector<double> xs, ys;
+// would run through one: a set of each coordinate's values, which are
+// single precision, hashed (sorting them cost more than all the look-ups).
+class ChainEnds {
+ public:
   explicit ChainEnds(const NodePath *chains) {
+    size_t ends = 0;
+    for (uint32_t c = 0; c < chains->count; ++c) ends += chains->chains[c].head ? 2 : 0;
+    const size_t size = std::bit_ceil(std::max<size_t>(2 * ends, 16));
+    shift_ = 64 - std::countr_zero(size);
+    for (std::vector<uint64_t> &values : values_) values.assign(size, kEmpty);
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head) continue;
       const PathNode *tail = chain.tail ? chain.tail : chain.head;
-      xs.push_back(chain.head->x), xs.push_back(tail->x), ys.push_back(chain.head->y), ys.push_back(tail->y);
+      add(true, chain.head->x), add(true, tail->x), add(false, chain.head->y), add(false, tail->y);
+      any_ = true;
     }
-    std::sort(xs.begin(), xs.end());
-    std::sort(ys.begin(), ys.end());
   }
-  bool on(const std::vector<double> &sorted, double at) const {
-    return std::binary_search(sorted.begin(), sorted.end(), at);
+  // Whether an end lies at x (`alongY`) or at y.
+  bool on(bool alongY, double at) const {
+    if (at != at) return any_;  // as a search of sorted values would answer
+    const auto single = static_cast<float>(at);
+    if (double(single) != at) return false;  // no end lies there
+    const std::vector<uint64_t> &values = values_[alongY];
+    const uint64_t key = keyOf(single);
+    for (size_t k = slotOf(key);; k = (k + 1) & (values.size() - 1)) {
+      if (values[k] == key) return true;
+      if (values[k] == kEmpty) return false;
+    }
   }
+
+ private:
+  static constexpr uint64_t kEmpty = UINT64_MAX;
+  // Plus zero makes a negative zero positive: the two are one value.
+  static uint64_t keyOf(float value) {
+    const float positive = value + 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &positive, sizeof bits);
+    return bits;
+  }
+  size_t slotOf(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift_); }
+  void add(bool alongY, float value) {
+    std::vector<uint64_t> &values = values_[alongY];
+    const uint64_t key = keyOf(value);
+    size_t k = slotOf(key);
+    while (values[k] != kEmpty && values[k] != key) k = (k + 1) & (values.size() - 1);
+    values[k] = key;
+  }
+  std::vector<uint64_t> values_[2];  // y's, x's
+  int32_t shift_ = 60;
+  bool any_ = false;
 };
 
 // The test point of a chain whose first piece runs from p0 to p1: its
@@ -1708,7 +1754,7 @@ struct ChainEnds {
 P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
   P t = 0.5 * (p0 + p1);
   const bool turned = t.y == ci.head->y;  // a horizontal first piece: the ray runs along y
-  const auto atEnd = [&](P point) { return turned ? ends.on(ends.xs, point.x) : ends.on(ends.ys, point.y); };
+  const auto atEnd = [&](P point) { return ends.on(turned, turned ? point.x : point.y); };
   if (atEnd(t)) {
     t = p0 + 0.75 * (p1 - p0);
     if (atEnd(t)) t = p0 + 0.25 * (p1 - p0);
@@ -1991,7 +2037,7 @@ class WindingIndex {
     // than eight times over on average.
     void fill(const std::vector<Piece> &all, bool turned, uint32_t objectCount) {
       alongY = turned;
-      double high = 0, along = 0, extent = 0, lengthAcross = 0;
+      double high = 0, along = 0, extent = 0, lengthAcross = 0, sumAcross = 0;
       bool any = false;
       size_t counted = 0;
       std::vector<std::pair<double, double>> spans;  // of each piece not running along the rays, its extent across
@@ -2007,18 +2053,28 @@ class WindingIndex {
         along = std::max({along, std::fabs(double(piece.low(turned))), std::fabs(double(piece.high(turned)))});
         extent += double(piece.high(turned)) - piece.low(turned);
         lengthAcross = std::max(lengthAcross, std::fabs(vb - va));
+        sumAcross += std::fabs(vb - va);
       }
       bands = std::max<size_t>(counted, 1);
       const auto listed = [&] {
-        width = std::max((high - low) / double(bands), 1e-9);
         size_t total = 0;
         for (const auto &[from, to] : spans) total += bandOf(to) - bandOf(from) + 1;
         return total;
       };
-      size_t total = listed();
-      while (bands > 1 && total > 8 * counted) {
-        bands = (bands + 1) / 2;
+      // A span lies in more bands than its length over their width, less
+      // one for the last band taking in the top edge and two for rounding:
+      // where that alone passes the limit, there is no need to count them.
+      const double limit = 8.0 * double(counted), slack = 3.0 * double(counted);
+      size_t total = 0;
+      for (;;) {
+        width = std::max((high - low) / double(bands), 1e-9);
+        if (bands > 1 && sumAcross / width * (1 - 1e-9) - slack > limit) {
+          bands = (bands + 1) / 2;
+          continue;
+        }
         total = listed();
+        if (bands == 1 || total <= 8 * counted) break;
+        bands = (bands + 1) / 2;
       }
       objects = objectCount;
       stride = std::max<uint32_t>(1, objects / kRowsPerObjects);
@@ -2076,7 +2132,7 @@ class WindingIndex {
           pieces[at[entry.band]++] = entry.stretch.piece;
       }
       byHigh = pieces;
-      acrossByLow = acrossByHigh;
+      acrossByLow.resize(acrossByHigh.size());
       const auto byLowRising = [turned](const Piece &l, const Piece &r) { return l.low(turned) < r.low(turned); };
       const auto byHighFalling = [turned](const Piece &l, const Piece &r) { return l.high(turned) > r.high(turned); };
       const auto byHighRising = [](const Across &l, const Across &r) { return l.high < r.high; };
@@ -2084,8 +2140,15 @@ class WindingIndex {
       for (size_t k = 0; k < bands; ++k) {
         std::sort(pieces.begin() + first[k], pieces.begin() + first[k + 1], byLowRising);
         std::sort(byHigh.begin() + first[k], byHigh.begin() + first[k + 1], byHighFalling);
-        std::sort(acrossByHigh.begin() + acrossFirst[k], acrossByHigh.begin() + acrossFirst[k + 1], byHighRising);
-        std::sort(acrossByLow.begin() + acrossFirst[k], acrossByLow.begin() + acrossFirst[k + 1], byLowFalling);
+        const auto begin = acrossByHigh.begin() + acrossFirst[k], end = acrossByHigh.begin() + acrossFirst[k + 1];
+        std::sort(begin, end, byHighRising);
+        // Pieces right across a band meet only at their ends, which lie
+        // outside it: one lying left of another at one edge lies left of it
+        // at the other too, so read backwards they mostly come by their low
+        // ends already. Pieces crossing within rounding are sorted anew.
+        const auto lows = acrossByLow.begin() + acrossFirst[k], lowsEnd = lows + (end - begin);
+        std::reverse_copy(begin, end, lows);
+        if (!std::is_sorted(lows, lowsEnd, byLowFalling)) std::sort(lows, lowsEnd, byLowFalling);
       }
       keysByLow.resize(pieces.size());
       keysByHigh.resize(byHigh.size());

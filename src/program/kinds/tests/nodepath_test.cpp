@@ -423,6 +423,17 @@ TEST_F(NodePaths, ChainsAreKeptByTheirWindingAndLinkedIntoContours) {
        "M 0 0 L 100 0 L 100 100 L 0 100 Z S M 40 40 L 40 60 L 60 60 L 60 40 Z S M -10 50 L 10 50 L 10 52 L -10 52 Z S",
        {-1, -1, -1},
        {{{-10, 50}, {-10, 52}, {0, 0}, {0, 50}, {0, 52}, {0, 100}, {100, 0}, {100, 100}}}},
+      // Both outlines cross themselves and run along x = 80 from 32 to 64,
+      // one each way. The test rays of those two pieces, from 80 48 along x,
+      // would run through 64 48 and 48 48, where the outlines cross and
+      // chains end: moved off them, the rays keep the piece once, linked on.
+      {"a test ray off the ends of chains keeps a shared piece once",
+       "M 80 64 L 96 16 L 16 96 L 80 0 Z S M 80 0 L 80 64 L 16 32 L 48 96 Z S",
+       {1, 1},
+       {{{64, 48}, {80, 0}, {80, 32}},
+        {{61.75f, 54.8125f}, {80, 32}, {80, 64}},
+        {{34.25f, 68.625f}, {37.3125f, 74.6875f}, {48, 48}, {58.6875f, 53.3125f}}},
+       false},
       {"apart, a union keeps both",
        a + " M 40 0 L 48 0 L 48 8 L 40 8 Z S",
        {-1, -1},
@@ -868,6 +879,7 @@ TEST_F(NodePaths, TheIndexKeepsThePairsItsGuardsKeep) {
     const char *name;
     double slack;
     std::string lines;
+    uint32_t moreThan;  // chains the walk over every pair cuts the scene into, at least one more
   };
   const Case cases[] = {
       // Far out, with no slack, a node of a segment strays from its line by
@@ -877,7 +889,15 @@ TEST_F(NodePaths, TheIndexKeepsThePairsItsGuardsKeep) {
        "M 268436107 268434548 L 268433817 268436127 S M 268434800 268433728 L 268437292 268436604 S "
        "M 268435128 268435372 L 268437132 268434495 S M 268435141 268434235 L 268435606 268435851 S "
        "M 268435382 268434824 L 268436424 268436725 S M 268434906 268436825 L 268436512 268433475 S "
-       "M 268435697 268435713 L 268435482 268434228"},
+       "M 268435697 268435713 L 268435482 268434228",
+       21},
+      // The first path's second segment ends a 57th of a unit beside the
+      // line, too far for the two to be paired at first. Its first segment
+      // crosses the line, and the node snapped there bends the line's piece
+      // across the end of the second segment, which the walk tries next:
+      // that segment's pairs, found before the line was listed anew, must
+      // be found again. It then meets the line at its end.
+      {"a segment listed anew joins the pairs of one before it", 0, "M 36 -37 L 30 39 L 28 1 S M 0 0 L 57 2", 4},
   };
   for (const Case &c : cases) {
     MHandle path = pathOf(c.lines);
@@ -892,7 +912,7 @@ TEST_F(NodePaths, TheIndexKeepsThePairsItsGuardsKeep) {
     }
     VLM_TestNodePathIndexSlack(slackBefore);
     for (NodePath *p : {split[0], split[1], chains[0], chains[1]}) ASSERT_NE(p, nullptr) << c.name;
-    EXPECT_GT(chains[0]->count, 3 * split[0]->count) << c.name << ": the lines cross one another";
+    EXPECT_GT(chains[0]->count, c.moreThan) << c.name << ": the lines cross one another";
     EXPECT_EQ(everything(split[1]), everything(split[0])) << c.name << ": split";
     EXPECT_EQ(everything(chains[1]), everything(chains[0])) << c.name << ": cut";
     for (NodePath *p : {split[0], split[1], chains[0], chains[1]}) nr_node_path_free(p);
