@@ -25,7 +25,9 @@
 // peer's. Both GIF sides' bitmaps are compared before the rounds. Beside
 // each BMP and PCX side go the page faults of a read (the filter's in this
 // process, the peer's in its whole process): a new bitmap's fresh pages
-// cost more than its decoding.
+// cost more than its decoding. After each round's last peer the host makes
+// a new 24-bit bitmap of the same size, writes it and frees it, timed
+// alone: the fresh memory a 24-bit read pays before any decoding.
 //
 //   bench_bitmapformats [--rounds=N] [--outputs=FOLDER] [--gif-only | --no-gif]
 //                       [--warm-heap]
@@ -184,6 +186,25 @@ bool giflibRead(const fs::path &file, bitmaphost::Bitmap &b) {
   return ok;
 }
 
+// A new 24-bit bitmap of the large files' size made by the host, every
+// byte written once and freed, as a read's bitmap is: what its fresh memory
+// costs before any decoding. On this machine's virtual machine a 2 MB block
+// freed is handed back to the hypervisor at once, and a new bitmap's huge
+// pages are supplied again on first touch, which may cost more than the
+// whole decoding; this line shows how much in the same rounds.
+double freshBitmap(long &faults) {
+  const long before = minorFaults();
+  const double seconds = timed([] {
+    bitmaphost::Bitmap b;
+    b.width = static_cast<uint16_t>(kWidth);
+    b.height = static_cast<uint16_t>(kHeight);
+    b.allocate();
+    std::memset(b.pixels.data(), 1, b.pixels.size());
+  });
+  faults = minorFaults() - before;
+  return seconds;
+}
+
 // A filter, opened once through the module loader from the run tree.
 class Filter {
  public:
@@ -314,6 +335,7 @@ int main(int argc, char **argv) {
   std::vector<double> oursDecode, theirsDecode, oursEncode, theirsEncode;
   std::vector<std::vector<double>> bigOurs(bigs.size()), bigNetpbm(bigs.size()), bigMagick(bigs.size());
   std::vector<std::vector<double>> oursFaults(bigs.size()), netpbmFaults(bigs.size()), magickFaults(bigs.size());
+  std::vector<double> fresh, freshFaults;
   for (int round = 0; round < rounds; ++round) {
     // The sides take turns at going first, so that neither always starts
     // where the peers' processes of the round before left the machine.
@@ -380,6 +402,13 @@ int main(int argc, char **argv) {
         magickFaults[i].push_back(static_cast<double>(done->minorFaults));
       }
     }
+    // After the round's last peer, as the next round's first 24-bit read
+    // comes after peers: nothing of this process's follows it at once.
+    if (!gifOnly) {
+      long faults = 0;
+      fresh.push_back(freshBitmap(faults));
+      freshFaults.push_back(static_cast<double>(faults));
+    }
   }
   const double gifPixels = double{kGifWidth} * kGifHeight * static_cast<double>(gifs.size());
   const double encodedPixels = double{kGifWidth} * kGifHeight * static_cast<double>(images.size());
@@ -409,6 +438,10 @@ int main(int argc, char **argv) {
     if (!bigNetpbm[i].empty())
       std::printf("  %-34s %.2f over %s's, %.2f over ImageMagick's (goal 2)\n", "bytes/s",
                   median(bigNetpbm[i]) / median(bigOurs[i]), bigs[i].netpbm, median(bigMagick[i]) / median(bigOurs[i]));
+  }
+  if (!gifOnly) {
+    std::printf(" a new 24-bit bitmap alone (made by the host, written once, freed; after the peers)\n");
+    line("memory", fresh, double{kWidth} * kHeight * 3, "B", freshFaults);
   }
   std::printf("load average at the end %.1f\n", loadAverage());
   if (!keep) fs::remove_all(root);
