@@ -14,6 +14,7 @@
 #include "shell/shell.h"
 #include "tests/object_fixture.h"
 
+namespace ellipse_test {
 namespace {
 
 constexpr COORD kPoint = 25400;
@@ -287,3 +288,4 @@ TEST_F(Ellipses, HostFunctionsMakeEllipsesAndArcs) {
 }
 
 }  // namespace
+}  // namespace ellipse_test
