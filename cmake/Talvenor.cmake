@@ -76,7 +76,22 @@ set(TALVENOR_TEST_ASAN_OPTIONS "allocator_release_to_os_interval_ms=-1")
 # arithmetic ones.
 function(talvenor_test_sanitizers target)
   if(TALVENOR_SANITIZE)
+    talvenor_unoptimized(${target})
     target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,object-size,vptr)
+  endif()
+endfunction()
+
+# talvenor_unoptimized(<target>)
+# Test code (test binaries, test plug-ins, probes, fuzz targets) compiles
+# without TALVENOR_SANITIZE_OPTIMIZE: it is most of the sanitizer tree's
+# compiles and little of its tests' run, which the code under test spends.
+# Its compile lines stay those of a tree without the option, so that a
+# shared compiler cache serves both.
+function(talvenor_unoptimized target)
+  if(TALVENOR_SANITIZE AND TALVENOR_SANITIZE_OPTIMIZE)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options ${TALVENOR_SANITIZE_OPTIMIZE})
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}")
   endif()
 endfunction()
 
@@ -278,6 +293,9 @@ function(talvenor_plugin name)
   endif()
   set(target plugin_${name})
   add_library(${target} MODULE ${ARG_SOURCES})
+  if(ARG_TEST)
+    talvenor_unoptimized(${target})
+  endif()
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name}
     PREFIX ""
