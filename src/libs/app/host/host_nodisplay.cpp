@@ -37,6 +37,62 @@ constexpr int32_t kMenuRowHeight = 20;
 // pixels go back to the middle.
 constexpr size_t kSpareRows = 16;
 
+// The pixel buffers of surfaces gone, kept for the next surfaces: a buffer
+// new from the system faults its pages in one at a time as it is first
+// filled, which on a virtual machine costs more than the fill itself,
+// while the windows of a run (palettes, dialogs, document windows) come
+// and go again and again at a few sizes. A bounded number of bytes is
+// held, the buffers given longest ago going first.
+class SpareBuffers {
+ public:
+  // A buffer of `bytes` bytes, every one `fill`: the smallest kept one that
+  // holds them without wasting more than they are, else a new one. Throws
+  // std::bad_alloc when memory is short, as a new vector does.
+  std::vector<unsigned char> take(size_t bytes, unsigned char fill) {
+    auto fits = [bytes](const std::vector<unsigned char> &kept) {
+      return kept.capacity() >= bytes && kept.capacity() - bytes <= bytes;
+    };
+    auto best = buffers_.end();
+    for (auto kept = buffers_.begin(); kept != buffers_.end(); ++kept)
+      if (fits(*kept) && (best == buffers_.end() || kept->capacity() < best->capacity())) best = kept;
+    std::vector<unsigned char> buffer;
+    if (best != buffers_.end()) {
+      held_ -= best->capacity();
+      buffer = std::move(*best);
+      buffers_.erase(best);
+    }
+    buffer.assign(bytes, fill);
+    return buffer;
+  }
+
+  void give(std::vector<unsigned char> &&buffer) {
+    const size_t bytes = buffer.capacity();
+    if (bytes == 0 || bytes > kMostHeld) return;
+    try {
+      buffers_.push_back(std::move(buffer));
+    } catch (const std::bad_alloc &) {
+      return;
+    }
+    held_ += bytes;
+    while (held_ > kMostHeld) {
+      held_ -= buffers_.front().capacity();
+      buffers_.pop_front();
+    }
+  }
+
+ private:
+  static constexpr size_t kMostHeld = size_t{64} << 20;
+  std::deque<std::vector<unsigned char>> buffers_;
+  size_t held_ = 0;
+};
+
+// One for the process, so that a window of the next start finds the
+// buffers of the last.
+SpareBuffers &spareBuffers() {
+  static SpareBuffers spare;
+  return spare;
+}
+
 // A pretended desktop: one screen of 1920 x 1440 pixels at 96 dots per inch
 // (508 x 381 mm, whole numbers, so that the resolution computed back is exact).
 ScreenInfo defaultScreen() {
@@ -323,7 +379,7 @@ class NoDisplay final : public BackendImpl {
     if (window.pixels.size() >= block + 2 * spare) return false;
     std::vector<unsigned char> grown;
     try {
-      grown.resize(block + 2 * spare);
+      grown = spareBuffers().take(block + 2 * spare, 0);
     } catch (const std::bad_alloc &) {
       return false;
     }
@@ -339,6 +395,7 @@ class NoDisplay final : public BackendImpl {
     cairo_surface_destroy(surface);
     window.surface = moved;
     window.pixels.swap(grown);
+    spareBuffers().give(std::move(grown));
     window.start = spare;
     return true;
   }
@@ -1041,6 +1098,7 @@ class NoDisplay final : public BackendImpl {
   static void dropSurface(MemoryWindow &window) {
     if (window.surface) cairo_surface_destroy(window.surface);
     window.surface = nullptr;
+    spareBuffers().give(std::move(window.pixels));
     window.pixels = {};
     window.kept = {};
   }
@@ -1057,7 +1115,7 @@ class NoDisplay final : public BackendImpl {
     // Opaque white is every byte at its highest in premultiplied ARGB32:
     // the new window's pixels are filled once, with no paint after.
     try {
-      window.pixels.assign(block + 2 * spare, 0xFF);
+      window.pixels = spareBuffers().take(block + 2 * spare, 0xFF);
     } catch (const std::bad_alloc &) {
       return nullptr;
     }
@@ -1147,6 +1205,7 @@ MemoryWindow::~MemoryWindow() {
   // The surface shows the window's buffer: it goes first.
   if (surface) cairo_surface_destroy(surface);
   surface = nullptr;
+  spareBuffers().give(std::move(pixels));
 }
 
 MemoryView::~MemoryView() { cairo_region_destroy(damage); }

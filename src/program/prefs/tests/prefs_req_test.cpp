@@ -720,24 +720,11 @@ TEST_F(PrefsDialog, SavedValuesAreReadBackAfterARestart) {
 class PrefsDialogAtFirstStart : public PrefsDialog {
  protected:
   FirstStart firstStart() const override { return FirstStart::kEmptySettings; }
-};
 
-// With memory running out while the pages are made, the dialog either
-// opens with all ten or not at all, and issues nothing when it does not:
-// at the first start, which reads the resource files whole, and at a later
-// one, which reads each requester at its first look-up (a read that ran
-// out of memory is tried again at the next).
-TEST_F(PrefsDialogAtFirstStart, OpensWithAllItsPagesOrNotAtAll) {
-  struct Start {
-    const char *what;
-    bool again;  // the program ended and started again, its resource index kept
-  };
-  for (const Start &form : {Start{"the first start", false}, Start{"a later start", true}}) {
-    SCOPED_TRACE(form.what);
-    if (form.again) {
-      VLM_TestEndProgram();
-      ASSERT_NE(start(), nullptr) << said();
-    }
+  // With memory running out at each allocation in turn while the pages are
+  // made, the dialog either opens with all ten or not at all, and issues
+  // nothing when it does not.
+  void opensWithAllItsPagesOrNotAtAll() {
     bool shown = false;
     for (int32_t allowed = 0; !shown; ++allowed) {
       SCOPED_TRACE(allowed);
@@ -764,6 +751,20 @@ TEST_F(PrefsDialogAtFirstStart, OpensWithAllItsPagesOrNotAtAll) {
       ASSERT_LT(allowed, 100000) << "the dialog never opened";
     }
   }
+};
+
+// The sweep is long (each failure point opens the dialog anew), so each
+// form of the start is a case of its own, which shards run side by side.
+// At the first start the resource files are read whole.
+TEST_F(PrefsDialogAtFirstStart, OpensWithAllItsPagesOrNotAtAll) { opensWithAllItsPagesOrNotAtAll(); }
+
+// At a later start, its resource index kept, each requester is read at its
+// first look-up, and a read that ran out of memory is tried again at the
+// next.
+TEST_F(PrefsDialogAtFirstStart, OpensWithAllItsPagesOrNotAtAllAtALaterStart) {
+  VLM_TestEndProgram();
+  ASSERT_NE(start(), nullptr) << said();
+  opensWithAllItsPagesOrNotAtAll();
 }
 
 }  // namespace
