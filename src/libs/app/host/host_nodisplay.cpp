@@ -87,10 +87,12 @@ class SpareBuffers {
 };
 
 // One for the process, so that a window of the next start finds the
-// buffers of the last.
+// buffers of the last. It is never destroyed: the backend that gives its
+// windows' buffers back lives in a static made before it, and so is
+// destroyed after it at exit.
 SpareBuffers &spareBuffers() {
-  static SpareBuffers spare;
-  return spare;
+  static auto *spare = new SpareBuffers;
+  return *spare;
 }
 
 // A pretended desktop: one screen of 1920 x 1440 pixels at 96 dots per inch
