@@ -1268,7 +1268,9 @@ class MeetingIndex {
     for (uint32_t c = 0; c < chains->count; ++c) {
       std::vector<uint32_t> row;
       row.reserve(inMeetings_[c].size());
-      for (const uint32_t n : inMeetings_[c]) row.push_back(again[n]);
+      // No walk reads past a chain's head, so its coming back as the tail
+      // of a closed chain is left out: such a chain needs no table.
+      for (const uint32_t n : inMeetings_[c]) row.push_back(n == first_[c] ? kAlone : again[n]);
       // Most chains never come back to a point: no table for them.
       if (std::all_of(row.begin(), row.end(), [](uint32_t n) { return n == kAlone; })) {
         againFrom_.push_back(kAlone);
@@ -1323,15 +1325,15 @@ class MeetingIndex {
     uint32_t first;
     uint64_t along;  // first's place
   };
-  // The chains after a holding a node at one of a's inner points, in
-  // order; in `own`, in a's order, the inner nodes of a at whose point a
-  // has another node.
+  // The chains after a that the walk may cut for, in order: those holding
+  // a node at one of a's inner points before any lesser chain does (a cut
+  // for the lesser one leaves a nothing from that point on); in `own`, in
+  // a's order, the inner nodes of a at whose point a has another node.
   void chainsMeeting(uint32_t a, std::vector<Meeting> &found, std::vector<uint32_t> &own) const {
     found.clear();
     own.clear();
     const Span &span = spans_[a];
     if (span.head >= span.tail) return;
-    if (metIn_.size() < spans_.size()) metIn_.resize(spans_.size() * 2, 0);
     // The nodes the phase started with lie at even places: 2k for the
     // k-th of its chain.
     const uint32_t origin = span.origin;
@@ -1355,14 +1357,14 @@ class MeetingIndex {
       eachAt(x, [&](uint32_t y) {
         if (y == x) return;
         const uint32_t c = chainOf(y);
-        // Of one chain, the first meeting in a's order.
-        if (c > a && metIn_[c] != a + 1) found.push_back({c, x, nodes_[x].along}), metIn_[c] = a + 1;
-        if (c > a) least = std::min(least, c);
+        // Each chain found is less than the one before, so each at its
+        // first meeting.
+        if (c > a && c < least) found.push_back({c, x, nodes_[x].along}), least = c;
         itself = itself || c == a;
       });
       if (itself) own.push_back(x);
     }
-    std::sort(found.begin(), found.end(), [](const Meeting &l, const Meeting &r) { return l.chain < r.chain; });
+    std::reverse(found.begin(), found.end());
   }
 
   // Chain a was cut at x: the chains it still meets are those it met
@@ -1484,7 +1486,6 @@ class MeetingIndex {
   }
   Starts stretches_;
   std::vector<Span> spans_;
-  mutable std::vector<uint32_t> metIn_;            // of each chain, one more than the chain whose walk last met it
   std::vector<std::vector<uint32_t>> inMeetings_;  // of each starting chain, its nodes in meetings
   std::vector<uint32_t> first_;                    // of each starting chain, its head's number
   // leastAgain's table, and where each starting chain's starts (kAlone
