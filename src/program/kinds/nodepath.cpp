@@ -1213,6 +1213,26 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   return true;
 }
 
+// Keys with their numbers, given in increasing number, sorted by key and
+// then number: a radix sort, digit by digit from the lowest, each pass
+// keeping the order of equal digits. A digit all keys share is passed over.
+void sortByKey(std::vector<std::pair<uint64_t, uint32_t>> &items) {
+  constexpr int32_t kDigit = 11;
+  constexpr uint64_t kValues = uint64_t{1} << kDigit;
+  std::vector<std::pair<uint64_t, uint32_t>> sorted(items.size());
+  std::vector<uint32_t> starts(kValues);
+  for (int32_t shift = 0; shift < 64 && !items.empty(); shift += kDigit) {
+    const auto digit = [shift](uint64_t key) { return (key >> shift) & (kValues - 1); };
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const auto &item : items) ++starts[digit(item.first)];
+    if (starts[digit(items.front().first)] == items.size()) continue;
+    uint32_t at = 0;
+    for (uint32_t &start : starts) at += std::exchange(start, at);
+    for (const auto &item : items) sorted[starts[digit(item.first)]++] = item;
+    items.swap(sorted);
+  }
+}
+
 // Where chains meet in the third phase. Every node has a number: the nodes
 // the phase starts with chain by chain from the head, each new head after
 // them as it is made, so that what is known of a node is an array entry.
@@ -1241,7 +1261,7 @@ class MeetingIndex {
       // node or none.
       spans_[c] = place >= 4 ? Span{c, 0, place - 2} : Span{c, 1, 0};
     }
-    std::sort(byPoint.begin(), byPoint.end());
+    sortByKey(byPoint);
     for (size_t from = 0, to = 0; from < byPoint.size(); from = to) {
       for (to = from + 1; to < byPoint.size() && byPoint[to].first == byPoint[from].first;) ++to;
       if (to - from < 2) continue;
