@@ -1277,8 +1277,12 @@ class MeetingIndex {
     stretches_.lay(2 * uint64_t{headsFrom_});
     for (uint32_t c = 0; c < chains->count; ++c)
       if (chains->chains[c].head) stretches_.add(placeOf(c, 0), c);
-    for (uint32_t n = 0; n < nodes_.size(); ++n)
-      if (nodes_[n].meeting != kAlone) inMeetings_[nodes_[n].origin].push_back(n);
+    listedThrough_.resize(nodes_.size());
+    for (uint32_t n = 0; n < nodes_.size(); ++n) {
+      std::vector<uint32_t> &listed = inMeetings_[nodes_[n].origin];
+      if (nodes_[n].meeting != kAlone) listed.push_back(n);
+      listedThrough_[n] = static_cast<uint32_t>(listed.size());
+    }
     // Of each node in a meeting, the next node of its starting chain at its
     // point; kAlone for none.
     std::vector<uint32_t> again(nodes_.size(), kAlone);
@@ -1358,8 +1362,10 @@ class MeetingIndex {
     // k-th of its chain.
     const uint32_t origin = span.origin;
     const std::vector<uint32_t> &listed = inMeetings_[origin];
-    const auto from = std::upper_bound(listed.begin(), listed.end(), first_[origin] + uint32_t(span.head / 2));
-    const auto to = std::lower_bound(from, listed.end(), first_[origin] + uint32_t(span.tail / 2));
+    // Those after the head's place, and before the tail, which lies after
+    // the head's node.
+    const auto from = listed.begin() + listedThrough_[first_[origin] + uint32_t(span.head / 2)];
+    const auto to = listed.begin() + listedThrough_[first_[origin] + uint32_t(span.tail / 2) - 1];
     // The walk cuts a where it meets the least chain after it, then only
     // before that point, each time where a lesser chain than the last one
     // cut for meets it first: no chain met after a + 1 is cut for, since
@@ -1508,6 +1514,9 @@ class MeetingIndex {
   std::vector<Span> spans_;
   std::vector<std::vector<uint32_t>> inMeetings_;  // of each starting chain, its nodes in meetings
   std::vector<uint32_t> first_;                    // of each starting chain, its head's number
+  // Of each node the phase started with, how many of its starting chain's
+  // nodes up to it (itself included) are in meetings.
+  std::vector<uint32_t> listedThrough_;
   // leastAgain's table, and where each starting chain's starts (kAlone
   // for none: the chain meets itself nowhere).
   std::vector<uint32_t> againFrom_, againLevels_;
