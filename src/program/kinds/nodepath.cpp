@@ -682,7 +682,7 @@ class SegmentIndex {
     grid_.lay(all.empty() ? Bounds{0, 0, 1, 1} : all, segments.size());
     for (uint32_t k = 0; k < segments.size(); ++k) grid_.insert(k, shapeOf(k));
     found_.resize(segments.size());
-    foundIn_.assign(segments.size(), 0);
+    listed_.assign(segments.size(), false);
     changedIn_.assign(segments.size(), generation_);
   }
 
@@ -747,28 +747,42 @@ class SegmentIndex {
     grid_.relist(k, listed, now);
     // A segment listed anew may join the candidates of those before it
     // sharing a cell with it, and changes the windows of those it is a
-    // candidate of, which share a cell with it too.
+    // candidate of, which share a cell with it too. Boxes and margins only
+    // grow, so no candidate ever leaves a list: the lists found already
+    // need only k, and k's own is found again.
     ++generation_;
     changedIn_[k] = generation_;
+    listed_[k] = false;
     grid_.query(now, segments.size(), [&](uint32_t a) {
-      if (a <= k) changedIn_[a] = generation_;
+      if (a > k) return;
+      changedIn_[a] = generation_;
+      if (a < k && listed_[a]) join(a, k);
     });
   }
 
   // The segments from `a` on whose pieces may meet a's, in walk order.
   const std::vector<uint32_t> &candidates(uint32_t a) {
     std::vector<uint32_t> &list = found_[a];
-    if (foundIn_[a] >= changedIn_[a]) return list;
+    if (listed_[a]) return list;
     list.clear();
-    const Bounds &box = segments[a].registered;
     grid_.query(shapeOf(a), segments.size(), [&](uint32_t b) {
-      if (b < a || !segments[b].registered.meets(box)) return;
-      if (!segments[a].nodes.empty() && !segments[b].nodes.empty() && apart(segments[a], segments[b])) return;
-      list.push_back(b);
+      if (b >= a && mayMeet(a, b)) list.push_back(b);
     });
     std::sort(list.begin(), list.end());
-    foundIn_[a] = generation_;
+    listed_[a] = true;
     return list;
+  }
+
+  // Whether candidate b (sharing a cell with a) may meet segment a.
+  bool mayMeet(uint32_t a, uint32_t b) const {
+    if (!segments[b].registered.meets(segments[a].registered)) return false;
+    return segments[a].nodes.empty() || segments[b].nodes.empty() || !apart(segments[a], segments[b]);
+  }
+  // Segment k, listed anew, joins a's candidates if it may meet a now.
+  void join(uint32_t a, uint32_t k) {
+    std::vector<uint32_t> &list = found_[a];
+    const auto at = std::lower_bound(list.begin(), list.end(), k);
+    if ((at == list.end() || *at != k) && mayMeet(a, k)) list.insert(at, k);
   }
 
   // Those of them in chain j, valid until a box grows.
@@ -900,7 +914,7 @@ class SegmentIndex {
  private:
   Grid grid_;
   std::vector<std::vector<uint32_t>> found_;
-  std::vector<uint64_t> foundIn_;    // the generation each list was found in; 0 for none yet
+  std::vector<bool> listed_;         // whether each list of candidates is found and kept up to date
   std::vector<uint64_t> changedIn_;  // the last generation in which each list may have changed
   uint64_t generation_ = 1;
 };
