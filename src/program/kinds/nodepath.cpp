@@ -1137,10 +1137,17 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
         const bool straightA = a->next->type == NODE_LINE;
         const SegmentIndex::Segment &own = index.segments[sa];
         const bool windowed = straightA && !own.nodes.empty();
+        // a's range along its own axis, again only once a split shortened it.
+        const PathNode *rangeEnd = nullptr;
+        double ownLow = 0, ownHigh = 0;
         for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
           if (windowed) {
-            const double u = SegmentIndex::along(own, a), v = SegmentIndex::along(own, a->next);
-            if (!windows[at].meets(std::min(u, v), std::max(u, v))) continue;
+            if (a->next != rangeEnd) {
+              rangeEnd = a->next;
+              const double u = SegmentIndex::along(own, a), v = SegmentIndex::along(own, a->next);
+              ownLow = std::min(u, v), ownHigh = std::max(u, v);
+            }
+            if (!windows[at].meets(ownLow, ownHigh)) continue;
           }
           const uint32_t sb = list[at];
           const SegmentIndex::Segment &segment = index.segments[sb];
