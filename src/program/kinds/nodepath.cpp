@@ -890,11 +890,20 @@ class SegmentIndex {
   // straight segment b, farther from its line than any node of b strays:
   // every piece of b lies within that strip, so none can meet a's. Of two
   // long segments crossing at a slant the boxes meet far from the crossing.
-  static bool passesBy(const Segment &b, const PathNode *a) {
-    const P start = pointOf(b.start), d = pointOf(b.end) - start;
-    const double u = cross(d, pointOf(a) - start), v = cross(d, pointOf(a->next) - start);
-    const double beyond = (b.drift + kRounding) * b.length;
-    return (u > beyond && v > beyond) || (u < -beyond && v < -beyond);
+  static bool passesBy(const Segment &b, const PathNode *a) { return passesBy(lineOf(b), a); }
+  // What the test needs of the segment, to be worked out once for many
+  // pieces; again whenever a node is inserted into it, which moves `drift`.
+  struct Line {
+    P start, d;
+    double beyond;
+  };
+  static Line lineOf(const Segment &b) {
+    const P start = pointOf(b.start);
+    return {start, pointOf(b.end) - start, (b.drift + kRounding) * b.length};
+  }
+  static bool passesBy(const Line &line, const PathNode *a) {
+    const double u = cross(line.d, pointOf(a) - line.start), v = cross(line.d, pointOf(a->next) - line.start);
+    return (u > line.beyond && v > line.beyond) || (u < -line.beyond && v < -line.beyond);
   }
   // The first node of straight segment b whose piece reaches `low`: no
   // piece before it meets the range.
@@ -1168,12 +1177,14 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           // Nor does a piece of b lying wholly beside a's segment, farther
           // than a's nodes stray: a's piece lies within that strip.
           const bool beside = ordered && windowed && sb != sa;
+          SegmentIndex::Line ownLine = SegmentIndex::lineOf(own);
           for (; splitter.ok && b != segment.end; b = b->next) {
             if (ordered && SegmentIndex::along(segment, b) > high) break;
-            if (beside && SegmentIndex::passesBy(own, b)) continue;
+            if (beside && SegmentIndex::passesBy(ownLine, b)) continue;
             const uint64_t generation = index.generation();
             splitter.first = a, splitter.firstSegment = sa, splitter.second = b, splitter.secondSegment = sb;
             splitter.segments(a, b);
+            ownLine = SegmentIndex::lineOf(own);
             if (!index.changedSince(sa, generation)) continue;
             list = index.candidatesIn(sa, j);
             if (windowed) index.windowsOf(sa, list, windows, nullptr);
