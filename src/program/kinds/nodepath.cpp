@@ -682,7 +682,7 @@ class SegmentIndex {
     grid_.lay(all.empty() ? Bounds{0, 0, 1, 1} : all, segments.size());
     for (uint32_t k = 0; k < segments.size(); ++k) grid_.insert(k, shapeOf(k));
     found_.resize(segments.size());
-    foundIn_.assign(segments.size(), 0);
+    listed_.assign(segments.size(), false);
     changedIn_.assign(segments.size(), generation_);
   }
 
@@ -747,28 +747,42 @@ class SegmentIndex {
     grid_.relist(k, listed, now);
     // A segment listed anew may join the candidates of those before it
     // sharing a cell with it, and changes the windows of those it is a
-    // candidate of, which share a cell with it too.
+    // candidate of, which share a cell with it too. Boxes and margins only
+    // grow, so no candidate ever leaves a list: the lists found already
+    // need only k, and k's own is found again.
     ++generation_;
     changedIn_[k] = generation_;
+    listed_[k] = false;
     grid_.query(now, segments.size(), [&](uint32_t a) {
-      if (a <= k) changedIn_[a] = generation_;
+      if (a > k) return;
+      changedIn_[a] = generation_;
+      if (a < k && listed_[a]) join(a, k);
     });
   }
 
   // The segments from `a` on whose pieces may meet a's, in walk order.
   const std::vector<uint32_t> &candidates(uint32_t a) {
     std::vector<uint32_t> &list = found_[a];
-    if (foundIn_[a] >= changedIn_[a]) return list;
+    if (listed_[a]) return list;
     list.clear();
-    const Bounds &box = segments[a].registered;
     grid_.query(shapeOf(a), segments.size(), [&](uint32_t b) {
-      if (b < a || !segments[b].registered.meets(box)) return;
-      if (!segments[a].nodes.empty() && !segments[b].nodes.empty() && apart(segments[a], segments[b])) return;
-      list.push_back(b);
+      if (b >= a && mayMeet(a, b)) list.push_back(b);
     });
     std::sort(list.begin(), list.end());
-    foundIn_[a] = generation_;
+    listed_[a] = true;
     return list;
+  }
+
+  // Whether candidate b (sharing a cell with a) may meet segment a.
+  bool mayMeet(uint32_t a, uint32_t b) const {
+    if (!segments[b].registered.meets(segments[a].registered)) return false;
+    return segments[a].nodes.empty() || segments[b].nodes.empty() || !apart(segments[a], segments[b]);
+  }
+  // Segment k, listed anew, joins a's candidates if it may meet a now.
+  void join(uint32_t a, uint32_t k) {
+    std::vector<uint32_t> &list = found_[a];
+    const auto at = std::lower_bound(list.begin(), list.end(), k);
+    if ((at == list.end() || *at != k) && mayMeet(a, k)) list.insert(at, k);
   }
 
   // Those of them in chain j, valid until a box grows.
@@ -876,11 +890,20 @@ class SegmentIndex {
   // straight segment b, farther from its line than any node of b strays:
   // every piece of b lies within that strip, so none can meet a's. Of two
   // long segments crossing at a slant the boxes meet far from the crossing.
-  static bool passesBy(const Segment &b, const PathNode *a) {
-    const P start = pointOf(b.start), d = pointOf(b.end) - start;
-    const double u = cross(d, pointOf(a) - start), v = cross(d, pointOf(a->next) - start);
-    const double beyond = (b.drift + kRounding) * b.length;
-    return (u > beyond && v > beyond) || (u < -beyond && v < -beyond);
+  static bool passesBy(const Segment &b, const PathNode *a) { return passesBy(lineOf(b), a); }
+  // What the test needs of the segment, to be worked out once for many
+  // pieces; again whenever a node is inserted into it, which moves `drift`.
+  struct Line {
+    P start, d;
+    double beyond;
+  };
+  static Line lineOf(const Segment &b) {
+    const P start = pointOf(b.start);
+    return {start, pointOf(b.end) - start, (b.drift + kRounding) * b.length};
+  }
+  static bool passesBy(const Line &line, const PathNode *a) {
+    const double u = cross(line.d, pointOf(a) - line.start), v = cross(line.d, pointOf(a->next) - line.start);
+    return (u > line.beyond && v > line.beyond) || (u < -line.beyond && v < -line.beyond);
   }
   // The first node of straight segment b whose piece reaches `low`: no
   // piece before it meets the range.
@@ -900,7 +923,7 @@ class SegmentIndex {
  private:
   Grid grid_;
   std::vector<std::vector<uint32_t>> found_;
-  std::vector<uint64_t> foundIn_;    // the generation each list was found in; 0 for none yet
+  std::vector<bool> listed_;         // whether each list of candidates is found and kept up to date
   std::vector<uint64_t> changedIn_;  // the last generation in which each list may have changed
   uint64_t generation_ = 1;
 };
@@ -1123,10 +1146,17 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
         const bool straightA = a->next->type == NODE_LINE;
         const SegmentIndex::Segment &own = index.segments[sa];
         const bool windowed = straightA && !own.nodes.empty();
+        // a's range along its own axis, again only once a split shortened it.
+        const PathNode *rangeEnd = nullptr;
+        double ownLow = 0, ownHigh = 0;
         for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
           if (windowed) {
-            const double u = SegmentIndex::along(own, a), v = SegmentIndex::along(own, a->next);
-            if (!windows[at].meets(std::min(u, v), std::max(u, v))) continue;
+            if (a->next != rangeEnd) {
+              rangeEnd = a->next;
+              const double u = SegmentIndex::along(own, a), v = SegmentIndex::along(own, a->next);
+              ownLow = std::min(u, v), ownHigh = std::max(u, v);
+            }
+            if (!windows[at].meets(ownLow, ownHigh)) continue;
           }
           const uint32_t sb = list[at];
           const SegmentIndex::Segment &segment = index.segments[sb];
@@ -1147,12 +1177,14 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           // Nor does a piece of b lying wholly beside a's segment, farther
           // than a's nodes stray: a's piece lies within that strip.
           const bool beside = ordered && windowed && sb != sa;
+          SegmentIndex::Line ownLine = SegmentIndex::lineOf(own);
           for (; splitter.ok && b != segment.end; b = b->next) {
             if (ordered && SegmentIndex::along(segment, b) > high) break;
-            if (beside && SegmentIndex::passesBy(own, b)) continue;
+            if (beside && SegmentIndex::passesBy(ownLine, b)) continue;
             const uint64_t generation = index.generation();
             splitter.first = a, splitter.firstSegment = sa, splitter.second = b, splitter.secondSegment = sb;
             splitter.segments(a, b);
+            ownLine = SegmentIndex::lineOf(own);
             if (!index.changedSince(sa, generation)) continue;
             list = index.candidatesIn(sa, j);
             if (windowed) index.windowsOf(sa, list, windows, nullptr);
@@ -1213,6 +1245,26 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   return true;
 }
 
+// Keys with their numbers, given in increasing number, sorted by key and
+// then number: a radix sort, digit by digit from the lowest, each pass
+// keeping the order of equal digits. A digit all keys share is passed over.
+void sortByKey(std::vector<std::pair<uint64_t, uint32_t>> &items) {
+  constexpr int32_t kDigit = 11;
+  constexpr uint64_t kValues = uint64_t{1} << kDigit;
+  std::vector<std::pair<uint64_t, uint32_t>> sorted(items.size());
+  std::vector<uint32_t> starts(kValues);
+  for (int32_t shift = 0; shift < 64 && !items.empty(); shift += kDigit) {
+    const auto digit = [shift](uint64_t key) { return (key >> shift) & (kValues - 1); };
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const auto &item : items) ++starts[digit(item.first)];
+    if (starts[digit(items.front().first)] == items.size()) continue;
+    uint32_t at = 0;
+    for (uint32_t &start : starts) at += std::exchange(start, at);
+    for (const auto &item : items) sorted[starts[digit(item.first)]++] = item;
+    items.swap(sorted);
+  }
+}
+
 // Where chains meet in the third phase. Every node has a number: the nodes
 // the phase starts with chain by chain from the head, each new head after
 // them as it is made, so that what is known of a node is an array entry.
@@ -1241,7 +1293,7 @@ class MeetingIndex {
       // node or none.
       spans_[c] = place >= 4 ? Span{c, 0, place - 2} : Span{c, 1, 0};
     }
-    std::sort(byPoint.begin(), byPoint.end());
+    sortByKey(byPoint);
     for (size_t from = 0, to = 0; from < byPoint.size(); from = to) {
       for (to = from + 1; to < byPoint.size() && byPoint[to].first == byPoint[from].first;) ++to;
       if (to - from < 2) continue;
@@ -1257,8 +1309,12 @@ class MeetingIndex {
     stretches_.lay(2 * uint64_t{headsFrom_});
     for (uint32_t c = 0; c < chains->count; ++c)
       if (chains->chains[c].head) stretches_.add(placeOf(c, 0), c);
-    for (uint32_t n = 0; n < nodes_.size(); ++n)
-      if (nodes_[n].meeting != kAlone) inMeetings_[nodes_[n].origin].push_back(n);
+    listedThrough_.resize(nodes_.size());
+    for (uint32_t n = 0; n < nodes_.size(); ++n) {
+      std::vector<uint32_t> &listed = inMeetings_[nodes_[n].origin];
+      if (nodes_[n].meeting != kAlone) listed.push_back(n);
+      listedThrough_[n] = static_cast<uint32_t>(listed.size());
+    }
     // Of each node in a meeting, the next node of its starting chain at its
     // point; kAlone for none.
     std::vector<uint32_t> again(nodes_.size(), kAlone);
@@ -1268,7 +1324,9 @@ class MeetingIndex {
     for (uint32_t c = 0; c < chains->count; ++c) {
       std::vector<uint32_t> row;
       row.reserve(inMeetings_[c].size());
-      for (const uint32_t n : inMeetings_[c]) row.push_back(again[n]);
+      // No walk reads past a chain's head, so its coming back as the tail
+      // of a closed chain is left out: such a chain needs no table.
+      for (const uint32_t n : inMeetings_[c]) row.push_back(n == first_[c] ? kAlone : again[n]);
       // Most chains never come back to a point: no table for them.
       if (std::all_of(row.begin(), row.end(), [](uint32_t n) { return n == kAlone; })) {
         againFrom_.push_back(kAlone);
@@ -1323,21 +1381,23 @@ class MeetingIndex {
     uint32_t first;
     uint64_t along;  // first's place
   };
-  // The chains after a holding a node at one of a's inner points, in
-  // order; in `own`, in a's order, the inner nodes of a at whose point a
-  // has another node.
+  // The chains after a that the walk may cut for, in order: those holding
+  // a node at one of a's inner points before any lesser chain does (a cut
+  // for the lesser one leaves a nothing from that point on); in `own`, in
+  // a's order, the inner nodes of a at whose point a has another node.
   void chainsMeeting(uint32_t a, std::vector<Meeting> &found, std::vector<uint32_t> &own) const {
     found.clear();
     own.clear();
     const Span &span = spans_[a];
     if (span.head >= span.tail) return;
-    if (metIn_.size() < spans_.size()) metIn_.resize(spans_.size() * 2, 0);
     // The nodes the phase started with lie at even places: 2k for the
     // k-th of its chain.
     const uint32_t origin = span.origin;
     const std::vector<uint32_t> &listed = inMeetings_[origin];
-    const auto from = std::upper_bound(listed.begin(), listed.end(), first_[origin] + uint32_t(span.head / 2));
-    const auto to = std::lower_bound(from, listed.end(), first_[origin] + uint32_t(span.tail / 2));
+    // Those after the head's place, and before the tail, which lies after
+    // the head's node.
+    const auto from = listed.begin() + listedThrough_[first_[origin] + uint32_t(span.head / 2)];
+    const auto to = listed.begin() + listedThrough_[first_[origin] + uint32_t(span.tail / 2) - 1];
     // The walk cuts a where it meets the least chain after it, then only
     // before that point, each time where a lesser chain than the last one
     // cut for meets it first: no chain met after a + 1 is cut for, since
@@ -1355,14 +1415,14 @@ class MeetingIndex {
       eachAt(x, [&](uint32_t y) {
         if (y == x) return;
         const uint32_t c = chainOf(y);
-        // Of one chain, the first meeting in a's order.
-        if (c > a && metIn_[c] != a + 1) found.push_back({c, x, nodes_[x].along}), metIn_[c] = a + 1;
-        if (c > a) least = std::min(least, c);
+        // Each chain found is less than the one before, so each at its
+        // first meeting.
+        if (c > a && c < least) found.push_back({c, x, nodes_[x].along}), least = c;
         itself = itself || c == a;
       });
       if (itself) own.push_back(x);
     }
-    std::sort(found.begin(), found.end(), [](const Meeting &l, const Meeting &r) { return l.chain < r.chain; });
+    std::reverse(found.begin(), found.end());
   }
 
   // Chain a was cut at x: the chains it still meets are those it met
@@ -1484,9 +1544,11 @@ class MeetingIndex {
   }
   Starts stretches_;
   std::vector<Span> spans_;
-  mutable std::vector<uint32_t> metIn_;            // of each chain, one more than the chain whose walk last met it
   std::vector<std::vector<uint32_t>> inMeetings_;  // of each starting chain, its nodes in meetings
   std::vector<uint32_t> first_;                    // of each starting chain, its head's number
+  // Of each node the phase started with, how many of its starting chain's
+  // nodes up to it (itself included) are in meetings.
+  std::vector<uint32_t> listedThrough_;
   // leastAgain's table, and where each starting chain's starts (kAlone
   // for none: the chain meets itself nowhere).
   std::vector<uint32_t> againFrom_, againLevels_;
