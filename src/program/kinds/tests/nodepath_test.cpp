@@ -762,13 +762,26 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
     }
     descriptions.push_back(scene);
   }
+  // Many outlines gathered into two objects, as the Booleans of two
+  // selections gather them: the rays of one direction are answered
+  // together, each as a lone ray would count it.
+  for (const Scene &scene : {scenes[1], scenes[3]}) {
+    std::string grouped;
+    for (int32_t object = 0; object < 2; ++object) {
+      std::string outlines = randomScene(random, scene.outlines / 2, scene.step, scene.cells, scene.curves);
+      for (size_t at = outlines.find(" S "); at != std::string::npos; at = outlines.find(" S ", at))
+        outlines.replace(at, 3, " ");
+      grouped += (object ? " S " : "") + outlines;
+    }
+    descriptions.push_back(grouped);
+  }
   uint32_t compared = 0;
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
   for (const std::string &description : descriptions) {
     MHandle path = pathOf(description);
     ASSERT_NE(path, nullptr);
-    NodePath *results[2][2] = {};  // [indexed] [the input after splitting, the chains]
-    NodePath *contours[2][4] = {};
+    NodePath *results[2][2] = {};   // [indexed] [the input after splitting, the chains]
+    NodePath *contours[3][4] = {};  // [every pair, index sweeping the rays, index with tables] [signs]
     uint32_t objects = 0;
     for (int32_t indexed = 0; indexed < 2; ++indexed) {
       VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
@@ -782,12 +795,16 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
     for (size_t k = 0; k < signs.size(); ++k) {
       std::vector<int32_t> each(objects, 0);
       for (uint32_t o = 0; o < objects && !signs[k].empty(); ++o) each[o] = signs[k][o ? 1 : 0];
-      for (int32_t indexed = 0; indexed < 2; ++indexed) {
-        VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
-        contours[indexed][k] = nr_node_path_rewind(results[0][1], objects, each.data());
-        ASSERT_NE(contours[indexed][k], nullptr);
+      for (int32_t way = 0; way < 3; ++way) {
+        VLM_TestIndexNodePathsFrom(way ? 0 : UINT32_MAX);
+        const uint32_t swept = VLM_TestSweepNodePathRaysUpTo(way == 2 ? 0 : UINT32_MAX);
+        contours[way][k] = nr_node_path_rewind(results[0][1], objects, each.data());
+        VLM_TestSweepNodePathRaysUpTo(swept);
+        ASSERT_NE(contours[way][k], nullptr);
       }
-      EXPECT_EQ(everything(contours[1][k]), everything(contours[0][k])) << "signs " << k << ": " << description;
+      for (int32_t way = 1; way < 3; ++way)
+        EXPECT_EQ(everything(contours[way][k]), everything(contours[0][k]))
+            << "signs " << k << (way == 1 ? ", swept: " : ", tables: ") << description;
       compared += contours[0][k]->count;
     }
     for (auto &pair : results)
@@ -855,17 +872,59 @@ TEST_F(NodePaths, SeededScenesComeOutAlikeWithAndWithoutTheIndexes) {
       for (const int32_t rest : {-1, 1}) {
         std::vector<int32_t> signs(objects, rest);
         signs[0] = first;
-        NodePath *contours[2] = {};
-        for (int32_t indexed = 0; indexed < 2; ++indexed) {
-          VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
-          contours[indexed] = nr_node_path_rewind(chains[0], objects, signs.data());
-          ASSERT_NE(contours[indexed], nullptr) << name;
+        NodePath *contours[3] = {};  // every pair, the index sweeping the rays, the index with tables
+        for (int32_t way = 0; way < 3; ++way) {
+          VLM_TestIndexNodePathsFrom(way ? 0 : UINT32_MAX);
+          const uint32_t swept = VLM_TestSweepNodePathRaysUpTo(way == 2 ? 0 : UINT32_MAX);
+          contours[way] = nr_node_path_rewind(chains[0], objects, signs.data());
+          VLM_TestSweepNodePathRaysUpTo(swept);
+          ASSERT_NE(contours[way], nullptr) << name;
         }
-        EXPECT_EQ(everything(contours[1]), everything(contours[0])) << name << ": signs " << first << " " << rest;
+        for (int32_t way = 1; way < 3; ++way)
+          EXPECT_EQ(everything(contours[way]), everything(contours[0]))
+              << name << (way == 1 ? ", swept" : ", tables") << ": signs " << first << " " << rest;
         for (NodePath *p : contours) nr_node_path_free(p);
       }
     }
     for (NodePath *p : {split[0], split[1], chains[0], chains[1]}) nr_node_path_free(p);
+    VLM_FreePath(path);
+  }
+  VLM_TestIndexNodePathsFrom(before);
+}
+
+// Two stars of a thousand corners each, on the page's scale, and a pair
+// far out where single precision keeps every 32nd unit: too many chains to
+// count every ray against every chain, so the rays answered together in
+// one sweep are held against the tables of bands, which the scenes above
+// hold against the rays one by one.
+TEST_F(NodePaths, SweptRaysCountWhatTheTablesCount) {
+  std::mt19937 random(2026);
+  const uint32_t before = VLM_TestIndexNodePathsFrom(0);
+  for (const double offset : {0.0, double(1 << 28)}) {
+    const std::string description = outlineOf(starOf(random, offset, offset, 6e6, 1000)) + " " +
+                                    outlineOf(starOf(random, offset + 1.5e6, offset + 1.2e6, 6e6, 1000));
+    MHandle path = pathOf(description.substr(0, description.size() - 2));
+    ASSERT_NE(path, nullptr);
+    uint32_t objects = 0;
+    NodePath *nodes = buildnrnodepathfrompath(path, &objects);
+    ASSERT_NE(nodes, nullptr);
+    NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+    ASSERT_NE(chains, nullptr);
+    EXPECT_GT(chains->count, 2000u) << offset << ": the outlines cross many times";
+    for (const std::vector<int32_t> &signs : std::vector<std::vector<int32_t>>{{-1, -1}, {1, 1}, {1, -1}}) {
+      NodePath *contours[2] = {};  // swept, from the tables
+      for (int32_t way = 0; way < 2; ++way) {
+        const uint32_t swept = VLM_TestSweepNodePathRaysUpTo(way ? 0 : UINT32_MAX);
+        contours[way] = nr_node_path_rewind(chains, objects, signs.data());
+        VLM_TestSweepNodePathRaysUpTo(swept);
+        ASSERT_NE(contours[way], nullptr);
+      }
+      EXPECT_GT(contours[0]->count, 10u) << offset;
+      EXPECT_EQ(everything(contours[0]), everything(contours[1])) << offset << ": signs " << signs[0] << signs[1];
+      for (NodePath *p : contours) nr_node_path_free(p);
+    }
+    nr_node_path_free(chains);
+    nr_node_path_free(nodes);
     VLM_FreePath(path);
   }
   VLM_TestIndexNodePathsFrom(before);
