@@ -60,6 +60,10 @@ double VLM_TestNodePathIndexSlack(double units);
  * answers the test rays of each direction in one sweep rather than from
  * tables of bands (0: never); answers the number before. */
 uint32_t VLM_TestSweepNodePathRaysUpTo(uint32_t objects);
+/* How many beginnings and endings of pieces that sweep takes before it
+ * gives up, as where two pieces stray from their order, and leaves its
+ * rays to the tables (UINT32_MAX: no limit); answers the number before. */
+uint32_t VLM_TestNodePathSweepGivesUpAfter(uint32_t events);
 
 }  // extern "C"
 

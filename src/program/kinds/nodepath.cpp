@@ -1942,6 +1942,10 @@ void sortByKeys(std::vector<Keyed> &keyed, int32_t bits) {
   }
 }
 
+// The beginnings and endings of pieces after which a sweep gives up, for
+// tests of what counts the rays then.
+size_t sweepGivesUpAfter = SIZE_MAX;
+
 // Every test ray along one axis answered in one sweep across the rays'
 // lines, where each ray would read the pieces of its band. In the frame of
 // the rays running toward smaller u (u along the rays, v across them) a
@@ -2055,7 +2059,7 @@ class RaySweep {
         leave(byHigh_[out_++]);
       else
         enter(in_++);
-      if (failed_) return false;
+      if (failed_ || in_ + out_ >= sweepGivesUpAfter) return false;
     }
   }
 
@@ -2784,6 +2788,12 @@ uint32_t VLM_TestSweepNodePathRaysUpTo(uint32_t objects) {
   const uint32_t before = sweptUpTo;
   sweptUpTo = std::min(objects, RaySweep::kObjects);
   return before;
+}
+
+uint32_t VLM_TestNodePathSweepGivesUpAfter(uint32_t events) {
+  const size_t before = sweepGivesUpAfter;
+  sweepGivesUpAfter = events == UINT32_MAX ? SIZE_MAX : events;
+  return before == SIZE_MAX ? UINT32_MAX : static_cast<uint32_t>(before);
 }
 
 NodePath *nr_node_path_rewind(const NodePath *chains, uint32_t objects, const int32_t *signs) {

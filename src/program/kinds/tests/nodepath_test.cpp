@@ -896,7 +896,8 @@ TEST_F(NodePaths, SeededScenesComeOutAlikeWithAndWithoutTheIndexes) {
 // far out where single precision keeps every 32nd unit: too many chains to
 // count every ray against every chain, so the rays answered together in
 // one sweep are held against the tables of bands, which the scenes above
-// hold against the rays one by one.
+// hold against the rays one by one. A sweep giving up halfway, as where
+// two pieces stray from their order, leaves every ray to the tables.
 TEST_F(NodePaths, SweptRaysCountWhatTheTablesCount) {
   std::mt19937 random(2026);
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
@@ -912,15 +913,19 @@ TEST_F(NodePaths, SweptRaysCountWhatTheTablesCount) {
     ASSERT_NE(chains, nullptr);
     EXPECT_GT(chains->count, 2000u) << offset << ": the outlines cross many times";
     for (const std::vector<int32_t> &signs : std::vector<std::vector<int32_t>>{{-1, -1}, {1, 1}, {1, -1}}) {
-      NodePath *contours[2] = {};  // swept, from the tables
-      for (int32_t way = 0; way < 2; ++way) {
-        const uint32_t swept = VLM_TestSweepNodePathRaysUpTo(way ? 0 : UINT32_MAX);
+      NodePath *contours[3] = {};  // swept, from the tables, from a sweep that gave up
+      for (int32_t way = 0; way < 3; ++way) {
+        const uint32_t swept = VLM_TestSweepNodePathRaysUpTo(way == 1 ? 0 : UINT32_MAX);
+        const uint32_t limit = VLM_TestNodePathSweepGivesUpAfter(way == 2 ? chains->count : UINT32_MAX);
         contours[way] = nr_node_path_rewind(chains, objects, signs.data());
+        VLM_TestNodePathSweepGivesUpAfter(limit);
         VLM_TestSweepNodePathRaysUpTo(swept);
         ASSERT_NE(contours[way], nullptr);
       }
       EXPECT_GT(contours[0]->count, 10u) << offset;
-      EXPECT_EQ(everything(contours[0]), everything(contours[1])) << offset << ": signs " << signs[0] << signs[1];
+      for (int32_t way = 1; way < 3; ++way)
+        EXPECT_EQ(everything(contours[0]), everything(contours[way]))
+            << offset << (way == 1 ? ", tables" : ", gave up") << ": signs " << signs[0] << signs[1];
       for (NodePath *p : contours) nr_node_path_free(p);
     }
     nr_node_path_free(chains);
