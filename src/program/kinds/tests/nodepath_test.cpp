@@ -768,14 +768,19 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
   for (const Scene &scene : {scenes[1], scenes[3]}) {
     std::string grouped;
     for (int32_t object = 0; object < 2; ++object) {
-      std::string outlines = randomScene(random, scene.outlines / 2, scene.step, scene.cells, scene.curves);
+      std::string outlines = randomScene(random, scene.outlines / 4, scene.step, scene.cells, scene.curves);
       for (size_t at = outlines.find(" S "); at != std::string::npos; at = outlines.find(" S ", at))
         outlines.replace(at, 3, " ");
       grouped += (object ? " S " : "") + outlines;
     }
     descriptions.push_back(grouped);
   }
-  uint32_t compared = 0;
+  // Every ray tried against every chain costs the square of the chains:
+  // in the scenes of many chains the two rounds of a kind share the sign
+  // sets between them, while the sweep and the tables are still held
+  // against each other on all four.
+  constexpr uint32_t kManyChains = 1000;
+  uint32_t compared = 0, scene = 0;
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
   for (const std::string &description : descriptions) {
     MHandle path = pathOf(description);
@@ -792,21 +797,24 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
     }
     EXPECT_EQ(everything(results[1][0]), everything(results[0][0])) << "split: " << description;
     EXPECT_EQ(everything(results[1][1]), everything(results[0][1])) << "cut: " << description;
+    const bool many = results[0][1]->count > kManyChains;
     for (size_t k = 0; k < signs.size(); ++k) {
       std::vector<int32_t> each(objects, 0);
       for (uint32_t o = 0; o < objects && !signs[k].empty(); ++o) each[o] = signs[k][o ? 1 : 0];
-      for (int32_t way = 0; way < 3; ++way) {
+      const int32_t first = many && (k + scene) % 2 ? 1 : 0;  // 1: the lone rays left out
+      for (int32_t way = first; way < 3; ++way) {
         VLM_TestIndexNodePathsFrom(way ? 0 : UINT32_MAX);
         const uint32_t swept = VLM_TestSweepNodePathRaysUpTo(way == 2 ? 0 : UINT32_MAX);
         contours[way][k] = nr_node_path_rewind(results[0][1], objects, each.data());
         VLM_TestSweepNodePathRaysUpTo(swept);
         ASSERT_NE(contours[way][k], nullptr);
       }
-      for (int32_t way = 1; way < 3; ++way)
-        EXPECT_EQ(everything(contours[way][k]), everything(contours[0][k]))
+      for (int32_t way = first + 1; way < 3; ++way)
+        EXPECT_EQ(everything(contours[way][k]), everything(contours[first][k]))
             << "signs " << k << (way == 1 ? ", swept: " : ", tables: ") << description;
-      compared += contours[0][k]->count;
+      compared += first ? 0 : contours[0][k]->count;
     }
+    ++scene;
     for (auto &pair : results)
       for (NodePath *p : pair) nr_node_path_free(p);
     for (auto &row : contours)
@@ -892,18 +900,19 @@ TEST_F(NodePaths, SeededScenesComeOutAlikeWithAndWithoutTheIndexes) {
   VLM_TestIndexNodePathsFrom(before);
 }
 
-// Two stars of a thousand corners each, on the page's scale, and a pair
-// far out where single precision keeps every 32nd unit: too many chains to
-// count every ray against every chain, so the rays answered together in
+// Two stars of five hundred corners each, on the page's scale, and a pair
+// far out where single precision keeps every 32nd unit, from two seeds: too
+// many chains to count every ray against every chain (and on some lines
+// more pieces than one block of the sweep holds), so the rays answered together in
 // one sweep are held against the tables of bands, which the scenes above
 // hold against the rays one by one. A sweep giving up halfway, as where
 // two pieces stray from their order, leaves every ray to the tables.
 TEST_F(NodePaths, SweptRaysCountWhatTheTablesCount) {
-  std::mt19937 random(2026);
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
-  for (const double offset : {0.0, double(1 << 28)}) {
-    const std::string description = outlineOf(starOf(random, offset, offset, 6e6, 1000)) + " " +
-                                    outlineOf(starOf(random, offset + 1.5e6, offset + 1.2e6, 6e6, 1000));
+  for (const auto &[seed, offset] : {std::pair{2026u, 0.0}, {7u, double(1 << 28)}}) {
+    std::mt19937 random(seed);
+    const std::string description = outlineOf(starOf(random, offset, offset, 6e6, 500)) + " " +
+                                    outlineOf(starOf(random, offset + 1.5e6, offset + 1.2e6, 6e6, 500));
     MHandle path = pathOf(description.substr(0, description.size() - 2));
     ASSERT_NE(path, nullptr);
     uint32_t objects = 0;
