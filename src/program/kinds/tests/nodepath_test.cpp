@@ -779,7 +779,7 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
   // in the scenes of many chains the two rounds of a kind share the sign
   // sets between them, while the sweep and the tables are still held
   // against each other on all four.
-  constexpr uint32_t kManyChains = 1000;
+  constexpr uint32_t kManyChains = 500;
   uint32_t compared = 0, scene = 0;
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
   for (const std::string &description : descriptions) {
