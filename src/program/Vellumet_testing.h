@@ -56,6 +56,14 @@ uint32_t VLM_TestIndexNodePathsFrom(uint32_t segments);
  * on a straight segment stray from it by more than half of that); answers
  * the distance before. */
 double VLM_TestNodePathIndexSlack(double units);
+/* The most objects for which classifying node paths through the index
+ * answers the test rays of each direction in one sweep rather than from
+ * tables of bands (0: never); answers the number before. */
+uint32_t VLM_TestSweepNodePathRaysUpTo(uint32_t objects);
+/* How many beginnings and endings of pieces that sweep takes before it
+ * gives up, as where two pieces stray from their order, and leaves its
+ * rays to the tables (UINT32_MAX: no limit); answers the number before. */
+uint32_t VLM_TestNodePathSweepGivesUpAfter(uint32_t events);
 
 }  // extern "C"
 

@@ -1827,8 +1827,11 @@ P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
 // What one piece from a to b adds to a winding counted along the ray of
 // the frame from (ut, vt): a crossing of the ray's line before the point,
 // and a touch of it only from the side the frame counts.
-[[gnu::always_inline]] inline int32_t pieceWinding(const Frame &frame, double ut, double vt, P a, P b) {
-  const double va = frame.v(a), vb = frame.v(b), ua = frame.u(a), dv = vb - va, du = frame.u(b) - ua;
+// The same in the frame's own coordinates, the piece from (ua, va) to
+// (ub, vb): what every way of counting shares, so that all of them round
+// alike.
+[[gnu::always_inline]] inline int32_t rayWinding(double ut, double vt, double ua, double va, double ub, double vb) {
+  const double dv = vb - va, du = ub - ua;
   if ((va < vt && vt < vb) || (va > vt && vt > vb)) {
     const double c = ua * dv + (vt - va) * du;
     if (dv > 0 && ut * dv >= c) return 1;
@@ -1836,8 +1839,12 @@ P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
     return 0;
   }
   if (va == vt && vb > vt) return ua <= ut ? 1 : 0;
-  if (va > vt && vb == vt) return frame.u(b) <= ut ? -1 : 0;
+  if (va > vt && vb == vt) return ub <= ut ? -1 : 0;
   return 0;
+}
+
+[[gnu::always_inline]] inline int32_t pieceWinding(const Frame &frame, double ut, double vt, P a, P b) {
+  return rayWinding(ut, vt, frame.u(a), frame.v(a), frame.u(b), frame.v(b));
 }
 
 // The frame of chain i's test: the ray runs from t away from the head of
@@ -1960,6 +1967,330 @@ bool appendChain(NodeChain &contour, const NodeChain &chain, bool reversed) {
 
 namespace {
 
+// Keys that order as their values do: a float's or a double's bits, the
+// sign's half turned around (plus zero makes a negative zero positive).
+uint64_t orderKey(float value) {
+  const float positive = value + 0.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &positive, sizeof bits);
+  return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+uint64_t orderKey(double value) {
+  const double positive = value + 0.0;
+  uint64_t bits;
+  std::memcpy(&bits, &positive, sizeof bits);
+  return bits & (uint64_t{1} << 63) ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// Entries in the order of their keys' low `bits`, those of one key kept
+// in their order: a digit at a time, least first, which for the many
+// keys of a sweep costs a fraction of comparing them.
+using Keyed = std::pair<uint64_t, uint32_t>;
+void sortByKeys(std::vector<Keyed> &keyed, int32_t bits) {
+  constexpr int32_t kDigit = 16;
+  if (keyed.size() < (size_t{1} << kDigit) / 8) {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) { return l.first < r.first; });
+    return;
+  }
+  std::vector<Keyed> other(keyed.size());
+  std::vector<uint32_t> starts(size_t{1} << kDigit);
+  for (int32_t shift = 0; shift < bits; shift += kDigit) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const Keyed &entry : keyed) ++starts[(entry.first >> shift) & 0xFFFF];
+    uint32_t sum = 0;
+    for (uint32_t &start : starts) sum += std::exchange(start, sum);
+    for (const Keyed &entry : keyed) other[starts[(entry.first >> shift) & 0xFFFF]++] = entry;
+    keyed.swap(other);
+  }
+}
+
+// The beginnings and endings of pieces after which a sweep gives up, for
+// tests of what counts the rays then.
+size_t sweepGivesUpAfter = SIZE_MAX;
+
+// Every test ray along one axis answered in one sweep across the rays'
+// lines, where each ray would read the pieces of its band. In the frame of
+// the rays running toward smaller u (u along the rays, v across them) a
+// piece counts on a line when its low end lies on or below the line and
+// its high end above it; the chains meet only at their nodes, so along
+// every line those pieces keep one order, which changes only where a piece
+// begins or ends, and a ray adds the directions of those lying at or
+// before its point. The rays running the other way are the same turned
+// half round: on their line the pieces whose high end lies on or above it
+// and low end below count, those lying at or after the point, with their
+// directions turned. The pieces lying well away from the point are summed
+// by blocks of the order; those near it are worked out one by one, exactly
+// as a lone ray works them out. Snapping can leave two pieces crossing by
+// a little; where a pair strays from its order by more than the walk near
+// a point can take, the sweep gives up and the rays are counted otherwise.
+class RaySweep {
+ public:
+  // A piece in the frame's coordinates, from a to b.
+  struct Piece {
+    float ua, va, ub, vb;
+    uint32_t object;
+  };
+  struct Ray {
+    double u, v;
+    bool back;      // running toward larger u
+    uint32_t slot;  // where its sums go, in rows of the objects
+  };
+  // Every block keeps a sum for each object: more objects are counted
+  // otherwise.
+  static constexpr uint32_t kObjects = 32;
+
+  // Adds every ray's windings by object to its row of `sums`; false when
+  // the pieces stray too far from one order (the sums then are partial).
+  static bool run(const std::vector<Piece> &pieces, const std::vector<Ray> &rays, uint32_t objects,
+                  std::vector<int32_t> &sums) {
+    RaySweep sweep(pieces, objects);
+    // A ray running back counts on its line what the sweep holds before
+    // the pieces beginning and ending there come and go.
+    std::vector<Keyed> keyed;
+    keyed.reserve(rays.size());
+    for (const bool back : {true, false})
+      for (uint32_t k = 0; k < rays.size(); ++k)
+        if (rays[k].back == back) keyed.emplace_back(orderKey(rays[k].v), k);
+    sortByKeys(keyed, 64);
+    for (const auto &[key, k] : keyed) {
+      const Ray &ray = rays[k];
+      if (!sweep.reach(ray.v, !ray.back)) return false;
+      sweep.count(ray, &sums[size_t(ray.slot) * objects]);
+    }
+    return true;
+  }
+
+ private:
+  struct Item {
+    double u0, v0, slope;  // the low end, and how u changes with v
+    float ua, va, ub, vb, vHigh;
+    uint32_t object;
+    int32_t direction;  // +1 when the piece runs toward larger v
+    double uAt(double v) const { return u0 + (v - v0) * slope; }
+  };
+  // Blocks of the order along the current line, with the directions of
+  // their pieces summed by object.
+  static constexpr size_t kBlock = 64;
+  struct Block {
+    std::vector<uint32_t> items;
+    int32_t sums[kObjects] = {};
+    uint32_t place = 0;  // in order_
+  };
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  RaySweep(const std::vector<Piece> &pieces, uint32_t objects) : objects_(objects), total_(objects, 0) {
+    double far = 0;
+    for (const Piece &piece : pieces) {
+      if (piece.va == piece.vb) continue;  // along the rays: never counts
+      const bool rising = piece.vb > piece.va;
+      const float ul = rising ? piece.ua : piece.ub, vl = rising ? piece.va : piece.vb;
+      const float uh = rising ? piece.ub : piece.ua, vh = rising ? piece.vb : piece.va;
+      items_.push_back({ul, vl, (double(uh) - ul) / (double(vh) - vl), piece.ua, piece.va, piece.ub, piece.vb, vh,
+                        piece.object, rising ? 1 : -1});
+      far = std::max({far, std::fabs(double(piece.ua)), std::fabs(double(piece.ub)), std::fabs(double(piece.va)),
+                      std::fabs(double(piece.vb))});
+    }
+    // Far more than rounding moves a crossing, and more than the snapping
+    // of a node (a sixteenth, or single precision's spacing far out) can
+    // leave a piece beside its neighbour's line.
+    margin_ = 1 + far * 0x1p-18;
+    strayed_ = margin_ / 16;
+    std::vector<Keyed> keyed(items_.size());
+    for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = {orderKey(float(items_[k].v0)), k};
+    sortByKeys(keyed, 32);
+    std::vector<Item> byLow(items_.size());
+    for (size_t k = 0; k < keyed.size(); ++k) byLow[k] = items_[keyed[k].second];
+    items_.swap(byLow);
+    for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = {orderKey(items_[k].vHigh), k};
+    sortByKeys(keyed, 32);
+    byHigh_.resize(keyed.size());
+    for (size_t k = 0; k < keyed.size(); ++k) byHigh_[k] = keyed[k].second;
+    owner_.assign(items_.size(), nullptr);
+  }
+
+  // Brings the order to the line at v: with `on`, the pieces beginning
+  // and ending on it come and go too. False when it gives up.
+  bool reach(double v, bool on) {
+    const size_t n = items_.size();
+    for (;;) {
+      const double ends = out_ < n ? double(items_[byHigh_[out_]].vHigh) : HUGE_VAL;
+      const double begins = in_ < n ? items_[in_].v0 : HUGE_VAL;
+      const double next = std::min(ends, begins);
+      if (on ? !(next <= v) : !(next < v)) return !failed_;
+      if (ends <= begins)
+        leave(byHigh_[out_++]);
+      else
+        enter(in_++);
+      if (failed_ || in_ + out_ >= sweepGivesUpAfter) return false;
+    }
+  }
+
+  // Whether piece q lies before piece x just above x's low end.
+  bool before(uint32_t q, uint32_t x) const {
+    const Item &a = items_[q], &b = items_[x];
+    const double uq = a.uAt(b.v0);
+    if (uq < b.u0 - strayed_ / 4) return true;
+    if (uq > b.u0 + strayed_ / 4) return false;
+    return a.slope <= b.slope;
+  }
+  // Two neighbours, l before r, that would stray from that order before
+  // either ends.
+  void check(uint32_t l, uint32_t r) {
+    if (l == kNone || r == kNone) return;
+    const double end = std::min(items_[l].vHigh, items_[r].vHigh);
+    if (items_[l].uAt(end) - items_[r].uAt(end) > strayed_) failed_ = true;
+  }
+
+  Block *newBlock() {
+    if (spare_) return std::exchange(spare_, nullptr);
+    blocks_.push_back(std::make_unique<Block>());
+    blocks_.back()->items.reserve(2 * kBlock + 1);
+    return blocks_.back().get();
+  }
+  void renumber(size_t from) {
+    for (size_t b = from; b < order_.size(); ++b) order_[b]->place = static_cast<uint32_t>(b);
+  }
+  // The piece before or after place k of a block, or none.
+  uint32_t previous(const Block *block, size_t k) const {
+    if (k > 0) return block->items[k - 1];
+    return block->place > 0 ? order_[block->place - 1]->items.back() : kNone;
+  }
+  uint32_t next(const Block *block, size_t k) const {
+    if (k + 1 < block->items.size()) return block->items[k + 1];
+    return block->place + 1 < order_.size() ? order_[block->place + 1]->items.front() : kNone;
+  }
+
+  void enter(uint32_t x) {
+    if (order_.empty()) {
+      order_.push_back(newBlock());
+      renumber(0);
+    }
+    // The last block whose first piece lies before x, else the first.
+    size_t lo = 0, hi = order_.size();
+    while (hi - lo > 1) {
+      const size_t mid = (lo + hi) / 2;
+      (before(order_[mid]->items.front(), x) ? lo : hi) = mid;
+    }
+    Block *block = order_[lo];
+    std::vector<uint32_t> &items = block->items;
+    const auto at = std::partition_point(items.begin(), items.end(), [&](uint32_t q) { return before(q, x); });
+    const size_t k = static_cast<size_t>(at - items.begin());
+    items.insert(at, x);
+    owner_[x] = block;
+    block->sums[items_[x].object] += items_[x].direction;
+    total_[items_[x].object] += items_[x].direction;
+    check(previous(block, k), x);
+    check(x, next(block, k));
+    if (items.size() > 2 * kBlock) split(block);
+  }
+  void split(Block *block) {
+    Block *after = newBlock();
+    after->items.assign(block->items.begin() + kBlock, block->items.end());
+    block->items.resize(kBlock);
+    for (const uint32_t q : after->items) {
+      owner_[q] = after;
+      block->sums[items_[q].object] -= items_[q].direction;
+      after->sums[items_[q].object] += items_[q].direction;
+    }
+    order_.insert(order_.begin() + block->place + 1, after);
+    renumber(block->place + 1);
+  }
+  // Piece x in its block: found where it ends among those near it, else
+  // by reading the block.
+  std::vector<uint32_t>::iterator find(std::vector<uint32_t> &items, uint32_t x) const {
+    const Item &piece = items_[x];
+    const double v = piece.vHigh, u = piece.uAt(v);
+    auto at =
+        std::partition_point(items.begin(), items.end(), [&](uint32_t q) { return items_[q].uAt(v) < u - margin_; });
+    for (; at != items.end() && items_[*at].uAt(v) <= u + margin_; ++at)
+      if (*at == x) return at;
+    return std::find(items.begin(), items.end(), x);
+  }
+  void leave(uint32_t x) {
+    Block *block = owner_[x];
+    std::vector<uint32_t> &items = block->items;
+    const auto at = find(items, x);
+    const size_t k = static_cast<size_t>(at - items.begin());
+    const uint32_t l = previous(block, k), r = next(block, k);
+    items.erase(at);
+    block->sums[items_[x].object] -= items_[x].direction;
+    total_[items_[x].object] -= items_[x].direction;
+    if (items.empty()) {
+      const size_t place = block->place;
+      order_.erase(order_.begin() + ptrdiff_t(place));
+      renumber(place);
+      spare_ = spare_ ? spare_ : block;
+    }
+    check(l, r);
+  }
+
+  // Adds to `before` the directions of the pieces of a block lying before
+  // `from` on the line at v, from the block's sums less the rest where
+  // those are fewer; answers how many there are.
+  size_t sumBefore(const Block &block, double v, double from, int32_t *before) const {
+    const std::vector<uint32_t> &items = block.items;
+    const size_t k = static_cast<size_t>(
+        std::partition_point(items.begin(), items.end(), [&](uint32_t q) { return items_[q].uAt(v) < from; }) -
+        items.begin());
+    if (2 * k <= items.size()) {
+      for (size_t q = 0; q < k; ++q) before[items_[items[q]].object] += items_[items[q]].direction;
+    } else {
+      for (uint32_t o = 0; o < objects_; ++o) before[o] += block.sums[o];
+      for (size_t q = k; q < items.size(); ++q) before[items_[items[q]].object] -= items_[items[q]].direction;
+    }
+    return k;
+  }
+
+  // The sums of a ray: the pieces lying well before its point count in
+  // full for a ray toward smaller u, those well after it (all less those
+  // before and near) for one running back; the ones near, as a lone ray
+  // counts them.
+  void count(const Ray &ray, int32_t *sums) const {
+    const double from = ray.u - margin_, to = ray.u + margin_;
+    // The last block starting well before the point: every block before
+    // it lies wholly before the point.
+    size_t first = 0;
+    if (!order_.empty() && items_[order_[0]->items.front()].uAt(ray.v) < from) {
+      size_t hi = order_.size();
+      while (hi - first > 1) {
+        const size_t mid = (first + hi) / 2;
+        (items_[order_[mid]->items.front()].uAt(ray.v) < from ? first : hi) = mid;
+      }
+    }
+    int32_t before[kObjects] = {}, near[kObjects] = {};
+    for (size_t b = 0; b < first; ++b)
+      for (uint32_t o = 0; o < objects_; ++o) before[o] += order_[b]->sums[o];
+    size_t k = 0;
+    for (size_t b = first; b < order_.size(); ++b, k = 0) {
+      const std::vector<uint32_t> &items = order_[b]->items;
+      if (b == first) k = sumBefore(*order_[b], ray.v, from, before);
+      for (; k < items.size(); ++k) {
+        const Item &piece = items_[items[k]];
+        if (piece.uAt(ray.v) > to) break;
+        near[piece.object] += piece.direction;
+        sums[piece.object] += ray.back ? rayWinding(-ray.u, -ray.v, -piece.ua, -piece.va, -piece.ub, -piece.vb)
+                                       : rayWinding(ray.u, ray.v, piece.ua, piece.va, piece.ub, piece.vb);
+      }
+      if (k < items.size()) break;
+    }
+    // A ray running back meets the pieces after those near, turned.
+    for (uint32_t o = 0; o < objects_; ++o) sums[o] += ray.back ? before[o] + near[o] - total_[o] : before[o];
+  }
+
+  uint32_t objects_;
+  double margin_ = 1, strayed_ = 1;
+  bool failed_ = false;
+  std::vector<Item> items_;  // by their low ends
+  std::vector<uint32_t> byHigh_;
+  size_t in_ = 0, out_ = 0;     // the next to begin, by low end, and to end, by high end
+  std::vector<int32_t> total_;  // the directions of every piece in the order, by object
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<Block *> order_, owner_;
+  Block *spare_ = nullptr;
+};
+
+uint32_t sweptUpTo = RaySweep::kObjects;
+
 // Every piece that can count on a test ray, by the coordinate across the
 // ray: a table by y for rays along x and one by x for rays along y. A
 // piece lies in every band of its table its extent across meets, so the
@@ -1972,7 +2303,12 @@ class WindingIndex {
  public:
   // With the number of rays that will run along x and along y: a table
   // for a few rays would cost more than counting them chain by chain.
-  WindingIndex(const NodePath *chains, uint32_t objects, const size_t rays[2]) {
+  struct Aimed {
+    uint32_t chain;
+    Frame frame;
+    P t;
+  };
+  WindingIndex(const NodePath *chains, uint32_t objects, const size_t rays[2], const std::vector<Aimed> &aimed) {
     std::vector<Piece> pieces;
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
@@ -1985,23 +2321,30 @@ class WindingIndex {
       });
     }
     std::sort(heads_.begin(), heads_.end());
+    if (objects <= sweptUpTo) sweep(pieces, objects, rays, aimed);
     for (const bool turned : {false, true}) {
-      filled_[turned] = rays[turned] >= kFewRays;
+      filled_[turned] = rays[turned] >= kFewRays && !swept_[turned];
       if (filled_[turned]) tables_[turned].fill(pieces, turned, objects);
     }
   }
 
-  // Whether a table serves the rays of a frame: the rays along y serve
-  // chains whose first piece runs along x, which many scenes have few of.
-  bool serves(const Frame &frame) const { return filled_[frame.turned]; }
+  // Whether a sweep or a table serves the rays of a frame: the rays along
+  // y serve chains whose first piece runs along x, which many scenes have
+  // few of.
+  bool serves(const Frame &frame) const { return filled_[frame.turned] || swept_[frame.turned]; }
 
   // Adds the winding of every chain around chain i's test point t to the
-  // sums of their objects, when a table serves its ray.
+  // sums of their objects, when a sweep or a table serves its ray.
   void add(const NodePath *chains, uint32_t i, P p0, P p1, P t, std::vector<int32_t> &sums) const {
     const NodeChain &ci = chains->chains[i];
     const Frame frame = frameOf(ci, p0, p1, t);
     const double ut = frame.u(t), vt = frame.v(t);
-    tables_[frame.turned].count(frame, ut, vt, frame.turned ? t.y : t.x, frame.turned ? t.x : t.y, sums);
+    if (swept_[frame.turned]) {
+      const int32_t *row = &sweptSums_[size_t(slots_[i]) * sums.size()];
+      for (size_t o = 0; o < sums.size(); ++o) sums[o] += row[o];
+    } else {
+      tables_[frame.turned].count(frame, ut, vt, frame.turned ? t.y : t.x, frame.turned ? t.x : t.y, sums);
+    }
     // The chains starting where chain i starts take back what their rules
     // leave out.
     const auto starting = std::equal_range(heads_.begin(), heads_.end(), std::make_pair(key(ci.head), 0u),
@@ -2315,6 +2658,32 @@ class WindingIndex {
       }
     }
   };
+  // Answers the rays along each axis at once where there are many of
+  // them, the pieces turned into the frame of the rays toward smaller u.
+  // An axis whose sweep gives up leaves its rays to the tables.
+  void sweep(const std::vector<Piece> &pieces, uint32_t objects, const size_t rays[2],
+             const std::vector<Aimed> &aimed) {
+    std::vector<RaySweep::Ray> each[2];  // [along y]
+    uint32_t slot = 0;
+    for (const Aimed &ray : aimed) {
+      if (rays[ray.frame.turned] < kFewRays) continue;
+      if (slots_.size() <= ray.chain) slots_.resize(ray.chain + 1, 0);
+      slots_[ray.chain] = slot;
+      const Frame frame{1.0, ray.frame.turned};
+      each[ray.frame.turned].push_back({frame.u(ray.t), frame.v(ray.t), ray.frame.s < 0, slot++});
+    }
+    sweptSums_.assign(size_t(slot) * objects, 0);
+    std::vector<RaySweep::Piece> turned;
+    for (const bool alongY : {false, true}) {
+      if (each[alongY].empty()) continue;  // few rays, counted chain by chain
+      const Frame frame{1.0, alongY};
+      turned.clear();
+      for (const Piece &piece : pieces)
+        turned.push_back({float(frame.u(piece.a())), float(frame.v(piece.a())), float(frame.u(piece.b())),
+                          float(frame.v(piece.b())), piece.object});
+      swept_[alongY] = RaySweep::run(turned, each[alongY], objects, sweptSums_);
+    }
+  }
   static uint64_t key(const PathNode *node) {
     // Plus zero makes a negative zero positive: the two are one point.
     const float x = node->x + 0.0f, y = node->y + 0.0f;
@@ -2328,6 +2697,9 @@ class WindingIndex {
   static constexpr size_t kFewRays = 16;
   BandTable tables_[2];
   bool filled_[2] = {false, false};
+  bool swept_[2] = {false, false};  // [along y]
+  std::vector<uint32_t> slots_;     // each chain's row of the sweeps' sums
+  std::vector<int32_t> sweptSums_;
   std::vector<std::pair<uint64_t, uint32_t>> heads_;  // the chains by their first point, sorted
 };
 
@@ -2386,6 +2758,7 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
     P p0, p1, t;
   };
   std::vector<Test> tests(chains->count);
+  std::vector<WindingIndex::Aimed> aimed;
   size_t rays[2] = {0, 0};
   const ChainEnds ends(chains);
   for (uint32_t i = 0; i < chains->count; ++i) {
@@ -2393,10 +2766,12 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
     test.made = firstPiece(chains->chains[i], test.p0, test.p1) && classified;
     if (!test.made) continue;
     test.t = testPointOf(chains->chains[i], test.p0, test.p1, ends);
-    ++rays[frameOf(chains->chains[i], test.p0, test.p1, test.t).turned];
+    const Frame frame = frameOf(chains->chains[i], test.p0, test.p1, test.t);
+    ++rays[frame.turned];
+    if (indexed) aimed.push_back({i, frame, test.t});
   }
   std::unique_ptr<WindingIndex> windings;
-  if (indexed && classified) windings = std::make_unique<WindingIndex>(chains, numbers, rays);
+  if (indexed && classified) windings = std::make_unique<WindingIndex>(chains, numbers, rays, aimed);
   std::vector<int32_t> sums(numbers);
   std::vector<uint32_t> kept;
   for (uint32_t i = 0; i < chains->count; ++i) {
@@ -2470,6 +2845,18 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
 }
 
 }  // namespace
+
+uint32_t VLM_TestSweepNodePathRaysUpTo(uint32_t objects) {
+  const uint32_t before = sweptUpTo;
+  sweptUpTo = std::min(objects, RaySweep::kObjects);
+  return before;
+}
+
+uint32_t VLM_TestNodePathSweepGivesUpAfter(uint32_t events) {
+  const size_t before = sweepGivesUpAfter;
+  sweepGivesUpAfter = events == UINT32_MAX ? SIZE_MAX : events;
+  return before == SIZE_MAX ? UINT32_MAX : static_cast<uint32_t>(before);
+}
 
 NodePath *nr_node_path_rewind(const NodePath *chains, uint32_t objects, const int32_t *signs) {
   if (!chains) return nullptr;

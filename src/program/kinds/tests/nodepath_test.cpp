@@ -762,13 +762,31 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
     }
     descriptions.push_back(scene);
   }
-  uint32_t compared = 0;
+  // Many outlines gathered into two objects, as the Booleans of two
+  // selections gather them: the rays of one direction are answered
+  // together, each as a lone ray would count it.
+  for (const Scene &scene : {scenes[1], scenes[3]}) {
+    std::string grouped;
+    for (int32_t object = 0; object < 2; ++object) {
+      std::string outlines = randomScene(random, scene.outlines / 4, scene.step, scene.cells, scene.curves);
+      for (size_t at = outlines.find(" S "); at != std::string::npos; at = outlines.find(" S ", at))
+        outlines.replace(at, 3, " ");
+      grouped += (object ? " S " : "") + outlines;
+    }
+    descriptions.push_back(grouped);
+  }
+  // Every ray tried against every chain costs the square of the chains:
+  // in the scenes of many chains the two rounds of a kind share the sign
+  // sets between them, while the sweep and the tables are still held
+  // against each other on all four.
+  constexpr uint32_t kManyChains = 500;
+  uint32_t compared = 0, scene = 0;
   const uint32_t before = VLM_TestIndexNodePathsFrom(0);
   for (const std::string &description : descriptions) {
     MHandle path = pathOf(description);
     ASSERT_NE(path, nullptr);
-    NodePath *results[2][2] = {};  // [indexed] [the input after splitting, the chains]
-    NodePath *contours[2][4] = {};
+    NodePath *results[2][2] = {};   // [indexed] [the input after splitting, the chains]
+    NodePath *contours[3][4] = {};  // [every pair, index sweeping the rays, index with tables] [signs]
     uint32_t objects = 0;
     for (int32_t indexed = 0; indexed < 2; ++indexed) {
       VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
@@ -779,17 +797,24 @@ TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
     }
     EXPECT_EQ(everything(results[1][0]), everything(results[0][0])) << "split: " << description;
     EXPECT_EQ(everything(results[1][1]), everything(results[0][1])) << "cut: " << description;
+    const bool many = results[0][1]->count > kManyChains;
     for (size_t k = 0; k < signs.size(); ++k) {
       std::vector<int32_t> each(objects, 0);
       for (uint32_t o = 0; o < objects && !signs[k].empty(); ++o) each[o] = signs[k][o ? 1 : 0];
-      for (int32_t indexed = 0; indexed < 2; ++indexed) {
-        VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
-        contours[indexed][k] = nr_node_path_rewind(results[0][1], objects, each.data());
-        ASSERT_NE(contours[indexed][k], nullptr);
+      const int32_t first = many && (k + scene) % 2 ? 1 : 0;  // 1: the lone rays left out
+      for (int32_t way = first; way < 3; ++way) {
+        VLM_TestIndexNodePathsFrom(way ? 0 : UINT32_MAX);
+        const uint32_t swept = VLM_TestSweepNodePathRaysUpTo(way == 2 ? 0 : UINT32_MAX);
+        contours[way][k] = nr_node_path_rewind(results[0][1], objects, each.data());
+        VLM_TestSweepNodePathRaysUpTo(swept);
+        ASSERT_NE(contours[way][k], nullptr);
       }
-      EXPECT_EQ(everything(contours[1][k]), everything(contours[0][k])) << "signs " << k << ": " << description;
-      compared += contours[0][k]->count;
+      for (int32_t way = first + 1; way < 3; ++way)
+        EXPECT_EQ(everything(contours[way][k]), everything(contours[first][k]))
+            << "signs " << k << (way == 1 ? ", swept: " : ", tables: ") << description;
+      compared += first ? 0 : contours[0][k]->count;
     }
+    ++scene;
     for (auto &pair : results)
       for (NodePath *p : pair) nr_node_path_free(p);
     for (auto &row : contours)
@@ -855,17 +880,65 @@ TEST_F(NodePaths, SeededScenesComeOutAlikeWithAndWithoutTheIndexes) {
       for (const int32_t rest : {-1, 1}) {
         std::vector<int32_t> signs(objects, rest);
         signs[0] = first;
-        NodePath *contours[2] = {};
-        for (int32_t indexed = 0; indexed < 2; ++indexed) {
-          VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
-          contours[indexed] = nr_node_path_rewind(chains[0], objects, signs.data());
-          ASSERT_NE(contours[indexed], nullptr) << name;
+        NodePath *contours[3] = {};  // every pair, the index sweeping the rays, the index with tables
+        for (int32_t way = 0; way < 3; ++way) {
+          VLM_TestIndexNodePathsFrom(way ? 0 : UINT32_MAX);
+          const uint32_t swept = VLM_TestSweepNodePathRaysUpTo(way == 2 ? 0 : UINT32_MAX);
+          contours[way] = nr_node_path_rewind(chains[0], objects, signs.data());
+          VLM_TestSweepNodePathRaysUpTo(swept);
+          ASSERT_NE(contours[way], nullptr) << name;
         }
-        EXPECT_EQ(everything(contours[1]), everything(contours[0])) << name << ": signs " << first << " " << rest;
+        for (int32_t way = 1; way < 3; ++way)
+          EXPECT_EQ(everything(contours[way]), everything(contours[0]))
+              << name << (way == 1 ? ", swept" : ", tables") << ": signs " << first << " " << rest;
         for (NodePath *p : contours) nr_node_path_free(p);
       }
     }
     for (NodePath *p : {split[0], split[1], chains[0], chains[1]}) nr_node_path_free(p);
+    VLM_FreePath(path);
+  }
+  VLM_TestIndexNodePathsFrom(before);
+}
+
+// Two stars of five hundred corners each, on the page's scale, and a pair
+// far out where single precision keeps every 32nd unit, from two seeds: too
+// many chains to count every ray against every chain (and on some lines
+// more pieces than one block of the sweep holds), so the rays answered together in
+// one sweep are held against the tables of bands, which the scenes above
+// hold against the rays one by one. A sweep giving up halfway, as where
+// two pieces stray from their order, leaves every ray to the tables.
+TEST_F(NodePaths, SweptRaysCountWhatTheTablesCount) {
+  const uint32_t before = VLM_TestIndexNodePathsFrom(0);
+  for (const auto &[seed, offset] : {std::pair{2026u, 0.0}, {7u, double(1 << 28)}}) {
+    std::mt19937 random(seed);
+    const std::string description = outlineOf(starOf(random, offset, offset, 6e6, 500)) + " " +
+                                    outlineOf(starOf(random, offset + 1.5e6, offset + 1.2e6, 6e6, 500));
+    MHandle path = pathOf(description.substr(0, description.size() - 2));
+    ASSERT_NE(path, nullptr);
+    uint32_t objects = 0;
+    NodePath *nodes = buildnrnodepathfrompath(path, &objects);
+    ASSERT_NE(nodes, nullptr);
+    NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+    ASSERT_NE(chains, nullptr);
+    EXPECT_GT(chains->count, 2000u) << offset << ": the outlines cross many times";
+    for (const std::vector<int32_t> &signs : std::vector<std::vector<int32_t>>{{-1, -1}, {1, 1}, {1, -1}}) {
+      NodePath *contours[3] = {};  // swept, from the tables, from a sweep that gave up
+      for (int32_t way = 0; way < 3; ++way) {
+        const uint32_t swept = VLM_TestSweepNodePathRaysUpTo(way == 1 ? 0 : UINT32_MAX);
+        const uint32_t limit = VLM_TestNodePathSweepGivesUpAfter(way == 2 ? chains->count : UINT32_MAX);
+        contours[way] = nr_node_path_rewind(chains, objects, signs.data());
+        VLM_TestNodePathSweepGivesUpAfter(limit);
+        VLM_TestSweepNodePathRaysUpTo(swept);
+        ASSERT_NE(contours[way], nullptr);
+      }
+      EXPECT_GT(contours[0]->count, 10u) << offset;
+      for (int32_t way = 1; way < 3; ++way)
+        EXPECT_EQ(everything(contours[0]), everything(contours[way]))
+            << offset << (way == 1 ? ", tables" : ", gave up") << ": signs " << signs[0] << signs[1];
+      for (NodePath *p : contours) nr_node_path_free(p);
+    }
+    nr_node_path_free(chains);
+    nr_node_path_free(nodes);
     VLM_FreePath(path);
   }
   VLM_TestIndexNodePathsFrom(before);
