@@ -39,6 +39,31 @@ bool samePoint(const FlatPoint *a, const FlatPoint *b) { return a->x == b->x && 
 bool samePoint(const FlatPoint *a, float x, float y) { return a->x == x && a->y == y; }
 bool samePoint(const PathNode *a, float x, float y) { return a->x == x && a->y == y; }
 
+// Entries in the order of their keys' low `bits`, those of one key kept
+// in their order: a digit at a time, least first, which for the many
+// keys of a sweep or of the nodes of a scene costs a fraction of
+// comparing them.
+using Keyed = std::pair<uint64_t, uint32_t>;
+void sortByKeys(std::vector<Keyed> &keyed, int32_t bits) {
+  constexpr int32_t kDigit = 16;
+  if (keyed.size() < (size_t{1} << kDigit) / 8) {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) { return l.first < r.first; });
+    return;
+  }
+  std::vector<Keyed> other(keyed.size());
+  std::vector<uint32_t> starts(size_t{1} << kDigit);
+  for (int32_t shift = 0; shift < bits; shift += kDigit) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const Keyed &entry : keyed) ++starts[(entry.first >> shift) & 0xFFFF];
+    // A digit every key shares moves nothing.
+    if (starts[(keyed.front().first >> shift) & 0xFFFF] == keyed.size()) continue;
+    uint32_t sum = 0;
+    for (uint32_t &start : starts) sum += std::exchange(start, sum);
+    for (const Keyed &entry : keyed) other[starts[(entry.first >> shift) & 0xFFFF]++] = entry;
+    keyed.swap(other);
+  }
+}
+
 // ---------------------------------------------------------- the records
 
 void linkAfter(PathNode *at, PathNode *node) {
@@ -1245,26 +1270,6 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   return true;
 }
 
-// Keys with their numbers, given in increasing number, sorted by key and
-// then number: a radix sort, digit by digit from the lowest, each pass
-// keeping the order of equal digits. A digit all keys share is passed over.
-void sortByKey(std::vector<std::pair<uint64_t, uint32_t>> &items) {
-  constexpr int32_t kDigit = 11;
-  constexpr uint64_t kValues = uint64_t{1} << kDigit;
-  std::vector<std::pair<uint64_t, uint32_t>> sorted(items.size());
-  std::vector<uint32_t> starts(kValues);
-  for (int32_t shift = 0; shift < 64 && !items.empty(); shift += kDigit) {
-    const auto digit = [shift](uint64_t key) { return (key >> shift) & (kValues - 1); };
-    std::fill(starts.begin(), starts.end(), 0);
-    for (const auto &item : items) ++starts[digit(item.first)];
-    if (starts[digit(items.front().first)] == items.size()) continue;
-    uint32_t at = 0;
-    for (uint32_t &start : starts) at += std::exchange(start, at);
-    for (const auto &item : items) sorted[starts[digit(item.first)]++] = item;
-    items.swap(sorted);
-  }
-}
-
 // Where chains meet in the third phase. Every node has a number: the nodes
 // the phase starts with chain by chain from the head, each new head after
 // them as it is made, so that what is known of a node is an array entry.
@@ -1293,7 +1298,7 @@ class MeetingIndex {
       // node or none.
       spans_[c] = place >= 4 ? Span{c, 0, place - 2} : Span{c, 1, 0};
     }
-    sortByKey(byPoint);
+    sortByKeys(byPoint, 64);
     for (size_t from = 0, to = 0; from < byPoint.size(); from = to) {
       for (to = from + 1; to < byPoint.size() && byPoint[to].first == byPoint[from].first;) ++to;
       if (to - from < 2) continue;
@@ -1980,28 +1985,6 @@ uint64_t orderKey(double value) {
   uint64_t bits;
   std::memcpy(&bits, &positive, sizeof bits);
   return bits & (uint64_t{1} << 63) ? ~bits : bits | (uint64_t{1} << 63);
-}
-
-// Entries in the order of their keys' low `bits`, those of one key kept
-// in their order: a digit at a time, least first, which for the many
-// keys of a sweep costs a fraction of comparing them.
-using Keyed = std::pair<uint64_t, uint32_t>;
-void sortByKeys(std::vector<Keyed> &keyed, int32_t bits) {
-  constexpr int32_t kDigit = 16;
-  if (keyed.size() < (size_t{1} << kDigit) / 8) {
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) { return l.first < r.first; });
-    return;
-  }
-  std::vector<Keyed> other(keyed.size());
-  std::vector<uint32_t> starts(size_t{1} << kDigit);
-  for (int32_t shift = 0; shift < bits; shift += kDigit) {
-    std::fill(starts.begin(), starts.end(), 0);
-    for (const Keyed &entry : keyed) ++starts[(entry.first >> shift) & 0xFFFF];
-    uint32_t sum = 0;
-    for (uint32_t &start : starts) sum += std::exchange(start, sum);
-    for (const Keyed &entry : keyed) other[starts[(entry.first >> shift) & 0xFFFF]++] = entry;
-    keyed.swap(other);
-  }
 }
 
 // The beginnings and endings of pieces after which a sweep gives up, for
