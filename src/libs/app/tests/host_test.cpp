@@ -621,6 +621,30 @@ TEST_F(HostTest, DrawingStaysInsideItsView) {
   EXPECT_EQ(driver::ReadPixel(window, 49, 40), kWhite);
 }
 
+// A window's pixels may come from one gone before: the new window still
+// starts wholly white, whatever the old one showed.
+TEST_F(HostTest, ANewWindowIsWhiteWhereAClosedOneWasPainted) {
+  react = [](host::Event &event) {
+    if (event.kind != EventKind::Draw) return;
+    cairo_set_source_rgb(event.cairo, 1, 0, 0);
+    cairo_paint(event.cairo);
+  };
+  // Each window of the same size paints a view where the others do not.
+  const host::Rect views[] = {{0, 0, 100, 100}, {200, 100, 100, 100}, {0, 0, 100, 100}};
+  for (size_t k = 0; k < std::size(views); ++k) {
+    SCOPED_TRACE(k);
+    host::Window *window = openWindow();
+    host::CreateDrawingView(window, views[k], nullptr);
+    driver::RunUntilIdle();
+    for (const host::Rect &view : views) {
+      const bool painted = view.x == views[k].x;
+      EXPECT_EQ(driver::ReadPixel(window, view.x + 50, view.y + 50), painted ? kRed : kWhite);
+    }
+    host::DestroyWindow(window);
+    driver::RunUntilIdle();
+  }
+}
+
 TEST_F(HostTest, ViewsMoveFromTheParkingWindow) {
   host::View *view = host::CreateDrawingView(nullptr, {0, 0, 30, 30}, nullptr);
   ASSERT_NE(view, nullptr);
