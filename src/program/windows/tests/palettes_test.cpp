@@ -347,6 +347,13 @@ TEST_F(TypePage, ReturnTypedInAFieldAppliesThePage) {
     uint16_t field;
     const char *typed, *issued;
   } kCases[] = {{false, 41, "14", "SETTYPESIZE 14pt"}, {true, 40, "1pt", "SETINDENT LEFT 1pt"}};
+  // The clock stands still, so that no timer falls due between the keys
+  // however slowly a loaded machine types them; a failed assertion leaves
+  // it running again for the tests after.
+  struct StillClock {
+    StillClock() { driver::SetClockMode(driver::ClockMode::Manual); }
+    ~StillClock() { driver::SetClockMode(driver::ClockMode::RealTime); }
+  } still;
   for (const auto &c : kCases) {
     if (c.paragraph) paragraphs();
     auto *root = static_cast<CtrlHandle *>(editpaletteWindow()->maintree);
