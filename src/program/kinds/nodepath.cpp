@@ -2697,6 +2697,15 @@ class WindingIndex {
   std::vector<std::pair<uint64_t, uint32_t>> heads_;  // the chains by their first point, sorted
 };
 
+// Whether the chains hold `least` segments or more: counted only so far,
+// where counting them all walked every node of a large input once more.
+bool holdsSegments(const NodePath *chains, uint32_t least) {
+  uint32_t count = 0;
+  for (uint32_t i = 0; count < least && i < chains->count; ++i)
+    for (const PathNode *node = chains->chains[i].head; count < least && node && node->next; node = node->next) ++count;
+  return count >= least;
+}
+
 // The kept chains by the points they start and end at (the bits of their
 // coordinates), each end with its point's group: a contour's tail is
 // always the end of the chain appended last, so its group is known and
@@ -2787,7 +2796,7 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
   uint32_t numbers = objects;
   for (uint32_t i = 0; i < chains->count; ++i)
     numbers = chains->chains[i].object >= numbers ? chains->chains[i].object + 1 : numbers;
-  const bool indexed = segmentCount(chains) >= indexFrom;
+  const bool indexed = holdsSegments(chains, indexFrom);
   // Without signs to weigh them, or objects, the windings decide nothing.
   const bool classified = signs && objects > 0;
   // Each chain's first piece and test point.
