@@ -1768,7 +1768,7 @@ class ChainEnds {
     for (uint32_t c = 0; c < chains->count; ++c) ends += chains->chains[c].head ? 2 : 0;
     const size_t size = std::bit_ceil(std::max<size_t>(2 * ends, 16));
     shift_ = 64 - std::countr_zero(size);
-    for (std::vector<uint64_t> &values : values_) values.assign(size, kEmpty);
+    for (std::vector<uint32_t> &values : values_) values.assign(size, kEmpty);
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head) continue;
@@ -1782,8 +1782,8 @@ class ChainEnds {
     if (at != at) return any_;  // as a search of sorted values would answer
     const auto single = static_cast<float>(at);
     if (double(single) != at) return false;  // no end lies there
-    const std::vector<uint64_t> &values = values_[alongY];
-    const uint64_t key = keyOf(single);
+    const std::vector<uint32_t> &values = values_[alongY];
+    const uint32_t key = keyOf(single);
     for (size_t k = slotOf(key);; k = (k + 1) & (values.size() - 1)) {
       if (values[k] == key) return true;
       if (values[k] == kEmpty) return false;
@@ -1791,23 +1791,24 @@ class ChainEnds {
   }
 
  private:
-  static constexpr uint64_t kEmpty = UINT64_MAX;
+  // A not-a-number's bits: an end there is never looked up (see on()).
+  static constexpr uint32_t kEmpty = UINT32_MAX;
   // Plus zero makes a negative zero positive: the two are one value.
-  static uint64_t keyOf(float value) {
+  static uint32_t keyOf(float value) {
     const float positive = value + 0.0f;
     uint32_t bits;
     std::memcpy(&bits, &positive, sizeof bits);
     return bits;
   }
-  size_t slotOf(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift_); }
+  size_t slotOf(uint32_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift_); }
   void add(bool alongY, float value) {
-    std::vector<uint64_t> &values = values_[alongY];
-    const uint64_t key = keyOf(value);
+    std::vector<uint32_t> &values = values_[alongY];
+    const uint32_t key = keyOf(value);
     size_t k = slotOf(key);
     while (values[k] != kEmpty && values[k] != key) k = (k + 1) & (values.size() - 1);
     values[k] = key;
   }
-  std::vector<uint64_t> values_[2];  // y's, x's
+  std::vector<uint32_t> values_[2];  // y's, x's
   int32_t shift_ = 60;
   bool any_ = false;
 };
@@ -1880,6 +1881,7 @@ void eachPiece(const NodeChain &chain, Visit visit) {
 enum class Start { kCounted, kLeftOut, kFirstLeftOut };
 
 Start startRule(const NodePath *chains, uint32_t i, uint32_t j, P p0, P p1) {
+  if (i == j) return Start::kCounted;  // its first piece does not turn off from itself
   const NodeChain &ci = chains->chains[i], &cj = chains->chains[j];
   const bool sameStart = samePoint(ci.head, cj.head) && cj.head->next;
   if (!sameStart) return Start::kCounted;
@@ -1889,22 +1891,31 @@ Start startRule(const NodePath *chains, uint32_t i, uint32_t j, P p0, P p1) {
   return Start::kCounted;
 }
 
-// The winding chain j adds around the test point t of chain i (whose first
-// piece runs from p0 to p1).
-int32_t windingAt(const NodePath *chains, uint32_t i, uint32_t j, P p0, P p1, P t) {
-  const NodeChain &ci = chains->chains[i], &cj = chains->chains[j];
-  if (!cj.head) return 0;
-  const Start rule = startRule(chains, i, j, p0, p1);
-  if (rule == Start::kLeftOut) return 0;
+// Adds the winding of every chain around chain i's test point t (its first
+// piece runs from p0 to p1) to the sums of their objects, chain by chain:
+// for the rays no index serves. A piece wholly on one side of the ray's
+// line adds nothing, and is passed over before its frame is worked out.
+void addWindings(const NodePath *chains, uint32_t i, P p0, P p1, P t, std::vector<int32_t> &sums) {
+  const NodeChain &ci = chains->chains[i];
   const Frame frame = frameOf(ci, p0, p1, t);
   const double ut = frame.u(t), vt = frame.v(t);
-  int32_t sum = 0;
-  bool first = true;
-  eachPiece(cj, [&](P a, P b) {
-    if (!first || rule != Start::kFirstLeftOut) sum += pieceWinding(frame, ut, vt, a, b);
-    first = false;
-  });
-  return sum;
+  const double line = frame.turned ? t.x : t.y;
+  const auto across = [turned = frame.turned](P p) { return turned ? p.x : p.y; };
+  for (uint32_t j = 0; j < chains->count; ++j) {
+    const NodeChain &cj = chains->chains[j];
+    if (!cj.head) continue;
+    const Start rule = samePoint(ci.head, cj.head) ? startRule(chains, i, j, p0, p1) : Start::kCounted;
+    if (rule == Start::kLeftOut) continue;
+    int32_t sum = 0;
+    bool first = true;
+    eachPiece(cj, [&](P a, P b) {
+      const double va = across(a), vb = across(b);
+      const bool beside = (va < line && vb < line) || (va > line && vb > line);
+      if (!beside && (!first || rule != Start::kFirstLeftOut)) sum += pieceWinding(frame, ut, vt, a, b);
+      first = false;
+    });
+    sums[cj.object] += sum;
+  }
 }
 
 // The angle order of linking: measured from the arriving direction a
@@ -2686,25 +2697,62 @@ class WindingIndex {
   std::vector<std::pair<uint64_t, uint32_t>> heads_;  // the chains by their first point, sorted
 };
 
-// The kept chains by the points they start and end at.
+// Whether the chains hold `least` segments or more: counted only so far,
+// where counting them all walked every node of a large input once more.
+bool holdsSegments(const NodePath *chains, uint32_t least) {
+  uint32_t count = 0;
+  for (uint32_t i = 0; count < least && i < chains->count; ++i)
+    for (const PathNode *node = chains->chains[i].head; count < least && node && node->next; node = node->next) ++count;
+  return count >= least;
+}
+
+// The kept chains by the points they start and end at (the bits of their
+// coordinates), each end with its point's group: a contour's tail is
+// always the end of the chain appended last, so its group is known and
+// the chains meeting it are found with no search.
 class LinkIndex {
  public:
-  explicit LinkIndex(const NodePath *chains, const std::vector<uint32_t> &kept) : position_(chains->count, kGone) {
+  explicit LinkIndex(const NodePath *chains, const std::vector<uint32_t> &kept)
+      : position_(chains->count, kGone), groups_(2 * size_t{chains->count}) {
+    const size_t size = std::bit_ceil(std::max<size_t>(4 * kept.size(), 16));
+    std::vector<uint32_t> slots(size, kNone);
+    std::vector<uint64_t> keys;
+    const auto groupAt = [&](const PathNode *node) {
+      const uint64_t k = key(node);
+      size_t at = static_cast<size_t>((k * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(size)));
+      for (; slots[at] != kNone; at = (at + 1) & (size - 1))
+        if (keys[slots[at]] == k) return slots[at];
+      keys.push_back(k);
+      starts_.push_back(0);
+      return slots[at] = static_cast<uint32_t>(keys.size() - 1);
+    };
     for (size_t k = 0; k < kept.size(); ++k) {
       const NodeChain &chain = chains->chains[kept[k]];
       position_[kept[k]] = k;
-      ends_.emplace_back(key(chain.head), kept[k]);
-      if (chain.tail && chain.tail != chain.head) ends_.emplace_back(key(chain.tail), kept[k]);
+      const bool twoEnds = chain.tail && chain.tail != chain.head;
+      const uint32_t head = groupAt(chain.head), tail = twoEnds ? groupAt(chain.tail) : head;
+      groups_[2 * size_t{kept[k]}] = head, groups_[2 * size_t{kept[k]} + 1] = tail;
+      ++starts_[head];
+      if (twoEnds) ++starts_[tail];
     }
-    std::sort(ends_.begin(), ends_.end());
+    uint32_t sum = 0;
+    for (uint32_t &start : starts_) sum += std::exchange(start, sum);
+    starts_.push_back(sum);
+    members_.resize(sum);
+    std::vector<uint32_t> filled(starts_.begin(), starts_.end() - 1);
+    for (const uint32_t c : kept) {
+      members_[filled[groups_[2 * size_t{c}]]++] = c;
+      const NodeChain &chain = chains->chains[c];
+      if (chain.tail && chain.tail != chain.head) members_[filled[groups_[2 * size_t{c} + 1]]++] = c;
+    }
   }
-  // The places in kept after e of the chains starting or ending at node's point.
-  void after(const PathNode *node, size_t e, std::vector<size_t> &found) const {
+  // The group of the point chain c ends at (its tail) or starts at.
+  uint32_t groupOf(uint32_t c, bool tail) const { return groups_[2 * size_t{c} + tail]; }
+  // The places in kept after e of the chains starting or ending in group.
+  void after(uint32_t group, size_t e, std::vector<size_t> &found) const {
     found.clear();
-    const auto there = std::equal_range(ends_.begin(), ends_.end(), std::make_pair(key(node), 0u),
-                                        [](const auto &l, const auto &r) { return l.first < r.first; });
-    for (auto at = there.first; at != there.second; ++at)
-      if (position_[at->second] != kGone && position_[at->second] > e) found.push_back(position_[at->second]);
+    for (uint32_t at = starts_[group]; at < starts_[group + 1]; ++at)
+      if (position_[members_[at]] != kGone && position_[members_[at]] > e) found.push_back(position_[members_[at]]);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
   }
@@ -2718,6 +2766,7 @@ class LinkIndex {
 
  private:
   static constexpr size_t kGone = SIZE_MAX;
+  static constexpr uint32_t kNone = UINT32_MAX;
   static uint64_t key(const PathNode *node) {
     uint32_t x, y;
     std::memcpy(&x, &node->x, sizeof x);
@@ -2725,23 +2774,41 @@ class LinkIndex {
     return uint64_t{x} << 32 | y;
   }
   std::vector<size_t> position_;
-  std::vector<std::pair<uint64_t, uint32_t>> ends_;  // the chains by their end points, sorted
+  std::vector<uint32_t> groups_;   // [2 c] chain c's head's group, [2 c + 1] its tail's
+  std::vector<uint32_t> starts_;   // where each group's chains begin in members_
+  std::vector<uint32_t> members_;  // the chains by group, a chain twice where both its ends lie
 };
+
+// Whether chain ci is kept by the signs, with the windings of the objects
+// around its test point in sums, which are cleared for the next chain as
+// they are read.
+bool keeps(const NodeChain &ci, uint32_t objects, const int32_t *signs, std::vector<int32_t> &sums) {
+  bool keep = ci.head != nullptr;
+  for (uint32_t k = 0; k < sums.size(); ++k) {
+    if (keep && signs && k < objects && k != ci.object)
+      keep = !((sums[k] != 0 && signs[k] < 0) || (sums[k] == 0 && signs[k] > 0));
+    if (sums[k]) sums[k] = 0;
+  }
+  return keep;
+}
 
 NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs) {
   uint32_t numbers = objects;
   for (uint32_t i = 0; i < chains->count; ++i)
     numbers = chains->chains[i].object >= numbers ? chains->chains[i].object + 1 : numbers;
-  const bool indexed = segmentCount(chains) >= indexFrom;
+  const bool indexed = holdsSegments(chains, indexFrom);
   // Without signs to weigh them, or objects, the windings decide nothing.
   const bool classified = signs && objects > 0;
   // Each chain's first piece and test point.
   struct Test {
     bool made;
+    Frame frame;
     P p0, p1, t;
   };
-  std::vector<Test> tests(chains->count);
+  // Only a made test is read past its flag: no room for the rest cleared.
+  const auto tests = std::make_unique_for_overwrite<Test[]>(chains->count);
   std::vector<WindingIndex::Aimed> aimed;
+  if (indexed) aimed.reserve(chains->count);
   size_t rays[2] = {0, 0};
   const ChainEnds ends(chains);
   for (uint32_t i = 0; i < chains->count; ++i) {
@@ -2749,31 +2816,25 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
     test.made = firstPiece(chains->chains[i], test.p0, test.p1) && classified;
     if (!test.made) continue;
     test.t = testPointOf(chains->chains[i], test.p0, test.p1, ends);
-    const Frame frame = frameOf(chains->chains[i], test.p0, test.p1, test.t);
-    ++rays[frame.turned];
-    if (indexed) aimed.push_back({i, frame, test.t});
+    test.frame = frameOf(chains->chains[i], test.p0, test.p1, test.t);
+    ++rays[test.frame.turned];
+    if (indexed) aimed.push_back({i, test.frame, test.t});
   }
   std::unique_ptr<WindingIndex> windings;
   if (indexed && classified) windings = std::make_unique<WindingIndex>(chains, numbers, rays, aimed);
   std::vector<int32_t> sums(numbers);
   std::vector<uint32_t> kept;
+  kept.reserve(chains->count);
   for (uint32_t i = 0; i < chains->count; ++i) {
-    std::fill(sums.begin(), sums.end(), 0);
     const NodeChain &ci = chains->chains[i];
     if (tests[i].made) {
-      const auto &[made, p0, p1, t] = tests[i];
-      if (windings && windings->serves(frameOf(ci, p0, p1, t)))
+      const auto &[made, frame, p0, p1, t] = tests[i];
+      if (windings && windings->serves(frame))
         windings->add(chains, i, p0, p1, t, sums);
       else
-        for (uint32_t j = 0; j < chains->count; ++j)
-          sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1, t);
+        addWindings(chains, i, p0, p1, t, sums);
     }
-    bool keep = true;
-    for (uint32_t k = 0; keep && signs && k < objects; ++k) {
-      if (k == ci.object) continue;
-      keep = !((sums[k] != 0 && signs[k] < 0) || (sums[k] == 0 && signs[k] > 0));
-    }
-    if (keep && ci.head) kept.push_back(i);
+    if (keeps(ci, objects, signs, sums)) kept.push_back(i);
   }
 
   std::unique_ptr<LinkIndex> links;
@@ -2789,12 +2850,13 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
     NodeChain &contour = contours->chains[contours->count];
     if (!copyChain(chains->chains[kept[e]], contour)) return fail();
     ++contours->count;
+    uint32_t tailGroup = links ? links->groupOf(kept[e], true) : 0;
     P a;
     while (backwardDirection(contour.tail, a)) {
       // The candidates among the chains not yet taken, in their order,
       // forward first.
       if (links) {
-        links->after(contour.tail, e, places);
+        links->after(tailGroup, e, places);
       } else {
         places.resize(kept.size() - e - 1);
         for (size_t k = 0; k < places.size(); ++k) places[k] = e + 1 + k;
@@ -2817,6 +2879,7 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
       if (best == kept.size()) break;
       if (!appendChain(contour, chains->chains[kept[best]], bestReversed)) return fail();
       if (links) {
+        tailGroup = links->groupOf(kept[best], !bestReversed);
         links->taken(kept, best);
       } else {
         kept[best] = kept.back();
