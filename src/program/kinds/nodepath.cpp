@@ -2446,17 +2446,18 @@ class WindingIndex {
   };
   WindingIndex(const NodePath *chains, uint32_t objects, const size_t rays[2], const std::vector<Aimed> &aimed) {
     std::vector<Piece> pieces;
+    std::vector<Keyed> heads;  // each chain's first point, and the chain
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head || !chain.head->next) continue;
-      heads_.emplace_back(key(chain.head), c);
+      heads.emplace_back(key(chain.head), c);
       for (PathNode *node = chain.head; node->next; node = node->next)
         if (node->next->type == NODE_CURVE && !nr_node_flat_list_build(node)) throw std::bad_alloc();
       eachPiece(chain, [&](P a, P b) {
         pieces.push_back({float(a.x), float(a.y), float(b.x), float(b.y), chain.object});
       });
     }
-    groupHeads(chains->count);
+    ringHeads(heads, chains->count);
     if (objects <= sweptUpTo) sweep(pieces, objects, rays, aimed);
     for (const bool turned : {false, true}) {
       filled_[turned] = rays[turned] >= kFewRays && !swept_[turned];
@@ -2483,11 +2484,7 @@ class WindingIndex {
     }
     // The other chains starting where chain i starts take back what their
     // rules leave out; a chain's rule for itself leaves out nothing.
-    const uint32_t group = groups_[i];
-    if (group == kAlone) return;
-    for (size_t at = group; at < heads_.size() && heads_[at].first == heads_[group].first; ++at) {
-      const uint32_t j = heads_[at].second;
-      if (j == i) continue;
+    for (uint32_t j = sameStart_[i]; j != i; j = sameStart_[j]) {
       const NodeChain &cj = chains->chains[j];
       const Start rule = startRule(chains, i, j, p0, p1);
       P q0, q1;
@@ -2814,15 +2811,24 @@ class WindingIndex {
       if (!each[alongY].empty())  // else few rays, counted chain by chain
         swept_[alongY] = RaySweep::run(pieces, alongY, each[alongY], objects, sweptSums_);
   }
-  // Sorts the chains by their first point and notes where each chain's
-  // group of chains starting at one point begins, for those not alone.
-  void groupHeads(uint32_t chainCount) {
-    sortByKeys(heads_, 64);
-    groups_.assign(chainCount, kAlone);
-    for (size_t from = 0, to = 0; from < heads_.size(); from = to) {
-      for (to = from + 1; to < heads_.size() && heads_[to].first == heads_[from].first;) ++to;
-      if (to - from < 2) continue;
-      for (size_t at = from; at < to; ++at) groups_[heads_[at].second] = static_cast<uint32_t>(from);
+  // Links the chains starting at one point in a ring, found through a
+  // table of the points hashed; a chain alone there is a ring of its own.
+  void ringHeads(const std::vector<Keyed> &heads, uint32_t chainCount) {
+    sameStart_.resize(chainCount);
+    for (uint32_t c = 0; c < chainCount; ++c) sameStart_[c] = c;
+    const size_t size = std::bit_ceil(std::max<size_t>(2 * heads.size(), 16));
+    const int32_t shift = 64 - std::countr_zero(size);
+    std::vector<uint32_t> slots(size, kEmpty);  // places in heads
+    for (uint32_t h = 0; h < heads.size(); ++h) {
+      const auto &[point, c] = heads[h];
+      size_t k = static_cast<size_t>((point * 0x9E3779B97F4A7C15u) >> shift);
+      while (slots[k] != kEmpty && heads[slots[k]].first != point) k = (k + 1) & (size - 1);
+      if (slots[k] == kEmpty) {
+        slots[k] = h;
+        continue;
+      }
+      const uint32_t first = heads[slots[k]].second;
+      sameStart_[c] = std::exchange(sameStart_[first], c);
     }
   }
   static uint64_t key(const PathNode *node) {
@@ -2841,9 +2847,8 @@ class WindingIndex {
   bool swept_[2] = {false, false};  // [along y]
   std::vector<uint32_t> slots_;     // each chain's row of the sweeps' sums
   std::vector<int32_t> sweptSums_;
-  std::vector<Keyed> heads_;  // the chains by their first point, sorted
-  static constexpr uint32_t kAlone = UINT32_MAX;
-  std::vector<uint32_t> groups_;  // by chain: where its group begins in heads_, or kAlone
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  std::vector<uint32_t> sameStart_;  // by chain: the next in the ring of those starting at its first point
 };
 
 // The kept chains by the points they start and end at.
