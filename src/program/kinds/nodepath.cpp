@@ -2046,13 +2046,13 @@ class RaySweep {
   // that a sum of pieces of both is one addition per piece. The halves
   // are told apart again only for a ray's answer.
   static constexpr uint32_t kWords = kObjects / 2;
-  struct Item {
+  // A cache line each.
+  struct alignas(64) Item {
     double u0, v0, slope;  // the low end, and how u changes with v
     float ua, va, ub, vb, uHigh, vHigh;
     uint32_t object;
-    int32_t direction;  // +1 when the piece runs toward larger v
-    uint32_t word;      // the word of the sums its object is summed in
-    uint64_t packed;    // its direction where its object's half lies
+    uint32_t word;    // the word of the sums its object is summed in
+    uint64_t packed;  // its direction, +1 toward larger v, where its object's half lies
     double uAt(double v) const { return u0 + (v - v0) * slope; }
   };
   // Blocks of the order along the current line, with the directions of
@@ -2079,7 +2079,7 @@ class RaySweep {
       const float ul = rising ? ua : ub, vl = rising ? va : vb;
       const float uh = rising ? ub : ua, vh = rising ? vb : va;
       const int32_t direction = rising ? 1 : -1;
-      items_.push_back({ul, vl, (double(uh) - ul) / (double(vh) - vl), ua, va, ub, vb, uh, vh, piece.object, direction,
+      items_.push_back({ul, vl, (double(uh) - ul) / (double(vh) - vl), ua, va, ub, vb, uh, vh, piece.object,
                         piece.object / 2, uint64_t(int64_t(direction)) << (32 * (piece.object % 2))});
       far = std::max({far, std::fabs(double(ua)), std::fabs(double(ub)), std::fabs(double(va)), std::fabs(double(vb))});
     }
@@ -2097,7 +2097,8 @@ class RaySweep {
     for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = orderKey(items_[k].vHigh) << 32 | k;
     sortByHighHalves(keyed);
     byHigh_.resize(keyed.size());
-    for (size_t k = 0; k < keyed.size(); ++k) byHigh_[k] = uint32_t(keyed[k]);
+    highs_.resize(keyed.size());
+    for (size_t k = 0; k < keyed.size(); ++k) byHigh_[k] = uint32_t(keyed[k]), highs_[k] = items_[byHigh_[k]].vHigh;
     owner_.assign(items_.size(), nullptr);
   }
 
@@ -2151,7 +2152,7 @@ class RaySweep {
   bool reach(double v, bool on) {
     const size_t n = items_.size();
     for (;;) {
-      const double ends = out_ < n ? double(items_[byHigh_[out_]].vHigh) : HUGE_VAL;
+      const double ends = out_ < n ? double(highs_[out_]) : HUGE_VAL;
       const double begins = in_ < n ? items_[in_].v0 : HUGE_VAL;
       const double next = std::min(ends, begins);
       if (on ? !(next <= v) : !(next < v)) return !failed_;
@@ -2417,7 +2418,8 @@ class RaySweep {
   bool failed_ = false;
   std::vector<Item> items_;  // by their low ends
   std::vector<uint32_t> byHigh_;
-  size_t in_ = 0, out_ = 0;  // the next to begin, by low end, and to end, by high end
+  std::vector<float> highs_;  // their high ends, read in turn
+  size_t in_ = 0, out_ = 0;   // the next to begin, by low end, and to end, by high end
   uint32_t words_;
   uint64_t total_[kWords] = {};  // the directions of every piece in the order, packed
   std::vector<std::unique_ptr<Block>> blocks_;
