@@ -2100,6 +2100,7 @@ class RaySweep {
     highs_.resize(keyed.size());
     for (size_t k = 0; k < keyed.size(); ++k) byHigh_[k] = uint32_t(keyed[k]), highs_[k] = items_[byHigh_[k]].vHigh;
     owner_.assign(items_.size(), nullptr);
+    slot_.resize(items_.size());
   }
 
   // Sorts values by their high halves, keeping the order of equal ones
@@ -2219,6 +2220,7 @@ class RaySweep {
     const size_t k = static_cast<size_t>(at - items.begin());
     items.insert(at, x);
     owner_[x] = block;
+    reslot(*block, k);
     block->sums[items_[x].word] += items_[x].packed;
     total_[items_[x].word] += items_[x].packed;
     check(previous(block, k), x);
@@ -2229,6 +2231,7 @@ class RaySweep {
     Block *after = newBlock();
     after->items.assign(block->items.begin() + kBlock, block->items.end());
     block->items.resize(kBlock);
+    reslot(*after, 0);
     for (const uint32_t q : after->items) {
       owner_[q] = after;
       block->sums[items_[q].word] -= items_[q].packed;
@@ -2237,26 +2240,16 @@ class RaySweep {
     order_.insert(order_.begin() + block->place + 1, after);
     renumber(block->place + 1);
   }
-  // Piece x in its block: found where it ends among those near it, else
-  // by reading the block.
-  std::vector<uint32_t>::iterator find(std::vector<uint32_t> &items, uint32_t x) const {
-    const Item &piece = items_[x];
-    const double v = piece.vHigh, u = piece.uAt(v);
-    auto at =
-        std::partition_point(items.begin(), items.end(), [&](uint32_t q) { return items_[q].uAt(v) < u - margin_; });
-    for (; at != items.end() && items_[*at].uAt(v) <= u + margin_; ++at)
-      if (*at == x) return at;
-    return std::find(items.begin(), items.end(), x);
+  // Notes the places of a block's pieces from place k on, which moved.
+  void reslot(const Block &block, size_t k) {
+    for (; k < block.items.size(); ++k) slot_[block.items[k]] = static_cast<uint32_t>(k);
   }
   // A piece's block and its place there.
   struct Place {
     Block *block;
     size_t k;
   };
-  Place placeOf(uint32_t x) const {
-    Block *block = owner_[x];
-    return {block, static_cast<size_t>(find(block->items, x) - block->items.begin())};
-  }
+  Place placeOf(uint32_t x) const { return {owner_[x], slot_[x]}; }
   uint32_t at(Place place) const { return place.block->items[place.k]; }
   // The place before or after, false at either end of the order.
   bool stepBack(Place &place) const {
@@ -2309,6 +2302,7 @@ class RaySweep {
       const uint32_t gone = at(p), now = begun[b];
       p.block->items[p.k] = now;
       owner_[now] = p.block, owner_[gone] = nullptr;
+      slot_[now] = static_cast<uint32_t>(p.k);
       p.block->sums[items_[gone].word] -= items_[gone].packed;
       total_[items_[gone].word] -= items_[gone].packed;
       p.block->sums[items_[now].word] += items_[now].packed;
@@ -2325,10 +2319,10 @@ class RaySweep {
     Block *block = owner_[x];
     owner_[x] = nullptr;
     std::vector<uint32_t> &items = block->items;
-    const auto at = find(items, x);
-    const size_t k = static_cast<size_t>(at - items.begin());
+    const size_t k = slot_[x];
     const uint32_t l = previous(block, k), r = next(block, k);
-    items.erase(at);
+    items.erase(items.begin() + ptrdiff_t(k));
+    reslot(*block, k);
     block->sums[items_[x].word] -= items_[x].packed;
     total_[items_[x].word] -= items_[x].packed;
     if (items.empty()) {
@@ -2424,6 +2418,7 @@ class RaySweep {
   uint64_t total_[kWords] = {};  // the directions of every piece in the order, packed
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<Block *> order_, owner_;
+  std::vector<uint32_t> slot_;  // each piece's place in its block
   Block *spare_ = nullptr;
 };
 
