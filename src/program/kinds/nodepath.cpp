@@ -2019,11 +2019,6 @@ size_t sweepGivesUpAfter = SIZE_MAX;
 // a point can take, the sweep gives up and the rays are counted otherwise.
 class RaySweep {
  public:
-  // A piece in the frame's coordinates, from a to b.
-  struct Piece {
-    float ua, va, ub, vb;
-    uint32_t object;
-  };
   struct Ray {
     double u, v;
     bool back;      // running toward larger u
@@ -2035,19 +2030,21 @@ class RaySweep {
 
   // Adds every ray's windings by object to its row of `sums`; false when
   // the pieces stray too far from one order (the sums then are partial).
-  static bool run(const std::vector<Piece> &pieces, const std::vector<Ray> &rays, uint32_t objects,
+  // The pieces run from (ax, ay) to (bx, by); the rays along x, or along y
+  // (`alongY`), in the frame of those running toward smaller u.
+  template <typename Piece>
+  static bool run(const std::vector<Piece> &pieces, bool alongY, const std::vector<Ray> &rays, uint32_t objects,
                   std::vector<int32_t> &sums) {
-    RaySweep sweep(pieces, objects);
+    RaySweep sweep(pieces, alongY, objects);
     // A ray running back counts on its line what the sweep holds before
     // the pieces beginning and ending there come and go.
-    std::vector<Keyed> keyed;
-    keyed.reserve(rays.size());
+    std::vector<uint32_t> ranked;  // the rays running back first
+    ranked.reserve(rays.size());
     for (const bool back : {true, false})
       for (uint32_t k = 0; k < rays.size(); ++k)
-        if (rays[k].back == back) keyed.emplace_back(orderKey(rays[k].v), k);
-    sortByKeys(keyed, 64);
-    for (const auto &[key, k] : keyed) {
-      const Ray &ray = rays[k];
+        if (rays[k].back == back) ranked.push_back(k);
+    for (const uint64_t entry : byLine(rays, ranked)) {
+      const Ray &ray = rays[ranked[uint32_t(entry)]];
       if (!sweep.reach(ray.v, !ray.back)) return false;
       sweep.count(ray, &sums[size_t(ray.slot) * objects]);
     }
@@ -2055,51 +2052,111 @@ class RaySweep {
   }
 
  private:
-  struct Item {
+  // The directions of pieces are summed for two objects at once, in the
+  // halves of a word: object 2w + 1's sum times 2^32 plus object 2w's, so
+  // that a sum of pieces of both is one addition per piece. The halves
+  // are told apart again only for a ray's answer.
+  static constexpr uint32_t kWords = kObjects / 2;
+  // A cache line each.
+  struct alignas(64) Item {
     double u0, v0, slope;  // the low end, and how u changes with v
-    float ua, va, ub, vb, vHigh;
+    float ua, va, ub, vb, uHigh, vHigh;
     uint32_t object;
-    int32_t direction;  // +1 when the piece runs toward larger v
+    uint32_t word;    // the word of the sums its object is summed in
+    uint64_t packed;  // its direction, +1 toward larger v, where its object's half lies
     double uAt(double v) const { return u0 + (v - v0) * slope; }
   };
   // Blocks of the order along the current line, with the directions of
   // their pieces summed by object.
-  static constexpr size_t kBlock = 64;
+  static constexpr size_t kBlock = 32;
   struct Block {
     std::vector<uint32_t> items;
-    int32_t sums[kObjects] = {};
+    uint64_t sums[kWords] = {};
     uint32_t place = 0;  // in order_
   };
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  RaySweep(const std::vector<Piece> &pieces, uint32_t objects) : objects_(objects), total_(objects, 0) {
+  template <typename Piece>
+  RaySweep(const std::vector<Piece> &pieces, bool alongY, uint32_t objects)
+      : objects_(objects), words_((objects + 1) / 2) {
     double far = 0;
+    items_.reserve(pieces.size());
     for (const Piece &piece : pieces) {
-      if (piece.va == piece.vb) continue;  // along the rays: never counts
-      const bool rising = piece.vb > piece.va;
-      const float ul = rising ? piece.ua : piece.ub, vl = rising ? piece.va : piece.vb;
-      const float uh = rising ? piece.ub : piece.ua, vh = rising ? piece.vb : piece.va;
-      items_.push_back({ul, vl, (double(uh) - ul) / (double(vh) - vl), piece.ua, piece.va, piece.ub, piece.vb, vh,
-                        piece.object, rising ? 1 : -1});
-      far = std::max({far, std::fabs(double(piece.ua)), std::fabs(double(piece.ub)), std::fabs(double(piece.va)),
-                      std::fabs(double(piece.vb))});
+      // Turned a quarter for the rays along y: u = -y, v = x.
+      const float ua = alongY ? -piece.ay : piece.ax, va = alongY ? piece.ax : piece.ay;
+      const float ub = alongY ? -piece.by : piece.bx, vb = alongY ? piece.bx : piece.by;
+      if (va == vb) continue;  // along the rays: never counts
+      const bool rising = vb > va;
+      const float ul = rising ? ua : ub, vl = rising ? va : vb;
+      const float uh = rising ? ub : ua, vh = rising ? vb : va;
+      const int32_t direction = rising ? 1 : -1;
+      items_.push_back({ul, vl, (double(uh) - ul) / (double(vh) - vl), ua, va, ub, vb, uh, vh, piece.object,
+                        piece.object / 2, uint64_t(int64_t(direction)) << (32 * (piece.object % 2))});
+      far = std::max({far, std::fabs(double(ua)), std::fabs(double(ub)), std::fabs(double(va)), std::fabs(double(vb))});
     }
     // Far more than rounding moves a crossing, and more than the snapping
     // of a node (a sixteenth, or single precision's spacing far out) can
     // leave a piece beside its neighbour's line.
     margin_ = 1 + far * 0x1p-18;
     strayed_ = margin_ / 16;
-    std::vector<Keyed> keyed(items_.size());
-    for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = {orderKey(float(items_[k].v0)), k};
-    sortByKeys(keyed, 32);
+    std::vector<uint64_t> keyed(items_.size());
+    for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = orderKey(float(items_[k].v0)) << 32 | k;
+    sortByHighHalves(keyed);
     std::vector<Item> byLow(items_.size());
-    for (size_t k = 0; k < keyed.size(); ++k) byLow[k] = items_[keyed[k].second];
+    for (size_t k = 0; k < keyed.size(); ++k) byLow[k] = items_[uint32_t(keyed[k])];
     items_.swap(byLow);
-    for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = {orderKey(items_[k].vHigh), k};
-    sortByKeys(keyed, 32);
+    for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = orderKey(items_[k].vHigh) << 32 | k;
+    sortByHighHalves(keyed);
     byHigh_.resize(keyed.size());
-    for (size_t k = 0; k < keyed.size(); ++k) byHigh_[k] = keyed[k].second;
+    highs_.resize(keyed.size());
+    for (size_t k = 0; k < keyed.size(); ++k) byHigh_[k] = uint32_t(keyed[k]), highs_[k] = items_[byHigh_[k]].vHigh;
     owner_.assign(items_.size(), nullptr);
+    slot_.resize(items_.size());
+  }
+
+  // Sorts values by their high halves, keeping the order of equal ones
+  // (their low halves rise): least significant digits first, eleven bits
+  // at a time, all three digits counted in one read.
+  static void sortByHighHalves(std::vector<uint64_t> &values) {
+    constexpr int32_t kBits = 11;
+    constexpr size_t kDigits = size_t{1} << kBits;
+    if (values.size() < 4 * kDigits) {
+      std::sort(values.begin(), values.end());
+      return;
+    }
+    std::vector<uint32_t> counts(3 * kDigits);
+    const auto digit = [](uint64_t value, int32_t d) { return (value >> (32 + kBits * d)) & (kDigits - 1); };
+    for (const uint64_t value : values)
+      for (int32_t d = 0; d < 3; ++d) ++counts[d * kDigits + digit(value, d)];
+    std::vector<uint64_t> other(values.size());
+    for (int32_t d = 0; d < 3; ++d) {
+      uint32_t *starts = &counts[d * kDigits];
+      if (starts[digit(values.front(), d)] == values.size()) continue;  // a digit all share moves nothing
+      uint32_t sum = 0;
+      for (size_t k = 0; k < kDigits; ++k) sum += std::exchange(starts[k], sum);
+      for (const uint64_t value : values) other[starts[digit(value, d)]++] = value;
+      values.swap(other);
+    }
+  }
+  // The rays in the order the sweep meets their lines, as their places in
+  // `ranked` (low halves): by their lines, then by those places. Sorted
+  // by their lines in single precision first, which leaves out of order
+  // only lines within its rounding of each other.
+  static std::vector<uint64_t> byLine(const std::vector<Ray> &rays, const std::vector<uint32_t> &ranked) {
+    std::vector<uint64_t> keyed(ranked.size());
+    for (uint32_t r = 0; r < ranked.size(); ++r) keyed[r] = orderKey(float(rays[ranked[r]].v)) << 32 | r;
+    sortByHighHalves(keyed);
+    const auto before = [&](uint64_t l, uint64_t r) {
+      const uint64_t lk = orderKey(rays[ranked[uint32_t(l)]].v), rk = orderKey(rays[ranked[uint32_t(r)]].v);
+      return lk < rk || (lk == rk && uint32_t(l) < uint32_t(r));
+    };
+    for (size_t k = 1; k < keyed.size(); ++k) {
+      const uint64_t entry = keyed[k];
+      size_t at = k;
+      for (; at > 0 && before(entry, keyed[at - 1]); --at) keyed[at] = keyed[at - 1];
+      keyed[at] = entry;
+    }
+    return keyed;
   }
 
   // Brings the order to the line at v: with `on`, the pieces beginning
@@ -2107,14 +2164,17 @@ class RaySweep {
   bool reach(double v, bool on) {
     const size_t n = items_.size();
     for (;;) {
-      const double ends = out_ < n ? double(items_[byHigh_[out_]].vHigh) : HUGE_VAL;
+      const double ends = out_ < n ? double(highs_[out_]) : HUGE_VAL;
       const double begins = in_ < n ? items_[in_].v0 : HUGE_VAL;
       const double next = std::min(ends, begins);
       if (on ? !(next <= v) : !(next < v)) return !failed_;
-      if (ends <= begins)
-        leave(byHigh_[out_++]);
-      else
-        enter(in_++);
+      if (ends <= begins) {
+        const uint32_t x = byHigh_[out_++];
+        if (owner_[x] && !passOn(x)) leave(x);
+      } else {
+        const auto x = static_cast<uint32_t>(in_++);
+        if (!owner_[x]) enter(x);  // else it took the place of one ending
+      }
       if (failed_ || in_ + out_ >= sweepGivesUpAfter) return false;
     }
   }
@@ -2171,8 +2231,9 @@ class RaySweep {
     const size_t k = static_cast<size_t>(at - items.begin());
     items.insert(at, x);
     owner_[x] = block;
-    block->sums[items_[x].object] += items_[x].direction;
-    total_[items_[x].object] += items_[x].direction;
+    reslot(*block, k);
+    block->sums[items_[x].word] += items_[x].packed;
+    total_[items_[x].word] += items_[x].packed;
     check(previous(block, k), x);
     check(x, next(block, k));
     if (items.size() > 2 * kBlock) split(block);
@@ -2181,34 +2242,100 @@ class RaySweep {
     Block *after = newBlock();
     after->items.assign(block->items.begin() + kBlock, block->items.end());
     block->items.resize(kBlock);
+    reslot(*after, 0);
     for (const uint32_t q : after->items) {
       owner_[q] = after;
-      block->sums[items_[q].object] -= items_[q].direction;
-      after->sums[items_[q].object] += items_[q].direction;
+      block->sums[items_[q].word] -= items_[q].packed;
+      after->sums[items_[q].word] += items_[q].packed;
     }
     order_.insert(order_.begin() + block->place + 1, after);
     renumber(block->place + 1);
   }
-  // Piece x in its block: found where it ends among those near it, else
-  // by reading the block.
-  std::vector<uint32_t>::iterator find(std::vector<uint32_t> &items, uint32_t x) const {
-    const Item &piece = items_[x];
-    const double v = piece.vHigh, u = piece.uAt(v);
-    auto at =
-        std::partition_point(items.begin(), items.end(), [&](uint32_t q) { return items_[q].uAt(v) < u - margin_; });
-    for (; at != items.end() && items_[*at].uAt(v) <= u + margin_; ++at)
-      if (*at == x) return at;
-    return std::find(items.begin(), items.end(), x);
+  // Notes the places of a block's pieces from place k on, which moved.
+  void reslot(const Block &block, size_t k) {
+    for (; k < block.items.size(); ++k) slot_[block.items[k]] = static_cast<uint32_t>(k);
   }
+  // A piece's block and its place there.
+  struct Place {
+    Block *block;
+    size_t k;
+  };
+  Place placeOf(uint32_t x) const { return {owner_[x], slot_[x]}; }
+  uint32_t at(Place place) const { return place.block->items[place.k]; }
+  // The place before or after, false at either end of the order.
+  bool stepBack(Place &place) const {
+    if (place.k > 0) return --place.k, true;
+    if (place.block->place == 0) return false;
+    place.block = order_[place.block->place - 1];
+    place.k = place.block->items.size() - 1;
+    return true;
+  }
+  bool stepOn(Place &place) const {
+    if (place.k + 1 < place.block->items.size()) return ++place.k, true;
+    if (place.block->place + 1 >= order_.size()) return false;
+    place.block = order_[place.block->place + 1];
+    place.k = 0;
+    return true;
+  }
+
+  // Where an outline runs on through a node (a crossing: two pieces end
+  // there and two begin), the pieces beginning take the places of those
+  // ending, in the order a search would give them (by slope, then as they
+  // come), where the pieces beside those lie clearly apart from the node:
+  // no search and no shifting. False where that does not hold.
+  bool passOn(uint32_t x) {
+    const Item &ended = items_[x];
+    const double u = ended.uHigh, v = ended.vHigh;
+    constexpr size_t kMost = 4, kRead = 16;
+    uint32_t begun[kMost];
+    size_t count = 0, j = in_;
+    for (; j < items_.size() && j < in_ + kRead && items_[j].v0 == v; ++j) {
+      if (owner_[j] || items_[j].u0 != u) continue;
+      if (count == kMost) return false;
+      begun[count++] = static_cast<uint32_t>(j);
+    }
+    if (!count || (j < items_.size() && items_[j].v0 == v)) return false;
+    const auto endsHere = [&](uint32_t q) { return items_[q].vHigh == ended.vHigh && items_[q].uHigh == ended.uHigh; };
+    Place first = placeOf(x), last = first;
+    size_t ending = 1;
+    for (Place p = first; ending < count && stepBack(p) && endsHere(at(p));) first = p, ++ending;
+    for (Place p = last; ending < count && stepOn(p) && endsHere(at(p));) last = p, ++ending;
+    Place left = first, right = last;
+    const bool anyLeft = stepBack(left), anyRight = stepOn(right);
+    if (ending != count || (anyLeft && !(items_[at(left)].uAt(v) < u - strayed_ / 4)) ||
+        (anyRight && !(items_[at(right)].uAt(v) > u + strayed_ / 4)))
+      return false;
+    for (size_t b = 1; b < count; ++b)  // by slope, then as they come: a handful at most
+      for (size_t c = b; c > 0 && items_[begun[c]].slope < items_[begun[c - 1]].slope; --c)
+        std::swap(begun[c], begun[c - 1]);
+    Place p = first;
+    for (size_t b = 0; b < count; ++b) {
+      const uint32_t gone = at(p), now = begun[b];
+      p.block->items[p.k] = now;
+      owner_[now] = p.block, owner_[gone] = nullptr;
+      slot_[now] = static_cast<uint32_t>(p.k);
+      p.block->sums[items_[gone].word] -= items_[gone].packed;
+      total_[items_[gone].word] -= items_[gone].packed;
+      p.block->sums[items_[now].word] += items_[now].packed;
+      total_[items_[now].word] += items_[now].packed;
+      if (b + 1 < count) stepOn(p);
+    }
+    check(anyLeft ? at(left) : kNone, begun[0]);
+    for (size_t b = 0; b + 1 < count; ++b) check(begun[b], begun[b + 1]);
+    check(begun[count - 1], anyRight ? at(right) : kNone);
+    return true;
+  }
+
   void leave(uint32_t x) {
     Block *block = owner_[x];
+    owner_[x] = nullptr;
     std::vector<uint32_t> &items = block->items;
-    const auto at = find(items, x);
-    const size_t k = static_cast<size_t>(at - items.begin());
+    const size_t k = slot_[x];
     const uint32_t l = previous(block, k), r = next(block, k);
-    items.erase(at);
-    block->sums[items_[x].object] -= items_[x].direction;
-    total_[items_[x].object] -= items_[x].direction;
+    items.erase(items.begin() + ptrdiff_t(k));
+    reslot(*block, k);
+    block->sums[items_[x].word] -= items_[x].packed;
+    total_[items_[x].word] -= items_[x].packed;
     if (items.empty()) {
       const size_t place = block->place;
       order_.erase(order_.begin() + ptrdiff_t(place));
@@ -2218,19 +2345,33 @@ class RaySweep {
     check(l, r);
   }
 
+  // Adds the packed directions of items [from, to) of a block to `words`,
+  // or takes them away.
+  void addItems(const std::vector<uint32_t> &items, size_t from, size_t to, bool away, uint64_t *words) const {
+    if (words_ == 1) {
+      uint64_t sum = 0;
+      for (size_t q = from; q < to; ++q) sum += items_[items[q]].packed;
+      words[0] += away ? -sum : sum;
+      return;
+    }
+    for (size_t q = from; q < to; ++q) {
+      const Item &item = items_[items[q]];
+      words[item.word] += away ? -item.packed : item.packed;
+    }
+  }
   // Adds to `before` the directions of the pieces of a block lying before
   // `from` on the line at v, from the block's sums less the rest where
   // those are fewer; answers how many there are.
-  size_t sumBefore(const Block &block, double v, double from, int32_t *before) const {
+  size_t sumBefore(const Block &block, double v, double from, uint64_t *before) const {
     const std::vector<uint32_t> &items = block.items;
     const size_t k = static_cast<size_t>(
         std::partition_point(items.begin(), items.end(), [&](uint32_t q) { return items_[q].uAt(v) < from; }) -
         items.begin());
     if (2 * k <= items.size()) {
-      for (size_t q = 0; q < k; ++q) before[items_[items[q]].object] += items_[items[q]].direction;
+      addItems(items, 0, k, false, before);
     } else {
-      for (uint32_t o = 0; o < objects_; ++o) before[o] += block.sums[o];
-      for (size_t q = k; q < items.size(); ++q) before[items_[items[q]].object] -= items_[items[q]].direction;
+      for (uint32_t w = 0; w < words_; ++w) before[w] += block.sums[w];
+      addItems(items, k, items.size(), true, before);
     }
     return k;
   }
@@ -2251,9 +2392,10 @@ class RaySweep {
         (items_[order_[mid]->items.front()].uAt(ray.v) < from ? first : hi) = mid;
       }
     }
-    int32_t before[kObjects] = {}, near[kObjects] = {};
+    uint64_t before[kWords], near[kWords];
+    std::fill_n(before, words_, 0), std::fill_n(near, words_, 0);
     for (size_t b = 0; b < first; ++b)
-      for (uint32_t o = 0; o < objects_; ++o) before[o] += order_[b]->sums[o];
+      for (uint32_t w = 0; w < words_; ++w) before[w] += order_[b]->sums[w];
     size_t k = 0;
     for (size_t b = first; b < order_.size(); ++b, k = 0) {
       const std::vector<uint32_t> &items = order_[b]->items;
@@ -2261,14 +2403,19 @@ class RaySweep {
       for (; k < items.size(); ++k) {
         const Item &piece = items_[items[k]];
         if (piece.uAt(ray.v) > to) break;
-        near[piece.object] += piece.direction;
+        near[piece.word] += piece.packed;
         sums[piece.object] += ray.back ? rayWinding(-ray.u, -ray.v, -piece.ua, -piece.va, -piece.ub, -piece.vb)
                                        : rayWinding(ray.u, ray.v, piece.ua, piece.va, piece.ub, piece.vb);
       }
       if (k < items.size()) break;
     }
     // A ray running back meets the pieces after those near, turned.
-    for (uint32_t o = 0; o < objects_; ++o) sums[o] += ray.back ? before[o] + near[o] - total_[o] : before[o];
+    for (uint32_t w = 0; w < words_; ++w) {
+      const uint64_t word = ray.back ? before[w] + near[w] - total_[w] : before[w];
+      const auto low = static_cast<int32_t>(static_cast<uint32_t>(word));
+      sums[2 * w] += low;
+      if (2 * w + 1 < objects_) sums[2 * w + 1] += static_cast<int32_t>((word - uint64_t(int64_t(low))) >> 32);
+    }
   }
 
   uint32_t objects_;
@@ -2276,10 +2423,13 @@ class RaySweep {
   bool failed_ = false;
   std::vector<Item> items_;  // by their low ends
   std::vector<uint32_t> byHigh_;
-  size_t in_ = 0, out_ = 0;     // the next to begin, by low end, and to end, by high end
-  std::vector<int32_t> total_;  // the directions of every piece in the order, by object
+  std::vector<float> highs_;  // their high ends, read in turn
+  size_t in_ = 0, out_ = 0;   // the next to begin, by low end, and to end, by high end
+  uint32_t words_;
+  uint64_t total_[kWords] = {};  // the directions of every piece in the order, packed
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<Block *> order_, owner_;
+  std::vector<uint32_t> slot_;  // each piece's place in its block
   Block *spare_ = nullptr;
 };
 
@@ -2304,17 +2454,18 @@ class WindingIndex {
   };
   WindingIndex(const NodePath *chains, uint32_t objects, const size_t rays[2], const std::vector<Aimed> &aimed) {
     std::vector<Piece> pieces;
+    std::vector<Keyed> heads;  // each chain's first point, and the chain
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head || !chain.head->next) continue;
-      heads_.emplace_back(key(chain.head), c);
+      heads.emplace_back(key(chain.head), c);
       for (PathNode *node = chain.head; node->next; node = node->next)
         if (node->next->type == NODE_CURVE && !nr_node_flat_list_build(node)) throw std::bad_alloc();
       eachPiece(chain, [&](P a, P b) {
         pieces.push_back({float(a.x), float(a.y), float(b.x), float(b.y), chain.object});
       });
     }
-    std::sort(heads_.begin(), heads_.end());
+    ringHeads(heads, chains->count);
     if (objects <= sweptUpTo) sweep(pieces, objects, rays, aimed);
     for (const bool turned : {false, true}) {
       filled_[turned] = rays[turned] >= kFewRays && !swept_[turned];
@@ -2339,12 +2490,9 @@ class WindingIndex {
     } else {
       tables_[frame.turned].count(frame, ut, vt, frame.turned ? t.y : t.x, frame.turned ? t.x : t.y, sums);
     }
-    // The chains starting where chain i starts take back what their rules
-    // leave out.
-    const auto starting = std::equal_range(heads_.begin(), heads_.end(), std::make_pair(key(ci.head), 0u),
-                                           [](const auto &l, const auto &r) { return l.first < r.first; });
-    for (auto at = starting.first; at != starting.second; ++at) {
-      const uint32_t j = at->second;
+    // The other chains starting where chain i starts take back what their
+    // rules leave out; a chain's rule for itself leaves out nothing.
+    for (uint32_t j = sameStart_[i]; j != i; j = sameStart_[j]) {
       const NodeChain &cj = chains->chains[j];
       const Start rule = startRule(chains, i, j, p0, p1);
       P q0, q1;
@@ -2667,15 +2815,28 @@ class WindingIndex {
       each[ray.frame.turned].push_back({frame.u(ray.t), frame.v(ray.t), ray.frame.s < 0, slot++});
     }
     sweptSums_.assign(size_t(slot) * objects, 0);
-    std::vector<RaySweep::Piece> turned;
-    for (const bool alongY : {false, true}) {
-      if (each[alongY].empty()) continue;  // few rays, counted chain by chain
-      const Frame frame{1.0, alongY};
-      turned.clear();
-      for (const Piece &piece : pieces)
-        turned.push_back({float(frame.u(piece.a())), float(frame.v(piece.a())), float(frame.u(piece.b())),
-                          float(frame.v(piece.b())), piece.object});
-      swept_[alongY] = RaySweep::run(turned, each[alongY], objects, sweptSums_);
+    for (const bool alongY : {false, true})
+      if (!each[alongY].empty())  // else few rays, counted chain by chain
+        swept_[alongY] = RaySweep::run(pieces, alongY, each[alongY], objects, sweptSums_);
+  }
+  // Links the chains starting at one point in a ring, found through a
+  // table of the points hashed; a chain alone there is a ring of its own.
+  void ringHeads(const std::vector<Keyed> &heads, uint32_t chainCount) {
+    sameStart_.resize(chainCount);
+    for (uint32_t c = 0; c < chainCount; ++c) sameStart_[c] = c;
+    const size_t size = std::bit_ceil(std::max<size_t>(2 * heads.size(), 16));
+    const int32_t shift = 64 - std::countr_zero(size);
+    std::vector<uint32_t> slots(size, kEmpty);  // places in heads
+    for (uint32_t h = 0; h < heads.size(); ++h) {
+      const auto &[point, c] = heads[h];
+      size_t k = static_cast<size_t>((point * 0x9E3779B97F4A7C15u) >> shift);
+      while (slots[k] != kEmpty && heads[slots[k]].first != point) k = (k + 1) & (size - 1);
+      if (slots[k] == kEmpty) {
+        slots[k] = h;
+        continue;
+      }
+      const uint32_t first = heads[slots[k]].second;
+      sameStart_[c] = std::exchange(sameStart_[first], c);
     }
   }
   static uint64_t key(const PathNode *node) {
@@ -2694,7 +2855,8 @@ class WindingIndex {
   bool swept_[2] = {false, false};  // [along y]
   std::vector<uint32_t> slots_;     // each chain's row of the sweeps' sums
   std::vector<int32_t> sweptSums_;
-  std::vector<std::pair<uint64_t, uint32_t>> heads_;  // the chains by their first point, sorted
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  std::vector<uint32_t> sameStart_;  // by chain: the next in the ring of those starting at its first point
 };
 
 // Whether the chains hold `least` segments or more: counted only so far,
