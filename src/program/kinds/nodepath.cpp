@@ -1334,6 +1334,13 @@ class MeetingIndex {
       if (meeting_[n] != kAlone) listed.push_back(n);
       listedThrough_[n] = static_cast<uint32_t>(listed.size());
     }
+    blockOf_.assign(headsFrom_, kAlone);
+    for (const std::vector<uint32_t> &listed : inMeetings_) {
+      const auto from = static_cast<uint32_t>(blocks_.size());
+      blocksFrom_.push_back(from);
+      blocks_.resize(from + listed.size() / kBlock);
+      for (uint32_t k = 0; k < listed.size() / kBlock * kBlock; ++k) blockOf_[listed[k]] = from + k / kBlock;
+    }
     // Of each node in a meeting, the next node of its starting chain at its
     // point; kAlone for none.
     std::vector<uint32_t> again(nodes_.size(), kAlone);
@@ -1376,6 +1383,10 @@ class MeetingIndex {
       firstHead_.push_back(kAlone);
       meeting_[at] = meeting;
     }
+    // The new head meets every node at its point.
+    eachAt(at, [&](uint32_t y) {
+      if (y < headsFrom_) loosen(y);
+    });
     nodes_.push_back({head, x.origin, x.along + 1});
     meeting_.push_back(meeting);
     nextHead_.push_back(firstHead_[meeting]);
@@ -1426,18 +1437,40 @@ class MeetingIndex {
         from != to && leastAgain(origin, uint32_t(from - listed.begin()), uint32_t(to - listed.begin())) <=
                           first_[origin] + uint32_t(span.tail / 2);
     uint32_t least = UINT32_MAX;  // the least chain after a met so far
-    for (auto at = from; at != to && (meetsItself || least != a + 1); ++at) {
-      const uint32_t x = *at;
+    // Visits x, telling `seen` of every group meeting it.
+    const auto visit = [&](uint32_t x, BlockScan &seen) {
       bool itself = false;
       eachAt(x, [&](uint32_t y) {
         if (y == x) return;
         const uint32_t c = chainOf(y);
+        seen.add(group_[y], c);
         // Each chain found is less than the one before, so each at its
         // first meeting.
         if (c > a && c < least) found.push_back({c, x, nodes_[x].along}), least = c;
         itself = itself || c == a;
       });
       if (itself) own.push_back(x);
+    };
+    const auto going = [&] { return meetsItself || least != a + 1; };
+    // A block wholly within the walk none of whose chains is less than the
+    // least found so far is passed over: it holds nothing to find, nor a
+    // itself, which is less.
+    const uint32_t blocks = blocksFrom_[origin];
+    auto k = uint32_t(from - listed.begin());
+    for (const auto end = uint32_t(to - listed.begin()); k < end && going();) {
+      BlockScan seen;
+      if (k % kBlock || end - k < kBlock) {
+        visit(listed[k++], seen);
+        continue;
+      }
+      Block &block = blocks_[blocks + k / kBlock];
+      if (leastOf(block) >= least) {
+        k += kBlock;
+        continue;
+      }
+      const uint32_t blockEnd = k + kBlock;
+      while (k < blockEnd && going()) visit(listed[k++], seen);
+      if (k == blockEnd) block = seen.block();
     }
     std::reverse(found.begin(), found.end());
   }
@@ -1478,6 +1511,43 @@ class MeetingIndex {
   }
 
   static constexpr uint32_t kAlone = UINT32_MAX;
+  static constexpr uint32_t kBlock = 32;
+  // What is known of the chains meeting kBlock nodes in meetings, one
+  // after the other in their starting chain's list: when every node
+  // meeting them is of one group, that group, whose chain is then the
+  // least; else kAlone and a number no greater than the least chain.
+  struct Block {
+    uint32_t group = kAlone;
+    uint32_t least = 0;
+  };
+  struct BlockScan {
+    uint32_t group = kAlone, least = UINT32_MAX;
+    bool mixed = false;
+    void add(uint32_t g, uint32_t chain) {
+      mixed = mixed || (group != kAlone && g != group);
+      group = g;
+      least = std::min(least, chain);
+    }
+    Block block() const { return mixed ? Block{kAlone, least} : Block{group, least}; }
+  };
+  uint32_t leastOf(const Block &block) const {
+    return block.group == kAlone ? block.least : chainOfGroup_[block.group];
+  }
+  // The nodes meeting x are about to change groups, or a new head to join
+  // them: x's block keeps only what it knows now, which stays true (a
+  // node's chain only ever grows, and a new head's chain is the greatest
+  // yet).
+  void loosen(uint32_t x) {
+    if (blockOf_[x] == kAlone) return;
+    Block &block = blocks_[blockOf_[x]];
+    if (block.group != kAlone) block = Block{kAlone, chainOfGroup_[block.group]};
+  }
+  // Loosens the blocks of the nodes meeting n.
+  void loosenAround(uint32_t n) {
+    eachAt(n, [&](uint32_t x) {
+      if (x != n && x < headsFrom_) loosen(x);
+    });
+  }
   struct Node {
     PathNode *node;
     uint32_t origin;  // the chain it started the phase in
@@ -1506,13 +1576,14 @@ class MeetingIndex {
     const auto moved = listedWithin(whole.origin, at + 1, whole.tail);
     const uint32_t group = groupOfChain_[from];
     const bool keptFewer = kept.second - kept.first < moved.second - moved.first;
+    const auto part = keptFewer ? kept : moved;
+    const std::vector<uint32_t> &listed = inMeetings_[whole.origin];
+    for (uint32_t k = part.first; k < part.second; ++k) loosenAround(listed[k]);
     // The part keeping the number leaves the group to the new chain when
     // it has the fewer nodes.
     if (keptFewer) chainOfGroup_[group] = made, groupOfChain_[made] = group;
     const uint32_t fresh = newGroup(keptFewer ? from : made);
     groupOfChain_[keptFewer ? from : made] = fresh;
-    const auto part = keptFewer ? kept : moved;
-    const std::vector<uint32_t> &listed = inMeetings_[whole.origin];
     for (uint32_t k = part.first; k < part.second; ++k) group_[listed[k]] = fresh;
   }
 
@@ -1554,6 +1625,10 @@ class MeetingIndex {
   // Of each node, its group; of each group, its chain; of each chain, the
   // group of its nodes the phase started with.
   std::vector<uint32_t> group_, chainOfGroup_, groupOfChain_;
+  // Each starting chain's blocks, from blocksFrom_ on; the block of each
+  // node the phase started with, kAlone for none.
+  mutable std::vector<Block> blocks_;
+  std::vector<uint32_t> blocksFrom_, blockOf_;
 };
 
 // Cuts chain a at x and the chain holding y at y when y is inner, as the
