@@ -1297,8 +1297,8 @@ class MeetingIndex {
     size_t count = 0;
     for (uint32_t c = 0; c < chains->count; ++c)
       for (const PathNode *node = chains->chains[c].head; node; node = node->next) ++count;
-    std::vector<std::pair<uint64_t, uint32_t>> byPoint;
-    byPoint.reserve(count);
+    std::vector<uint64_t> points;
+    points.reserve(count);
     nodes_.reserve(count);
     group_.reserve(count);
     meeting_.assign(count, kAlone);
@@ -1306,7 +1306,7 @@ class MeetingIndex {
       first_[c] = static_cast<uint32_t>(nodes_.size());
       uint64_t place = 0;
       for (PathNode *node = chains->chains[c].head; node; node = node->next, place += 2) {
-        byPoint.emplace_back(key(node), static_cast<uint32_t>(nodes_.size()));
+        points.push_back(key(node));
         nodes_.push_back({node, c, place});
         group_.push_back(c);
       }
@@ -1315,18 +1315,7 @@ class MeetingIndex {
       spans_[c] = place >= 4 ? Span{c, 0, place - 2} : Span{c, 1, 0};
       chainOfGroup_[c] = groupOfChain_[c] = c;
     }
-    sortByKeys(byPoint, 64);
-    for (size_t from = 0, to = 0; from < byPoint.size(); from = to) {
-      for (to = from + 1; to < byPoint.size() && byPoint[to].first == byPoint[from].first;) ++to;
-      if (to - from < 2) continue;
-      const auto meeting = static_cast<uint32_t>(firstHead_.size());
-      for (size_t k = from; k < to; ++k) {
-        members_.push_back(byPoint[k].second);
-        meeting_[byPoint[k].second] = meeting;
-      }
-      memberStart_.push_back(static_cast<uint32_t>(members_.size()));
-      firstHead_.push_back(kAlone);
-    }
+    meetAtPoints(points);
     headsFrom_ = static_cast<uint32_t>(nodes_.size());
     listedThrough_.resize(nodes_.size());
     for (uint32_t n = 0; n < nodes_.size(); ++n) {
@@ -1340,6 +1329,25 @@ class MeetingIndex {
       blocksFrom_.push_back(from);
       blocks_.resize(from + listed.size() / kBlock);
       for (uint32_t k = 0; k < listed.size() / kBlock * kBlock; ++k) blockOf_[listed[k]] = from + k / kBlock;
+    }
+    // Every cut is at a node in a meeting, which it leaves an end.
+    const size_t cuts = members_.size();
+    nodes_.reserve(nodes_.size() + cuts);
+    meeting_.reserve(meeting_.size() + cuts);
+    group_.reserve(group_.size() + cuts);
+    nextHead_.reserve(cuts);
+    spans_.reserve(spans_.size() + cuts);
+    groupOfChain_.reserve(groupOfChain_.size() + cuts);
+    chainOfGroup_.reserve(chainOfGroup_.size() + 2 * cuts);
+    blockMet_.assign(headsFrom_, kAlone);
+    for (uint32_t m = 0; m + 1 < memberStart_.size(); ++m) {
+      const uint32_t *member = members_.data() + memberStart_[m];
+      if (memberStart_[m + 1] - memberStart_[m] != 2) {
+        for (uint32_t k = memberStart_[m]; k < memberStart_[m + 1]; ++k) blockMet_[members_[k]] = kMany;
+        continue;
+      }
+      blockMet_[member[0]] = blockOf_[member[1]];
+      blockMet_[member[1]] = blockOf_[member[0]];
     }
     // Of each node in a meeting, the next node of its starting chain at its
     // point; kAlone for none.
@@ -1384,9 +1392,7 @@ class MeetingIndex {
       meeting_[at] = meeting;
     }
     // The new head meets every node at its point.
-    eachAt(at, [&](uint32_t y) {
-      if (y < headsFrom_) loosen(y);
-    });
+    for (uint32_t k = memberStart_[meeting]; k < memberStart_[meeting + 1]; ++k) loosen(members_[k]);
     nodes_.push_back({head, x.origin, x.along + 1});
     meeting_.push_back(meeting);
     nextHead_.push_back(firstHead_[meeting]);
@@ -1511,6 +1517,7 @@ class MeetingIndex {
   }
 
   static constexpr uint32_t kAlone = UINT32_MAX;
+  static constexpr uint32_t kMany = UINT32_MAX - 1;
   static constexpr uint32_t kBlock = 32;
   // What is known of the chains meeting kBlock nodes in meetings, one
   // after the other in their starting chain's list: when every node
@@ -1542,11 +1549,18 @@ class MeetingIndex {
     Block &block = blocks_[blockOf_[x]];
     if (block.group != kAlone) block = Block{kAlone, chainOfGroup_[block.group]};
   }
-  // Loosens the blocks of the nodes meeting n.
+  // Loosens the blocks of the nodes the phase started with meeting n (new
+  // heads have none): at once for the one node meeting most.
   void loosenAround(uint32_t n) {
-    eachAt(n, [&](uint32_t x) {
-      if (x != n && x < headsFrom_) loosen(x);
-    });
+    const uint32_t only = blockMet_[n];
+    if (only == kAlone) return;
+    if (only != kMany) {
+      if (blocks_[only].group != kAlone) blocks_[only] = Block{kAlone, chainOfGroup_[blocks_[only].group]};
+      return;
+    }
+    const uint32_t m = meeting_[n];
+    for (uint32_t k = memberStart_[m]; k < memberStart_[m + 1]; ++k)
+      if (members_[k] != n) loosen(members_[k]);
   }
   struct Node {
     PathNode *node;
@@ -1562,29 +1576,29 @@ class MeetingIndex {
     return static_cast<uint32_t>(chainOfGroup_.size() - 1);
   }
 
-  // The indices in its starting chain's list of the nodes in meetings at
-  // the places from..to of that chain.
-  std::pair<uint32_t, uint32_t> listedWithin(uint32_t origin, uint64_t from, uint64_t to) const {
-    const uint32_t first = first_[origin], low = uint32_t((from + 1) / 2), high = uint32_t(to / 2);
-    return {low ? listedThrough_[first + low - 1] : 0, listedThrough_[first + high]};
-  }
-
   // Chain `from`, spanning `whole`, was cut after the place `at`, its
   // nodes after it now in chain `made`.
   void regroup(uint32_t from, uint32_t made, const Span &whole, uint64_t at) {
-    const auto kept = listedWithin(whole.origin, whole.head, at);
-    const auto moved = listedWithin(whole.origin, at + 1, whole.tail);
+    // The indices in the starting chain's list of the nodes in meetings
+    // of each part: those the phase started with at its places.
+    const uint32_t *through = listedThrough_.data() + first_[whole.origin];
+    const auto low = uint32_t((whole.head + 1) / 2);
+    const std::pair<uint32_t, uint32_t> kept{low ? through[low - 1] : 0, through[at / 2]},
+        moved{through[at / 2], through[whole.tail / 2]};
     const uint32_t group = groupOfChain_[from];
     const bool keptFewer = kept.second - kept.first < moved.second - moved.first;
     const auto part = keptFewer ? kept : moved;
-    const std::vector<uint32_t> &listed = inMeetings_[whole.origin];
-    for (uint32_t k = part.first; k < part.second; ++k) loosenAround(listed[k]);
+    const uint32_t fresh = newGroup(keptFewer ? from : made);
+    const uint32_t *listed = inMeetings_[whole.origin].data();
+    uint32_t *groups = group_.data();
+    for (uint32_t k = part.first; k < part.second; ++k) {
+      loosenAround(listed[k]);
+      groups[listed[k]] = fresh;
+    }
     // The part keeping the number leaves the group to the new chain when
     // it has the fewer nodes.
     if (keptFewer) chainOfGroup_[group] = made, groupOfChain_[made] = group;
-    const uint32_t fresh = newGroup(keptFewer ? from : made);
     groupOfChain_[keptFewer ? from : made] = fresh;
-    for (uint32_t k = part.first; k < part.second; ++k) group_[listed[k]] = fresh;
   }
 
   static uint64_t key(const PathNode *node) {
@@ -1594,6 +1608,38 @@ class MeetingIndex {
     std::memcpy(&bx, &x, sizeof bx);
     std::memcpy(&by, &y, sizeof by);
     return uint64_t{bx} << 32 | by;
+  }
+  // Makes a meeting of the nodes at each point held by two or more, its
+  // members in the order of their numbers, the points found through a
+  // hash table of the first node at each (far fewer instructions than
+  // sorting the points).
+  void meetAtPoints(const std::vector<uint64_t> &points) {
+    const auto count = static_cast<uint32_t>(points.size());
+    const int32_t bits = std::max(4, int32_t(std::bit_width(uint64_t{count})) + 1);
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    std::vector<uint32_t> table(mask + 1, kAlone), firstAt(count), atPoint(count, 0);
+    for (uint32_t n = 0; n < count; ++n) {
+      uint64_t slot = (points[n] * 0x9E3779B97F4A7C15u) >> (64 - bits);
+      while (table[slot] != kAlone && points[table[slot]] != points[n]) slot = (slot + 1) & mask;
+      if (table[slot] == kAlone) table[slot] = n;
+      firstAt[n] = table[slot];
+      ++atPoint[firstAt[n]];
+    }
+    // The first node at a point, the least numbered, lays out its
+    // meeting; atPoint then counts the members placed so far.
+    for (uint32_t n = 0; n < count; ++n) {
+      const uint32_t first = firstAt[n];
+      if (first == n && atPoint[n] >= 2) {
+        meeting_[n] = static_cast<uint32_t>(firstHead_.size());
+        firstHead_.push_back(kAlone);
+        memberStart_.push_back(memberStart_.back() + atPoint[n]);
+        members_.resize(memberStart_.back());
+        atPoint[n] = 0;
+      }
+      if (meeting_[first] == kAlone) continue;
+      meeting_[n] = meeting_[first];
+      members_[memberStart_[meeting_[n]] + atPoint[first]++] = n;
+    }
   }
   std::vector<Node> nodes_;
   std::vector<uint32_t> meeting_;  // of each node, kAlone for none
@@ -1626,9 +1672,10 @@ class MeetingIndex {
   // group of its nodes the phase started with.
   std::vector<uint32_t> group_, chainOfGroup_, groupOfChain_;
   // Each starting chain's blocks, from blocksFrom_ on; the block of each
-  // node the phase started with, kAlone for none.
+  // node the phase started with, kAlone for none, and the block of the one
+  // such node meeting it (kMany where more do).
   mutable std::vector<Block> blocks_;
-  std::vector<uint32_t> blocksFrom_, blockOf_;
+  std::vector<uint32_t> blocksFrom_, blockOf_, blockMet_;
 };
 
 // Cuts chain a at x and the chain holding y at y when y is inner, as the
