@@ -1518,7 +1518,7 @@ class MeetingIndex {
 
   static constexpr uint32_t kAlone = UINT32_MAX;
   static constexpr uint32_t kMany = UINT32_MAX - 1;
-  static constexpr uint32_t kBlock = 32;
+  static constexpr uint32_t kBlock = 16;
   // What is known of the chains meeting kBlock nodes in meetings, one
   // after the other in their starting chain's list: when every node
   // meeting them is of one group, that group, whose chain is then the
