@@ -1550,7 +1550,8 @@ class MeetingIndex {
     if (block.group != kAlone) block = Block{kAlone, chainOfGroup_[block.group]};
   }
   // Loosens the blocks of the nodes the phase started with meeting n (new
-  // heads have none): at once for the one node meeting most.
+  // heads have none): the one block found ahead where a single such node
+  // meets it.
   void loosenAround(uint32_t n) {
     const uint32_t only = blockMet_[n];
     if (only == kAlone) return;
