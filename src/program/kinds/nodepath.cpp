@@ -1275,56 +1275,85 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
 // them as it is made, so that what is known of a node is an array entry.
 // Cutting only ever splits a chain in two, so every chain is a stretch of
 // one of the chains the phase started with: each node keeps its place along
-// that chain (a new head between the node it copies and the next), each
-// starting chain the places where its stretches begin, and each chain the
-// places of its head and tail. A cut adds one stretch, whatever its length.
-// Nodes at one point form a meeting. A node alone at its point when the
-// phase starts stays alone, since chains are cut only where nodes meet, so
-// each starting chain lists the nodes it has in meetings, in order, and a
-// walk along a chain visits those alone.
+// that chain (a new head between the node it copies and the next), and each
+// chain the places of its head and tail. Nodes at one point form a meeting.
+// A node alone at its point when the phase starts stays alone, since chains
+// are cut only where nodes meet, so each starting chain lists the nodes it
+// has in meetings, in order, and a walk along a chain visits those alone.
+// Which chain a node in a meeting is in is asked for every node a walk
+// meets, so it is kept at hand: each such node belongs to a group, each
+// group names its chain, and a cut moves the fewer of the two parts' nodes
+// to a new group (a node moves only into a part at most half the size of
+// the one it left), renaming the other part's group where that is the new
+// chain. A new head stays its chain's head, so it has a group of its own.
 class MeetingIndex {
  public:
   explicit MeetingIndex(const NodePath *chains)
-      : spans_(chains->count), inMeetings_(chains->count), first_(chains->count) {
-    std::vector<std::pair<uint64_t, uint32_t>> byPoint;
+      : spans_(chains->count),
+        inMeetings_(chains->count),
+        first_(chains->count),
+        chainOfGroup_(chains->count),
+        groupOfChain_(chains->count) {
+    size_t count = 0;
+    for (uint32_t c = 0; c < chains->count; ++c)
+      for (const PathNode *node = chains->chains[c].head; node; node = node->next) ++count;
+    std::vector<uint64_t> points;
+    points.reserve(count);
+    nodes_.reserve(count);
+    group_.reserve(count);
+    meeting_.assign(count, kAlone);
     for (uint32_t c = 0; c < chains->count; ++c) {
       first_[c] = static_cast<uint32_t>(nodes_.size());
       uint64_t place = 0;
       for (PathNode *node = chains->chains[c].head; node; node = node->next, place += 2) {
-        byPoint.emplace_back(key(node), static_cast<uint32_t>(nodes_.size()));
-        nodes_.push_back({node, c, place, kAlone, c});
+        points.push_back(key(node));
+        nodes_.push_back({node, c, place});
+        group_.push_back(c);
       }
       // No inner place lies between the head and tail of a chain of one
       // node or none.
       spans_[c] = place >= 4 ? Span{c, 0, place - 2} : Span{c, 1, 0};
+      chainOfGroup_[c] = groupOfChain_[c] = c;
     }
-    sortByKeys(byPoint, 64);
-    for (size_t from = 0, to = 0; from < byPoint.size(); from = to) {
-      for (to = from + 1; to < byPoint.size() && byPoint[to].first == byPoint[from].first;) ++to;
-      if (to - from < 2) continue;
-      const auto meeting = static_cast<uint32_t>(firstHead_.size());
-      for (size_t k = from; k < to; ++k) {
-        members_.push_back(byPoint[k].second);
-        nodes_[byPoint[k].second].meeting = meeting;
-      }
-      memberEnd_.push_back(static_cast<uint32_t>(members_.size()));
-      firstHead_.push_back(kAlone);
-    }
+    meetAtPoints(points);
     headsFrom_ = static_cast<uint32_t>(nodes_.size());
-    stretches_.lay(2 * uint64_t{headsFrom_});
-    for (uint32_t c = 0; c < chains->count; ++c)
-      if (chains->chains[c].head) stretches_.add(placeOf(c, 0), c);
     listedThrough_.resize(nodes_.size());
     for (uint32_t n = 0; n < nodes_.size(); ++n) {
       std::vector<uint32_t> &listed = inMeetings_[nodes_[n].origin];
-      if (nodes_[n].meeting != kAlone) listed.push_back(n);
+      if (meeting_[n] != kAlone) listed.push_back(n);
       listedThrough_[n] = static_cast<uint32_t>(listed.size());
+    }
+    blockOf_.assign(headsFrom_, kAlone);
+    for (const std::vector<uint32_t> &listed : inMeetings_) {
+      const auto from = static_cast<uint32_t>(blocks_.size());
+      blocksFrom_.push_back(from);
+      blocks_.resize(from + listed.size() / kBlock);
+      for (uint32_t k = 0; k < listed.size() / kBlock * kBlock; ++k) blockOf_[listed[k]] = from + k / kBlock;
+    }
+    // Every cut is at a node in a meeting, which it leaves an end.
+    const size_t cuts = members_.size();
+    nodes_.reserve(nodes_.size() + cuts);
+    meeting_.reserve(meeting_.size() + cuts);
+    group_.reserve(group_.size() + cuts);
+    nextHead_.reserve(cuts);
+    spans_.reserve(spans_.size() + cuts);
+    groupOfChain_.reserve(groupOfChain_.size() + cuts);
+    chainOfGroup_.reserve(chainOfGroup_.size() + 2 * cuts);
+    blockMet_.assign(headsFrom_, kAlone);
+    for (uint32_t m = 0; m + 1 < memberStart_.size(); ++m) {
+      const uint32_t *member = members_.data() + memberStart_[m];
+      if (memberStart_[m + 1] - memberStart_[m] != 2) {
+        for (uint32_t k = memberStart_[m]; k < memberStart_[m + 1]; ++k) blockMet_[members_[k]] = kMany;
+        continue;
+      }
+      blockMet_[member[0]] = blockOf_[member[1]];
+      blockMet_[member[1]] = blockOf_[member[0]];
     }
     // Of each node in a meeting, the next node of its starting chain at its
     // point; kAlone for none.
     std::vector<uint32_t> again(nodes_.size(), kAlone);
-    for (size_t m = 0; m < memberEnd_.size(); ++m)
-      for (uint32_t k = m ? memberEnd_[m - 1] : 0; k + 1 < memberEnd_[m]; ++k)
+    for (size_t m = 0; m < firstHead_.size(); ++m)
+      for (uint32_t k = memberStart_[m]; k + 1 < memberStart_[m + 1]; ++k)
         if (nodes_[members_[k]].origin == nodes_[members_[k + 1]].origin) again[members_[k]] = members_[k + 1];
     for (uint32_t c = 0; c < chains->count; ++c) {
       std::vector<uint32_t> row;
@@ -1354,31 +1383,31 @@ class MeetingIndex {
   void cut(uint32_t from, uint32_t at, PathNode *head, uint32_t made) {
     const Node x = nodes_[at];
     const auto n = static_cast<uint32_t>(nodes_.size());
-    uint32_t meeting = x.meeting;
+    uint32_t meeting = meeting_[at];
     if (meeting == kAlone) {
       meeting = static_cast<uint32_t>(firstHead_.size());
       members_.push_back(at);
-      memberEnd_.push_back(static_cast<uint32_t>(members_.size()));
+      memberStart_.push_back(static_cast<uint32_t>(members_.size()));
       firstHead_.push_back(kAlone);
-      nodes_[at].meeting = meeting;
+      meeting_[at] = meeting;
     }
-    nodes_.push_back({head, x.origin, x.along + 1, meeting, made});
+    // The new head meets every node at its point.
+    for (uint32_t k = memberStart_[meeting]; k < memberStart_[meeting + 1]; ++k) loosen(members_[k]);
+    nodes_.push_back({head, x.origin, x.along + 1});
+    meeting_.push_back(meeting);
     nextHead_.push_back(firstHead_[meeting]);
     firstHead_[meeting] = n;
-    stretches_.add(placeOf(x.origin, x.along + 1), made);
-    if (spans_.size() <= made) spans_.resize(made + 1);
-    spans_[made] = Span{x.origin, x.along + 1, spans_[from].tail};
+    // Chains are numbered in the order they are made, so `made` is the
+    // next one.
+    const Span before = spans_[from];
+    spans_.push_back(Span{x.origin, x.along + 1, before.tail});
+    groupOfChain_.push_back(kAlone);
     spans_[from].tail = x.along;
+    regroup(from, made, before, x.along);
+    group_.push_back(newGroup(made));
   }
 
-  // The chain a node is in: the one it was last found in while that still
-  // spans its place, else found anew among its starting chain's stretches.
-  uint32_t chainOf(uint32_t n) const {
-    const Node &node = nodes_[n];
-    const Span &last = spans_[node.chain];
-    if (last.origin == node.origin && last.head <= node.along && node.along <= last.tail) return node.chain;
-    return node.chain = stretches_.at(placeOf(node.origin, node.along));
-  }
+  uint32_t chainOf(uint32_t n) const { return chainOfGroup_[group_[n]]; }
 
   // A chain meeting chain a, and the first of a's inner nodes it meets.
   struct Meeting {
@@ -1414,18 +1443,40 @@ class MeetingIndex {
         from != to && leastAgain(origin, uint32_t(from - listed.begin()), uint32_t(to - listed.begin())) <=
                           first_[origin] + uint32_t(span.tail / 2);
     uint32_t least = UINT32_MAX;  // the least chain after a met so far
-    for (auto at = from; at != to && (meetsItself || least != a + 1); ++at) {
-      const uint32_t x = *at;
+    // Visits x, telling `seen` of every group meeting it.
+    const auto visit = [&](uint32_t x, BlockScan &seen) {
       bool itself = false;
       eachAt(x, [&](uint32_t y) {
         if (y == x) return;
         const uint32_t c = chainOf(y);
+        seen.add(group_[y], c);
         // Each chain found is less than the one before, so each at its
         // first meeting.
         if (c > a && c < least) found.push_back({c, x, nodes_[x].along}), least = c;
         itself = itself || c == a;
       });
       if (itself) own.push_back(x);
+    };
+    const auto going = [&] { return meetsItself || least != a + 1; };
+    // A block wholly within the walk none of whose chains is less than the
+    // least found so far is passed over: it holds nothing to find, nor a
+    // itself, which is less.
+    const uint32_t blocks = blocksFrom_[origin];
+    auto k = uint32_t(from - listed.begin());
+    for (const auto end = uint32_t(to - listed.begin()); k < end && going();) {
+      BlockScan seen;
+      if (k % kBlock || end - k < kBlock) {
+        visit(listed[k++], seen);
+        continue;
+      }
+      Block &block = blocks_[blocks + k / kBlock];
+      if (leastOf(block) >= least) {
+        k += kBlock;
+        continue;
+      }
+      const uint32_t blockEnd = k + kBlock;
+      while (k < blockEnd && going()) visit(listed[k++], seen);
+      if (k == blockEnd) block = seen.block();
     }
     std::reverse(found.begin(), found.end());
   }
@@ -1459,23 +1510,98 @@ class MeetingIndex {
   // Calls visit with every node at x's point, x included.
   template <typename Visit>
   void eachAt(uint32_t x, Visit visit) const {
-    const uint32_t m = nodes_[x].meeting;
-    for (uint32_t k = m ? memberEnd_[m - 1] : 0; k < memberEnd_[m]; ++k) visit(members_[k]);
+    // No visit changes the meetings: their arrays stay where they are.
+    const uint32_t m = meeting_[x], *members = members_.data();
+    for (uint32_t k = memberStart_[m], end = memberStart_[m + 1]; k < end; ++k) visit(members[k]);
     for (uint32_t h = firstHead_[m]; h != kAlone; h = nextHead_[h - headsFrom_]) visit(h);
   }
 
   static constexpr uint32_t kAlone = UINT32_MAX;
+  static constexpr uint32_t kMany = UINT32_MAX - 1;
+  static constexpr uint32_t kBlock = 16;
+  // What is known of the chains meeting kBlock nodes in meetings, one
+  // after the other in their starting chain's list: when every node
+  // meeting them is of one group, that group, whose chain is then the
+  // least; else kAlone and a number no greater than the least chain.
+  struct Block {
+    uint32_t group = kAlone;
+    uint32_t least = 0;
+  };
+  struct BlockScan {
+    uint32_t group = kAlone, least = UINT32_MAX;
+    bool mixed = false;
+    void add(uint32_t g, uint32_t chain) {
+      mixed = mixed || (group != kAlone && g != group);
+      group = g;
+      least = std::min(least, chain);
+    }
+    Block block() const { return mixed ? Block{kAlone, least} : Block{group, least}; }
+  };
+  uint32_t leastOf(const Block &block) const {
+    return block.group == kAlone ? block.least : chainOfGroup_[block.group];
+  }
+  // The nodes meeting x are about to change groups, or a new head to join
+  // them: x's block keeps only what it knows now, which stays true (a
+  // node's chain only ever grows, and a new head's chain is the greatest
+  // yet).
+  void loosen(uint32_t x) {
+    if (blockOf_[x] == kAlone) return;
+    Block &block = blocks_[blockOf_[x]];
+    if (block.group != kAlone) block = Block{kAlone, chainOfGroup_[block.group]};
+  }
+  // Loosens the blocks of the nodes the phase started with meeting n (new
+  // heads have none): the one block found ahead where a single such node
+  // meets it.
+  void loosenAround(uint32_t n) {
+    const uint32_t only = blockMet_[n];
+    if (only == kAlone) return;
+    if (only != kMany) {
+      if (blocks_[only].group != kAlone) blocks_[only] = Block{kAlone, chainOfGroup_[blocks_[only].group]};
+      return;
+    }
+    const uint32_t m = meeting_[n];
+    for (uint32_t k = memberStart_[m]; k < memberStart_[m + 1]; ++k)
+      if (members_[k] != n) loosen(members_[k]);
+  }
   struct Node {
     PathNode *node;
     uint32_t origin;  // the chain it started the phase in
     uint64_t along;   // twice its place along that chain, plus one for a new head
-    uint32_t meeting;
-    mutable uint32_t chain;  // the chain it was last found in
   };
   struct Span {
     uint32_t origin;      // the starting chain it is a stretch of
     uint64_t head, tail;  // the places of its head and tail there
   };
+  uint32_t newGroup(uint32_t chain) {
+    chainOfGroup_.push_back(chain);
+    return static_cast<uint32_t>(chainOfGroup_.size() - 1);
+  }
+
+  // Chain `from`, spanning `whole`, was cut after the place `at`, its
+  // nodes after it now in chain `made`.
+  void regroup(uint32_t from, uint32_t made, const Span &whole, uint64_t at) {
+    // The indices in the starting chain's list of the nodes in meetings
+    // of each part: those the phase started with at its places.
+    const uint32_t *through = listedThrough_.data() + first_[whole.origin];
+    const auto low = uint32_t((whole.head + 1) / 2);
+    const std::pair<uint32_t, uint32_t> kept{low ? through[low - 1] : 0, through[at / 2]},
+        moved{through[at / 2], through[whole.tail / 2]};
+    const uint32_t group = groupOfChain_[from];
+    const bool keptFewer = kept.second - kept.first < moved.second - moved.first;
+    const auto part = keptFewer ? kept : moved;
+    const uint32_t fresh = newGroup(keptFewer ? from : made);
+    const uint32_t *listed = inMeetings_[whole.origin].data();
+    uint32_t *groups = group_.data();
+    for (uint32_t k = part.first; k < part.second; ++k) {
+      loosenAround(listed[k]);
+      groups[listed[k]] = fresh;
+    }
+    // The part keeping the number leaves the group to the new chain when
+    // it has the fewer nodes.
+    if (keptFewer) chainOfGroup_[group] = made, groupOfChain_[made] = group;
+    groupOfChain_[keptFewer ? from : made] = fresh;
+  }
+
   static uint64_t key(const PathNode *node) {
     // Plus zero makes a negative zero positive: the two are one point.
     const float x = node->x + 0.0f, y = node->y + 0.0f;
@@ -1484,58 +1610,45 @@ class MeetingIndex {
     std::memcpy(&by, &y, sizeof by);
     return uint64_t{bx} << 32 | by;
   }
-  std::vector<Node> nodes_;
-  // The nodes of each meeting: those the phase started with, one meeting
-  // after the other, and the new heads as lists through nextHead_.
-  std::vector<uint32_t> members_, memberEnd_, firstHead_, nextHead_;
-  uint32_t headsFrom_ = 0;  // the number of the first new head
-  // Where stretches start, by place: a bit for each, and the chain it is.
-  // The places of a starting chain of n nodes are 0 to 2n - 1, so those of
-  // all follow one another, each chain's from twice its head's number, and
-  // its place 0 always starts a stretch: the last start at or before a
-  // place is found by bits, never crossing into the chain before.
-  class Starts {
-   public:
-    void lay(uint64_t places) {
-      bits_.assign((places + 63) / 64, 0);
-      words_.assign((bits_.size() + 63) / 64, 0);
-      tops_.assign((words_.size() + 63) / 64, 0);
-      chains_.assign(places, 0);
+  // Makes a meeting of the nodes at each point held by two or more, its
+  // members in the order of their numbers, the points found through a
+  // hash table of the first node at each (far fewer instructions than
+  // sorting the points).
+  void meetAtPoints(const std::vector<uint64_t> &points) {
+    const auto count = static_cast<uint32_t>(points.size());
+    const int32_t bits = std::max(4, int32_t(std::bit_width(uint64_t{count})) + 1);
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    std::vector<uint32_t> table(mask + 1, kAlone), firstAt(count), atPoint(count, 0);
+    for (uint32_t n = 0; n < count; ++n) {
+      uint64_t slot = (points[n] * 0x9E3779B97F4A7C15u) >> (64 - bits);
+      while (table[slot] != kAlone && points[table[slot]] != points[n]) slot = (slot + 1) & mask;
+      if (table[slot] == kAlone) table[slot] = n;
+      firstAt[n] = table[slot];
+      ++atPoint[firstAt[n]];
     }
-    void add(uint64_t place, uint32_t chain) {
-      bits_[place / 64] |= uint64_t{1} << (place % 64);
-      words_[place / 4096] |= uint64_t{1} << (place / 64 % 64);
-      tops_[place / 262144] |= uint64_t{1} << (place / 4096 % 64);
-      chains_[place] = chain;
-    }
-    // The chain of the last start at or before `place`. A long chain cut
-    // near its end has its last start far back: each level is searched by
-    // bits, never word by word.
-    uint32_t at(uint64_t place) const {
-      uint64_t word = place / 64;
-      uint64_t left = bits_[word] & (~uint64_t{0} >> (63 - place % 64));
-      if (!left) {
-        // The last word before with a start in it.
-        uint64_t summary = word / 64, inSummary = words_[summary] & ((uint64_t{1} << (word % 64)) - 1);
-        if (!inSummary) {
-          uint64_t top = summary / 64, inTop = tops_[top] & ((uint64_t{1} << (summary % 64)) - 1);
-          while (!inTop) inTop = tops_[--top];
-          summary = top * 64 + 63 - uint64_t(std::countl_zero(inTop));
-          inSummary = words_[summary];
-        }
-        word = summary * 64 + 63 - uint64_t(std::countl_zero(inSummary));
-        left = bits_[word];
+    // The first node at a point, the least numbered, lays out its
+    // meeting; atPoint then counts the members placed so far.
+    for (uint32_t n = 0; n < count; ++n) {
+      const uint32_t first = firstAt[n];
+      if (first == n && atPoint[n] >= 2) {
+        meeting_[n] = static_cast<uint32_t>(firstHead_.size());
+        firstHead_.push_back(kAlone);
+        memberStart_.push_back(memberStart_.back() + atPoint[n]);
+        members_.resize(memberStart_.back());
+        atPoint[n] = 0;
       }
-      return chains_[word * 64 + 63 - uint64_t(std::countl_zero(left))];
+      if (meeting_[first] == kAlone) continue;
+      meeting_[n] = meeting_[first];
+      members_[memberStart_[meeting_[n]] + atPoint[first]++] = n;
     }
-
-   private:
-    // words_: a bit for each word of bits_ not 0; tops_: one for each of
-    // words_ not 0.
-    std::vector<uint64_t> bits_, words_, tops_;
-    std::vector<uint32_t> chains_;
-  };
-  uint64_t placeOf(uint32_t origin, uint64_t along) const { return 2 * uint64_t{first_[origin]} + along; }
+  }
+  std::vector<Node> nodes_;
+  std::vector<uint32_t> meeting_;  // of each node, kAlone for none
+  // The nodes of each meeting: those the phase started with, one meeting
+  // after the other, from memberStart_[m] to memberStart_[m + 1], and the
+  // new heads as lists through nextHead_.
+  std::vector<uint32_t> members_, memberStart_{0}, firstHead_, nextHead_;
+  uint32_t headsFrom_ = 0;  // the number of the first new head
   // The least of the next nodes at their points of the nodes from..to - 1
   // listed in meetings for a starting chain: a sparse table, level by
   // level, each the least of twice as many as the one before.
@@ -1547,7 +1660,6 @@ class MeetingIndex {
     for (uint32_t l = 0; l < level; ++l) at += count - (uint32_t{1} << l) + 1;
     return std::min(againLevels_[at + from], againLevels_[at + to - (uint32_t{1} << level)]);
   }
-  Starts stretches_;
   std::vector<Span> spans_;
   std::vector<std::vector<uint32_t>> inMeetings_;  // of each starting chain, its nodes in meetings
   std::vector<uint32_t> first_;                    // of each starting chain, its head's number
@@ -1557,6 +1669,14 @@ class MeetingIndex {
   // leastAgain's table, and where each starting chain's starts (kAlone
   // for none: the chain meets itself nowhere).
   std::vector<uint32_t> againFrom_, againLevels_;
+  // Of each node, its group; of each group, its chain; of each chain, the
+  // group of its nodes the phase started with.
+  std::vector<uint32_t> group_, chainOfGroup_, groupOfChain_;
+  // Each starting chain's blocks, from blocksFrom_ on; the block of each
+  // node the phase started with, kAlone for none, and the block of the one
+  // such node meeting it (kMany where more do).
+  mutable std::vector<Block> blocks_;
+  std::vector<uint32_t> blocksFrom_, blockOf_, blockMet_;
 };
 
 // Cuts chain a at x and the chain holding y at y when y is inner, as the
