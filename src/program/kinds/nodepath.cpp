@@ -39,30 +39,8 @@ bool samePoint(const FlatPoint *a, const FlatPoint *b) { return a->x == b->x && 
 bool samePoint(const FlatPoint *a, float x, float y) { return a->x == x && a->y == y; }
 bool samePoint(const PathNode *a, float x, float y) { return a->x == x && a->y == y; }
 
-// Entries in the order of their keys' low `bits`, those of one key kept
-// in their order: a digit at a time, least first, which for the many
-// keys of a sweep or of the nodes of a scene costs a fraction of
-// comparing them.
+// A key and the number of what it orders.
 using Keyed = std::pair<uint64_t, uint32_t>;
-void sortByKeys(std::vector<Keyed> &keyed, int32_t bits) {
-  constexpr int32_t kDigit = 16;
-  if (keyed.size() < (size_t{1} << kDigit) / 8) {
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) { return l.first < r.first; });
-    return;
-  }
-  std::vector<Keyed> other(keyed.size());
-  std::vector<uint32_t> starts(size_t{1} << kDigit);
-  for (int32_t shift = 0; shift < bits; shift += kDigit) {
-    std::fill(starts.begin(), starts.end(), 0);
-    for (const Keyed &entry : keyed) ++starts[(entry.first >> shift) & 0xFFFF];
-    // A digit every key shares moves nothing.
-    if (starts[(keyed.front().first >> shift) & 0xFFFF] == keyed.size()) continue;
-    uint32_t sum = 0;
-    for (uint32_t &start : starts) sum += std::exchange(start, sum);
-    for (const Keyed &entry : keyed) other[starts[(entry.first >> shift) & 0xFFFF]++] = entry;
-    keyed.swap(other);
-  }
-}
 
 // ---------------------------------------------------------- the records
 
