@@ -756,13 +756,18 @@ class SegmentIndex {
   // `node` was linked directly after `after`, inside segment k.
   void added(uint32_t k, const PathNode *after, const PathNode *node) {
     Segment &segment = segments[k];
-    if (!segment.nodes.empty())
+    const bool straight = !segment.nodes.empty();
+    if (straight) {
+      // A line node between two nodes the box holds already: the node is
+      // all it gains, with neither controls nor flat points.
       segment.nodes.insert(std::find(segment.nodes.begin(), segment.nodes.end(), after) + 1,
                            const_cast<PathNode *>(node));
-    addSegment(segment.box, after, node);
-    if (node->next) addSegment(segment.box, node, node->next);
-    const bool straight = !segment.nodes.empty();
-    if (straight) segment.drift = std::max(segment.drift, distanceTo(segment, node));
+      segment.box.add(node->x, node->y, 0);
+      segment.drift = std::max(segment.drift, distanceTo(segment, node));
+    } else {
+      addSegment(segment.box, after, node);
+      if (node->next) addSegment(segment.box, node, node->next);
+    }
     const bool near = !straight || segment.drift + indexSlack / 2 <= segment.margin;
     if (near && segment.registered.holds(segment.box)) return;
     const Shape listed = shapeOf(k);
