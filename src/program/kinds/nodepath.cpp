@@ -554,8 +554,10 @@ struct Shape {
 
 // A uniform grid over boxes and fattened straight segments: each item is
 // listed in every cell its shape covers, and a query answers the items
-// listed in the cells a shape covers (each once, in no order). A point
-// lies in one cell, so two shapes sharing a point share a cell.
+// listed in the cells a shape covers (each once, in no order), or those of
+// them from a given number on. A point lies in one cell, so two shapes
+// sharing a point share a cell. Each cell keeps its items in order, which
+// lets a query from a number pass over those before it.
 class Grid {
  public:
   void lay(const Bounds &all, size_t items) {
@@ -568,7 +570,7 @@ class Grid {
   }
   void insert(uint32_t item, const Shape &shape) {
     eachRow(shape, [&](int32_t r, int32_t from, int32_t to) {
-      for (int32_t c = from; c <= to; ++c) cells_[size_t(r) * columns_ + c].push_back(item);
+      for (int32_t c = from; c <= to; ++c) place(cells_[size_t(r) * columns_ + c], item);
     });
   }
   // An item listed under `before` listed under `after` too, which holds
@@ -585,15 +587,17 @@ class Grid {
       const size_t k = size_t(r - first);
       const bool inBefore = r >= first && k < listed.size();
       for (int32_t c = from; c <= to; ++c)
-        if (!inBefore || c < listed[k].first || c > listed[k].second) cells_[size_t(r) * columns_ + c].push_back(item);
+        if (!inBefore || c < listed[k].first || c > listed[k].second) place(cells_[size_t(r) * columns_ + c], item);
     });
   }
   template <typename Visit>
-  void query(const Shape &shape, size_t items, Visit visit) {
+  void query(const Shape &shape, size_t items, Visit visit, uint32_t first = 0) {
     if (seen_.size() < items) seen_.resize(items, 0);
     ++stamp_;
     eachCell(shape, [&](size_t cell) {
-      for (uint32_t item : cells_[cell]) {
+      const std::vector<uint32_t> &listed = cells_[cell];
+      const auto from = first ? std::lower_bound(listed.begin(), listed.end(), first) : listed.begin();
+      for (uint32_t item : std::span(from, listed.end())) {
         if (seen_[item] == stamp_) continue;
         seen_[item] = stamp_;
         visit(item);
@@ -609,6 +613,12 @@ class Grid {
   uint64_t stamp_ = 0;
   std::vector<std::pair<int32_t, int32_t>> rowsScratch_;
 
+  static void place(std::vector<uint32_t> &listed, uint32_t item) {
+    if (listed.empty() || listed.back() < item)
+      listed.push_back(item);
+    else
+      listed.insert(std::lower_bound(listed.begin(), listed.end(), item), item);
+  }
   static int32_t cell(double at, double origin, double size, int32_t count) {
     const double k = std::floor((at - origin) / size);
     return k < 0 ? 0 : k >= count ? count - 1 : static_cast<int32_t>(k);
@@ -791,13 +801,18 @@ class SegmentIndex {
   }
 
   // The segments from `a` on whose pieces may meet a's, in walk order.
-  const std::vector<uint32_t> &candidates(uint32_t a) {
+  const std::vector<uint32_t> &candidates(uint32_t a) { return listed_[a] ? found_[a] : listAnew(a); }
+  // The walk asks far more often than it lists: the listing stays out of
+  // its loops.
+  [[gnu::noinline]] const std::vector<uint32_t> &listAnew(uint32_t a) {
     std::vector<uint32_t> &list = found_[a];
-    if (listed_[a]) return list;
     list.clear();
-    grid_.query(shapeOf(a), segments.size(), [&](uint32_t b) {
-      if (b >= a && mayMeet(a, b)) list.push_back(b);
-    });
+    grid_.query(
+        shapeOf(a), segments.size(),
+        [&](uint32_t b) {
+          if (mayMeet(a, b)) list.push_back(b);
+        },
+        a);
     std::sort(list.begin(), list.end());
     listed_[a] = true;
     return list;
