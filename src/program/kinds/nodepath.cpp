@@ -910,6 +910,15 @@ class SegmentIndex {
     reach->resize(kept);
   }
 
+  // For each of the candidates `list` of straight segment a, the window
+  // along its own axis facing a: the window its pieces must meet for one
+  // of a's to meet them, as a's window for it, the roles swapped. Its
+  // pieces outside lie beside a, farther than a's nodes stray.
+  void facingWindows(uint32_t a, std::span<const uint32_t> list, std::vector<Window> &facing) const {
+    facing.clear();
+    for (const uint32_t b : list) facing.push_back(segments[b].nodes.empty() ? Window{} : windowOf(b, a));
+  }
+
   // Whether no piece of one straight segment can meet a piece of the
   // other: the segments as they were lie farther apart than their nodes
   // may stray (less than their margins), by more than rounding can tell.
@@ -1168,6 +1177,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   std::vector<uint64_t> meets(path->count, 0);
   std::span<const uint32_t> list;
   std::vector<SegmentIndex::Window> windows;  // of the segment walked, for each of `list`
+  std::vector<SegmentIndex::Window> facing;   // of each of `list`, facing the segment walked
   std::vector<std::pair<double, double>> reach;
   uint64_t mark = 0, markedIn = UINT64_MAX;
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
@@ -1211,17 +1221,23 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           // node inserted into b keeps b's order: once a piece of b starts
           // past a's range, so do all after it.
           const bool ordered = straightA && !segment.nodes.empty();
-          double low = 0, high = 0;
+          // Nor does a piece of b lying wholly beside a's segment, farther
+          // than a's nodes stray: a's piece lies within that strip, and
+          // b's pieces outside the window facing a's segment lie beside it.
+          const bool beside = ordered && windowed && sb != sa;
+          double low = 0, high = 0, pieceHigh = 0;
           if (ordered) {
             SegmentIndex::rangeOn(segment, a, low, high);
+            pieceHigh = high;
             Bounds piece;
             piece.add(a->x, a->y, 0), piece.add(a->next->x, a->next->y, 0);
             if (!piece.meets(segment.box) || (sb != sa && SegmentIndex::passesBy(segment, a))) continue;
+            if (beside) {
+              if (facing[at].never) continue;
+              low = std::max(low, facing[at].from), high = std::min(high, facing[at].to);
+            }
             if (sb != sa) b = SegmentIndex::firstReaching(segment, low);
           }
-          // Nor does a piece of b lying wholly beside a's segment, farther
-          // than a's nodes stray: a's piece lies within that strip.
-          const bool beside = ordered && windowed && sb != sa;
           SegmentIndex::Line ownLine = SegmentIndex::lineOf(own);
           for (; splitter.ok && b != segment.end; b = b->next) {
             if (ordered && SegmentIndex::along(segment, b) > high) break;
@@ -1232,8 +1248,9 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
             ownLine = SegmentIndex::lineOf(own);
             if (!index.changedSince(sa, generation)) continue;
             list = index.candidatesIn(sa, j);
-            if (windowed) index.windowsOf(sa, list, windows, nullptr);
+            if (windowed) index.windowsOf(sa, list, windows, nullptr), index.facingWindows(sa, list, facing);
             at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
+            high = pieceHigh;  // the window facing a was good until now
           }
         }
       };
@@ -1248,6 +1265,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           const uint64_t generation = index.generation();
           list = index.candidatesIn(sa, j);
           index.windowsOf(sa, list, windows, &reach);
+          index.facingWindows(sa, list, facing);
           PathNode *tried = nullptr;
           for (const auto &[low, high] : reach) {
             PathNode *from = SegmentIndex::firstReaching(segment, low);
