@@ -849,6 +849,12 @@ class SegmentIndex {
     bool never = false;  // no piece of a can meet b's
     bool meets(double low, double high) const { return !never && low <= to && high >= from; }
   };
+  // The first of `windows` from `at` on that a piece from `low` to `high`
+  // meets; their count if none. Most pieces meet few of the windows.
+  static size_t nextMet(std::span<const Window> windows, size_t at, double low, double high) {
+    while (at < windows.size() && !windows[at].meets(low, high)) ++at;
+    return at;
+  }
   static double stray(const Segment &segment) { return std::max(segment.margin, 0.0) + std::fabs(indexSlack); }
   // The pieces of a straight segment b that a piece of straight segment a
   // meets lie in b's box, and the piece is passed over when both its ends
@@ -1211,7 +1217,8 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
               const double u = SegmentIndex::along(own, a), v = SegmentIndex::along(own, a->next);
               ownLow = std::min(u, v), ownHigh = std::max(u, v);
             }
-            if (!windows[at].meets(ownLow, ownHigh)) continue;
+            at = SegmentIndex::nextMet(windows, at, ownLow, ownHigh);
+            if (at == list.size()) break;
           }
           const uint32_t sb = list[at];
           const SegmentIndex::Segment &segment = index.segments[sb];
