@@ -846,8 +846,8 @@ class SegmentIndex {
   // segment strays from it less than its margin and the slack.
   struct Window {
     double from = -HUGE_VAL, to = HUGE_VAL;
-    bool never = false;  // no piece of a can meet b's
-    bool meets(double low, double high) const { return !never && low <= to && high >= from; }
+    bool never = false;  // no piece of a can meet b's: from and to lie past every piece then
+    bool meets(double low, double high) const { return low <= to && high >= from; }
   };
   // The first of `windows` from `at` on that a piece from `low` to `high`
   // meets; their count if none. Most pieces meet few of the windows.
@@ -883,7 +883,7 @@ class SegmentIndex {
     const double scale = std::fabs(a0.x) + std::fabs(a0.y) + std::fabs(b0.x) + std::fabs(b0.y) +
                          2 * (std::fabs(nodesLow) + std::fabs(nodesHigh));
     const double limit = sb.length * (stray(sb) + kRounding + 2.5 * stray(sa) + 1e-10 * scale);
-    if ((first > limit && last > limit) || (first < -limit && last < -limit)) return {0, 0, true};
+    if ((first > limit && last > limit) || (first < -limit && last < -limit)) return {HUGE_VAL, -HUGE_VAL, true};
     double from = nodesLow, to = nodesHigh;
     if (first != last) {
       const auto where = [&](double product) {
