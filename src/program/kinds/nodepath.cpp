@@ -689,6 +689,9 @@ class SegmentIndex {
     int32_t axis = 0;
     double sense = 1;
     double length = 0;  // of a straight segment with nodes in order
+    // Its ends, which never move, and the way from one to the other, in
+    // the precision the tests work in.
+    P first{}, last{}, way{};
   };
   std::vector<Segment> segments;
   std::vector<uint32_t> chainFirst;  // the first segment of each chain; one more entry at the end
@@ -699,6 +702,7 @@ class SegmentIndex {
       chainFirst.push_back(static_cast<uint32_t>(segments.size()));
       for (PathNode *node = path->chains[i].head; node && node->next; node = node->next) {
         Segment segment{node, node->next, i, {}, {}, 0, indexSlack, {}, 0, 1};
+        segment.first = pointOf(node), segment.last = pointOf(node->next), segment.way = segment.last - segment.first;
         addSegment(segment.box, node, node->next);
         const double dx = node->next->x - node->x, dy = node->next->y - node->y;
         if (node->next->type == NODE_LINE && (dx != 0 || dy != 0)) {
@@ -759,8 +763,7 @@ class SegmentIndex {
   }
   // How far a node lies from straight segment k as it was at the start.
   static double distanceTo(const Segment &segment, const PathNode *node) {
-    return distanceFrom(pointOf(node), pointOf(segment.start), pointOf(segment.end) - pointOf(segment.start)) +
-           kRounding;
+    return distanceFrom(pointOf(node), segment.first, segment.way) + kRounding;
   }
 
   // `node` was linked directly after `after`, inside segment k.
@@ -876,7 +879,7 @@ class SegmentIndex {
     double boxLow, boxHigh, nodesLow, nodesHigh;
     alongAxis(sb.registered, boxLow, boxHigh);
     alongAxis(sa.registered, nodesLow, nodesHigh);
-    const P a0 = pointOf(sa.start), da = pointOf(sa.end) - a0, b0 = pointOf(sb.start), db = pointOf(sb.end) - b0;
+    const P a0 = sa.first, da = sa.way, b0 = sb.first, db = sb.way;
     const double run = sa.axis ? da.y : da.x, origin = sa.axis ? a0.y : a0.x;
     const auto productAt = [&](double s) { return cross(db, a0 + ((sa.sense * s - origin) / run) * da - b0); };
     const double first = productAt(nodesLow), last = productAt(nodesHigh);
@@ -929,8 +932,7 @@ class SegmentIndex {
   // other: the segments as they were lie farther apart than their nodes
   // may stray (less than their margins), by more than rounding can tell.
   static bool apart(const Segment &a, const Segment &b) {
-    const P a0 = pointOf(a.start), a1 = pointOf(a.end), b0 = pointOf(b.start), b1 = pointOf(b.end);
-    const P da = a1 - a0, db = b1 - b0;
+    const P a0 = a.first, a1 = a.last, b0 = b.first, b1 = b.last, da = a.way, db = b.way;
     const double s0 = cross(da, b0 - a0), s1 = cross(da, b1 - a0), s2 = cross(db, a0 - b0), s3 = cross(db, a1 - b0);
     if (((s0 < 0 && s1 > 0) || (s0 > 0 && s1 < 0)) && ((s2 < 0 && s3 > 0) || (s2 > 0 && s3 < 0))) return false;
     const double squared = std::min({squaredDistanceFrom(b0, a0, da), squaredDistanceFrom(b1, a0, da),
@@ -957,10 +959,7 @@ class SegmentIndex {
     P start, d;
     double beyond;
   };
-  static Line lineOf(const Segment &b) {
-    const P start = pointOf(b.start);
-    return {start, pointOf(b.end) - start, (b.drift + kRounding) * b.length};
-  }
+  static Line lineOf(const Segment &b) { return {b.first, b.way, (b.drift + kRounding) * b.length}; }
   static bool passesBy(const Line &line, const PathNode *a) {
     const double u = cross(line.d, pointOf(a) - line.start), v = cross(line.d, pointOf(a->next) - line.start);
     return (u > line.beyond && v > line.beyond) || (u < -line.beyond && v < -line.beyond);
