@@ -919,15 +919,6 @@ class SegmentIndex {
     reach->resize(kept);
   }
 
-  // For each of the candidates `list` of straight segment a, the window
-  // along its own axis facing a: the window its pieces must meet for one
-  // of a's to meet them, as a's window for it, the roles swapped. Its
-  // pieces outside lie beside a, farther than a's nodes stray.
-  void facingWindows(uint32_t a, std::span<const uint32_t> list, std::vector<Window> &facing) const {
-    facing.clear();
-    for (const uint32_t b : list) facing.push_back(segments[b].nodes.empty() ? Window{} : windowOf(b, a));
-  }
-
   // Whether no piece of one straight segment can meet a piece of the
   // other: the segments as they were lie farther apart than their nodes
   // may stray (less than their margins), by more than rounding can tell.
@@ -1182,7 +1173,24 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   std::vector<uint64_t> meets(path->count, 0);
   std::span<const uint32_t> list;
   std::vector<SegmentIndex::Window> windows;  // of the segment walked, for each of `list`
-  std::vector<SegmentIndex::Window> facing;   // of each of `list`, facing the segment walked
+  // Of each of `list`, the window along its own axis facing the segment
+  // walked: the window its pieces must meet for one of the walked
+  // segment's to meet them, as that segment's window for it with the roles
+  // swapped. Its pieces outside lie beside the walked segment, farther
+  // than that segment's nodes stray. Worked out on first need, as most
+  // candidates of most segments need none, each with the listing of `list`
+  // it was worked out for.
+  std::vector<std::pair<SegmentIndex::Window, uint64_t>> facing;
+  uint64_t listing = 0;
+  constexpr size_t kFacingFrom = 8;  // pieces of a candidate
+  const auto listed = [&] {
+    ++listing;
+    if (facing.size() < list.size()) facing.resize(list.size(), {{}, 0});
+  };
+  const auto facingOf = [&](size_t at, uint32_t sa) -> const SegmentIndex::Window & {
+    if (facing[at].second != listing) facing[at] = {index.windowOf(list[at], sa), listing};
+    return facing[at].first;
+  };
   std::vector<std::pair<double, double>> reach;
   uint64_t mark = 0, markedIn = UINT64_MAX;
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
@@ -1229,7 +1237,8 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           const bool ordered = straightA && !segment.nodes.empty();
           // Nor does a piece of b lying wholly beside a's segment, farther
           // than a's nodes stray: a's piece lies within that strip, and
-          // b's pieces outside the window facing a's segment lie beside it.
+          // b's pieces outside the window facing a's segment lie beside it,
+          // which spares more than the window costs once b has many.
           const bool beside = ordered && windowed && sb != sa;
           double low = 0, high = 0, pieceHigh = 0;
           if (ordered) {
@@ -1238,9 +1247,10 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
             Bounds piece;
             piece.add(a->x, a->y, 0), piece.add(a->next->x, a->next->y, 0);
             if (!piece.meets(segment.box) || (sb != sa && SegmentIndex::passesBy(segment, a))) continue;
-            if (beside) {
-              if (facing[at].never) continue;
-              low = std::max(low, facing[at].from), high = std::min(high, facing[at].to);
+            if (beside && segment.nodes.size() >= kFacingFrom) {
+              const SegmentIndex::Window &window = facingOf(at, sa);
+              if (window.never) continue;
+              low = std::max(low, window.from), high = std::min(high, window.to);
             }
             if (sb != sa) b = SegmentIndex::firstReaching(segment, low);
           }
@@ -1254,7 +1264,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
             ownLine = SegmentIndex::lineOf(own);
             if (!index.changedSince(sa, generation)) continue;
             list = index.candidatesIn(sa, j);
-            if (windowed) index.windowsOf(sa, list, windows, nullptr), index.facingWindows(sa, list, facing);
+            if (windowed) index.windowsOf(sa, list, windows, nullptr), listed();
             at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
             high = pieceHigh;  // the window facing a was good until now
           }
@@ -1271,7 +1281,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           const uint64_t generation = index.generation();
           list = index.candidatesIn(sa, j);
           index.windowsOf(sa, list, windows, &reach);
-          index.facingWindows(sa, list, facing);
+          listed();
           PathNode *tried = nullptr;
           for (const auto &[low, high] : reach) {
             PathNode *from = SegmentIndex::firstReaching(segment, low);
