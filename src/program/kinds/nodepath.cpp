@@ -532,8 +532,10 @@ struct Shape {
 
 // A uniform grid over boxes and fattened straight segments: each item is
 // listed in every cell its shape covers, and a query answers the items
-// listed in the cells a shape covers (each once, in no order). A point
-// lies in one cell, so two shapes sharing a point share a cell.
+// listed in the cells a shape covers (each once, in no order), or those of
+// them from a given number on. A point lies in one cell, so two shapes
+// sharing a point share a cell. Each cell keeps its items in order, which
+// lets a query from a number pass over those before it.
 class Grid {
  public:
   void lay(const Bounds &all, size_t items) {
@@ -546,7 +548,7 @@ class Grid {
   }
   void insert(uint32_t item, const Shape &shape) {
     eachRow(shape, [&](int32_t r, int32_t from, int32_t to) {
-      for (int32_t c = from; c <= to; ++c) cells_[size_t(r) * columns_ + c].push_back(item);
+      for (int32_t c = from; c <= to; ++c) place(cells_[size_t(r) * columns_ + c], item);
     });
   }
   // An item listed under `before` listed under `after` too, which holds
@@ -563,15 +565,17 @@ class Grid {
       const size_t k = size_t(r - first);
       const bool inBefore = r >= first && k < listed.size();
       for (int32_t c = from; c <= to; ++c)
-        if (!inBefore || c < listed[k].first || c > listed[k].second) cells_[size_t(r) * columns_ + c].push_back(item);
+        if (!inBefore || c < listed[k].first || c > listed[k].second) place(cells_[size_t(r) * columns_ + c], item);
     });
   }
   template <typename Visit>
-  void query(const Shape &shape, size_t items, Visit visit) {
+  void query(const Shape &shape, size_t items, Visit visit, uint32_t first = 0) {
     if (seen_.size() < items) seen_.resize(items, 0);
     ++stamp_;
     eachCell(shape, [&](size_t cell) {
-      for (uint32_t item : cells_[cell]) {
+      const std::vector<uint32_t> &listed = cells_[cell];
+      const auto from = first ? std::lower_bound(listed.begin(), listed.end(), first) : listed.begin();
+      for (uint32_t item : std::span(from, listed.end())) {
         if (seen_[item] == stamp_) continue;
         seen_[item] = stamp_;
         visit(item);
@@ -587,6 +591,12 @@ class Grid {
   uint64_t stamp_ = 0;
   std::vector<std::pair<int32_t, int32_t>> rowsScratch_;
 
+  static void place(std::vector<uint32_t> &listed, uint32_t item) {
+    if (listed.empty() || listed.back() < item)
+      listed.push_back(item);
+    else
+      listed.insert(std::lower_bound(listed.begin(), listed.end(), item), item);
+  }
   static int32_t cell(double at, double origin, double size, int32_t count) {
     const double k = std::floor((at - origin) / size);
     return k < 0 ? 0 : k >= count ? count - 1 : static_cast<int32_t>(k);
@@ -657,6 +667,9 @@ class SegmentIndex {
     int32_t axis = 0;
     double sense = 1;
     double length = 0;  // of a straight segment with nodes in order
+    // Its ends, which never move, and the way from one to the other, in
+    // the precision the tests work in.
+    P first{}, last{}, way{};
   };
   std::vector<Segment> segments;
   std::vector<uint32_t> chainFirst;  // the first segment of each chain; one more entry at the end
@@ -667,6 +680,7 @@ class SegmentIndex {
       chainFirst.push_back(static_cast<uint32_t>(segments.size()));
       for (PathNode *node = path->chains[i].head; node && node->next; node = node->next) {
         Segment segment{node, node->next, i, {}, {}, 0, indexSlack, {}, 0, 1};
+        segment.first = pointOf(node), segment.last = pointOf(node->next), segment.way = segment.last - segment.first;
         addSegment(segment.box, node, node->next);
         const double dx = node->next->x - node->x, dy = node->next->y - node->y;
         if (node->next->type == NODE_LINE && (dx != 0 || dy != 0)) {
@@ -727,20 +741,24 @@ class SegmentIndex {
   }
   // How far a node lies from straight segment k as it was at the start.
   static double distanceTo(const Segment &segment, const PathNode *node) {
-    return distanceFrom(pointOf(node), pointOf(segment.start), pointOf(segment.end) - pointOf(segment.start)) +
-           kRounding;
+    return distanceFrom(pointOf(node), segment.first, segment.way) + kRounding;
   }
 
   // `node` was linked directly after `after`, inside segment k.
   void added(uint32_t k, const PathNode *after, const PathNode *node) {
     Segment &segment = segments[k];
-    if (!segment.nodes.empty())
+    const bool straight = !segment.nodes.empty();
+    if (straight) {
+      // A line node between two nodes the box holds already: the node is
+      // all it gains, with neither controls nor flat points.
       segment.nodes.insert(std::find(segment.nodes.begin(), segment.nodes.end(), after) + 1,
                            const_cast<PathNode *>(node));
-    addSegment(segment.box, after, node);
-    if (node->next) addSegment(segment.box, node, node->next);
-    const bool straight = !segment.nodes.empty();
-    if (straight) segment.drift = std::max(segment.drift, distanceTo(segment, node));
+      segment.box.add(node->x, node->y, 0);
+      segment.drift = std::max(segment.drift, distanceTo(segment, node));
+    } else {
+      addSegment(segment.box, after, node);
+      if (node->next) addSegment(segment.box, node, node->next);
+    }
     const bool near = !straight || segment.drift + indexSlack / 2 <= segment.margin;
     if (near && segment.registered.holds(segment.box)) return;
     const Shape listed = shapeOf(k);
@@ -764,13 +782,18 @@ class SegmentIndex {
   }
 
   // The segments from `a` on whose pieces may meet a's, in walk order.
-  const std::vector<uint32_t> &candidates(uint32_t a) {
+  const std::vector<uint32_t> &candidates(uint32_t a) { return listed_[a] ? found_[a] : listAnew(a); }
+  // The walk asks far more often than it lists: the listing stays out of
+  // its loops.
+  [[gnu::noinline]] const std::vector<uint32_t> &listAnew(uint32_t a) {
     std::vector<uint32_t> &list = found_[a];
-    if (listed_[a]) return list;
     list.clear();
-    grid_.query(shapeOf(a), segments.size(), [&](uint32_t b) {
-      if (b >= a && mayMeet(a, b)) list.push_back(b);
-    });
+    grid_.query(
+        shapeOf(a), segments.size(),
+        [&](uint32_t b) {
+          if (mayMeet(a, b)) list.push_back(b);
+        },
+        a);
     std::sort(list.begin(), list.end());
     listed_[a] = true;
     return list;
@@ -804,9 +827,15 @@ class SegmentIndex {
   // segment strays from it less than its margin and the slack.
   struct Window {
     double from = -HUGE_VAL, to = HUGE_VAL;
-    bool never = false;  // no piece of a can meet b's
-    bool meets(double low, double high) const { return !never && low <= to && high >= from; }
+    bool never = false;  // no piece of a can meet b's: from and to lie past every piece then
+    bool meets(double low, double high) const { return low <= to && high >= from; }
   };
+  // The first of `windows` from `at` on that a piece from `low` to `high`
+  // meets; their count if none. Most pieces meet few of the windows.
+  static size_t nextMet(std::span<const Window> windows, size_t at, double low, double high) {
+    while (at < windows.size() && !windows[at].meets(low, high)) ++at;
+    return at;
+  }
   static double stray(const Segment &segment) { return std::max(segment.margin, 0.0) + std::fabs(indexSlack); }
   // The pieces of a straight segment b that a piece of straight segment a
   // meets lie in b's box, and the piece is passed over when both its ends
@@ -828,14 +857,14 @@ class SegmentIndex {
     double boxLow, boxHigh, nodesLow, nodesHigh;
     alongAxis(sb.registered, boxLow, boxHigh);
     alongAxis(sa.registered, nodesLow, nodesHigh);
-    const P a0 = pointOf(sa.start), da = pointOf(sa.end) - a0, b0 = pointOf(sb.start), db = pointOf(sb.end) - b0;
+    const P a0 = sa.first, da = sa.way, b0 = sb.first, db = sb.way;
     const double run = sa.axis ? da.y : da.x, origin = sa.axis ? a0.y : a0.x;
     const auto productAt = [&](double s) { return cross(db, a0 + ((sa.sense * s - origin) / run) * da - b0); };
     const double first = productAt(nodesLow), last = productAt(nodesHigh);
     const double scale = std::fabs(a0.x) + std::fabs(a0.y) + std::fabs(b0.x) + std::fabs(b0.y) +
                          2 * (std::fabs(nodesLow) + std::fabs(nodesHigh));
     const double limit = sb.length * (stray(sb) + kRounding + 2.5 * stray(sa) + 1e-10 * scale);
-    if ((first > limit && last > limit) || (first < -limit && last < -limit)) return {0, 0, true};
+    if ((first > limit && last > limit) || (first < -limit && last < -limit)) return {HUGE_VAL, -HUGE_VAL, true};
     double from = nodesLow, to = nodesHigh;
     if (first != last) {
       const auto where = [&](double product) {
@@ -872,8 +901,7 @@ class SegmentIndex {
   // other: the segments as they were lie farther apart than their nodes
   // may stray (less than their margins), by more than rounding can tell.
   static bool apart(const Segment &a, const Segment &b) {
-    const P a0 = pointOf(a.start), a1 = pointOf(a.end), b0 = pointOf(b.start), b1 = pointOf(b.end);
-    const P da = a1 - a0, db = b1 - b0;
+    const P a0 = a.first, a1 = a.last, b0 = b.first, b1 = b.last, da = a.way, db = b.way;
     const double s0 = cross(da, b0 - a0), s1 = cross(da, b1 - a0), s2 = cross(db, a0 - b0), s3 = cross(db, a1 - b0);
     if (((s0 < 0 && s1 > 0) || (s0 > 0 && s1 < 0)) && ((s2 < 0 && s3 > 0) || (s2 > 0 && s3 < 0))) return false;
     const double squared = std::min({squaredDistanceFrom(b0, a0, da), squaredDistanceFrom(b1, a0, da),
@@ -900,10 +928,7 @@ class SegmentIndex {
     P start, d;
     double beyond;
   };
-  static Line lineOf(const Segment &b) {
-    const P start = pointOf(b.start);
-    return {start, pointOf(b.end) - start, (b.drift + kRounding) * b.length};
-  }
+  static Line lineOf(const Segment &b) { return {b.first, b.way, (b.drift + kRounding) * b.length}; }
   static bool passesBy(const Line &line, const PathNode *a) {
     const double u = cross(line.d, pointOf(a) - line.start), v = cross(line.d, pointOf(a->next) - line.start);
     return (u > line.beyond && v > line.beyond) || (u < -line.beyond && v < -line.beyond);
@@ -1126,6 +1151,24 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
   std::vector<uint64_t> meets(path->count, 0);
   std::span<const uint32_t> list;
   std::vector<SegmentIndex::Window> windows;  // of the segment walked, for each of `list`
+  // Of each of `list`, the window along its own axis facing the segment
+  // walked: the window its pieces must meet for one of the walked
+  // segment's to meet them, as that segment's window for it with the roles
+  // swapped. Its pieces outside lie beside the walked segment, farther
+  // than that segment's nodes stray. Worked out on first need, as most
+  // candidates of most segments need none, each with the listing of `list`
+  // it was worked out for.
+  std::vector<std::pair<SegmentIndex::Window, uint64_t>> facing;
+  uint64_t listing = 0;
+  constexpr size_t kFacingFrom = 8;  // pieces of a candidate
+  const auto listed = [&] {
+    ++listing;
+    if (facing.size() < list.size()) facing.resize(list.size(), {{}, 0});
+  };
+  const auto facingOf = [&](size_t at, uint32_t sa) -> const SegmentIndex::Window & {
+    if (facing[at].second != listing) facing[at] = {index.windowOf(list[at], sa), listing};
+    return facing[at].first;
+  };
   std::vector<std::pair<double, double>> reach;
   uint64_t mark = 0, markedIn = UINT64_MAX;
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
@@ -1159,7 +1202,8 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
               const double u = SegmentIndex::along(own, a), v = SegmentIndex::along(own, a->next);
               ownLow = std::min(u, v), ownHigh = std::max(u, v);
             }
-            if (!windows[at].meets(ownLow, ownHigh)) continue;
+            at = SegmentIndex::nextMet(windows, at, ownLow, ownHigh);
+            if (at == list.size()) break;
           }
           const uint32_t sb = list[at];
           const SegmentIndex::Segment &segment = index.segments[sb];
@@ -1169,17 +1213,25 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           // node inserted into b keeps b's order: once a piece of b starts
           // past a's range, so do all after it.
           const bool ordered = straightA && !segment.nodes.empty();
-          double low = 0, high = 0;
+          // Nor does a piece of b lying wholly beside a's segment, farther
+          // than a's nodes stray: a's piece lies within that strip, and
+          // b's pieces outside the window facing a's segment lie beside it,
+          // which spares more than the window costs once b has many.
+          const bool beside = ordered && windowed && sb != sa;
+          double low = 0, high = 0, pieceHigh = 0;
           if (ordered) {
             SegmentIndex::rangeOn(segment, a, low, high);
+            pieceHigh = high;
             Bounds piece;
             piece.add(a->x, a->y, 0), piece.add(a->next->x, a->next->y, 0);
             if (!piece.meets(segment.box) || (sb != sa && SegmentIndex::passesBy(segment, a))) continue;
+            if (beside && segment.nodes.size() >= kFacingFrom) {
+              const SegmentIndex::Window &window = facingOf(at, sa);
+              if (window.never) continue;
+              low = std::max(low, window.from), high = std::min(high, window.to);
+            }
             if (sb != sa) b = SegmentIndex::firstReaching(segment, low);
           }
-          // Nor does a piece of b lying wholly beside a's segment, farther
-          // than a's nodes stray: a's piece lies within that strip.
-          const bool beside = ordered && windowed && sb != sa;
           SegmentIndex::Line ownLine = SegmentIndex::lineOf(own);
           for (; splitter.ok && b != segment.end; b = b->next) {
             if (ordered && SegmentIndex::along(segment, b) > high) break;
@@ -1190,8 +1242,9 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
             ownLine = SegmentIndex::lineOf(own);
             if (!index.changedSince(sa, generation)) continue;
             list = index.candidatesIn(sa, j);
-            if (windowed) index.windowsOf(sa, list, windows, nullptr);
+            if (windowed) index.windowsOf(sa, list, windows, nullptr), listed();
             at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
+            high = pieceHigh;  // the window facing a was good until now
           }
         }
       };
@@ -1206,6 +1259,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           const uint64_t generation = index.generation();
           list = index.candidatesIn(sa, j);
           index.windowsOf(sa, list, windows, &reach);
+          listed();
           PathNode *tried = nullptr;
           for (const auto &[low, high] : reach) {
             PathNode *from = SegmentIndex::firstReaching(segment, low);
