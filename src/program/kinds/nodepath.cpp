@@ -1379,17 +1379,17 @@ class MeetingIndex {
     // The new head meets every node at its point.
     for (uint32_t k = memberStart_[meeting]; k < memberStart_[meeting + 1]; ++k) loosen(members_[k]);
     nodes_.push_back({head, x.origin, x.along + 1});
-    meeting_.push_back(meeting);
-    nextHead_.push_back(firstHead_[meeting]);
+    meeting_.emplace_back(meeting);
+    nextHead_.emplace_back(firstHead_[meeting]);
     firstHead_[meeting] = n;
     // Chains are numbered in the order they are made, so `made` is the
     // next one.
     const Span before = spans_[from];
     spans_.push_back(Span{x.origin, x.along + 1, before.tail});
-    groupOfChain_.push_back(kAlone);
+    groupOfChain_.emplace_back(kAlone);
     spans_[from].tail = x.along;
     regroup(from, made, before, x.along);
-    group_.push_back(newGroup(made));
+    group_.emplace_back(newGroup(made));
   }
 
   uint32_t chainOf(uint32_t n) const { return chainOfGroup_[group_[n]]; }
@@ -1558,7 +1558,7 @@ class MeetingIndex {
     uint64_t head, tail;  // the places of its head and tail there
   };
   uint32_t newGroup(uint32_t chain) {
-    chainOfGroup_.push_back(chain);
+    chainOfGroup_.emplace_back(chain);
     return static_cast<uint32_t>(chainOfGroup_.size() - 1);
   }
 
