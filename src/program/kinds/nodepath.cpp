@@ -1306,10 +1306,17 @@ class MeetingIndex {
     meetAtPoints(points);
     headsFrom_ = static_cast<uint32_t>(nodes_.size());
     listedThrough_.resize(nodes_.size());
-    for (uint32_t n = 0; n < nodes_.size(); ++n) {
-      std::vector<uint32_t> &listed = inMeetings_[nodes_[n].origin];
-      if (meeting_[n] != kAlone) listed.push_back(n);
-      listedThrough_[n] = static_cast<uint32_t>(listed.size());
+    for (uint32_t c = 0; c < chains->count; ++c) {
+      const uint32_t end = c + 1 < chains->count ? first_[c + 1] : headsFrom_;
+      const auto inMeeting = [](uint32_t m) { return m != kAlone; };
+      std::vector<uint32_t> &listed = inMeetings_[c];
+      // Sized first: grown node by node, the lists of many short chains
+      // were moved again and again.
+      listed.reserve(std::count_if(meeting_.begin() + first_[c], meeting_.begin() + end, inMeeting));
+      for (uint32_t n = first_[c]; n < end; ++n) {
+        if (inMeeting(meeting_[n])) listed.push_back(n);
+        listedThrough_[n] = static_cast<uint32_t>(listed.size());
+      }
     }
     blockOf_.assign(headsFrom_, kAlone);
     for (const std::vector<uint32_t> &listed : inMeetings_) {
