@@ -120,25 +120,33 @@ PathNode *copyNode(const PathNode *node) {
   return copy;
 }
 
-// A chain's own copy of every node with its flat list; false without
-// memory (nothing kept).
-bool copyChain(const NodeChain &from, NodeChain &to) {
+// A chain's own copy of every node with its flat list, counted into
+// `copied`; false without memory (nothing kept). Most nodes have no flat
+// list: theirs is a copy of the record alone, linked on at the end.
+bool copyChain(const NodeChain &from, NodeChain &to, size_t &copied) {
   to = NodeChain{nullptr, nullptr, from.closed, from.object};
+  PathNode *last = nullptr;
   for (const PathNode *node = from.head; node; node = node->next) {
-    PathNode *copy = copyNode(node);
+    PathNode *copy = node->flat ? copyNode(node) : static_cast<PathNode *>(TV_MAlloc(vlmApp, sizeof(PathNode)));
     if (!copy) {
       freeNodes(to.head);
-      to.head = to.tail = nullptr;
+      to.head = nullptr;
       return false;
     }
-    if (to.tail) {
-      linkAfter(to.tail, copy);
-    } else {
-      to.head = copy;
-    }
-    to.tail = copy;
+    if (!node->flat) *copy = *node;
+    copy->previous = last;
+    copy->next = nullptr;
+    (last ? last->next : to.head) = copy;
+    last = copy;
+    ++copied;
   }
+  to.tail = last;
   return true;
+}
+
+bool copyChain(const NodeChain &from, NodeChain &to) {
+  size_t copied = 0;
+  return copyChain(from, to, copied);
 }
 
 }  // namespace
@@ -1320,19 +1328,21 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
 // chain. A new head stays its chain's head, so it has a group of its own.
 class MeetingIndex {
  public:
-  explicit MeetingIndex(const NodePath *chains)
+  // Of `chains`, holding `count` nodes.
+  MeetingIndex(const NodePath *chains, size_t count)
       : spans_(chains->count),
         inMeetings_(chains->count),
         first_(chains->count),
         chainOfGroup_(chains->count),
         groupOfChain_(chains->count) {
-    size_t count = 0;
-    for (uint32_t c = 0; c < chains->count; ++c)
-      for (const PathNode *node = chains->chains[c].head; node; node = node->next) ++count;
     std::vector<uint64_t> points;
     points.reserve(count);
-    nodes_.reserve(count);
-    group_.reserve(count);
+    // Every cut adds a node and is at a node in a meeting, which it leaves
+    // an end: room for as many again from the start, where growing them
+    // once the meetings are known moved what they held.
+    nodes_.reserve(2 * count);
+    group_.reserve(2 * count);
+    meeting_.reserve(2 * count);
     meeting_.assign(count, kAlone);
     for (uint32_t c = 0; c < chains->count; ++c) {
       first_[c] = static_cast<uint32_t>(nodes_.size());
@@ -1350,10 +1360,17 @@ class MeetingIndex {
     meetAtPoints(points);
     headsFrom_ = static_cast<uint32_t>(nodes_.size());
     listedThrough_.resize(nodes_.size());
-    for (uint32_t n = 0; n < nodes_.size(); ++n) {
-      std::vector<uint32_t> &listed = inMeetings_[nodes_[n].origin];
-      if (meeting_[n] != kAlone) listed.push_back(n);
-      listedThrough_[n] = static_cast<uint32_t>(listed.size());
+    for (uint32_t c = 0; c < chains->count; ++c) {
+      const uint32_t end = c + 1 < chains->count ? first_[c + 1] : headsFrom_;
+      const auto inMeeting = [](uint32_t m) { return m != kAlone; };
+      std::vector<uint32_t> &listed = inMeetings_[c];
+      // Sized first: grown node by node, the lists of many short chains
+      // were moved again and again.
+      listed.reserve(std::count_if(meeting_.begin() + first_[c], meeting_.begin() + end, inMeeting));
+      for (uint32_t n = first_[c]; n < end; ++n) {
+        if (inMeeting(meeting_[n])) listed.push_back(n);
+        listedThrough_[n] = static_cast<uint32_t>(listed.size());
+      }
     }
     blockOf_.assign(headsFrom_, kAlone);
     for (const std::vector<uint32_t> &listed : inMeetings_) {
@@ -1364,9 +1381,6 @@ class MeetingIndex {
     }
     // Every cut is at a node in a meeting, which it leaves an end.
     const size_t cuts = members_.size();
-    nodes_.reserve(nodes_.size() + cuts);
-    meeting_.reserve(meeting_.size() + cuts);
-    group_.reserve(group_.size() + cuts);
     nextHead_.reserve(cuts);
     spans_.reserve(spans_.size() + cuts);
     groupOfChain_.reserve(groupOfChain_.size() + cuts);
@@ -1426,17 +1440,17 @@ class MeetingIndex {
     // The new head meets every node at its point.
     for (uint32_t k = memberStart_[meeting]; k < memberStart_[meeting + 1]; ++k) loosen(members_[k]);
     nodes_.push_back({head, x.origin, x.along + 1});
-    meeting_.push_back(meeting);
-    nextHead_.push_back(firstHead_[meeting]);
+    meeting_.emplace_back(meeting);
+    nextHead_.emplace_back(firstHead_[meeting]);
     firstHead_[meeting] = n;
     // Chains are numbered in the order they are made, so `made` is the
     // next one.
     const Span before = spans_[from];
     spans_.push_back(Span{x.origin, x.along + 1, before.tail});
-    groupOfChain_.push_back(kAlone);
+    groupOfChain_.emplace_back(kAlone);
     spans_[from].tail = x.along;
     regroup(from, made, before, x.along);
-    group_.push_back(newGroup(made));
+    group_.emplace_back(newGroup(made));
   }
 
   uint32_t chainOf(uint32_t n) const { return chainOfGroup_[group_[n]]; }
@@ -1605,7 +1619,7 @@ class MeetingIndex {
     uint64_t head, tail;  // the places of its head and tail there
   };
   uint32_t newGroup(uint32_t chain) {
-    chainOfGroup_.push_back(chain);
+    chainOfGroup_.emplace_back(chain);
     return static_cast<uint32_t>(chainOfGroup_.size() - 1);
   }
 
@@ -1651,22 +1665,28 @@ class MeetingIndex {
     const int32_t bits = std::max(4, int32_t(std::bit_width(uint64_t{count})) + 1);
     const uint64_t mask = (uint64_t{1} << bits) - 1;
     std::vector<uint32_t> table(mask + 1, kAlone), firstAt(count), atPoint(count, 0);
+    uint32_t meetings = 0, members = 0;
     for (uint32_t n = 0; n < count; ++n) {
       uint64_t slot = (points[n] * 0x9E3779B97F4A7C15u) >> (64 - bits);
       while (table[slot] != kAlone && points[table[slot]] != points[n]) slot = (slot + 1) & mask;
       if (table[slot] == kAlone) table[slot] = n;
       firstAt[n] = table[slot];
-      ++atPoint[firstAt[n]];
+      const uint32_t here = ++atPoint[firstAt[n]];
+      meetings += here == 2;
+      members += here == 2 ? 2 : here > 2;
     }
+    // Sized once: grown meeting by meeting, they were moved again and again.
+    firstHead_.assign(meetings, kAlone);
+    memberStart_.reserve(meetings + 1);
+    members_.resize(members);
     // The first node at a point, the least numbered, lays out its
     // meeting; atPoint then counts the members placed so far.
+    uint32_t laid = 0;
     for (uint32_t n = 0; n < count; ++n) {
       const uint32_t first = firstAt[n];
       if (first == n && atPoint[n] >= 2) {
-        meeting_[n] = static_cast<uint32_t>(firstHead_.size());
-        firstHead_.push_back(kAlone);
+        meeting_[n] = laid++;
         memberStart_.push_back(memberStart_.back() + atPoint[n]);
-        members_.resize(memberStart_.back());
         atPoint[n] = 0;
       }
       if (meeting_[first] == kAlone) continue;
@@ -1745,8 +1765,8 @@ bool cutEveryPair(NodePath *&chains) {
 
 // The same walk over the chains the index finds meeting chain a, with the
 // same cuts in the same order; false without memory.
-bool cutIndexedPairs(NodePath *&chains) {
-  MeetingIndex meetings(chains);
+bool cutIndexedPairs(NodePath *&chains, size_t nodes) {
+  MeetingIndex meetings(chains, nodes);
   // As the walk over every chain does: cuts chain a at x and the chain
   // holding y at y when y is inner.
   const auto cut = [&](uint32_t a, uint32_t c, uint32_t x, uint32_t y) {
@@ -1807,8 +1827,9 @@ NodePath *nr_node_path_uncross(NodePath *path, void *progress) {
 
   NodePath *chains = newNodePath(path->count > 2 ? path->count : 2);
   if (!chains) return nullptr;
+  size_t nodes = 0;
   for (uint32_t i = 0; i < path->count; ++i) {
-    if (!copyChain(path->chains[i], chains->chains[i])) {
+    if (!copyChain(path->chains[i], chains->chains[i], nodes)) {
       nr_node_path_free(chains);
       return nullptr;
     }
@@ -1816,7 +1837,7 @@ NodePath *nr_node_path_uncross(NodePath *path, void *progress) {
   }
 
   try {
-    if (!(indexed ? cutIndexedPairs(chains) : cutEveryPair(chains))) {
+    if (!(indexed ? cutIndexedPairs(chains, nodes) : cutEveryPair(chains))) {
       nr_node_path_free(chains);
       return nullptr;
     }
