@@ -2519,16 +2519,14 @@ class WindingIndex {
       filled_[turned] = rays[turned] >= kFewRays && !swept_[turned];
       if (filled_[turned]) tables_[turned].fill(pieces, turned, objects);
     }
+    // The few rays left are counted over the pieces, which lie in one
+    // stretch of memory where the chains' nodes lie scattered.
+    if (!(filled_[0] || swept_[0]) || !(filled_[1] || swept_[1])) pieces_ = std::move(pieces);
   }
 
-  // Whether a sweep or a table serves the rays of a frame: the rays along
-  // y serve chains whose first piece runs along x, which many scenes have
-  // few of.
-  bool serves(const Frame &frame) const { return filled_[frame.turned] || swept_[frame.turned]; }
-
   // Adds the winding of every chain around chain i's test point to the
-  // sums of their objects, when a sweep or a table serves its ray. The
-  // tests hold every chain's first piece, so that the rules of the chains
+  // sums of their objects, from a sweep, a table or every piece. The tests
+  // hold every chain's first piece, so that the rules of the chains
   // starting there read no nodes but where two first pieces may coincide.
   void add(const NodePath *chains, uint32_t i, const ChainTest *tests, std::vector<int32_t> &sums) const {
     const auto &[made, frame, p0, p1, t] = tests[i];
@@ -2536,8 +2534,16 @@ class WindingIndex {
     if (swept_[frame.turned]) {
       const int32_t *row = &sweptSums_[size_t(slots_[i]) * sums.size()];
       for (size_t o = 0; o < sums.size(); ++o) sums[o] += row[o];
-    } else {
+    } else if (filled_[frame.turned]) {
       tables_[frame.turned].count(frame, ut, vt, frame.turned ? t.y : t.x, frame.turned ? t.x : t.y, sums);
+    } else {
+      // A piece wholly on one side of the ray's line adds nothing.
+      const double line = frame.turned ? t.x : t.y;
+      for (const Piece &piece : pieces_) {
+        const double va = frame.turned ? piece.ax : piece.ay, vb = frame.turned ? piece.bx : piece.by;
+        if ((va < line && vb < line) || (va > line && vb > line)) continue;
+        sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+      }
     }
     // The other chains starting where chain i starts take back what their
     // rules leave out; a chain's rule for itself leaves out nothing.
@@ -2901,6 +2907,7 @@ class WindingIndex {
   // a walk over every piece, a table some thousands of instructions a piece.
   static constexpr size_t kFewRays = 16;
   BandTable tables_[2];
+  std::vector<Piece> pieces_;  // kept for the few rays neither a sweep nor a table serves
   bool filled_[2] = {false, false};
   bool swept_[2] = {false, false};  // [along y]
   std::vector<uint32_t> slots_;     // each chain's row of the sweeps' sums
@@ -3036,7 +3043,7 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
     const NodeChain &ci = chains->chains[i];
     if (tests[i].made) {
       const auto &[made, frame, p0, p1, t] = tests[i];
-      if (windings && windings->serves(frame))
+      if (windings)
         windings->add(chains, i, tests.get(), sums);
       else
         addWindings(chains, i, p0, p1, t, sums);
