@@ -2784,8 +2784,10 @@ class WindingIndex {
     }
     // Adds to the sums what the pieces of the band holding a point add
     // along the ray of `frame` from it: (ut, vt) in the frame, `at` its
-    // place along the rays and `on` across them.
-    void count(const Frame &frame, double ut, double vt, double at, double on, std::vector<int32_t> &sums) const {
+    // place along the rays and `on` across them. Kept out of line: inlined
+    // into its caller, its walks came out slower.
+    [[gnu::noinline]] void count(const Frame &frame, double ut, double vt, double at, double on,
+                                 std::vector<int32_t> &sums) const {
       const size_t band = bandOf(on);
       // A piece counts only when one of its ends lies at or before the point
       // along the ray, which runs toward smaller u: the band's pieces are
