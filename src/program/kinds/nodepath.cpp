@@ -2499,8 +2499,9 @@ class WindingIndex {
   WindingIndex(const NodePath *chains, uint32_t objects, const size_t rays[2], const std::vector<Aimed> &aimed) {
     std::vector<Piece> pieces;
     std::vector<Keyed> heads;  // each chain's first point, and the chain
-    // By chain, the place of its first piece among the pieces.
-    std::vector<uint32_t> firstPieces(chains->count, RaySweep::kNone);
+    // By chain, the place of its first piece among the pieces, for a sweep.
+    const bool swept = objects <= sweptUpTo;
+    std::vector<uint32_t> firstPieces(swept ? chains->count : 0, RaySweep::kNone);
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head || !chain.head->next) continue;
@@ -2511,10 +2512,10 @@ class WindingIndex {
       eachPiece(chain, [&](P a, P b) {
         pieces.push_back({float(a.x), float(a.y), float(b.x), float(b.y), chain.object});
       });
-      if (pieces.size() > first) firstPieces[c] = static_cast<uint32_t>(first);
+      if (swept && pieces.size() > first) firstPieces[c] = static_cast<uint32_t>(first);
     }
     ringHeads(heads, chains->count);
-    if (objects <= sweptUpTo) sweep(pieces, firstPieces, objects, rays, aimed);
+    if (swept) sweep(pieces, firstPieces, objects, rays, aimed);
     for (const bool turned : {false, true}) {
       filled_[turned] = rays[turned] >= kFewRays && !swept_[turned];
       if (filled_[turned]) tables_[turned].fill(pieces, turned, objects);
