@@ -2194,12 +2194,14 @@ class RaySweep {
  public:
   struct Ray {
     double u, v;
-    bool back;      // running toward larger u
-    uint32_t slot;  // where its sums go, in rows of the objects
+    bool back;       // running toward larger u
+    uint32_t slot;   // where its sums go, in rows of the objects
+    uint32_t piece;  // its chain's first piece, which its point lies on, among the pieces; or kNone
   };
   // Every block keeps a sum for each object: more objects are counted
   // otherwise.
   static constexpr uint32_t kObjects = 32;
+  static constexpr uint32_t kNone = UINT32_MAX;
 
   // Adds every ray's windings by object to its row of `sums`; false when
   // the pieces stray too far from one order (the sums then are partial).
@@ -2247,13 +2249,14 @@ class RaySweep {
     uint64_t sums[kWords] = {};
     uint32_t place = 0;  // in order_
   };
-  static constexpr uint32_t kNone = UINT32_MAX;
 
   template <typename Piece>
   RaySweep(const std::vector<Piece> &pieces, bool alongY, uint32_t objects)
       : objects_(objects), words_((objects + 1) / 2) {
     double far = 0;
     items_.reserve(pieces.size());
+    std::vector<uint32_t> origin;  // of each item, its place among the pieces
+    origin.reserve(pieces.size());
     for (const Piece &piece : pieces) {
       // Turned a quarter for the rays along y: u = -y, v = x.
       const float ua = alongY ? -piece.ay : piece.ax, va = alongY ? piece.ax : piece.ay;
@@ -2265,6 +2268,7 @@ class RaySweep {
       const int32_t direction = rising ? 1 : -1;
       items_.push_back({ul, vl, (double(uh) - ul) / (double(vh) - vl), ua, va, ub, vb, uh, vh, piece.object,
                         piece.object / 2, uint64_t(int64_t(direction)) << (32 * (piece.object % 2))});
+      origin.push_back(static_cast<uint32_t>(&piece - pieces.data()));
       far = std::max({far, std::fabs(double(ua)), std::fabs(double(ub)), std::fabs(double(va)), std::fabs(double(vb))});
     }
     // Far more than rounding moves a crossing, and more than the snapping
@@ -2276,7 +2280,11 @@ class RaySweep {
     for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = orderKey(float(items_[k].v0)) << 32 | k;
     sortByHighHalves(keyed);
     std::vector<Item> byLow(items_.size());
-    for (size_t k = 0; k < keyed.size(); ++k) byLow[k] = items_[uint32_t(keyed[k])];
+    itemOf_.assign(pieces.size(), kNone);
+    for (size_t k = 0; k < keyed.size(); ++k) {
+      byLow[k] = items_[uint32_t(keyed[k])];
+      itemOf_[origin[uint32_t(keyed[k])]] = static_cast<uint32_t>(k);
+    }
     items_.swap(byLow);
     for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = orderKey(items_[k].vHigh) << 32 | k;
     sortByHighHalves(keyed);
@@ -2532,21 +2540,46 @@ class RaySweep {
       words[item.word] += away ? -item.packed : item.packed;
     }
   }
-  // Adds to `before` the directions of the pieces of a block lying before
-  // `from` on the line at v, from the block's sums less the rest where
-  // those are fewer; answers how many there are.
-  size_t sumBefore(const Block &block, double v, double from, uint64_t *before) const {
-    const std::vector<uint32_t> &items = block.items;
-    const size_t k = static_cast<size_t>(
-        std::partition_point(items.begin(), items.end(), [&](uint32_t q) { return items_[q].uAt(v) < from; }) -
-        items.begin());
-    if (2 * k <= items.size()) {
-      addItems(items, 0, k, false, before);
+  // Adds to `before` the directions of the first k pieces of a block, from
+  // the block's sums less the rest where those are fewer.
+  void sumBefore(const Block &block, size_t k, uint64_t *before) const {
+    if (2 * k <= block.items.size()) {
+      addItems(block.items, 0, k, false, before);
     } else {
       for (uint32_t w = 0; w < words_; ++w) before[w] += block.sums[w];
-      addItems(items, k, items.size(), true, before);
+      addItems(block.items, k, block.items.size(), true, before);
     }
-    return k;
+  }
+  // The first piece of the order not lying well before `from` on the line
+  // at v, searched for: the place after the last, at the end of the order.
+  Place search(double v, double from) const {
+    // The last block starting well before the point: every block before
+    // it lies wholly before the point.
+    size_t first = 0;
+    if (order_.empty()) return {nullptr, 0};
+    if (items_[order_[0]->items.front()].uAt(v) < from) {
+      size_t hi = order_.size();
+      while (hi - first > 1) {
+        const size_t mid = (first + hi) / 2;
+        (items_[order_[mid]->items.front()].uAt(v) < from ? first : hi) = mid;
+      }
+    }
+    const std::vector<uint32_t> &items = order_[first]->items;
+    const auto k =
+        std::partition_point(items.begin(), items.end(), [&](uint32_t q) { return items_[q].uAt(v) < from; });
+    return {order_[first], static_cast<size_t>(k - items.begin())};
+  }
+  // The same found from the ray's own piece, which lies at its point: the
+  // pieces near the point lie just before it. False where the piece is not
+  // in the order near the point.
+  bool nearOwn(const Ray &ray, double from, double to, Place &place) const {
+    const uint32_t x = ray.piece == kNone ? kNone : itemOf_[ray.piece];
+    if (x == kNone || !owner_[x]) return false;
+    const double u = items_[x].uAt(ray.v);
+    if (!(from <= u && u <= to)) return false;
+    place = placeOf(x);
+    for (Place p = place; stepBack(p) && !(items_[at(p)].uAt(ray.v) < from);) place = p;
+    return true;
   }
 
   // The sums of a ray: the pieces lying well before its point count in
@@ -2555,24 +2588,17 @@ class RaySweep {
   // counts them.
   void count(const Ray &ray, int32_t *sums) const {
     const double from = ray.u - margin_, to = ray.u + margin_;
-    // The last block starting well before the point: every block before
-    // it lies wholly before the point.
-    size_t first = 0;
-    if (!order_.empty() && items_[order_[0]->items.front()].uAt(ray.v) < from) {
-      size_t hi = order_.size();
-      while (hi - first > 1) {
-        const size_t mid = (first + hi) / 2;
-        (items_[order_[mid]->items.front()].uAt(ray.v) < from ? first : hi) = mid;
-      }
-    }
+    Place start;
+    if (!nearOwn(ray, from, to, start)) start = search(ray.v, from);
     uint64_t before[kWords], near[kWords];
     std::fill_n(before, words_, 0), std::fill_n(near, words_, 0);
+    const size_t first = start.block ? start.block->place : order_.size();
     for (size_t b = 0; b < first; ++b)
       for (uint32_t w = 0; w < words_; ++w) before[w] += order_[b]->sums[w];
-    size_t k = 0;
+    if (start.block) sumBefore(*start.block, start.k, before);
+    size_t k = start.k;
     for (size_t b = first; b < order_.size(); ++b, k = 0) {
       const std::vector<uint32_t> &items = order_[b]->items;
-      if (b == first) k = sumBefore(*order_[b], ray.v, from, before);
       for (; k < items.size(); ++k) {
         const Item &piece = items_[items[k]];
         if (piece.uAt(ray.v) > to) break;
@@ -2602,7 +2628,8 @@ class RaySweep {
   uint64_t total_[kWords] = {};  // the directions of every piece in the order, packed
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<Block *> order_, owner_;
-  std::vector<uint32_t> slot_;  // each piece's place in its block
+  std::vector<uint32_t> slot_;    // each piece's place in its block
+  std::vector<uint32_t> itemOf_;  // by piece, its item, or kNone for one along the rays
   Block *spare_ = nullptr;
 };
 
@@ -2616,6 +2643,23 @@ uint32_t sweptUpTo = RaySweep::kObjects;
 // chains by their first point (for the rules of chains starting where the
 // tested one starts), a count reads one band and those chains, where
 // counting every chain walks them all.
+// A chain's test: its first piece, from p0 to p1, its test point t and
+// the frame of its ray; only a made test is read past its flag.
+struct ChainTest {
+  bool made;
+  Frame frame;
+  P p0, p1, t;
+};
+
+// The rule of chain j, starting where chain i starts, from both chains'
+// made tests: as the rule from the nodes answers, which only first pieces
+// ending at one point can make coincide.
+Start startRule(const NodePath *chains, uint32_t i, uint32_t j, const ChainTest &ti, const ChainTest &tj) {
+  const bool sameEnd = ti.p1.x == tj.p1.x && ti.p1.y == tj.p1.y;
+  if (i < j && sameEnd && firstPiecesCoincide(chains->chains[i].head, chains->chains[j].head)) return Start::kLeftOut;
+  return cross(ti.p1 - ti.p0, tj.p1 - tj.p0) < 0 ? Start::kFirstLeftOut : Start::kCounted;
+}
+
 class WindingIndex {
  public:
   // With the number of rays that will run along x and along y: a table
@@ -2628,46 +2672,58 @@ class WindingIndex {
   WindingIndex(const NodePath *chains, uint32_t objects, const size_t rays[2], const std::vector<Aimed> &aimed) {
     std::vector<Piece> pieces;
     std::vector<Keyed> heads;  // each chain's first point, and the chain
+    // By chain, the place of its first piece among the pieces, for a sweep.
+    const bool swept = objects <= sweptUpTo;
+    std::vector<uint32_t> firstPieces(swept ? chains->count : 0, RaySweep::kNone);
     for (uint32_t c = 0; c < chains->count; ++c) {
       const NodeChain &chain = chains->chains[c];
       if (!chain.head || !chain.head->next) continue;
       heads.emplace_back(key(chain.head), c);
       for (PathNode *node = chain.head; node->next; node = node->next)
         if (node->next->type == NODE_CURVE && !nr_node_flat_list_build(node)) throw std::bad_alloc();
+      const size_t first = pieces.size();
       eachPiece(chain, [&](P a, P b) {
         pieces.push_back({float(a.x), float(a.y), float(b.x), float(b.y), chain.object});
       });
+      if (swept && pieces.size() > first) firstPieces[c] = static_cast<uint32_t>(first);
     }
     ringHeads(heads, chains->count);
-    if (objects <= sweptUpTo) sweep(pieces, objects, rays, aimed);
+    if (swept) sweep(pieces, firstPieces, objects, rays, aimed);
     for (const bool turned : {false, true}) {
       filled_[turned] = rays[turned] >= kFewRays && !swept_[turned];
       if (filled_[turned]) tables_[turned].fill(pieces, turned, objects);
     }
+    // The few rays left are counted over the pieces, which lie in one
+    // stretch of memory where the chains' nodes lie scattered.
+    if (!(filled_[0] || swept_[0]) || !(filled_[1] || swept_[1])) pieces_ = std::move(pieces);
   }
 
-  // Whether a sweep or a table serves the rays of a frame: the rays along
-  // y serve chains whose first piece runs along x, which many scenes have
-  // few of.
-  bool serves(const Frame &frame) const { return filled_[frame.turned] || swept_[frame.turned]; }
-
-  // Adds the winding of every chain around chain i's test point t to the
-  // sums of their objects, when a sweep or a table serves its ray.
-  void add(const NodePath *chains, uint32_t i, P p0, P p1, P t, std::vector<int32_t> &sums) const {
-    const NodeChain &ci = chains->chains[i];
-    const Frame frame = frameOf(ci, p0, p1, t);
+  // Adds the winding of every chain around chain i's test point to the
+  // sums of their objects, from a sweep, a table or every piece. The tests
+  // hold every chain's first piece, so that the rules of the chains
+  // starting there read no nodes but where two first pieces may coincide.
+  void add(const NodePath *chains, uint32_t i, const ChainTest *tests, std::vector<int32_t> &sums) const {
+    const auto &[made, frame, p0, p1, t] = tests[i];
     const double ut = frame.u(t), vt = frame.v(t);
     if (swept_[frame.turned]) {
       const int32_t *row = &sweptSums_[size_t(slots_[i]) * sums.size()];
       for (size_t o = 0; o < sums.size(); ++o) sums[o] += row[o];
-    } else {
+    } else if (filled_[frame.turned]) {
       tables_[frame.turned].count(frame, ut, vt, frame.turned ? t.y : t.x, frame.turned ? t.x : t.y, sums);
+    } else {
+      // A piece wholly on one side of the ray's line adds nothing.
+      const double line = frame.turned ? t.x : t.y;
+      for (const Piece &piece : pieces_) {
+        const double va = frame.turned ? piece.ax : piece.ay, vb = frame.turned ? piece.bx : piece.by;
+        if ((va < line && vb < line) || (va > line && vb > line)) continue;
+        sums[piece.object] += pieceWinding(frame, ut, vt, piece.a(), piece.b());
+      }
     }
     // The other chains starting where chain i starts take back what their
     // rules leave out; a chain's rule for itself leaves out nothing.
     for (uint32_t j = sameStart_[i]; j != i; j = sameStart_[j]) {
       const NodeChain &cj = chains->chains[j];
-      const Start rule = startRule(chains, i, j, p0, p1);
+      const Start rule = tests[j].made ? startRule(chains, i, j, tests[i], tests[j]) : startRule(chains, i, j, p0, p1);
       P q0, q1;
       if (rule == Start::kFirstLeftOut && firstPiece(cj, q0, q1))
         sums[cj.object] -= pieceWinding(frame, ut, vt, q0, q1);
@@ -2902,8 +2958,10 @@ class WindingIndex {
     }
     // Adds to the sums what the pieces of the band holding a point add
     // along the ray of `frame` from it: (ut, vt) in the frame, `at` its
-    // place along the rays and `on` across them.
-    void count(const Frame &frame, double ut, double vt, double at, double on, std::vector<int32_t> &sums) const {
+    // place along the rays and `on` across them. Kept out of line: inlined
+    // into its caller, its walks came out slower.
+    [[gnu::noinline]] void count(const Frame &frame, double ut, double vt, double at, double on,
+                                 std::vector<int32_t> &sums) const {
       const size_t band = bandOf(on);
       // A piece counts only when one of its ends lies at or before the point
       // along the ray, which runs toward smaller u: the band's pieces are
@@ -2976,8 +3034,8 @@ class WindingIndex {
   // Answers the rays along each axis at once where there are many of
   // them, the pieces turned into the frame of the rays toward smaller u.
   // An axis whose sweep gives up leaves its rays to the tables.
-  void sweep(const std::vector<Piece> &pieces, uint32_t objects, const size_t rays[2],
-             const std::vector<Aimed> &aimed) {
+  void sweep(const std::vector<Piece> &pieces, const std::vector<uint32_t> &firstPieces, uint32_t objects,
+             const size_t rays[2], const std::vector<Aimed> &aimed) {
     std::vector<RaySweep::Ray> each[2];  // [along y]
     uint32_t slot = 0;
     for (const Aimed &ray : aimed) {
@@ -2985,7 +3043,8 @@ class WindingIndex {
       if (slots_.size() <= ray.chain) slots_.resize(ray.chain + 1, 0);
       slots_[ray.chain] = slot;
       const Frame frame{1.0, ray.frame.turned};
-      each[ray.frame.turned].push_back({frame.u(ray.t), frame.v(ray.t), ray.frame.s < 0, slot++});
+      each[ray.frame.turned].push_back(
+          {frame.u(ray.t), frame.v(ray.t), ray.frame.s < 0, slot++, firstPieces[ray.chain]});
     }
     sweptSums_.assign(size_t(slot) * objects, 0);
     for (const bool alongY : {false, true})
@@ -3024,6 +3083,7 @@ class WindingIndex {
   // a walk over every piece, a table some thousands of instructions a piece.
   static constexpr size_t kFewRays = 16;
   BandTable tables_[2];
+  std::vector<Piece> pieces_;  // kept for the few rays neither a sweep nor a table serves
   bool filled_[2] = {false, false};
   bool swept_[2] = {false, false};  // [along y]
   std::vector<uint32_t> slots_;     // each chain's row of the sweeps' sums
@@ -3134,20 +3194,15 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
   const bool indexed = holdsSegments(chains, indexFrom);
   // Without signs to weigh them, or objects, the windings decide nothing.
   const bool classified = signs && objects > 0;
-  // Each chain's first piece and test point.
-  struct Test {
-    bool made;
-    Frame frame;
-    P p0, p1, t;
-  };
-  // Only a made test is read past its flag: no room for the rest cleared.
-  const auto tests = std::make_unique_for_overwrite<Test[]>(chains->count);
+  // Each chain's first piece and test point; no room for what a test not
+  // made leaves unread cleared.
+  const auto tests = std::make_unique_for_overwrite<ChainTest[]>(chains->count);
   std::vector<WindingIndex::Aimed> aimed;
   if (indexed) aimed.reserve(chains->count);
   size_t rays[2] = {0, 0};
   const ChainEnds ends(chains);
   for (uint32_t i = 0; i < chains->count; ++i) {
-    Test &test = tests[i];
+    ChainTest &test = tests[i];
     test.made = firstPiece(chains->chains[i], test.p0, test.p1) && classified;
     if (!test.made) continue;
     test.t = testPointOf(chains->chains[i], test.p0, test.p1, ends);
@@ -3164,8 +3219,8 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
     const NodeChain &ci = chains->chains[i];
     if (tests[i].made) {
       const auto &[made, frame, p0, p1, t] = tests[i];
-      if (windings && windings->serves(frame))
-        windings->add(chains, i, p0, p1, t, sums);
+      if (windings)
+        windings->add(chains, i, tests.get(), sums);
       else
         addWindings(chains, i, p0, p1, t, sums);
     }
