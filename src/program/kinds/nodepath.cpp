@@ -648,6 +648,9 @@ class Grid {
 class SegmentIndex {
   // Far more than the error of a distance of points up to 2^31 units out.
   static constexpr double kRounding = 1.0 / 64;
+  // Room for a straight segment's nodes at the start: most that cross
+  // anything are split a few times, which then grows no list.
+  static constexpr size_t kNodesAtFirst = 8;
 
  public:
   struct Segment {
@@ -676,6 +679,7 @@ class SegmentIndex {
 
   explicit SegmentIndex(const NodePath *path) {
     Bounds all;
+    segments.reserve(segmentCount(path));
     for (uint32_t i = 0; i < path->count; ++i) {
       chainFirst.push_back(static_cast<uint32_t>(segments.size()));
       for (PathNode *node = path->chains[i].head; node && node->next; node = node->next) {
@@ -684,6 +688,7 @@ class SegmentIndex {
         addSegment(segment.box, node, node->next);
         const double dx = node->next->x - node->x, dy = node->next->y - node->y;
         if (node->next->type == NODE_LINE && (dx != 0 || dy != 0)) {
+          segment.nodes.reserve(kNodesAtFirst);
           segment.nodes.push_back(node);
           segment.axis = std::fabs(dy) > std::fabs(dx);
           segment.sense = (segment.axis ? dy : dx) > 0 ? 1 : -1;
@@ -691,8 +696,8 @@ class SegmentIndex {
           segment.margin = indexSlack + spacingAt(segment.box);
         }
         segment.registered = segment.box.grown(segment.margin);
-        segments.push_back(segment);
         all.add(segment.box.l, segment.box.t, 0), all.add(segment.box.r, segment.box.b, 0);
+        segments.push_back(std::move(segment));
       }
     }
     chainFirst.push_back(static_cast<uint32_t>(segments.size()));
