@@ -790,18 +790,21 @@ class SegmentIndex {
   const std::vector<uint32_t> &candidates(uint32_t a) { return listed_[a] ? found_[a] : listAnew(a); }
   // The walk asks far more often than it lists: the listing stays out of
   // its loops.
+  // The list is gathered apart and then copied, so that it takes one
+  // block of its own size.
   [[gnu::noinline]] const std::vector<uint32_t> &listAnew(uint32_t a) {
-    std::vector<uint32_t> &list = found_[a];
-    list.clear();
+    std::vector<uint32_t> &gathered = gathered_;
+    gathered.clear();
     grid_.query(
         shapeOf(a), segments.size(),
         [&](uint32_t b) {
-          if (mayMeet(a, b)) list.push_back(b);
+          if (mayMeet(a, b)) gathered.push_back(b);
         },
         a);
-    std::sort(list.begin(), list.end());
+    std::sort(gathered.begin(), gathered.end());
+    found_[a] = gathered;
     listed_[a] = true;
-    return list;
+    return found_[a];
   }
 
   // Whether candidate b (sharing a cell with a) may meet segment a.
@@ -956,6 +959,7 @@ class SegmentIndex {
  private:
   Grid grid_;
   std::vector<std::vector<uint32_t>> found_;
+  std::vector<uint32_t> gathered_;   // a list being found
   std::vector<bool> listed_;         // whether each list of candidates is found and kept up to date
   std::vector<uint64_t> changedIn_;  // the last generation in which each list may have changed
   uint64_t generation_ = 1;
