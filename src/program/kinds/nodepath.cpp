@@ -732,7 +732,11 @@ class SegmentIndex {
   // after their first crossing.
   static double spacingAt(const Bounds &box) {
     const double farthest = std::max({std::fabs(box.l), std::fabs(box.r), std::fabs(box.t), std::fabs(box.b), 1.0});
-    return std::ldexp(1.0, std::ilogb(farthest) - 23);
+    if (!std::isfinite(farthest)) return std::ldexp(1.0, std::ilogb(farthest) - 23);
+    // The power of two of its exponent, less 23: a normal number, being at
+    // least 1, whose bits say so without a call into the library.
+    constexpr uint64_t kExponent = 0x7ff0000000000000, kOne = uint64_t{1} << 52;
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(farthest) & kExponent) - 23 * kOne);
   }
 
   // How far point p lies from the segment from `start` along d (not 0).
