@@ -597,8 +597,10 @@ class Grid {
     else
       listed.insert(std::lower_bound(listed.begin(), listed.end(), item), item);
   }
+  // Where the quotient is neither below 0 nor at or past the count, its
+  // integer part is its floor: no rounding call is needed.
   static int32_t cell(double at, double origin, double size, int32_t count) {
-    const double k = std::floor((at - origin) / size);
+    const double k = (at - origin) / size;
     return k < 0 ? 0 : k >= count ? count - 1 : static_cast<int32_t>(k);
   }
   // Every cell of the shape's box; of a fattened segment, row by row only
