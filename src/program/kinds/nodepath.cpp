@@ -1190,7 +1190,12 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
     for (uint32_t j = i; j < path->count && splitter.ok; ++j) {
       if (!stepProgress(progress)) return false;
       NodeChain &ci = path->chains[i];
-      if (!ci.head || !ci.head->next) continue;
+      // Without a requester to step, the pairs that split nothing are
+      // passed over at once: nothing changes on the way.
+      if (!ci.head || !ci.head->next) {
+        if (!progress) break;
+        continue;
+      }
       // The chains any segment of chain i may meet, again after a box grew.
       if (j == i || markedIn != index.generation()) {
         ++mark;
@@ -1198,7 +1203,11 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
         for (uint32_t a = index.chainFirst[i]; a < index.chainFirst[i + 1]; ++a)
           for (uint32_t b : index.candidates(a)) meets[index.segments[b].chain] = mark;
       }
-      if (meets[j] != mark) continue;
+      if (meets[j] != mark) {
+        if (!progress)
+          while (j + 1 < path->count && meets[j + 1] != mark) ++j;
+        continue;
+      }
       // Every pair of pieces, a of chain i against b of chain j, in the
       // walk's order: a's piece against the candidates' pieces its range
       // reaches, again after a box grew. A straight piece of a straight
