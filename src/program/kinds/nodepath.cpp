@@ -605,8 +605,10 @@ class Grid {
     else
       listed.insert(std::lower_bound(listed.begin(), listed.end(), item), item);
   }
+  // Where the quotient is neither below 0 nor at or past the count, its
+  // integer part is its floor: no rounding call is needed.
   static int32_t cell(double at, double origin, double size, int32_t count) {
-    const double k = std::floor((at - origin) / size);
+    const double k = (at - origin) / size;
     return k < 0 ? 0 : k >= count ? count - 1 : static_cast<int32_t>(k);
   }
   // Every cell of the shape's box; of a fattened segment, row by row only
@@ -656,6 +658,9 @@ class Grid {
 class SegmentIndex {
   // Far more than the error of a distance of points up to 2^31 units out.
   static constexpr double kRounding = 1.0 / 64;
+  // Room for a straight segment's nodes at the start: most that cross
+  // anything are split a few times, which then grows no list.
+  static constexpr size_t kNodesAtFirst = 8;
 
  public:
   struct Segment {
@@ -684,6 +689,7 @@ class SegmentIndex {
 
   explicit SegmentIndex(const NodePath *path) {
     Bounds all;
+    segments.reserve(segmentCount(path));
     for (uint32_t i = 0; i < path->count; ++i) {
       chainFirst.push_back(static_cast<uint32_t>(segments.size()));
       for (PathNode *node = path->chains[i].head; node && node->next; node = node->next) {
@@ -692,6 +698,7 @@ class SegmentIndex {
         addSegment(segment.box, node, node->next);
         const double dx = node->next->x - node->x, dy = node->next->y - node->y;
         if (node->next->type == NODE_LINE && (dx != 0 || dy != 0)) {
+          segment.nodes.reserve(kNodesAtFirst);
           segment.nodes.push_back(node);
           segment.axis = std::fabs(dy) > std::fabs(dx);
           segment.sense = (segment.axis ? dy : dx) > 0 ? 1 : -1;
@@ -699,8 +706,8 @@ class SegmentIndex {
           segment.margin = indexSlack + spacingAt(segment.box);
         }
         segment.registered = segment.box.grown(segment.margin);
-        segments.push_back(segment);
         all.add(segment.box.l, segment.box.t, 0), all.add(segment.box.r, segment.box.b, 0);
+        segments.push_back(std::move(segment));
       }
     }
     chainFirst.push_back(static_cast<uint32_t>(segments.size()));
@@ -735,7 +742,11 @@ class SegmentIndex {
   // after their first crossing.
   static double spacingAt(const Bounds &box) {
     const double farthest = std::max({std::fabs(box.l), std::fabs(box.r), std::fabs(box.t), std::fabs(box.b), 1.0});
-    return std::ldexp(1.0, std::ilogb(farthest) - 23);
+    if (!std::isfinite(farthest)) return std::ldexp(1.0, std::ilogb(farthest) - 23);
+    // The power of two of its exponent, less 23: a normal number, being at
+    // least 1, whose bits say so without a call into the library.
+    constexpr uint64_t kExponent = 0x7ff0000000000000, kOne = uint64_t{1} << 52;
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(farthest) & kExponent) - 23 * kOne);
   }
 
   // How far point p lies from the segment from `start` along d (not 0).
@@ -793,18 +804,21 @@ class SegmentIndex {
   const std::vector<uint32_t> &candidates(uint32_t a) { return listed_[a] ? found_[a] : listAnew(a); }
   // The walk asks far more often than it lists: the listing stays out of
   // its loops.
+  // The list is gathered apart and then copied, so that it takes one
+  // block of its own size.
   [[gnu::noinline]] const std::vector<uint32_t> &listAnew(uint32_t a) {
-    std::vector<uint32_t> &list = found_[a];
-    list.clear();
+    std::vector<uint32_t> &gathered = gathered_;
+    gathered.clear();
     grid_.query(
         shapeOf(a), segments.size(),
         [&](uint32_t b) {
-          if (mayMeet(a, b)) list.push_back(b);
+          if (mayMeet(a, b)) gathered.push_back(b);
         },
         a);
-    std::sort(list.begin(), list.end());
+    std::sort(gathered.begin(), gathered.end());
+    found_[a] = gathered;
     listed_[a] = true;
-    return list;
+    return found_[a];
   }
 
   // Whether candidate b (sharing a cell with a) may meet segment a.
@@ -959,6 +973,7 @@ class SegmentIndex {
  private:
   Grid grid_;
   std::vector<std::vector<uint32_t>> found_;
+  std::vector<uint32_t> gathered_;   // a list being found
   std::vector<bool> listed_;         // whether each list of candidates is found and kept up to date
   std::vector<uint64_t> changedIn_;  // the last generation in which each list may have changed
   uint64_t generation_ = 1;
@@ -1183,7 +1198,12 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
     for (uint32_t j = i; j < path->count && splitter.ok; ++j) {
       if (!stepProgress(progress)) return false;
       NodeChain &ci = path->chains[i];
-      if (!ci.head || !ci.head->next) continue;
+      // Without a requester to step, the pairs that split nothing are
+      // passed over at once: nothing changes on the way.
+      if (!ci.head || !ci.head->next) {
+        if (!progress) break;
+        continue;
+      }
       // The chains any segment of chain i may meet, again after a box grew.
       if (j == i || markedIn != index.generation()) {
         ++mark;
@@ -1191,7 +1211,11 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
         for (uint32_t a = index.chainFirst[i]; a < index.chainFirst[i + 1]; ++a)
           for (uint32_t b : index.candidates(a)) meets[index.segments[b].chain] = mark;
       }
-      if (meets[j] != mark) continue;
+      if (meets[j] != mark) {
+        if (!progress)
+          while (j + 1 < path->count && meets[j + 1] != mark) ++j;
+        continue;
+      }
       // Every pair of pieces, a of chain i against b of chain j, in the
       // walk's order: a's piece against the candidates' pieces its range
       // reaches, again after a box grew. A straight piece of a straight
