@@ -1383,26 +1383,10 @@ class MeetingIndex {
     }
     meetAtPoints(points);
     headsFrom_ = static_cast<uint32_t>(nodes_.size());
-    listedThrough_.resize(nodes_.size());
-    for (uint32_t c = 0; c < chains->count; ++c) {
-      const uint32_t end = c + 1 < chains->count ? first_[c + 1] : headsFrom_;
-      const auto inMeeting = [](uint32_t m) { return m != kAlone; };
-      std::vector<uint32_t> &listed = inMeetings_[c];
-      // Sized first: grown node by node, the lists of many short chains
-      // were moved again and again.
-      listed.reserve(std::count_if(meeting_.begin() + first_[c], meeting_.begin() + end, inMeeting));
-      for (uint32_t n = first_[c]; n < end; ++n) {
-        if (inMeeting(meeting_[n])) listed.push_back(n);
-        listedThrough_[n] = static_cast<uint32_t>(listed.size());
-      }
-    }
+    listedThrough_.reserve(headsFrom_);
     blockOf_.assign(headsFrom_, kAlone);
-    for (const std::vector<uint32_t> &listed : inMeetings_) {
-      const auto from = static_cast<uint32_t>(blocks_.size());
-      blocksFrom_.push_back(from);
-      blocks_.resize(from + listed.size() / kBlock);
-      for (uint32_t k = 0; k < listed.size() / kBlock * kBlock; ++k) blockOf_[listed[k]] = from + k / kBlock;
-    }
+    blocksFrom_.reserve(chains->count);
+    for (uint32_t c = 0; c < chains->count; ++c) listInMeetings(c, c + 1 < chains->count ? first_[c + 1] : headsFrom_);
     // Every cut is at a node in a meeting, which it leaves an end.
     const size_t cuts = members_.size();
     nextHead_.reserve(cuts);
@@ -1410,32 +1394,35 @@ class MeetingIndex {
     groupOfChain_.reserve(groupOfChain_.size() + cuts);
     chainOfGroup_.reserve(chainOfGroup_.size() + 2 * cuts);
     blockMet_.assign(headsFrom_, kAlone);
+    // Of each node in a meeting, the next node of its starting chain at its
+    // point; kAlone for none.
+    std::vector<uint32_t> again(nodes_.size(), kAlone);
     for (uint32_t m = 0; m + 1 < memberStart_.size(); ++m) {
       const uint32_t *member = members_.data() + memberStart_[m];
-      if (memberStart_[m + 1] - memberStart_[m] != 2) {
-        for (uint32_t k = memberStart_[m]; k < memberStart_[m + 1]; ++k) blockMet_[members_[k]] = kMany;
+      const uint32_t size = memberStart_[m + 1] - memberStart_[m];
+      for (uint32_t k = 0; k + 1 < size; ++k)
+        if (nodes_[member[k]].origin == nodes_[member[k + 1]].origin) again[member[k]] = member[k + 1];
+      if (size != 2) {
+        for (uint32_t k = 0; k < size; ++k) blockMet_[member[k]] = kMany;
         continue;
       }
       blockMet_[member[0]] = blockOf_[member[1]];
       blockMet_[member[1]] = blockOf_[member[0]];
     }
-    // Of each node in a meeting, the next node of its starting chain at its
-    // point; kAlone for none.
-    std::vector<uint32_t> again(nodes_.size(), kAlone);
-    for (size_t m = 0; m < firstHead_.size(); ++m)
-      for (uint32_t k = memberStart_[m]; k + 1 < memberStart_[m + 1]; ++k)
-        if (nodes_[members_[k]].origin == nodes_[members_[k + 1]].origin) again[members_[k]] = members_[k + 1];
+    againFrom_.reserve(chains->count);
+    std::vector<uint32_t> row;
     for (uint32_t c = 0; c < chains->count; ++c) {
-      std::vector<uint32_t> row;
-      row.reserve(inMeetings_[c].size());
       // No walk reads past a chain's head, so its coming back as the tail
       // of a closed chain is left out: such a chain needs no table.
-      for (const uint32_t n : inMeetings_[c]) row.push_back(n == first_[c] ? kAlone : again[n]);
-      // Most chains never come back to a point: no table for them.
-      if (std::all_of(row.begin(), row.end(), [](uint32_t n) { return n == kAlone; })) {
-        againFrom_.push_back(kAlone);
+      const auto comesBack = [&](uint32_t n) { return n != first_[c] && again[n] != kAlone; };
+      // Most chains never come back to a point: no table for them, and
+      // nothing to copy.
+      if (std::none_of(inMeetings_[c].begin(), inMeetings_[c].end(), comesBack)) {
+        againFrom_.emplace_back(kAlone);
         continue;
       }
+      row.clear();
+      for (const uint32_t n : inMeetings_[c]) row.push_back(n == first_[c] ? kAlone : again[n]);
       againFrom_.push_back(static_cast<uint32_t>(againLevels_.size()));
       againLevels_.insert(againLevels_.end(), row.begin(), row.end());
       for (size_t width = 1; 2 * width <= inMeetings_[c].size(); width *= 2) {
@@ -1448,6 +1435,26 @@ class MeetingIndex {
 
   PathNode *node(uint32_t n) const { return nodes_[n].node; }
 
+ private:
+  // Lists chain c's nodes in meetings, up to node `end`, and makes their
+  // blocks, while they are still at hand.
+  void listInMeetings(uint32_t c, uint32_t end) {
+    const auto inMeeting = [](uint32_t m) { return m != kAlone; };
+    std::vector<uint32_t> &listed = inMeetings_[c];
+    // Sized first: grown node by node, the lists of many short chains
+    // were moved again and again.
+    listed.reserve(std::count_if(meeting_.begin() + first_[c], meeting_.begin() + end, inMeeting));
+    for (uint32_t n = first_[c]; n < end; ++n) {
+      if (inMeeting(meeting_[n])) listed.push_back(n);
+      listedThrough_.emplace_back(static_cast<uint32_t>(listed.size()));
+    }
+    const auto from = static_cast<uint32_t>(blocks_.size());
+    blocksFrom_.emplace_back(from);
+    blocks_.resize(from + listed.size() / kBlock);
+    for (uint32_t k = 0; k < listed.size() / kBlock * kBlock; ++k) blockOf_[listed[k]] = from + k / kBlock;
+  }
+
+ public:
   // Chain `from` was cut at node `at`, and the chain numbered `made` starts
   // at its new head.
   void cut(uint32_t from, uint32_t at, PathNode *head, uint32_t made) {
