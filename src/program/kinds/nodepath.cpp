@@ -2281,42 +2281,47 @@ class RaySweep {
     uint32_t place = 0;  // in order_
   };
 
+  // A piece turned a quarter for the rays along y: u = -y, v = x.
+  template <typename Piece>
+  static Item itemFrom(const Piece &piece, bool alongY) {
+    const float ua = alongY ? -piece.ay : piece.ax, va = alongY ? piece.ax : piece.ay;
+    const float ub = alongY ? -piece.by : piece.bx, vb = alongY ? piece.bx : piece.by;
+    const bool rising = vb > va;
+    const float ul = rising ? ua : ub, vl = rising ? va : vb;
+    const float uh = rising ? ub : ua, vh = rising ? vb : va;
+    const double slope = (double(uh) - ul) / (double(vh) - vl);
+    const uint64_t packed = uint64_t(int64_t(rising ? 1 : -1)) << (32 * (piece.object % 2));
+    return {ul, vl, slope, ua, va, ub, vb, uh, vh, piece.object, piece.object / 2, packed};
+  }
+
   template <typename Piece>
   RaySweep(const std::vector<Piece> &pieces, bool alongY, uint32_t objects)
       : objects_(objects), words_((objects + 1) / 2) {
+    // The pieces by their low ends, as their places among the pieces, so
+    // that the items are made once and in order.
     double far = 0;
-    items_.reserve(pieces.size());
-    std::vector<uint32_t> origin;  // of each item, its place among the pieces
-    origin.reserve(pieces.size());
-    for (const Piece &piece : pieces) {
-      // Turned a quarter for the rays along y: u = -y, v = x.
-      const float ua = alongY ? -piece.ay : piece.ax, va = alongY ? piece.ax : piece.ay;
-      const float ub = alongY ? -piece.by : piece.bx, vb = alongY ? piece.bx : piece.by;
+    std::vector<uint64_t> keyed;
+    keyed.reserve(pieces.size());
+    for (uint32_t k = 0; k < pieces.size(); ++k) {
+      const Piece &piece = pieces[k];
+      const float va = alongY ? piece.ax : piece.ay, vb = alongY ? piece.bx : piece.by;
       if (va == vb) continue;  // along the rays: never counts
-      const bool rising = vb > va;
-      const float ul = rising ? ua : ub, vl = rising ? va : vb;
-      const float uh = rising ? ub : ua, vh = rising ? vb : va;
-      const int32_t direction = rising ? 1 : -1;
-      items_.push_back({ul, vl, (double(uh) - ul) / (double(vh) - vl), ua, va, ub, vb, uh, vh, piece.object,
-                        piece.object / 2, uint64_t(int64_t(direction)) << (32 * (piece.object % 2))});
-      origin.push_back(static_cast<uint32_t>(&piece - pieces.data()));
-      far = std::max({far, std::fabs(double(ua)), std::fabs(double(ub)), std::fabs(double(va)), std::fabs(double(vb))});
+      keyed.push_back(orderKey(std::min(va, vb)) << 32 | k);
+      far = std::max({far, std::fabs(double(piece.ax)), std::fabs(double(piece.ay)), std::fabs(double(piece.bx)),
+                      std::fabs(double(piece.by))});
     }
     // Far more than rounding moves a crossing, and more than the snapping
     // of a node (a sixteenth, or single precision's spacing far out) can
     // leave a piece beside its neighbour's line.
     margin_ = 1 + far * 0x1p-18;
     strayed_ = margin_ / 16;
-    std::vector<uint64_t> keyed(items_.size());
-    for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = orderKey(float(items_[k].v0)) << 32 | k;
     sortByHighHalves(keyed);
-    std::vector<Item> byLow(items_.size());
+    items_.reserve(keyed.size());
     itemOf_.assign(pieces.size(), kNone);
     for (size_t k = 0; k < keyed.size(); ++k) {
-      byLow[k] = items_[uint32_t(keyed[k])];
-      itemOf_[origin[uint32_t(keyed[k])]] = static_cast<uint32_t>(k);
+      items_.push_back(itemFrom(pieces[uint32_t(keyed[k])], alongY));
+      itemOf_[uint32_t(keyed[k])] = static_cast<uint32_t>(k);
     }
-    items_.swap(byLow);
     for (uint32_t k = 0; k < keyed.size(); ++k) keyed[k] = orderKey(items_[k].vHigh) << 32 | k;
     sortByHighHalves(keyed);
     byHigh_.resize(keyed.size());
