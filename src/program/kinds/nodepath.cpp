@@ -406,12 +406,13 @@ int32_t overlapPoints(P a, P b, P c, P d, double points[4]) {
   return count;
 }
 
-}  // namespace
-
-int32_t nr_segment_find_intersections(const double a[2], const double b[2], const double c[2], const double d[2],
-                                      int32_t *count1, double points1[4], int32_t *count2, double points2[4]) {
+// Where the segments ab and cd meet, as nr_segment_find_intersections
+// answers. The splitting asks it of every pair of straight pieces it
+// tries, most of which meet nowhere: inline there, such a pair costs no
+// call and no copying of the points into arrays.
+[[gnu::always_inline]] inline int32_t segmentIntersections(P pa, P pb, P pc, P pd, int32_t *count1, double points1[4],
+                                                           int32_t *count2, double points2[4]) {
   *count1 = *count2 = 0;
-  const P pa{a[0], a[1]}, pb{b[0], b[1]}, pc{c[0], c[1]}, pd{d[0], d[1]};
   const P d1 = pb - pa, d2 = pd - pc, ca = pc - pa;
   const double den = cross(d1, d2);
   if (den != 0) {
@@ -437,6 +438,13 @@ int32_t nr_segment_find_intersections(const double a[2], const double b[2], cons
   if (second < 0) return *count1 > 0;
   *count2 = second;
   return *count1 > 0 || *count2 > 0;
+}
+
+}  // namespace
+
+int32_t nr_segment_find_intersections(const double a[2], const double b[2], const double c[2], const double d[2],
+                                      int32_t *count1, double points1[4], int32_t *count2, double points2[4]) {
+  return segmentIntersections({a[0], a[1]}, {b[0], b[1]}, {c[0], c[1]}, {d[0], d[1]}, count1, points1, count2, points2);
 }
 
 // --------------------------------------------------------- curve splitting
@@ -1041,10 +1049,9 @@ struct Splitter {
   void lines(PathNode *a, PathNode *b) {
     PathNode *a2 = a->next, *b2 = b->next;
     if ((samePoint(a, b) && samePoint(a2, b2)) || (samePoint(a, b2) && samePoint(a2, b))) return;
-    const double pa[2] = {a->x, a->y}, pa2[2] = {a2->x, a2->y}, pb[2] = {b->x, b->y}, pb2[2] = {b2->x, b2->y};
     int32_t n1 = 0, n2 = 0;
     double p1[4], p2[4];
-    if (!nr_segment_find_intersections(pa, pa2, pb, pb2, &n1, p1, &n2, p2)) return;
+    if (!segmentIntersections(pointOf(a), pointOf(a2), pointOf(b), pointOf(b2), &n1, p1, &n2, p2)) return;
     insertLines(a, p1, n1);
     insertLines(b, p2, n2);
   }
