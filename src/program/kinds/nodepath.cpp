@@ -750,7 +750,9 @@ class SegmentIndex {
   // after their first crossing.
   static double spacingAt(const Bounds &box) {
     const double farthest = std::max({std::fabs(box.l), std::fabs(box.r), std::fabs(box.t), std::fabs(box.b), 1.0});
-    if (!std::isfinite(farthest)) return std::ldexp(1.0, std::ilogb(farthest) - 23);
+    // A box without bounds has no spacing to speak of (and a not-a-number
+    // has no exponent to take 23 from).
+    if (!std::isfinite(farthest)) return farthest;
     // The power of two of its exponent, less 23: a normal number, being at
     // least 1, whose bits say so without a call into the library.
     constexpr uint64_t kExponent = 0x7ff0000000000000, kOne = uint64_t{1} << 52;
@@ -2387,7 +2389,9 @@ class RaySweep {
   // and ending on it come and go too. False when it gives up.
   bool reach(double v, bool on) {
     const size_t n = items_.size();
-    for (;;) {
+    // Past the last event; a ray on an endless line would otherwise take
+    // the lists' end for one more event at infinity.
+    for (; out_ < n || in_ < n;) {
       const double ends = out_ < n ? double(highs_[out_]) : HUGE_VAL;
       const double begins = in_ < n ? items_[in_].v0 : HUGE_VAL;
       const double next = std::min(ends, begins);
@@ -2401,6 +2405,7 @@ class RaySweep {
       }
       if (failed_ || in_ + out_ >= sweepGivesUpAfter) return false;
     }
+    return !failed_;
   }
 
   // Whether piece q lies before piece x just above x's low end.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
@@ -937,6 +938,14 @@ TEST_F(NodePaths, SweptRaysCountWhatTheTablesCount) {
             << offset << (way == 1 ? ", tables" : ", gave up") << ": signs " << signs[0] << signs[1];
       for (NodePath *p : contours) nr_node_path_free(p);
     }
+    // A chain whose first piece runs out to infinity puts its ray on an
+    // endless line: the sweep answers it once every piece has come and
+    // gone, reading nothing past its lists.
+    chains->chains[chains->count / 2].head->next->y = std::numeric_limits<float>::infinity();
+    const int32_t signs[] = {-1, -1};
+    NodePath *endless = nr_node_path_rewind(chains, objects, signs);
+    EXPECT_NE(endless, nullptr) << offset;
+    nr_node_path_free(endless);
     nr_node_path_free(chains);
     nr_node_path_free(nodes);
     VLM_FreePath(path);
