@@ -502,10 +502,13 @@ uint32_t indexFrom = 64;
 // How far beyond a segment the index first looks for what may split it.
 double indexSlack = 1.0;
 
-uint32_t segmentCount(const NodePath *path) {
+// The segments of the path's chains, counted no further than `upTo`:
+// deciding on the index needs only to know whether there are that many,
+// and counting them all walked every node of a large input once more.
+uint32_t segmentCount(const NodePath *path, uint32_t upTo = UINT32_MAX) {
   uint32_t count = 0;
-  for (uint32_t i = 0; path && i < path->count; ++i)
-    for (const PathNode *node = path->chains[i].head; node && node->next; node = node->next) ++count;
+  for (uint32_t i = 0; path && count < upTo && i < path->count; ++i)
+    for (const PathNode *node = path->chains[i].head; count < upTo && node && node->next; node = node->next) ++count;
   return count;
 }
 
@@ -813,9 +816,8 @@ class SegmentIndex {
   // The segments from `a` on whose pieces may meet a's, in walk order.
   const std::vector<uint32_t> &candidates(uint32_t a) { return listed_[a] ? found_[a] : listAnew(a); }
   // The walk asks far more often than it lists: the listing stays out of
-  // its loops.
-  // The list is gathered apart and then copied, so that it takes one
-  // block of its own size.
+  // its loops. The list is gathered apart and then copied, so that a
+  // fresh list takes a block of its own size.
   [[gnu::noinline]] const std::vector<uint32_t> &listAnew(uint32_t a) {
     std::vector<uint32_t> &gathered = gathered_;
     gathered.clear();
@@ -1240,8 +1242,7 @@ bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
           if (windowed) {
             if (a->next != rangeEnd) {
               rangeEnd = a->next;
-              const double u = SegmentIndex::along(own, a), v = SegmentIndex::along(own, a->next);
-              ownLow = std::min(u, v), ownHigh = std::max(u, v);
+              SegmentIndex::rangeOn(own, a, ownLow, ownHigh);
             }
             at = SegmentIndex::nextMet(windows, at, ownLow, ownHigh);
             if (at == list.size()) break;
@@ -1856,7 +1857,7 @@ bool cutIndexedPairs(NodePath *&chains, size_t nodes) {
 NodePath *nr_node_path_uncross(NodePath *path, void *progress) {
   if (!path) return nullptr;
   Splitter splitter;
-  const bool indexed = segmentCount(path) >= indexFrom;
+  const bool indexed = segmentCount(path, indexFrom) >= indexFrom;
   try {
     if (!(indexed ? splitIndexedPairs(path, splitter, progress) : splitEveryPair(path, splitter, progress)))
       return nullptr;
@@ -2043,12 +2044,9 @@ P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
   return t;
 }
 
-// What one piece from a to b adds to a winding counted along the ray of
-// the frame from (ut, vt): a crossing of the ray's line before the point,
-// and a touch of it only from the side the frame counts.
-// The same in the frame's own coordinates, the piece from (ua, va) to
-// (ub, vb): what every way of counting shares, so that all of them round
-// alike.
+// What the piece from (ua, va) to (ub, vb), in a frame's own coordinates,
+// adds to the winding counted along the ray from (ut, vt): what every way
+// of counting shares, so that all of them round alike.
 [[gnu::always_inline]] inline int32_t rayWinding(double ut, double vt, double ua, double va, double ub, double vb) {
   const double dv = vb - va, du = ub - ua;
   if ((va < vt && vt < vb) || (va > vt && vt > vb)) {
@@ -2062,6 +2060,9 @@ P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
   return 0;
 }
 
+// What one piece from a to b adds to a winding counted along the ray of
+// the frame from (ut, vt): a crossing of the ray's line before the point,
+// and a touch of it only from the side the frame counts.
 [[gnu::always_inline]] inline int32_t pieceWinding(const Frame &frame, double ut, double vt, P a, P b) {
   return rayWinding(ut, vt, frame.u(a), frame.v(a), frame.u(b), frame.v(b));
 }
@@ -2683,14 +2684,6 @@ class RaySweep {
 
 uint32_t sweptUpTo = RaySweep::kObjects;
 
-// Every piece that can count on a test ray, by the coordinate across the
-// ray: a table by y for rays along x and one by x for rays along y. A
-// piece lies in every band of its table its extent across meets, so the
-// band of a test point lists every piece whose extent holds the point;
-// pieces running along the ray never count and are left out. With the
-// chains by their first point (for the rules of chains starting where the
-// tested one starts), a count reads one band and those chains, where
-// counting every chain walks them all.
 // A chain's test: its first piece, from p0 to p1, its test point t and
 // the frame of its ray; only a made test is read past its flag.
 struct ChainTest {
@@ -2708,15 +2701,23 @@ Start startRule(const NodePath *chains, uint32_t i, uint32_t j, const ChainTest 
   return cross(ti.p1 - ti.p0, tj.p1 - tj.p0) < 0 ? Start::kFirstLeftOut : Start::kCounted;
 }
 
+// Every piece that can count on a test ray, by the coordinate across the
+// ray: a table by y for rays along x and one by x for rays along y. A
+// piece lies in every band of its table its extent across meets, so the
+// band of a test point lists every piece whose extent holds the point;
+// pieces running along the ray never count and are left out. With the
+// chains by their first point (for the rules of chains starting where the
+// tested one starts), a count reads one band and those chains, where
+// counting every chain walks them all.
 class WindingIndex {
  public:
-  // With the number of rays that will run along x and along y: a table
-  // for a few rays would cost more than counting them chain by chain.
   struct Aimed {
     uint32_t chain;
     Frame frame;
     P t;
   };
+  // With the number of rays that will run along x and along y: a table
+  // for a few rays would cost more than counting them chain by chain.
   WindingIndex(const NodePath *chains, uint32_t objects, const size_t rays[2], const std::vector<Aimed> &aimed) {
     std::vector<Piece> pieces;
     std::vector<Keyed> heads;  // each chain's first point, and the chain
@@ -3140,15 +3141,6 @@ class WindingIndex {
   std::vector<uint32_t> sameStart_;  // by chain: the next in the ring of those starting at its first point
 };
 
-// Whether the chains hold `least` segments or more: counted only so far,
-// where counting them all walked every node of a large input once more.
-bool holdsSegments(const NodePath *chains, uint32_t least) {
-  uint32_t count = 0;
-  for (uint32_t i = 0; count < least && i < chains->count; ++i)
-    for (const PathNode *node = chains->chains[i].head; count < least && node && node->next; node = node->next) ++count;
-  return count >= least;
-}
-
 // The kept chains by the points they start and end at (the bits of their
 // coordinates), each end with its point's group: a contour's tail is
 // always the end of the chain appended last, so its group is known and
@@ -3239,7 +3231,7 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
   uint32_t numbers = objects;
   for (uint32_t i = 0; i < chains->count; ++i)
     numbers = chains->chains[i].object >= numbers ? chains->chains[i].object + 1 : numbers;
-  const bool indexed = holdsSegments(chains, indexFrom);
+  const bool indexed = segmentCount(chains, indexFrom) >= indexFrom;
   // Without signs to weigh them, or objects, the windings decide nothing.
   const bool classified = signs && objects > 0;
   // Each chain's first piece and test point; no room for what a test not
